@@ -1,0 +1,63 @@
+# Compile and link settings shared by every target of the project.
+add_library(klv_options INTERFACE)
+target_compile_definitions(klv_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+  _WIN32_WINNT=0x0601 WINVER=0x0601 STRICT)
+target_compile_options(klv_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -fno-strict-aliasing>)
+# The runtime is linked statically so that every DLL and EXE runs in a bare prefix.
+target_link_options(klv_options INTERFACE -static -static-libgcc -static-libstdc++)
+
+# klv_library(NAME [STATIC|SHARED] DIRECTORY) : a library of every .cpp and .rc in a folder.
+function(klv_glob_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.rc)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# klv_stand_in(NAME SOURCES... [DEF file] [OUTPUT name]) : a stand-in DLL of an outside
+# component, built into the testbed folder so that nothing finds it beside the test programs.
+function(klv_stand_in_dll name)
+  cmake_parse_arguments(A "" "DEF;OUTPUT;DIR" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+  target_link_libraries(${name} PRIVATE klv_options ${A_LIBS})
+  set(dir ${KLV_TESTBED_DIR})
+  if(A_DIR)
+    set(dir ${KLV_TESTBED_DIR}/${A_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${dir})
+  if(A_OUTPUT)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
+  endif()
+endfunction()
+
+function(klv_stand_in_exe name)
+  cmake_parse_arguments(A "" "OUTPUT;DIR" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE klv_options ${A_LIBS})
+  set(dir ${KLV_TESTBED_DIR})
+  if(A_DIR)
+    set(dir ${KLV_TESTBED_DIR}/${A_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
+  target_link_options(${name} PRIVATE -municode)
+  if(A_OUTPUT)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
+  endif()
+endfunction()
+
+# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [LOCKS ...]) : a GoogleTest program run by ctest under Wine.
+function(klv_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(A_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  endif()
+endfunction()

@@ -1,0 +1,79 @@
+# Shared by scripts/test and scripts/demo: installs what is missing, builds, and runs
+# Windows programs under Wine in the build's private prefix with an Xvfb display.
+# Source it; it defines functions and sets KLV_ROOT and KLV_BUILD_DIR.
+
+KLV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KLV_BUILD_DIR=${KLV_BUILD_DIR:-$KLV_ROOT/build}
+export KLV_BUILD_DIR
+
+# Debian packages the build, the tests and the demo need.
+KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
+  clang imagemagick x11-apps tshark)
+
+klv_log() { echo "[klv] $*" >&2; }
+
+klv_install_packages() {
+  local missing=() p
+  for p in "${KLV_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  klv_log "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections 2>/dev/null || true
+  $sudo apt-get update -qq >/dev/null
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+klv_build() {
+  if [ ! -f "$KLV_BUILD_DIR/build.ninja" ]; then
+    cmake -S "$KLV_ROOT" -B "$KLV_BUILD_DIR" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$KLV_ROOT/cmake/mingw-w64-x86_64.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  local rc=0
+  cmake --build "$KLV_BUILD_DIR" -- -k 0 >"$KLV_BUILD_DIR/build.log" 2>&1 || rc=$?
+  if [ $rc -ne 0 ]; then
+    grep -vE '^\[[0-9]+/[0-9]+\] ' "$KLV_BUILD_DIR/build.log" | tail -n 300 >&2
+    klv_log "build failed (full log: $KLV_BUILD_DIR/build.log)"
+    return $rc
+  fi
+}
+
+# Starts Xvfb displays (24-bit for the tests, 8-bit for the palette tests) and a
+# persistent wine server; klv_stop_session ends what klv_start_session started.
+klv_start_session() {
+  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  local n=90
+  while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$((n+1))-lock ] || [ -e /tmp/.X11-unix/X$((n+1)) ]; do
+    n=$((n + 2))
+  done
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  KLV_XVFB_PID=$!
+  Xvfb :$((n+1)) -screen 0 1280x1024x8 -nolisten tcp >/dev/null 2>&1 &
+  KLV_XVFB8_PID=$!
+  export DISPLAY=:$n KLV_DISPLAY_8BIT=:$((n+1))
+  local i
+  for i in $(seq 1 100); do
+    [ -e /tmp/.X11-unix/X$n ] && [ -e /tmp/.X11-unix/X$((n+1)) ] && break
+    sleep 0.1
+  done
+  trap klv_stop_session EXIT
+  # First use creates the prefix. Then a persistent server whose system processes
+  # (services, rpcss, ...) are started here with their output closed: a test runner
+  # would otherwise wait on output pipes that they inherit.
+  wineserver -k >/dev/null 2>&1 || true
+  "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -p >/dev/null 2>&1 || true
+  "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+klv_stop_session() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -z "${KLV_XVFB_PID:-}" ] || kill "$KLV_XVFB_PID" 2>/dev/null || true
+  [ -z "${KLV_XVFB8_PID:-}" ] || kill "$KLV_XVFB8_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
