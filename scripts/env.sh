@@ -46,20 +46,20 @@ klv_build() {
 # persistent wine server; klv_stop_session ends what klv_start_session started.
 klv_start_session() {
   export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-  local n=90
-  while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$((n+1))-lock ] || [ -e /tmp/.X11-unix/X$((n+1)) ]; do
-    n=$((n + 2))
-  done
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks free display numbers itself, so parallel runs never collide.
+  local fd24 fd8
+  fd24=$(mktemp) fd8=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd24" >/dev/null 2>&1 &
   KLV_XVFB_PID=$!
-  Xvfb :$((n+1)) -screen 0 1280x1024x8 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x8 -nolisten tcp 3>"$fd8" >/dev/null 2>&1 &
   KLV_XVFB8_PID=$!
-  export DISPLAY=:$n KLV_DISPLAY_8BIT=:$((n+1))
   local i
   for i in $(seq 1 100); do
-    [ -e /tmp/.X11-unix/X$n ] && [ -e /tmp/.X11-unix/X$((n+1)) ] && break
+    [ -s "$fd24" ] && [ -s "$fd8" ] && break
     sleep 0.1
   done
+  export DISPLAY=:$(head -n1 "$fd24") KLV_DISPLAY_8BIT=:$(head -n1 "$fd8")
+  rm -f "$fd24" "$fd8"
   trap klv_stop_session EXIT
   # First use creates the prefix. Then a persistent server whose system processes
   # (services, rpcss, ...) are started here with their output closed: a test runner
