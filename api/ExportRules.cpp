@@ -3,7 +3,7 @@
 #include "CTraceLog.h"
 #include "DriverRegistrySwitch.h"
 #include "ModuleGlobals.h"
-#include "ModuleState.h"
+#include "LibraryState.h"
 #include "SafeLibraryLoad.h"
 
 int RefillPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName, LPCWSTR lpszPortName,

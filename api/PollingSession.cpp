@@ -15,7 +15,7 @@
 #include "ExportRules.h"
 #include "JobDataRecord.h"
 #include "ModuleGlobals.h"
-#include "ModuleState.h"
+#include "LibraryState.h"
 #include "MonitorTargetKey.h"
 #include "ProgressMeter.h"
 #include "SafeLibraryLoad.h"

@@ -19,9 +19,3 @@ extern std::unique_ptr<MonitorBuffer> pMonitorBuffer;
 
 // The process's binding of the bidirectional library.
 CTqApiBase& TqApiBinding();
-
-// TRUE once the process is terminating (DLL_PROCESS_DETACH with a non-null reserved
-// argument): the unload then leaves outside libraries alone, since calling into them or
-// freeing them under the loader lock while their threads are gone can hang or crash.
-BOOL IsProcessTerminating();
-void SetProcessTerminating();

@@ -3,7 +3,7 @@
 // the current driver key; the model settings and printer information (with the trace switch);
 // the binding of the bidirectional library; the driver registry holder; the package popup's
 // key path. DllMain runs after all of them.
-#include "ModuleState.h"
+#include "LibraryState.h"
 
 #include "CTqApiBase.h"
 #include "ModuleGlobals.h"
