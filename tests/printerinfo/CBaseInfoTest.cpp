@@ -9,6 +9,7 @@
 #include "PrinterFixture.h"
 #include "PrinterFunctions.h"
 #include "PrinterInfoTestSupport.h"
+#include "SupportHost.h"
 #include "TestSupport.h"
 
 using namespace klvtest;
@@ -164,31 +165,36 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndStillRefillsTheRest) {
 TEST_F(PrinterInformation, OldLogonCommandFileIsDeletedOnlyWhenItIsACommandFile) {
     const std::wstring entry = L"KLV Info Logon " + std::to_wstring(GetCurrentProcessId());
     ScopedRegValue run(HKEY_CURRENT_USER, L"software\\Microsoft\\Windows\\CurrentVersion\\Run", entry);
-
-    CTrayCmdInfo cmd;
-    ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
-    const std::wstring commandFile = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
-    // The program path comes first in quotes and is longer than 260 bytes.
     ScopedTempDir dir;
+    // The program path comes first in quotes and is longer than 260 bytes.
     const std::wstring program = dir.File(L"Z_K" + std::wstring(150, L'p') + L".EXE");
     WriteFileText(program, "program");
-    run.SetString(L"\"" + program + L"\" /FU \"" + commandFile + L"\" /EF \"HKCU\"");
-    DelOldIconRegFile(entry.c_str());
-    EXPECT_FALSE(FileExists(commandFile));
-    EXPECT_TRUE(FileExists(program));
-
-    // A value naming any other file after /FU deletes nothing; nor does one without /F.
     const std::wstring other = dir.File(L"Z_Kother.tmp");
     WriteFileText(other, "x");
-    run.SetString(L"\"" + program + L"\" /FU \"" + other + L"\"");
-    DelOldIconRegFile(entry.c_str());
-    EXPECT_TRUE(FileExists(other));
-    ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
-    const std::wstring second = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
-    run.SetString(L"\"" + second + L"\" /X");
-    DelOldIconRegFile(entry.c_str());
-    EXPECT_TRUE(FileExists(second));
-    DeleteFileW(second.c_str());
+
+    // The library and the tray program both read the whole value.
+    for (SupportHost host : {SupportHost::Library, SupportHost::TrayProgram}) {
+        SetSupportHost(host);
+        CTrayCmdInfo cmd;
+        ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
+        const std::wstring commandFile = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
+        run.SetString(L"\"" + program + L"\" /FU \"" + commandFile + L"\" /EF \"HKCU\"");
+        DelOldIconRegFile(entry.c_str());
+        EXPECT_FALSE(FileExists(commandFile));
+        EXPECT_TRUE(FileExists(program));
+
+        // A value naming any other file after /FU deletes nothing; nor does one without /F.
+        run.SetString(L"\"" + program + L"\" /FU \"" + other + L"\"");
+        DelOldIconRegFile(entry.c_str());
+        EXPECT_TRUE(FileExists(other));
+        ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
+        const std::wstring second = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
+        run.SetString(L"\"" + second + L"\" /X");
+        DelOldIconRegFile(entry.c_str());
+        EXPECT_TRUE(FileExists(second));
+        DeleteFileW(second.c_str());
+    }
+    SetSupportHost(SupportHost::Library);
 }
 
 TEST_F(PrinterInformation, NationPrefersTheDebugValue) {
