@@ -217,18 +217,18 @@ TEST_F(PrinterInformation, IcJpKeyIsPreparedFromTheMachineDefaults) {
     const std::wstring key = L"Software\\KLVTest\\IcJp" + std::to_wstring(GetCurrentProcessId());
     pBaseInfo->CurrentUserKey = key.c_str();
     ScopedTestKey owner(key);
-    ScopedTestKey stale(key + L"\\IC_JP\\Old\\Deeper");
+    {
+        ScopedTestKey existing(key + L"\\IC_JP");
+        int envCheck = 0;
+        // An IC_JP key without EnvCheck: 1, and EnvCheck counts as 1.
+        EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 1);
+        EXPECT_EQ(envCheck, 1);
+        existing.SetDword(L"EnvCheck", 0);
+        EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 1);
+        EXPECT_EQ(envCheck, 0);
+    }
 
     int envCheck = 0;
-    // The key exists (made by the stale subkey) without EnvCheck: 1 and EnvCheck 1.
-    EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 1);
-    EXPECT_EQ(envCheck, 1);
-    RegDeleteValueW(owner.Get(), L"x");
-    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, (key + L"\\IC_JP").c_str()), ERROR_SUCCESS);
-    ScopedTestKey again(key + L"\\IC_JP\\Old");
-    RegDeleteTreeW(HKEY_CURRENT_USER, (key + L"\\IC_JP").c_str());
-
-    envCheck = 0;
     EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 0);
     EXPECT_EQ(envCheck, 1);
     EXPECT_EQ(ReadUserDword(key + L"\\IC_JP", L"Initialize"), 0u);
