@@ -11,7 +11,7 @@
 #include "CPrinterStatus.h"
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
-#include "DriverDefinitions.h"
+#include "DriverPaths.h"
 #include "ExportRules.h"
 #include "JobDataRecord.h"
 #include "ModuleGlobals.h"
@@ -167,17 +167,17 @@ extern "C" __declspec(dllexport) int WINAPI PrGetTimerValue(DWORD dwChannelNo, i
     BOOL bNetwork = (wMode & kChannelModeNetwork) != 0;
     *pbNetwork = bNetwork ? 1 : 0;
 
-    CWStr strPeriod = GetDriverDefinitionString(pBaseInfo->PrinterName, pBaseInfo->DriverName,
-                                                bNetwork ? L"NetworkMonitoringTimer" : L"LocalMonitoringTimer");
-    if (!strPeriod.IsEmpty()) {
-        int nPeriod = _wtoi(strPeriod);  // "5,10": the first number counts
-        log.Print(L"exit : period [%s] %d\n", static_cast<LPCWSTR>(strPeriod), nPeriod);
+    wchar_t szPeriod[260] = {};
+    GetDriverRegString(szPeriod, 260, bNetwork ? L"NetworkMonitoringTimer" : L"LocalMonitoringTimer",
+                       pBaseInfo->DriverName, pBaseInfo->ModelID, pBaseInfo->PrinterName);
+    if (szPeriod[0]) {
+        int nPeriod = _wtoi(szPeriod);  // "5,10": the first number counts
+        log.Print(L"exit : period [%s] %d\n", szPeriod, nPeriod);
         return nPeriod == 0 ? -1 : nPeriod;
     }
 
     HMODULE hResource = LoadLibrarySafely(pBaseInfo->ResourceName);
     if (!hResource) return -1;
-    wchar_t szPeriod[260] = {};
     LoadStringW(hResource, kIdsMonitoringTimer, szPeriod, 260);
     int nPeriod = _wtoi(szPeriod);
     if (bSelectedNow && bNetwork) nPeriod *= 3;

@@ -14,12 +14,13 @@ extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR Printer
                                                                  LPCWSTR PortName, LPCWSTR ModelID,
                                                                  LPCWSTR DatFileName) {
     CTraceLog log(L"PrSetRegDefaultValue()");
-    CWStr strProfile = DatFileName;
-    if (strProfile.IsEmpty() && ModelID && *ModelID) {
-        CWStr strFound = GetProfilePath(DriverName, ModelID, PrinterName);
-        if (!strFound.IsEmpty()) strProfile = strFound;
+    wchar_t szProfile[260] = {};
+    if (DatFileName && *DatFileName) {
+        CopyToBuffer(szProfile, 260, DatFileName);
+    } else if (ModelID && *ModelID) {
+        GetProfilePath(szProfile, 260, DriverName, ModelID, PrinterName);
     }
-    if (RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID, strProfile, nullptr) < 0) {
+    if (RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID, szProfile, nullptr) < 0) {
         log.Print(L"exit : refill failed\n");
         return 1;
     }
@@ -28,7 +29,7 @@ extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR Printer
         log.Print(L"exit : no monitoring key\n");
         return 1;
     }
-    int iResult = SetRegDefaultValue(strProfile, ModelID, szKeyPath);
+    int iResult = SetRegDefaultValue(szProfile, ModelID, szKeyPath);
     log.Print(L"exit : %d\n", iResult);
     return iResult;
 }
