@@ -1,0 +1,20 @@
+#include "StatusChannelTable.h"
+
+const StatusChannelEntry StatusChannelTable[6] = {
+    {1, 0, kChannelNetwork},
+    {1, 0, kChannelLocalDefault},
+    {1, 0, kChannelLocalStatus1},
+    {1, 0, kChannelLocalStatus2},
+    {2, 0, kChannelShortStatus},
+    {0, 0, 0},
+};
+
+int GetStatusChannelKind(DWORD dwChannel)
+{
+    for (const StatusChannelEntry* p = StatusChannelTable; p->wKind != 0; ++p) {
+        if (p->dwChannel == dwChannel) {
+            return p->wKind;
+        }
+    }
+    return 0;
+}
