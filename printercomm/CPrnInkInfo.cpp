@@ -1,8 +1,8 @@
 #include "CPrnInkInfo.h"
-#include "CPrinterHandle.h"
+#include "DriverDataFile.h"
+#include "PrinterDriverInfo.h"
 #include "CTraceLog.h"
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -10,25 +10,6 @@ const LPCWSTR kInkInfoKeys[kInkInfoKeyCount] = {
     L"BK", L"CL", L"CY", L"MA", L"YE", L"LC", L"LM", L"DY",
     L"PK", L"LK", L"MK", L"RD", L"BL", L"LLK", L"CB", L"OR",
 };
-
-// The data file of the printer's driver (DRIVER_INFO_2); empty on failure.
-CWStr QueryDriverDataFile(LPCWSTR lpszPrinter)
-{
-    CPrinterHandle printer;
-    if (!printer.Open(lpszPrinter)) {
-        return CWStr();
-    }
-    DWORD dwNeeded = 0;
-    GetPrinterDriverW(printer.Get(), nullptr, 2, nullptr, 0, &dwNeeded);
-    if (dwNeeded < sizeof(DRIVER_INFO_2W)) {
-        return CWStr();
-    }
-    std::vector<BYTE> buffer(dwNeeded);
-    if (!GetPrinterDriverW(printer.Get(), nullptr, 2, buffer.data(), dwNeeded, &dwNeeded)) {
-        return CWStr();
-    }
-    return CWStr(reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data())->pDataFile);
-}
 
 }  // namespace
 
@@ -47,8 +28,9 @@ BOOL CPrnInkInfo::UseDataFile(LPCWSTR lpszPrinter)
         m_strPrinter = lpszPrinter;
         m_strDataFile.Empty();
     }
-    if (m_strDataFile.IsEmpty()) {
-        m_strDataFile = QueryDriverDataFile(m_strPrinter);
+    CPrinterDriverInfo driver;
+    if (m_strDataFile.IsEmpty() && driver.LoadByPrinter(m_strPrinter, 2)) {
+        m_strDataFile = driver.DataFile();
     }
     return !m_strDataFile.IsEmpty();
 }
@@ -57,18 +39,11 @@ BOOL CPrnInkInfo::ReadInkInfoKey(LPCWSTR lpszDataFile, int iCartridgeNumber, CWS
 {
     strOut.Empty();
     const LPCWSTR lpszKey = InkInfoKey(iCartridgeNumber);
-    if (lpszKey == nullptr || lpszDataFile == nullptr || *lpszDataFile == L'\0') {
+    if (lpszKey == nullptr) {
         return FALSE;
     }
-    // One character more than a value may hold, so that a longer value is seen and refused.
-    WCHAR szValue[kInkInfoTextMax + 2] = {};
-    const DWORD dwLength = GetPrivateProfileStringW(L"InkInfo", lpszKey, L"", szValue,
-                                                    kInkInfoTextMax + 2, lpszDataFile);
-    if (dwLength == 0 || dwLength > kInkInfoTextMax) {
-        return FALSE;
-    }
-    strOut = szValue;
-    return TRUE;
+    strOut = ReadIniValue(lpszDataFile, L"InkInfo", lpszKey, kInkInfoTextMax);
+    return !strOut.IsEmpty();
 }
 
 BOOL CPrnInkInfo::GetCardridgeTypeName(UINT uStringId, CWStr& strOut) const

@@ -5,6 +5,7 @@
 #include "StatusChannelTable.h"
 #include "CTraceLog.h"
 #include "CPrinterHandle.h"
+#include "CRegistryKey.h"
 #include "StatusContext.h"
 #include <algorithm>
 #include <winspool.h>
@@ -70,8 +71,8 @@ bool IsQueueEmpty(HANDLE hPrinter)
 void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFlag, BOOL bCommandCapable)
 {
     if (row.uSubButtonId == IDS_INK_OFFLINE_CANCEL) {
-        CPrinterHandle printer;
-        if (printer.Open(StatusPrinterName()) && IsQueueEmpty(printer.Get())) {
+        CPrinterHandle printer(StatusPrinterName());
+        if (printer.IsOpen() && IsQueueEmpty(printer.Get())) {
             row.uSubButtonId = 0;
         }
         return;
@@ -93,11 +94,7 @@ int CStatusInfo::Initialize(LPCWSTR lpszProfile)
 {
     CTraceLog log(L"CStatusInfo::Initialize");
     m_strProfile = lpszProfile;
-    HKEY hKey = nullptr;
-    m_bHtmClass = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &hKey) == ERROR_SUCCESS;
-    if (hKey != nullptr) {
-        RegCloseKey(hKey);
-    }
+    m_bHtmClass = CRegistryKey(HKEY_CLASSES_ROOT, L".HTM", FALSE, KEY_READ).IsOpen();
     return 1;
 }
 
@@ -185,8 +182,8 @@ int CStatusInfo::GetInkColorOrder(int iCartridgeCode)
 BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR lpszPrinter)
 {
     CTraceLog log(L"CStatusInfo::CheckPrinterOffline");
-    CPrinterHandle printer;
-    if (!printer.Open(lpszPrinter)) {
+    CPrinterHandle printer(lpszPrinter);
+    if (!printer.IsOpen()) {
         return FALSE;
     }
     DWORD dwNeeded = 0;
