@@ -1,6 +1,14 @@
 #include "StatusChannelTable.h"
 
-const StatusChannelEntry StatusChannelTable[6] = {
+namespace {
+
+struct StatusChannelEntry {
+    WORD  wKind;       // 0 ends the table
+    WORD  wReserved;
+    DWORD dwChannel;
+};
+
+const StatusChannelEntry kStatusChannels[6] = {
     {1, 0, kChannelNetwork},
     {1, 0, kChannelLocalDefault},
     {1, 0, kChannelLocalStatus1},
@@ -9,9 +17,11 @@ const StatusChannelEntry StatusChannelTable[6] = {
     {0, 0, 0},
 };
 
+}  // namespace
+
 int GetStatusChannelKind(DWORD dwChannel)
 {
-    for (const StatusChannelEntry* p = StatusChannelTable; p->wKind != 0; ++p) {
+    for (const StatusChannelEntry* p = kStatusChannels; p->wKind != 0; ++p) {
         if (p->dwChannel == dwChannel) {
             return p->wKind;
         }

@@ -9,13 +9,5 @@ constexpr DWORD kChannelLocalStatus1 = 0x10010003;
 constexpr DWORD kChannelLocalStatus2 = 0x10000003;
 constexpr DWORD kChannelShortStatus = 0x02000001;  // replies beginning "hbm"
 
-struct StatusChannelEntry {
-    WORD  wKind;       // 0 ends the table
-    WORD  wReserved;
-    DWORD dwChannel;
-};
-
-extern const StatusChannelEntry StatusChannelTable[6];
-
 // The reply kind of a channel; 0 for a channel that is not listed (0 included).
 int GetStatusChannelKind(DWORD dwChannel);
