@@ -2,6 +2,7 @@
 
 #include "CDriverPathCache.h"
 #include "CTraceLog.h"
+#include "DriverPaths.h"
 #include "HeapText.h"
 #include "SafeLibraryLoad.h"
 
@@ -50,14 +51,7 @@ CDriverRegistryModule::~CDriverRegistryModule() {
     }
 }
 
-BOOL CDriverRegistryModule::FileExists(LPCWSTR lpszPath) {
-    if (!lpszPath || !*lpszPath) return FALSE;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(lpszPath, &data);
-    if (find == INVALID_HANDLE_VALUE) return FALSE;
-    FindClose(find);
-    return TRUE;
-}
+BOOL CDriverRegistryModule::FileExists(LPCWSTR lpszPath) { return IsFileExist(lpszPath); }
 
 BOOL CDriverRegistryModule::LoadModule(LPCWSTR lpszPath) {
     // A full path must name an existing file; a bare name is searched for by the loader in
