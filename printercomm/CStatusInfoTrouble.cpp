@@ -2,6 +2,7 @@
 // of the resource library.
 #include "CStatusInfo.h"
 #include "CTraceLog.h"
+#include "LanguageSection.h"
 #include "ModuleState.h"
 #include "StatusContext.h"
 #include <memory>
@@ -48,13 +49,13 @@ private:
 // profile without such a section does not consult the key.
 bool TroubleKeyEnabled(LPCWSTR lpszProfile, int iTroubleNo)
 {
-    CWStr strSection;
-    if (!StatusLanguageSection(strSection)) {
+    WCHAR szSection[MAX_PATH] = {};
+    if (GetLanguageSection(szSection, sizeof(szSection), lpszProfile) <= 0) {
         return true;
     }
     WCHAR szKey[16];
     wsprintfW(szKey, L"TSS%03d", iTroubleNo);
-    return GetPrivateProfileIntW(strSection, szKey, 0, lpszProfile) != 0;
+    return GetPrivateProfileIntW(szSection, szKey, 0, lpszProfile) != 0;
 }
 
 // The troubleshooting type the utility library offers for the row; 0 for none.

@@ -20,9 +20,4 @@ CWStr StatusUtilityDllName() { return g_values.strUtility; }
 int StatusNationCode() { return 0; }
 int ModelInkColorCount() { return g_values.iInkColorNum; }
 int ModelSetupUtility() { return g_values.iSetupUtility; }
-BOOL StatusLanguageSection(CWStr& strSection)
-{
-    strSection.Empty();
-    return FALSE;
-}
 BOOL StatusLocalCommandsPossible() { return g_values.bLocalCommands; }

@@ -21,8 +21,6 @@ CWStr StatusUtilityDllName();
 int StatusNationCode();
 int ModelInkColorCount();
 int ModelSetupUtility();
-// The model profile's section for the user's language; FALSE when none is found.
-BOOL StatusLanguageSection(CWStr& strSection);
 // TRUE when commands reach the printer locally: its default local channel is offered with
 // the command mode bits and is no network channel.
 BOOL StatusLocalCommandsPossible();

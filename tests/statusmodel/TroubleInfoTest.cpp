@@ -120,3 +120,19 @@ TEST_F(TroubleInfo, NoProfileNoTroubleshooting)
     EXPECT_EQ(TROUBLESHOOT_TYPE_NONE, Trouble(6).dwType);
     EXPECT_EQ(TROUBLESHOOT_TYPE_NONE, Trouble(2).dwType);
 }
+
+// TSSnnn = 0 in the user's language section switches troubleshooting number nnn off.
+TEST_F(TroubleInfo, LanguageSectionSwitchesHelpOff)
+{
+    UseModel(L"KSI-100", 4);
+    const std::wstring profile = InstallFile(L"KLVTSS.PRF");
+    ASSERT_TRUE(CopyFileW(InstallFile(L"KLVSMPL.PRF").c_str(), profile.c_str(), FALSE));
+    for (const wchar_t* section : {L"English", L"German", L"Japanese"}) {
+        WritePrivateProfileStringW(section, L"TSS001", L"0", profile.c_str());
+    }
+    m_info.Initialize(profile.c_str());
+    EXPECT_EQ(TROUBLESHOOT_TYPE_NONE, Trouble(2).dwType);    // number 1: off
+    EXPECT_EQ(TROUBLESHOOT_TYPE_TEXT, Trouble(6).dwType);    // number 2: on
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, profile.c_str());
+    DeleteFileW(profile.c_str());
+}
