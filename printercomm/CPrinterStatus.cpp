@@ -86,8 +86,7 @@ CWStr InkStatusUrlPrefix()
     if (!strProfile.IsEmpty() && !strModel.IsEmpty()) {
         GetPrivateProfileStringW(strModel, L"IOURLMDL", L"", szModel, MAX_PATH, strProfile);
     }
-    const int iNation = StatusNationCode();
-    FormatResourceString(strPrefix, strFormat, "sd", szModel, iNation < 0 ? 0 : iNation);
+    FormatResourceString(strPrefix, strFormat, "sd", szModel, StatusNationCode());
     return strPrefix;
 }
 

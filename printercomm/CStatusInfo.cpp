@@ -2,7 +2,7 @@
 // button changes, the class row and the troubleshooting help.
 #include "CStatusInfo.h"
 #include "CPrinterStatus.h"
-#include "StatusChannelTable.h"
+#include "CTqApiChannel.h"
 #include "CTraceLog.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
@@ -50,6 +50,17 @@ bool WarningMatches(WORD wRow, const PrinterStatusData* pData, BYTE bChosen)
     return static_cast<BYTE>(wRow & 0xFF) == bChosen;
 }
 
+// The reply kind of a status channel; 0 for a channel that is not listed (0 included).
+int GetStatusChannelKind(DWORD dwChannel)
+{
+    for (const StatusChannelRow& row : StatusChannelTable) {
+        if (row.wReplyKind != 0 && row.dwChannelId == dwChannel) {
+            return row.wReplyKind;
+        }
+    }
+    return kReplyKindNone;
+}
+
 const StatusClassEntry& FindClassRow(int iStatusClass)
 {
     const StatusClassEntry* p = StatusClassTable;
@@ -78,7 +89,7 @@ void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFl
         return;
     }
     const bool bRemote = (dwNetworkFlag & kStatusNetworkFlag) != 0 ||
-                         (dwChannel != 0 && dwChannel != kChannelLocalDefault);
+                         (dwChannel != 0 && dwChannel != TQ_CHANNEL_LOCAL);
     const bool bNoCommand = row.uMainButtonId == IDS_NO_COMMAND && row.uSubButtonId == 0;
     if (bRemote && !bNoCommand) {
         row.uSubButtonId = 0;

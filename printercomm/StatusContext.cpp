@@ -1,23 +1,47 @@
-// Until the printer information and the model settings exist in the support library, the
-// status model keeps the few values it reads here.
 #include "StatusContext.h"
+#include "CTqApiChannel.h"
+#include "ModuleGlobals.h"
+#include "PrinterFunctions.h"
 
 namespace {
-StatusContextValues g_values;
-}  // namespace
 
-void SetStatusContext(const StatusContextValues& values)
+CWStr InfoText(CWStr CBaseInfo::*pField)
 {
-    g_values = values;
+    return pBaseInfo != nullptr ? pBaseInfo->*pField : CWStr();
 }
 
-CWStr StatusPrinterName() { return g_values.strPrinter; }
-CWStr StatusPortName() { return g_values.strPort; }
-CWStr StatusDriverName() { return g_values.strDriver; }
-CWStr StatusModelID() { return g_values.strModel; }
-CWStr StatusProfilePath() { return g_values.strProfile; }
-CWStr StatusUtilityDllName() { return g_values.strUtility; }
-int StatusNationCode() { return 0; }
-int ModelInkColorCount() { return g_values.iInkColorNum; }
-int ModelSetupUtility() { return g_values.iSetupUtility; }
-BOOL StatusLocalCommandsPossible() { return g_values.bLocalCommands; }
+}  // namespace
+
+CWStr StatusPrinterName() { return InfoText(&CBaseInfo::PrinterName); }
+CWStr StatusDriverName() { return InfoText(&CBaseInfo::DriverName); }
+CWStr StatusModelID() { return InfoText(&CBaseInfo::ModelID); }
+CWStr StatusProfilePath() { return InfoText(&CBaseInfo::ProfileName); }
+CWStr StatusUtilityDllName() { return InfoText(&CBaseInfo::UtilityDllName); }
+
+int StatusNationCode()
+{
+    if (pModelSettings == nullptr || !pModelSettings->IsWinNT) {
+        return 0;
+    }
+    const int iNation = GetNation();
+    return iNation < 0 ? 0 : iNation;
+}
+
+int ModelInkColorCount()
+{
+    return pModelSettings != nullptr ? pModelSettings->InkColorNum : CModelSettings().InkColorNum;
+}
+
+int ModelSetupUtility()
+{
+    return pModelSettings != nullptr ? pModelSettings->SetupUtility : 0;
+}
+
+BOOL StatusLocalCommandsPossible()
+{
+    const CWStr strPrinter = StatusPrinterName();
+    const bool bPrinter = !strPrinter.IsEmpty();
+    const CWStr strName = bPrinter ? strPrinter : InfoText(&CBaseInfo::PortName);
+    CTqApiChannel channel(bPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT, strName, TQ_CHANNEL_LOCAL, TQ_MODE_COMMAND);
+    return channel.IsSelected() && (channel.GetSelectedMode() & TQ_MODE_NETWORK) == 0;
+}

@@ -1,6 +1,6 @@
 #include "SampleDriverPrinter.h"
 #include "ModuleState.h"
-#include "StatusContext.h"
+#include "ModuleGlobals.h"
 
 std::wstring SampleDriverPrinter::s_printer = L"KLV Status Model Printer";
 std::unique_ptr<klvprinters::ScopedTestPrinter> SampleDriverPrinter::s_scoped;
@@ -33,27 +33,30 @@ void SampleDriverPrinter::SetUp()
 
 void SampleDriverPrinter::TearDown()
 {
-    SetStatusContext(StatusContextValues());
+    InitModuleGlobals();
+    pModelSettings->InkColorNum = CModelSettings().InkColorNum;
+    pModelSettings->SetupUtility = CModelSettings().SetupUtility;
+    for (CWStr* pText : {&pBaseInfo->PrinterName, &pBaseInfo->DriverName, &pBaseInfo->PortName, &pBaseInfo->ModelID,
+                         &pBaseInfo->ProfileName, &pBaseInfo->UtilityDllName}) {
+        pText->Empty();
+    }
     RestoreResourceModules();
     if (m_hResources != nullptr) {
         FreeLibrary(m_hResources);
     }
 }
 
-void SampleDriverPrinter::UseModel(const std::wstring& model, int iInkColors, const std::wstring& utility,
-                                   BOOL bLocalCommands)
+void SampleDriverPrinter::UseModel(const std::wstring& model, const std::wstring& utility)
 {
-    StatusContextValues values;
-    values.strPrinter = s_printer.c_str();
-    values.strDriver = klvprinters::kSampleDriver;
-    values.strPort = L"FILE:";
-    values.strModel = model.c_str();
-    values.strProfile = InstallFile(L"KLVSMPL.PRF").c_str();
+    InitModuleGlobals();
+    const std::wstring profile = InstallFile(L"KLVSMPL.PRF");
     WCHAR szUtility[MAX_PATH] = {};
-    GetPrivateProfileStringW(model.c_str(), L"UTILITY", L"", szUtility, MAX_PATH, values.strProfile);
-    values.strUtility = InstallFile(utility.empty() ? szUtility : utility).c_str();
-    values.iInkColorNum = iInkColors;
-    values.iSetupUtility = GetPrivateProfileIntW(model.c_str(), L"SetupUtility", 0, values.strProfile);
-    values.bLocalCommands = bLocalCommands;
-    SetStatusContext(values);
+    GetPrivateProfileStringW(model.c_str(), L"UTILITY", L"", szUtility, MAX_PATH, profile.c_str());
+    pBaseInfo->PrinterName = s_printer.c_str();
+    pBaseInfo->DriverName = klvprinters::kSampleDriver;
+    pBaseInfo->PortName = L"FILE:";
+    pBaseInfo->ModelID = model.c_str();
+    pBaseInfo->ProfileName = profile.c_str();
+    pBaseInfo->UtilityDllName = InstallFile(utility.empty() ? szUtility : utility).c_str();
+    LoadModelSettings(model.c_str(), profile.c_str());
 }

@@ -17,10 +17,9 @@ protected:
     static const std::wstring& Printer() { return s_printer; }
     static std::wstring InstallFile(const std::wstring& name);
     HMODULE Resources() const { return m_hResources; }
-    // Makes the test printer with a model of the sample profile the printer the status model
-    // serves; an empty utility name leaves the profile's.
-    void UseModel(const std::wstring& model, int iInkColors, const std::wstring& utility = L"",
-                  BOOL bLocalCommands = FALSE);
+    // Makes the test printer with a model of the sample profile the printer of the printer
+    // information, with the model's settings; a utility name replaces the profile's.
+    void UseModel(const std::wstring& model, const std::wstring& utility = L"");
 
 private:
     static std::wstring s_printer;

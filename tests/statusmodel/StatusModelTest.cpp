@@ -5,8 +5,8 @@
 #include "CPrinterStatus.h"
 #include "CStatusInfo.h"
 #include "ReplyBytes.h"
-#include "StatusChannelTable.h"
-#include "StatusContext.h"
+#include "TqApiDefs.h"
+#include "ModuleGlobals.h"
 
 using namespace statustest;
 
@@ -14,9 +14,8 @@ namespace {
 
 void UseInkColorCount(int iCount)
 {
-    StatusContextValues values;
-    values.iInkColorNum = iCount;
-    SetStatusContext(values);
+    InitModuleGlobals();
+    pModelSettings->InkColorNum = iCount;
 }
 
 PrinterStatusData Record(BYTE bStatus, BYTE bError, std::initializer_list<BYTE> inks = {},
@@ -38,7 +37,7 @@ PrinterStatusData Record(BYTE bStatus, BYTE bError, std::initializer_list<BYTE> 
 class StatusModel : public ::testing::Test {
 protected:
     void SetUp() override { UseInkColorCount(4); }
-    void TearDown() override { SetStatusContext(StatusContextValues()); }
+    void TearDown() override { UseInkColorCount(CModelSettings().InkColorNum); }
 
     std::unique_ptr<CPrinterStatus> Build(DWORD dwChannel, const Bytes& reply, int iOverride = 0,
                                           DWORD dwNetwork = 0, BOOL bCommandCapable = FALSE)
@@ -158,7 +157,7 @@ TEST_F(StatusModel, RowSearchAndColorOrder)
 
 TEST_F(StatusModel, TextReplyBuildsItsRow)
 {
-    auto status = Build(kChannelLocalDefault, TextReply("ST:04;\f"));
+    auto status = Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;\f"));
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->IsValid());
     EXPECT_EQ(1, status->GetStatusNo());
@@ -181,7 +180,7 @@ TEST_F(StatusModel, TextReplyBuildsItsRow)
 TEST_F(StatusModel, BinaryReplySetsMaskAndWarningBits)
 {
     UseInkColorCount(3);
-    auto status = Build(kChannelLocalStatus1,
+    auto status = Build(TQ_CHANNEL_LOCAL_STATUS,
                         BinaryReply({Element(0x01, {0}), Element(0x02, {5}), Element(0x04, {0x11}),
                                      Element(0x0F, {3, 1, 0, 50, 3, 1, 'r', 6, 4, 0})}));
     ASSERT_TRUE(status);
@@ -195,13 +194,13 @@ TEST_F(StatusModel, BinaryReplySetsMaskAndWarningBits)
 
 TEST_F(StatusModel, ShortRepliesAndDefaultRows)
 {
-    auto known = Build(kChannelShortStatus, ShortReply({Element(0xFE, {22})}));
+    auto known = Build(TQ_CHANNEL_HBM, ShortReply({Element(0xFE, {22})}));
     ASSERT_TRUE(known);
     EXPECT_FALSE(known->IsValid());
     EXPECT_EQ(22, known->GetStatusNo());
     EXPECT_EQ(2002u, known->GetSubMessageId());
 
-    auto unknown = Build(kChannelShortStatus, ShortReply({Element(0x10, {}), Element(0xFE, {99})}));
+    auto unknown = Build(TQ_CHANNEL_HBM, ShortReply({Element(0x10, {}), Element(0xFE, {99})}));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(-1, unknown->GetStatusNo());
     EXPECT_EQ(3530u, unknown->GetMainMessageId());
@@ -209,11 +208,11 @@ TEST_F(StatusModel, ShortRepliesAndDefaultRows)
     PrinterStatusData data;
     EXPECT_FALSE(unknown->GetStatusBuffer(&data));
 
-    EXPECT_FALSE(Build(kChannelShortStatus, ShortReply({Element(0xFF, {}), Element(0xFE, {22})})));
-    EXPECT_FALSE(Build(kChannelShortStatus, TextReply("ST:04;\f")));
+    EXPECT_FALSE(Build(TQ_CHANNEL_HBM, ShortReply({Element(0xFF, {}), Element(0xFE, {22})})));
+    EXPECT_FALSE(Build(TQ_CHANNEL_HBM, TextReply("ST:04;\f")));
 
     // A status number the kind-1 table lacks gives its default row.
-    auto fallback = Build(kChannelLocalDefault, TextReply("ST:04;\f"), 77);
+    auto fallback = Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;\f"), 77);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(2101u, fallback->GetSubMessageId());
     EXPECT_TRUE(fallback->IsValid());
@@ -235,7 +234,7 @@ TEST_F(StatusModel, NoReplyOrUnknownChannel)
     EXPECT_EQ(3528u, unlisted->GetMainMessageId());
     EXPECT_EQ(IDS_NO_COMMAND, unlisted->GetMainButtonId());
 
-    EXPECT_FALSE(Build(kChannelLocalDefault, TextReply("ST:04;")));   // does not parse
+    EXPECT_FALSE(Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;")));   // does not parse
 }
 
 TEST_F(StatusModel, ButtonChanges)
@@ -252,14 +251,14 @@ TEST_F(StatusModel, ButtonChanges)
     const Bytes inkOut = TextReply("ST:00;ER:06;\f");        // 1606 and 1608
     const Bytes printing = TextReply("ST:04;\f");            // 1600, no sub button
     const Case cases[] = {
-        {"local channel keeps both", kChannelLocalDefault, 0, FALSE, inkOut, 1606, 1608},
+        {"local channel keeps both", TQ_CHANNEL_LOCAL, 0, FALSE, inkOut, 1606, 1608},
         {"no channel keeps both", 0, 0, FALSE, {}, 1600, 0},
-        {"network channel, command-capable", kChannelNetwork, 0, TRUE, inkOut, 1606, 0},
-        {"network channel, not command-capable", kChannelNetwork, 0, FALSE, inkOut, 1601, 0},
-        {"1605 becomes 1601 even when command-capable", kChannelNetwork, 0, TRUE, paperJam, 1601, 0},
-        {"network flag on the local channel", kChannelLocalDefault, kStatusNetworkFlag, TRUE, inkOut, 1606, 0},
-        {"another local status channel", kChannelLocalStatus2, 0, FALSE, paperJam, 1601, 0},
-        {"1600 without sub button stays", kChannelNetwork, 0, FALSE, printing, 1600, 0},
+        {"network channel, command-capable", TQ_CHANNEL_NETWORK, 0, TRUE, inkOut, 1606, 0},
+        {"network channel, not command-capable", TQ_CHANNEL_NETWORK, 0, FALSE, inkOut, 1601, 0},
+        {"1605 becomes 1601 even when command-capable", TQ_CHANNEL_NETWORK, 0, TRUE, paperJam, 1601, 0},
+        {"network flag on the local channel", TQ_CHANNEL_LOCAL, kStatusNetworkFlag, TRUE, inkOut, 1606, 0},
+        {"another local status channel", TQ_CHANNEL_LOCAL_STATUS2, 0, FALSE, paperJam, 1601, 0},
+        {"1600 without sub button stays", TQ_CHANNEL_NETWORK, 0, FALSE, printing, 1600, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +273,7 @@ TEST_F(StatusModel, ButtonChanges)
 TEST_F(StatusModel, OfflineCancelButtonNeedsAPrinter)
 {
     // Without a printer to ask about its queue, the sub button stays.
-    auto status = Build(kChannelLocalDefault, TextReply("ST:04;\f"), 61);
+    auto status = Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;\f"), 61);
     ASSERT_TRUE(status);
     EXPECT_EQ(IDS_NO_COMMAND, status->GetMainButtonId());
     EXPECT_EQ(IDS_INK_OFFLINE_CANCEL, status->GetSubButtonId());

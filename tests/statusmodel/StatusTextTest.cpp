@@ -3,8 +3,10 @@
 #include "CPrinterStatus.h"
 #include "CStatusInfo.h"
 #include "ReplyBytes.h"
+#include "TestSupport.h"
+#include "ModuleGlobals.h"
 #include "ModuleState.h"
-#include "StatusChannelTable.h"
+#include "TqApiDefs.h"
 
 using namespace statustest;
 
@@ -14,7 +16,7 @@ class StatusTexts : public SampleDriverPrinter {
 protected:
     std::wstring SubMessage(const Bytes& reply)
     {
-        auto status = m_info.CreateStatusObject(kChannelLocalDefault, reply.data(), static_cast<int>(reply.size()),
+        auto status = m_info.CreateStatusObject(TQ_CHANNEL_LOCAL, reply.data(), static_cast<int>(reply.size()),
                                                 0, 0, FALSE);
         if (!status) {
             ADD_FAILURE() << "no status";
@@ -43,7 +45,7 @@ Bytes Inks(std::initializer_list<Bytes> inks)
 
 TEST_F(StatusTexts, SubMessagesListTheInksConcerned)
 {
-    UseModel(L"KSI-100", 4);
+    UseModel(L"KSI-100");
     // Inks 0 (black) and 3 (magenta) empty: status 2, "Replace these ink cartridges".
     EXPECT_EQ(L"Replace these ink cartridges:\r\nBlack KSI-BK10/KSI-BK11\r\nMagenta KSI-MA10\r\n",
               SubMessage(BinaryReply({Element(0x01, {0}), Element(0x02, {5}),
@@ -62,7 +64,8 @@ TEST_F(StatusTexts, SubMessagesListTheInksConcerned)
 
 TEST_F(StatusTexts, AllSixCartridgeErrorsNameEveryInk)
 {
-    UseModel(L"KSI-100", 6);
+    UseModel(L"KSI-100");
+    pModelSettings->InkColorNum = 6;
     EXPECT_EQ(L"Check these ink cartridges:\r\nBlack KSI-BK10/KSI-BK11\r\nCyan KSI-CY10\r\nLight Cyan KSI-LC10\r\n"
               L"Magenta KSI-MA10\r\nLight Magenta KSI-LM10\r\nYellow KSI-YE10\r\n",
               SubMessage(BinaryReply({Element(0x01, {0}), Element(0x02, {5}),
@@ -71,9 +74,9 @@ TEST_F(StatusTexts, AllSixCartridgeErrorsNameEveryInk)
 
 TEST_F(StatusTexts, SubMessageWithoutStrings)
 {
-    UseModel(L"KSI-100", 4);
+    UseModel(L"KSI-100");
     const Bytes reply = TextReply("ST:04;\f");
-    auto status = m_info.CreateStatusObject(kChannelLocalDefault, reply.data(), static_cast<int>(reply.size()), 0, 0, FALSE);
+    auto status = m_info.CreateStatusObject(TQ_CHANNEL_LOCAL, reply.data(), static_cast<int>(reply.size()), 0, 0, FALSE);
     ASSERT_TRUE(status);
     CWStr main;
     EXPECT_GT(status->GetMainMessage(main), 0);
@@ -86,7 +89,9 @@ TEST_F(StatusTexts, SubMessageWithoutStrings)
 
 TEST_F(StatusTexts, InkStatusAddress)
 {
-    UseModel(L"KSI-100", 4);
+    UseModel(L"KSI-100");
+    klvtest::ScopedRegValue nation(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation");
+    nation.SetString(L"122");
     PrinterStatusData data;
     data.Reset();
     data.bInkCount = 3;
@@ -95,7 +100,7 @@ TEST_F(StatusTexts, InkStatusAddress)
     data.bRemainingInk[2] = 0;
     CWStr url;
     CPrinterStatus::GetInkStatusURL(url, &data);
-    EXPECT_STREQ(L"https://www.zorva.example/go?model=KSI100&nation=0&to="
+    EXPECT_STREQ(L"https://www.zorva.example/go?model=KSI100&nation=122&to="
                  L"https://www.zorva.example/inkstatus?count=6&levels=50,NA,0,NA,NA,NA", url);
 
     // Only the first six inks count.
