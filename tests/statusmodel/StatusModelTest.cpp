@@ -5,6 +5,7 @@
 #include "CPrinterStatus.h"
 #include "CStatusInfo.h"
 #include "ReplyBytes.h"
+#include "ResourceFormat.h"
 #include "TqApiDefs.h"
 #include "ModuleGlobals.h"
 
@@ -278,4 +279,40 @@ TEST_F(StatusModel, OfflineCancelButtonNeedsAPrinter)
     EXPECT_EQ(IDS_NO_COMMAND, status->GetMainButtonId());
     EXPECT_EQ(IDS_INK_OFFLINE_CANCEL, status->GetSubButtonId());
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(L"No Such Printer 6b"));
+}
+
+// Formats from the resource library are used only with exactly the arguments passed.
+TEST(ResourceFormat, ConversionsMustMatchTheArguments)
+{
+    struct Case {
+        const wchar_t* format;
+        const char* kinds;
+        bool ok;
+    };
+    const Case cases[] = {
+        {L"Replace:\r\n%s", "s", true},
+        {L"100%% sure: %s", "s", true},
+        {L"%-20.5s", "s", true},
+        {L"no conversion", "", true},
+        {L"no conversion", "s", false},
+        {L"%s and %s", "s", false},
+        {L"%d", "s", false},
+        {L"%S", "s", false},
+        {L"%ls", "s", false},
+        {L"%*s", "s", false},
+        {L"%n", "", false},
+        {L"%s", "", false},
+        {L"trailing %", "", false},
+        {L"a%sb%dc", "sd", true},
+        {L"%x%X%u%i", "dddd", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.format)));
+        EXPECT_EQ(c.ok, FormatMatches(c.format, c.kinds) != FALSE);
+    }
+    CWStr text = L"before";
+    EXPECT_FALSE(FormatResourceString(text, L"%s%s", "s", L"x"));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_TRUE(FormatResourceString(text, L"<%s|%d>", "sd", L"x", 7));
+    EXPECT_STREQ(L"<x|7>", text);
 }
