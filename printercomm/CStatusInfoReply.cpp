@@ -353,6 +353,9 @@ BOOL CStatusInfo::ConvertStatusInfo(PrinterStatusData* pData, const BYTE* pReply
 
 BOOL CStatusInfo::ConvertAsciiStatus(PrinterStatusData* pData, const BYTE* pReply, int iLength)
 {
+    if (pReply == nullptr) {
+        return FALSE;
+    }
     CTextStatusParser parser(pData, pReply, iLength);
     return parser.Parse();
 }
@@ -361,7 +364,7 @@ BOOL CStatusInfo::ConvertBinaryStatus(PrinterStatusData* pData, const BYTE* pRep
 {
     CTraceLog log(L"CStatusInfo::ConvertBinaryStatus");
     log.Dump(pReply, iLength, L"Binary Status Reply:");
-    if (iLength <= kBinaryBodyOffset - 1) {
+    if (pReply == nullptr || iLength <= kBinaryBodyOffset - 1) {
         return FALSE;
     }
     const int iBodyLength = pReply[10] | (pReply[11] << 8);

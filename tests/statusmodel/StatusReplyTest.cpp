@@ -307,3 +307,15 @@ TEST(StatusReplyParse, HexPairToByte)
     EXPECT_FALSE(CStatusInfo::HexPairToByte(reinterpret_cast<const BYTE*>("g0"), &b));
     EXPECT_FALSE(CStatusInfo::HexPairToByte(reinterpret_cast<const BYTE*>("0 "), &b));
 }
+
+TEST(StatusReplyParse, NoReply)
+{
+    PrinterStatusData data;
+    EXPECT_FALSE(CStatusInfo::ConvertStatusInfo(&data, nullptr, 40));
+    EXPECT_FALSE(CStatusInfo::ConvertBinaryStatus(&data, nullptr, 40));
+    EXPECT_FALSE(CStatusInfo::ConvertAsciiStatus(&data, nullptr, 40));
+    const Bytes reply = TextReply("ST:04;\f");
+    EXPECT_FALSE(CStatusInfo::ConvertStatusInfo(&data, reply.data(), -1));
+    int status = 0;
+    EXPECT_FALSE(CStatusInfo::GetShortStatusNo(nullptr, 10, &status));
+}
