@@ -4,6 +4,7 @@
 #include "SehGuard.h"
 #include "SystemHelpers.h"
 #include "ZvmaRemote.h"
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -15,7 +16,7 @@ namespace {
 const BYTE kDummyData[] = {'Z', 'V', 'M', 'A', '_', 'D', 'U', 'M', 'M', 'Y', '_', 'D', 'A', 'T', 'A'};
 
 const ZvmaSpoolerProbe kSpoolerProbe = {IsEmfJob, IsServerDespooling};
-const ZvmaSpoolerProbe* g_pSpoolerProbe = &kSpoolerProbe;
+std::atomic<const ZvmaSpoolerProbe*> g_pSpoolerProbe{&kSpoolerProbe};
 
 ZVMA_RPC_CONTEXT* RpcContext(ZvmaContext* pCtx)
 {

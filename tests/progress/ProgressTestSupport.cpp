@@ -1,6 +1,8 @@
 #include "ProgressTestSupport.h"
 #include <cstring>
 
+#include "ZvmaInterface.h"
+
 namespace progresstest {
 
 namespace {
@@ -200,6 +202,48 @@ std::wstring ComputerName()
     DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
     GetComputerNameW(name, &size);
     return name;
+}
+
+namespace {
+
+LONG g_probeCalls = 0;
+
+BOOL EmfJob(LPCWSTR, DWORD)
+{
+    InterlockedIncrement(&g_probeCalls);
+    return TRUE;
+}
+
+BOOL RawJob(LPCWSTR, DWORD)
+{
+    InterlockedIncrement(&g_probeCalls);
+    return FALSE;
+}
+
+BOOL Despooling(LPCWSTR)
+{
+    return TRUE;
+}
+
+const ZvmaSpoolerProbe kEmfProbe = {EmfJob, Despooling};
+const ZvmaSpoolerProbe kRawProbe = {RawJob, Despooling};
+
+}  // namespace
+
+ScopedSpoolerProbe::ScopedSpoolerProbe(bool emfJobs)
+{
+    InterlockedExchange(&g_probeCalls, 0);
+    ZVMA_SetSpoolerProbe(emfJobs ? &kEmfProbe : &kRawProbe);
+}
+
+ScopedSpoolerProbe::~ScopedSpoolerProbe()
+{
+    ZVMA_SetSpoolerProbe(nullptr);
+}
+
+int ScopedSpoolerProbe::Calls()
+{
+    return static_cast<int>(InterlockedCompareExchange(&g_probeCalls, 0, 0));
 }
 
 }  // namespace progresstest

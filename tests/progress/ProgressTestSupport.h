@@ -100,4 +100,15 @@ private:
 
 std::wstring ComputerName();
 
+// Answers the spooler questions that choose the remote form (Wine's spooler cannot show a
+// print server's EMF job or server despooling) for one scope: every job an EMF job (or
+// none), every server despooling.
+class ScopedSpoolerProbe {
+public:
+    explicit ScopedSpoolerProbe(bool emfJobs);
+    ~ScopedSpoolerProbe();
+    // How often the EMF question was asked in this scope.
+    static int Calls();
+};
+
 }  // namespace progresstest

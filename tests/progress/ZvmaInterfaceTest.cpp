@@ -22,35 +22,6 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Librar
 
 const char kOneJob[] = "id=42;doc=Quarterly Report;steps=2;pages=3;ink=3\n";
 
-// Spooler answers for a print-server printer whose job is an EMF job on a despooling server.
-int g_probeCalls = 0;
-BOOL ProbeYes(LPCWSTR, DWORD)
-{
-    ++g_probeCalls;
-    return TRUE;
-}
-BOOL ProbeNo(LPCWSTR, DWORD)
-{
-    ++g_probeCalls;
-    return FALSE;
-}
-BOOL DespoolYes(LPCWSTR)
-{
-    return TRUE;
-}
-const ZvmaSpoolerProbe kRemoteProbe = {ProbeYes, DespoolYes};
-const ZvmaSpoolerProbe kRawJobProbe = {ProbeNo, DespoolYes};
-
-class ScopedProbe {
-public:
-    explicit ScopedProbe(const ZvmaSpoolerProbe& probe)
-    {
-        g_probeCalls = 0;
-        ZVMA_SetSpoolerProbe(&probe);
-    }
-    ~ScopedProbe() { ZVMA_SetSpoolerProbe(nullptr); }
-};
-
 struct ContextDeleter {
     void operator()(ZvmaContext* pCtx) const { ZVMA_ReleaseContext(pCtx); }
 };
@@ -111,10 +82,10 @@ TEST(ZvmaInterface, LibraryModeCallsEachOrdinalWithItsArguments)
 {
     Simulation sim(kOneJob);
     Context ctx = NewContext();
-    ScopedProbe probe(kRemoteProbe);
+    ScopedSpoolerProbe probe(true);
     ASSERT_NE(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", kUnknownPrinter, 42, nullptr));
     EXPECT_EQ(ZVMA_MODE_LIBRARY, ctx->lMode);
-    EXPECT_EQ(0, g_probeCalls) << "a local printer name never tries the remote form";
+    EXPECT_EQ(0, ScopedSpoolerProbe::Calls()) << "a local printer name never tries the remote form";
     ExerciseOperations(ctx.get(), kUnknownPrinter);
 
     EXPECT_TRUE(sim.Has({"Library zvipgi10.dll"}));
@@ -154,19 +125,19 @@ TEST(ZvmaInterface, RawJobOnServerPrinterUsesLibrary)
 {
     Simulation sim(kOneJob);
     Context ctx = NewContext();
-    ScopedProbe probe(kRawJobProbe);
+    ScopedSpoolerProbe probe(false);
     ASSERT_NE(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", L"\\\\PRINTSRV\\Office", 42, nullptr));
     EXPECT_EQ(ZVMA_MODE_LIBRARY, ctx->lMode);
-    EXPECT_EQ(1, g_probeCalls);
+    EXPECT_EQ(1, ScopedSpoolerProbe::Calls());
 }
 
 TEST(ZvmaInterface, OverlongServerNameFailsTheLoad)
 {
     Context ctx = NewContext();
-    ScopedProbe probe(kRemoteProbe);
+    ScopedSpoolerProbe probe(true);
     const std::wstring printer = L"\\\\" + std::wstring(260, L'S') + L"\\Office";
     EXPECT_EQ(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", printer.c_str(), 42, nullptr));
-    EXPECT_EQ(0, g_probeCalls);
+    EXPECT_EQ(0, ScopedSpoolerProbe::Calls());
 }
 
 // Remote form over the named pipe (a server name that is not this computer) and over local
@@ -186,7 +157,7 @@ TEST_P(ZvmaRemote, EveryProcedureCarriesItsArguments)
     const std::wstring serverName = GetParam().localServerName ? ComputerName() : L"PRINTSRV";
     const std::wstring printer = L"\\\\" + serverName + L"\\Office";
     Context ctx = NewContext();
-    ScopedProbe probe(kRemoteProbe);
+    ScopedSpoolerProbe probe(true);
     ASSERT_NE(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", printer.c_str(), 42, server.PipeName().c_str()));
     EXPECT_EQ(ZVMA_MODE_REMOTE, ctx->lMode);
     ExerciseOperations(ctx.get(), printer.c_str());
@@ -216,7 +187,7 @@ TEST(ZvmaRemoteFailure, StoppedServerGivesFailuresWithoutEndingTheProcess)
     StatusServer server(sim, L"pipe");
     ASSERT_TRUE(server.Running());
     Context ctx = NewContext();
-    ScopedProbe probe(kRemoteProbe);
+    ScopedSpoolerProbe probe(true);
     ASSERT_NE(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", L"\\\\PRINTSRV\\Office", 42, server.PipeName().c_str()));
     const INT_PTR hOpen = ZVMA_Open(ctx.get(), L"\\\\PRINTSRV\\Office", kPort, 1, 42);
     ASSERT_NE(0, hOpen);
