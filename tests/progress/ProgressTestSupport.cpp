@@ -50,17 +50,21 @@ Simulation::Simulation(const std::string& script)
     : m_script(m_dir.File(L"jobs.txt")), m_log(m_dir.File(L"calls.log"))
 {
     klvtest::WriteFileText(m_script, script);
-    m_hLibrary = LoadLibraryW(StandInLibraries::PathOf(L"zvipgi10.dll").c_str());
     using PFN_CONFIGURE = BOOL(WINAPI*)(LPCWSTR, LPCWSTR);
-    auto pfn = reinterpret_cast<PFN_CONFIGURE>(reinterpret_cast<void*>(GetProcAddress(m_hLibrary, "ZvSimConfigure")));
-    if (pfn)
-        pfn(m_script.c_str(), m_log.c_str());
+    for (size_t i = 0; i < std::size(kLibraries); ++i) {
+        m_hLibraries[i] = LoadLibraryW(StandInLibraries::PathOf(kLibraries[i]).c_str());
+        auto pfn = reinterpret_cast<PFN_CONFIGURE>(
+            reinterpret_cast<void*>(GetProcAddress(m_hLibraries[i], "ZvSimConfigure")));
+        if (pfn)
+            pfn(m_script.c_str(), m_log.c_str());
+    }
 }
 
 Simulation::~Simulation()
 {
-    if (m_hLibrary)
-        FreeLibrary(m_hLibrary);
+    for (HMODULE hLibrary : m_hLibraries)
+        if (hLibrary)
+            FreeLibrary(hLibrary);
 }
 
 std::vector<std::string> Simulation::Log() const

@@ -31,8 +31,8 @@ public:
     };
 };
 
-// A job script and a call log in a fresh folder; the library stand-in is loaded and told to
-// use them for the test's lifetime.
+// A job script and a call log in a fresh folder; both library stand-ins are loaded and told
+// to use them for the test's lifetime.
 class Simulation {
 public:
     explicit Simulation(const std::string& script);
@@ -51,7 +51,7 @@ public:
 private:
     klvtest::ScopedTempDir m_dir;
     std::wstring m_script, m_log;
-    HMODULE m_hLibrary = nullptr;
+    HMODULE m_hLibraries[2] = {};
 };
 
 struct PostedMessage {
