@@ -79,17 +79,21 @@ void CProgressMeter::ChooseProgressLibrary()
     const CWStr strDriver = CDatReader::GetDriverNameOfPrinter(m_strPrinter);
     if (!strDriver.IsEmpty())
         strKey.Format(L"Software\\Zorva\\KLV3\\Driver\\%s", static_cast<LPCWSTR>(strDriver));
-    m_strLibrary = datReader.GetPrivateRegString(m_strPrinter, strKey, L"ProgressDllName");
-    m_lLevel = 2;
-    if (m_strLibrary.IsEmpty())
-        m_strLibrary = GetVifPath();
-    if (m_strLibrary.IsEmpty()) {
-        m_strLibrary = PROGRESS_DEFAULT_LIBRARY;
-        m_lLevel = 1;
+    CWStr strLibrary = datReader.GetPrivateRegString(m_strPrinter, strKey, L"ProgressDllName");
+    LONG lLevel = 2;
+    if (strLibrary.IsEmpty())
+        strLibrary = GetVifPath();
+    if (strLibrary.IsEmpty()) {
+        strLibrary = PROGRESS_DEFAULT_LIBRARY;
+        lLevel = 1;
     }
-    m_strService = datReader.GetPrivateRegString(m_strPrinter, strKey, L"KLVSRV_INTERNALNAME");
-    trace.Print(L"progress library %s, level %d, service %s\n", static_cast<LPCWSTR>(m_strLibrary), m_lLevel,
-                static_cast<LPCWSTR>(m_strService));
+    const CWStr strService = datReader.GetPrivateRegString(m_strPrinter, strKey, L"KLVSRV_INTERNALNAME");
+    trace.Print(L"progress library %s, level %d, service %s\n", static_cast<LPCWSTR>(strLibrary), lLevel,
+                static_cast<LPCWSTR>(strService));
+    CCriticalLockScope lock(m_lock);
+    m_strLibrary = strLibrary;
+    m_lLevel = lLevel;
+    m_strService = strService;
 }
 
 CWStr CProgressMeter::GetVifPath()
@@ -150,6 +154,7 @@ BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam)
         m_hThread = nullptr;
     }
     m_dwStartJobId = dwJobId;
+    ResetEvent(m_hStopEvent);
     m_hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ProgressThread, this, 0, nullptr));
     if (!m_hThread)
         trace.Print(L"error _beginthreadex\n");
@@ -165,6 +170,24 @@ int CProgressMeter::Destroy()
         m_hThread = nullptr;
     }
     return 1;
+}
+
+CWStr CProgressMeter::GetProgressLibrary()
+{
+    CCriticalLockScope lock(m_lock);
+    return m_strLibrary;
+}
+
+LONG CProgressMeter::GetInterfaceLevel()
+{
+    CCriticalLockScope lock(m_lock);
+    return m_lLevel;
+}
+
+CWStr CProgressMeter::GetServiceName()
+{
+    CCriticalLockScope lock(m_lock);
+    return m_strService;
 }
 
 DWORD CProgressMeter::GetJobCount()
@@ -283,13 +306,23 @@ ZvmaContext* CProgressMeter::LoadInterface()
         ZvmaContext* pCtx = ZVMA_CreateContext();
         if (!pCtx)
             return nullptr;
-        LPCWSTR lpszService = m_strService.GetLength() ? static_cast<LPCWSTR>(m_strService) : nullptr;
-        if (ZVMA_Load(pCtx, m_strLibrary, m_strPrinter, m_dwStartJobId, lpszService))
+        CWStr strLibrary;
+        CWStr strService;
+        LONG lLevel = 1;
+        {
+            CCriticalLockScope lock(m_lock);
+            strLibrary = m_strLibrary;
+            strService = m_strService;
+            lLevel = m_lLevel;
+        }
+        if (ZVMA_Load(pCtx, strLibrary, m_strPrinter, m_dwStartJobId, strService.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strService)))
             return pCtx;
         ZVMA_ReleaseContext(pCtx);
-        trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(m_strLibrary));
-        if (m_lLevel != 2)
+        trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(strLibrary));
+        if (lLevel != 2)
             return nullptr;
+        // The library that the driver names cannot be had: the default one stands in.
+        CCriticalLockScope lock(m_lock);
         m_strLibrary = PROGRESS_DEFAULT_LIBRARY;
         m_lLevel = 1;
     }

@@ -44,7 +44,7 @@ public:
     int Initialize(LPCWSTR lpszPrinter, LPCWSTR lpszPort);
     // FALSE when the job is listed already; else lists it and starts a worker when none runs.
     BOOL AddPMJob(DWORD dwJobId, DWORD dwParam);
-    // Stops this meter's worker and waits for it; 1.
+    // Stops this meter's worker and waits for it; 1. A job added later starts a new worker.
     int Destroy();
 
     DWORD GetJobCount();
@@ -62,9 +62,9 @@ public:
     BOOL GetJobStatus(ProgressData* pData);
 
     // What Initialize chose (for the status window's trace and the tests).
-    CWStr GetProgressLibrary() const { return m_strLibrary; }
-    LONG GetInterfaceLevel() const { return m_lLevel; }
-    CWStr GetServiceName() const { return m_strService; }
+    CWStr GetProgressLibrary();
+    LONG GetInterfaceLevel();
+    CWStr GetServiceName();
 
 private:
     static unsigned __stdcall ProgressThread(void* pParam);

@@ -363,14 +363,3 @@ LONG ZVMA_EndProgress(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob)
         pCtx, [&] { return CallHandleJobExport(pCtx, ZVMA_ORD_ENDPROGRESS, hOpen, lJob); },
         [&] { return ZvmaRpcEndProgress(RpcContext(pCtx), lJob); });
 }
-
-// The RPC stubs take and free their memory from the C runtime.
-extern "C" void* __RPC_USER MIDL_user_allocate(size_t cbSize)
-{
-    return malloc(cbSize);
-}
-
-extern "C" void __RPC_USER MIDL_user_free(void* pMemory)
-{
-    free(pMemory);
-}
