@@ -17,20 +17,31 @@ std::wstring SharedPrinter()
     return L"\\\\" + ComputerName() + L"\\" + kUnknownPrinter;
 }
 
+// A meter for the shared printer as the status window sets it up, with every job an EMF
+// job on a despooling server.
+class RemoteMeter : public ::testing::Test {
+protected:
+    void StartMeter()
+    {
+        ASSERT_EQ(1, meter.Initialize(printer.c_str(), kPort));
+        meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
+        meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFEFA);
+    }
+
+    const std::wstring printer = SharedPrinter();
+    ScopedSpoolerProbe probe{true};
+    NoticeWindow window;
+    CProgressMeter meter;
+};
+
 }  // namespace
 
-TEST(ProgressMeterRemote, ScriptedJobOverLocalRpc)
+TEST_F(RemoteMeter, ScriptedJobOverLocalRpc)
 {
     Simulation sim("id=42;doc=Shared Report;steps=2;waits=104\n");
     StatusServer server(sim, L"local");
     ASSERT_TRUE(server.Running());
-    ScopedSpoolerProbe probe(true);
-    NoticeWindow window;
-    CProgressMeter meter;
-    const std::wstring printer = SharedPrinter();
-    ASSERT_EQ(1, meter.Initialize(printer.c_str(), kPort));
-    meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
-    meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFEFA);
+    StartMeter();
     std::vector<std::wstring> documents;
     window.onMessage = [&](const PostedMessage& m) {
         DWORD dwReason = 0;
@@ -57,30 +68,22 @@ TEST(ProgressMeterRemote, ScriptedJobOverLocalRpc)
     EXPECT_TRUE(sim.Has({"Free"}));
 }
 
-TEST(ProgressMeterRemote, StoppedServerDropsTheJobAndTheProcessLivesOn)
+TEST_F(RemoteMeter, StoppedServerDropsTheJobAndTheProcessLivesOn)
 {
     Simulation sim("id=42;doc=Nobody;steps=1\n");
-    ScopedSpoolerProbe probe(true);
-    CProgressMeter meter;
-    const std::wstring printer = SharedPrinter();
-    ASSERT_EQ(1, meter.Initialize(printer.c_str(), kPort));
+    StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
     EXPECT_FALSE(sim.Has({"Open"})) << "the library is not tried instead";
 }
 
 // The server ends while a job is followed: every call fails, the worker ends, the process lives.
-TEST(ProgressMeterRemote, ServerEndingMidJob)
+TEST_F(RemoteMeter, ServerEndingMidJob)
 {
     Simulation sim("id=42;doc=Long;steps=50\n");
     StatusServer server(sim, L"local");
     ASSERT_TRUE(server.Running());
-    ScopedSpoolerProbe probe(true);
-    NoticeWindow window;
-    CProgressMeter meter;
-    const std::wstring printer = SharedPrinter();
-    ASSERT_EQ(1, meter.Initialize(printer.c_str(), kPort));
-    meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
+    StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 1; }, kDeadline));
     server.Stop();
