@@ -3,7 +3,6 @@
 // the clean-ups leave outside libraries alone under the loader lock.
 #include <windows.h>
 
-#include "LibraryState.h"
 #include "ModuleState.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {

@@ -17,7 +17,7 @@
 #include "ModuleGlobals.h"
 #include "LibraryState.h"
 #include "MonitorTargetKey.h"
-#include "ProgressMeter.h"
+#include "PrintToFileWait.h"
 #include "SafeLibraryLoad.h"
 
 namespace {
@@ -88,6 +88,18 @@ int MakeUpFailedStatus(int iEnableGetStatusErr) {
         return kStatusOffline;
     }
     return iEnableGetStatusErr > 0 ? kStatusCommErrorAlt : kStatusCommError;
+}
+
+// The model a device ID reports: the text after "MDL:" up to the next ';'. Empty when there is
+// no such field or no ';' closes it.
+CWStr ReportedModel(const CWStr& strDeviceId) {
+    LPCWSTR lpszStart = strDeviceId;
+    LPCWSTR lpszModel = wcsstr(lpszStart, L"MDL:");
+    if (!lpszModel) return CWStr();
+    lpszModel += 4;
+    LPCWSTR lpszEnd = wcschr(lpszModel, L';');
+    if (!lpszEnd) return CWStr();
+    return strDeviceId.Mid(static_cast<int>(lpszModel - lpszStart), static_cast<int>(lpszEnd - lpszModel));
 }
 
 }  // namespace
@@ -229,7 +241,7 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
         *pnSimpleStatusNo = row.iRealStatusNo;
         int iNotifyNo = row.iSimpleStatusNo;
         PrinterStatusData data{};
-        if (pStatus->GetStatusBuffer(&data)) *bPrinting = data.StatusCode == 3 ? 2 : 1;
+        if (pStatus->GetStatusBuffer(&data)) *bPrinting = data.bStatusCode == 3 ? 2 : 1;
         pStatus.reset();
 
         if (*bPrinting == 1 && *pnSimpleStatusNo == kSimpleStatusPrinting &&
@@ -270,7 +282,7 @@ extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
     if (!api.IsEnabled()) return 0;
     CWStr strDeviceId = pBaseInfo->PrinterName.IsEmpty() ? api.GetDeviceID(0, pBaseInfo->PortName)
                                                          : api.GetDeviceID(1, pBaseInfo->PrinterName);
-    CWStr strModel = GetDeviceIdModel(strDeviceId);
+    CWStr strModel = ReportedModel(strDeviceId);
     if (strModel.IsEmpty()) {
         log.Print(L"exit : no model in the device ID\n");
         return 0;
