@@ -25,7 +25,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 struct Variant {
-    std::wstring driver, printer;
+    std::wstring driver, printer, stem;
 };
 
 std::vector<Variant>& Variants() {
@@ -43,6 +43,8 @@ public:
         for (const Variant& v : Variants()) {
             klvprinters::RemoveTestPrinter(v.printer);
             klvprinters::RemoveDriver(v.driver);
+            DeleteFileW((DriverDir() + L"\\" + v.stem + L".INI").c_str());
+            DeleteFileW((DriverDir() + L"\\" + v.stem + L".DAT").c_str());
         }
         klvprinters::RemoveTestPrinter(kPrinter);
     }
@@ -73,7 +75,7 @@ bool AddVariant(const std::wstring& driverName, const std::wstring& printer, con
         return false;
     }
     if (!klvprinters::InstallDriverVariant(driverName, wideStem + L".INI", dataFileText)) return false;
-    Variants().push_back({driverName, printer});
+    Variants().push_back({driverName, printer, wideStem});
     return klvprinters::AddTestPrinter(printer, driverName);
 }
 
