@@ -38,6 +38,19 @@ DWORD PickWaitReason(DWORD dwFlags)
     return dwFlags & (~dwFlags + 1);
 }
 
+// Waits for a worker to end. Messages sent to this thread's windows meanwhile (the worker's
+// synchronous notice) are handled, so a worker blocked in SendMessage cannot hang the wait.
+void WaitForWorker(HANDLE hThread)
+{
+    DWORD dwWait;
+    while ((dwWait = MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    if (dwWait != WAIT_OBJECT_0)
+        WaitForSingleObject(hThread, INFINITE);
+}
+
 }  // namespace
 
 CProgressMeter::CProgressMeter() : m_strLibrary(PROGRESS_DEFAULT_LIBRARY)
@@ -149,7 +162,7 @@ BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam)
     if (bJobsRemaining || dwCountBefore)
         return TRUE;
     if (m_hThread) {
-        WaitForSingleObject(m_hThread, INFINITE);
+        WaitForWorker(m_hThread);
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
@@ -165,7 +178,7 @@ int CProgressMeter::Destroy()
 {
     if (m_hThread) {
         SetEvent(m_hStopEvent);
-        WaitForSingleObject(m_hThread, INFINITE);
+        WaitForWorker(m_hThread);
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
@@ -315,7 +328,8 @@ ZvmaContext* CProgressMeter::LoadInterface()
             strService = m_strService;
             lLevel = m_lLevel;
         }
-        if (ZVMA_Load(pCtx, strLibrary, m_strPrinter, m_dwStartJobId, strService.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strService)))
+        LPCWSTR lpszService = strService.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strService);
+        if (ZVMA_Load(pCtx, strLibrary, m_strPrinter, m_dwStartJobId, lpszService))
             return pCtx;
         ZVMA_ReleaseContext(pCtx);
         trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(strLibrary));

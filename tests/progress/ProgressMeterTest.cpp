@@ -146,6 +146,23 @@ TEST_F(MeterFixture, WaitReasonsComeInTheWindowsOrder)
     EXPECT_TRUE(sim.Has({"GetJobInfo", "type=22 size=64 -> 1"})) << "flag 0x08 reads the ink set";
 }
 
+// The worker sends its notice synchronously; a window thread that stops the meter meanwhile
+// handles it while it waits, instead of waiting for a worker that waits for it.
+TEST_F(MeterFixture, StoppingWhileTheNoticeIsSentDoesNotHang)
+{
+    Simulation sim("id=42;doc=Notice;steps=1;waits=2000\n");
+    StartMeter(0);
+    ASSERT_TRUE(meter.AddPMJob(kJob, 1));
+    // Without pumping: the worker is left blocked in its send.
+    for (int i = 0; i < 100 && !sim.Has({"type=203"}); ++i)
+        Sleep(20);
+    Sleep(200);
+    const ULONGLONG start = GetTickCount64();
+    meter.Destroy();
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(1u, window.Count(WM_PROGRESSIF_NOTIFY));
+}
+
 TEST_F(MeterFixture, InkSetThatCannotBeReadClearsFlag8)
 {
     Simulation sim("id=42;doc=Ink;steps=1;waits=8;fail=22\n");

@@ -162,6 +162,9 @@ TEST_P(ZvmaRemote, EveryProcedureCarriesItsArguments)
     EXPECT_EQ(ZVMA_MODE_REMOTE, ctx->lMode);
     ExerciseOperations(ctx.get(), printer.c_str());
     EXPECT_EQ(0, ctx->hOpen) << "a close that returns 1 clears the kept handle";
+    DWORD dwReturned = 0;
+    ZVMA_GetJobInfo(ctx.get(), 0, 100, ZVM_JOBINFO_JOBSTATUS, nullptr, 0, &dwReturned);
+    EXPECT_TRUE(sim.Has({"GetJobInfo", "job=100 type=101 size=15"})) << "an empty buffer travels as the placeholder";
 
     const std::string printerA(printer.begin(), printer.end());
     EXPECT_TRUE(sim.Has({("Load printer=" + printerA + " library=zvipgi10.dll").c_str()}));
