@@ -292,6 +292,25 @@ TEST_F(PrinterSimulatorTest, WildcardSectionAnswersAnyNameAndExactNamesWin) {
     lib.Release();
 }
 
+TEST_F(PrinterSimulatorTest, WithoutTheVariableTheRegistryNamesTheScript) {
+    klvtest::ScopedRegValue setting(HKEY_CURRENT_USER, L"Software\\KLVTestbed\\TQAPI", L"Script");
+    setting.SetString(sim.ScriptPath());
+    wchar_t saved[MAX_PATH * 2] = {};
+    GetEnvironmentVariableW(L"KLV_TQAPI_SCRIPT", saved, MAX_PATH * 2);
+    SetEnvironmentVariableW(L"KLV_TQAPI_SCRIPT", nullptr);
+    int nInitialize = 0, nSize = 0;
+    {
+        Library lib(L"TQAPI.DLL");
+        nInitialize = lib.Initialize();
+        lib.DeviceId(1, "Sim Printer", nullptr, &nSize);
+        lib.Release();
+    }
+    SetEnvironmentVariableW(L"KLV_TQAPI_SCRIPT", saved);
+    EXPECT_EQ(0, nInitialize);
+    EXPECT_EQ(47, nSize) << "the scripted device ID";
+    EXPECT_EQ(1u, sim.Calls("TQGetDeviceID").size());
+}
+
 TEST_F(PrinterSimulatorTest, ManyThreadsShareOneCopySafely) {
     // One status reply: with a sequence, another thread's read may move it on between a
     // thread's size query and its read, as with a real printer.
