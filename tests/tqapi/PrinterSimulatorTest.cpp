@@ -274,6 +274,24 @@ TEST_F(PrinterSimulatorTest, RulesReplaceResultsSizesAndAddDelays) {
     lib.Release();
 }
 
+TEST_F(PrinterSimulatorTest, RulesLimitedToSomeCallsStopApplying) {
+    PrinterSimulatorScript once;
+    once.Printer(L"Sim Printer").Channel(0x10000005, 7).Status(TextBytes("abc")).Rule("TQGetStatus.read",
+                                                                                       "result -17 times 2");
+    ASSERT_TRUE(sim.Apply(once));
+    Library lib(L"TQAPI.DLL");
+    lib.Initialize();
+    int h = lib.Open(1, "Sim Printer", 0x10000005);
+    char buf[8];
+    int size = 3;
+    EXPECT_EQ(-17, lib.Status(h, buf, &size));
+    EXPECT_EQ(-17, lib.Status(h, buf, &size));
+    EXPECT_EQ(3, lib.Status(h, buf, &size));
+    EXPECT_EQ(-4, lib.Status(h, nullptr, &size)) << "the query never matched the limited rule";
+    lib.Close(h);
+    lib.Release();
+}
+
 TEST_F(PrinterSimulatorTest, WildcardSectionAnswersAnyNameAndExactNamesWin) {
     PrinterSimulatorScript two;
     two.Printer(L"*").DeviceId("MDL:ANY;");
