@@ -1,4 +1,5 @@
 #include "ZvmaInterface.h"
+#include "SafeLibraryLoad.h"
 #include "CRpcBinding.h"
 #include "CTraceLog.h"
 #include "SehGuard.h"
@@ -55,8 +56,7 @@ LONG Dispatch(const ZvmaContext* pCtx, LibraryCall&& library, RemoteProc&& remot
 template <class Fn>
 Fn LibraryExport(const ZvmaContext* pCtx, WORD wOrdinal)
 {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(
-        GetProcAddress(reinterpret_cast<HMODULE>(pCtx->hInstance), MAKEINTRESOURCEA(wOrdinal))));
+    return ProcAs<Fn>(GetProcAddress(reinterpret_cast<HMODULE>(pCtx->hInstance), MAKEINTRESOURCEA(wOrdinal)));
 }
 
 using PFN_HANDLE = LONG(WINAPI*)(INT_PTR);

@@ -3,6 +3,7 @@
 // exports bound by name, and printers of the sample driver whose install data a test chooses.
 #pragma once
 #include <gtest/gtest.h>
+#include "SafeLibraryLoad.h"
 #include <windows.h>
 
 #include <optional>
@@ -44,7 +45,7 @@ public:
     HMODULE Module() const { return m_hModule; }
     template <class T>
     T Get(const char* name) const {
-        return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m_hModule, name)));
+        return GetProcAs<T>(m_hModule, name);
     }
 
     PFN_PrMonitoringStart PrMonitoringStart;

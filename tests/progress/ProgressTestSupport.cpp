@@ -1,4 +1,5 @@
 #include "ProgressTestSupport.h"
+#include "SafeLibraryLoad.h"
 #include <cstring>
 
 #include "ZvmaInterface.h"
@@ -53,8 +54,7 @@ Simulation::Simulation(const std::string& script)
     using PFN_CONFIGURE = BOOL(WINAPI*)(LPCWSTR, LPCWSTR);
     for (size_t i = 0; i < std::size(kLibraries); ++i) {
         m_hLibraries[i] = LoadLibraryW(StandInLibraries::PathOf(kLibraries[i]).c_str());
-        auto pfn = reinterpret_cast<PFN_CONFIGURE>(
-            reinterpret_cast<void*>(GetProcAddress(m_hLibraries[i], "ZvSimConfigure")));
+        auto pfn = GetProcAs<PFN_CONFIGURE>(m_hLibraries[i], "ZvSimConfigure");
         if (pfn)
             pfn(m_script.c_str(), m_log.c_str());
     }
