@@ -102,3 +102,61 @@ TEST(LibraryTrace, ExportsOpenTraceScopesNamedAfterThemselves) {
 
 }  // namespace
 }  // namespace apitest
+
+namespace apitest {
+namespace {
+
+// Runs the exit probe for the printer and waits for it; its exit code, or -1.
+DWORD RunExitProbe(const SessionPrinter& printer, const wchar_t* mode) {
+    std::wstring cmd = L"\"" + klvtest::ExeDir() + L"\\api_exit_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
+                       printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100 " + mode;
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return DWORD(-1);
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+// The trace file of the library, read and removed.
+std::wstring TakeTraceText(const std::wstring& logPath) {
+    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(logPath);
+    DeleteFileW(logPath.c_str());
+    if (bytes.size() < 2) return L"";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
+TEST(LibraryUnload, ProcessExitLeavesTheCommunicationLibraryAlone) {
+    tqsim::ScopedPrinterSimulator sim;  // inherited by the probe through the environment
+    SessionPrinter printer(L"KLV Api Exit");
+    ASSERT_TRUE(printer.Ok());
+    tqsim::PrinterSimulatorScript script;
+    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"));
+    ASSERT_TRUE(sim.Apply(script));
+    std::wstring logPath = CTraceLog::GetLogPath().operator LPCWSTR();
+    SHCreateDirectoryExW(nullptr, logPath.substr(0, logPath.find_last_of(L'\\')).c_str(), nullptr);
+    DeleteFileW(logPath.c_str());
+    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
+    logSwitch.SetDword(1);
+
+    // An ordinary unload releases and frees the library.
+    ASSERT_EQ(RunExitProbe(printer, L"unload"), 0u);
+    EXPECT_EQ(sim.Calls("TQInitialize").size(), 1u);
+    EXPECT_EQ(sim.Calls("TQRelease").size(), 1u);
+    EXPECT_NE(TakeTraceText(logPath).find(L"CTqApiBase::Destroy"), std::wstring::npos);
+
+    // At process exit with the session still open, the unload neither releases nor frees it.
+    sim.ClearLog();
+    ASSERT_EQ(RunExitProbe(printer, L"exit"), 0u);
+    EXPECT_EQ(sim.Calls("TQInitialize").size(), 1u);
+    EXPECT_EQ(sim.Calls("TQRelease").size(), 0u);
+    std::wstring trace = TakeTraceText(logPath);
+    EXPECT_NE(trace.find(L"PrGetChannel()"), std::wstring::npos);
+    EXPECT_EQ(trace.find(L"CTqApiBase::Destroy"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace apitest
