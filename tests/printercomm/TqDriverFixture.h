@@ -18,7 +18,7 @@ struct TqDriverSpec {
 // The install folder the drivers name, with the simulator's copies in it.
 std::wstring TqInstallDir();
 
-// A driver of the spec and a printer using it, for one scope.
+// A driver with the given definitions and a printer using it, for one scope.
 class ScopedTqPrinter {
 public:
     ScopedTqPrinter(const std::wstring& printer, const TqDriverSpec& spec);
