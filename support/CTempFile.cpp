@@ -1,0 +1,61 @@
+#include "CTempFile.h"
+
+#include <vector>
+
+CTempFile::~CTempFile() {
+    Close();
+    Free();
+}
+
+BOOL CTempFile::CreateName() {
+    Close();
+    Free();
+    DWORD cchFolder = GetTempPathW(1, nullptr);
+    if (cchFolder == 0) return FALSE;
+    std::vector<wchar_t> folder(cchFolder + 1);
+    DWORD cchGot = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (cchGot == 0 || cchGot >= folder.size()) return FALSE;
+    LPWSTR p = m_strPath.GetBuffer(static_cast<int>(cchFolder) + MAX_PATH);
+    if (!p) return FALSE;
+    p[0] = 0;
+    UINT uUnique = GetTempFileNameW(folder.data(), L"Z_K", 0, p);
+    m_strPath.ReleaseBuffer();
+    if (uUnique == 0 || m_strPath.IsEmpty()) {
+        Free();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CTempFile::Write(const void* pData, DWORD cbData, DWORD* pcbWritten) {
+    if (cbData == 0 || !pcbWritten || !pData) return FALSE;
+    *pcbWritten = 0;
+    if (!CreateName()) return FALSE;
+    HANDLE hFile = CreateFileW(m_strPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return FALSE;
+    m_hFile = hFile;
+    BOOL bWritten = WriteFile(m_hFile, pData, cbData, pcbWritten, nullptr) && *pcbWritten == cbData;
+    // One close for both outcomes; a failed write then removes the file.
+    Close();
+    if (!bWritten) Delete();
+    return bWritten;
+}
+
+BOOL CTempFile::Close() {
+    if (!m_hFile) return TRUE;
+    if (!CloseHandle(m_hFile)) return FALSE;
+    m_hFile = nullptr;
+    return TRUE;
+}
+
+BOOL CTempFile::Delete() {
+    if (m_strPath.IsEmpty()) return TRUE;
+    WIN32_FIND_DATAW findData;
+    HANDLE hFind = FindFirstFileW(m_strPath, &findData);
+    if (hFind == INVALID_HANDLE_VALUE) return TRUE;
+    FindClose(hFind);
+    return DeleteFileW(m_strPath);
+}
+
+void CTempFile::Free() { m_strPath.Empty(); }
