@@ -1,5 +1,7 @@
 #include "SnmpPacket.h"
+#include <algorithm>
 #include <cstring>
+#include "CTraceLog.h"
 
 namespace {
 
@@ -7,6 +9,10 @@ namespace {
 // message length (the largest) is 39 + community + command and must stay below 128.
 constexpr size_t kMaxShortLength = 127;
 constexpr size_t kMessageOverhead = 39;
+
+// The community's length byte and its first byte in a built packet.
+constexpr size_t kCommunityLengthOffset = 6;
+constexpr size_t kCommunityOffset = 7;
 
 // The object identifier's arcs after the enterprise number: 1.2.2.44.1.1.2.1.
 constexpr BYTE kCommandArcs[] = {0x01, 0x02, 0x02, 0x2C, 0x01, 0x01, 0x02, 0x01};
@@ -73,4 +79,18 @@ int BuildSnmpGetRequest(const SnmpSettings& settings, const BYTE* pCommand, int 
     w.Put(pCommand, n);
     w.Put(0x05); w.Put(0x00);                                  // NULL value
     return static_cast<int>(w.Size());
+}
+
+void TraceSnmpPacket(CTraceLog& log, const BYTE* pPacket, int nLength)
+{
+    log.Print(L"packet length = %d\n", nLength);
+    if (!CTraceLog::IsSwitchOn() || !pPacket || nLength <= 0 || static_cast<size_t>(nLength) > kSnmpPacketSize)
+        return;
+    BYTE masked[kSnmpPacketSize];
+    memcpy(masked, pPacket, static_cast<size_t>(nLength));
+    if (static_cast<size_t>(nLength) > kCommunityOffset) {
+        const size_t c = std::min<size_t>(masked[kCommunityLengthOffset], nLength - kCommunityOffset);
+        memset(masked + kCommunityOffset, '*', c);
+    }
+    log.Dump(masked, nLength, L"Binary_Data:");
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include "SnmpSettings.h"
 
+class CTraceLog;
+
 // Size of the buffer a packet is built in.
 constexpr size_t kSnmpPacketSize = 256;
 
@@ -15,5 +17,6 @@ constexpr size_t kSnmpPacketSize = 256;
 // long for one-byte BER lengths, or when the settings are unusable.
 int BuildSnmpGetRequest(const SnmpSettings& settings, const BYTE* pCommand, int nLength, BYTE* pPacket);
 
-// Offset of the community string inside a packet built above.
-constexpr size_t kSnmpCommunityOffset = 7;
+// Writes "packet length = %d\n" and, with the trace log on, the packet's bytes. The
+// community is a secret: its bytes are written as 2A ('*').
+void TraceSnmpPacket(CTraceLog& log, const BYTE* pPacket, int nLength);

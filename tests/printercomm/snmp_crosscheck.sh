@@ -18,8 +18,11 @@ command_bytes=("73 74 01 00 01" "65 78 06 00 00 00 00 00 19 00" "72 73 01 00 01"
 work=$(mktemp -d)
 snmpd_pid=
 cleanup() {
-  [ -z "$snmpd_pid" ] || kill "$snmpd_pid" 2>/dev/null || true
-  rm -rf "$work"
+  if [ -n "$snmpd_pid" ]; then
+    kill "$snmpd_pid" 2>/dev/null || true
+    wait "$snmpd_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work" || true
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
