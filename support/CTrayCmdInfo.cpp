@@ -65,7 +65,9 @@ const SwitchDef kSwitches[] = {
 
 constexpr int kLineChars = 276;        // one written line with its NUL
 constexpr size_t kMaxValueChars = 259;  // a value or a name read back
-constexpr DWORD kMaxFileBytes = 1 << 20;
+// A command file holds at most one line of 275 characters per switch; anything much
+// larger is not one, and would make the token-by-token parse slow.
+constexpr DWORD kMaxFileBytes = 32 * 1024;
 
 bool EqualNoCase(LPCWSTR a, LPCWSTR b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
 

@@ -196,31 +196,21 @@ public:
 
     LogLine& Log() { return m_line; }
 
-    // Delay, then fault when the rule says so (the fault is logged first: the call never returns).
-    void Prepare() const {
-        if (m_rule.delayMs) Sleep(m_rule.delayMs);
+    // The injected fault of this call, written to the log first (the call never returns).
+    SimRule LogFault() const {
         switch (m_rule.fault) {
-        case SimRule::Fault::None: return;
-        case SimRule::Fault::Access: {
-            LogLine(m_line).Add("fault", "access").Write();
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
-            return;
+        case SimRule::Fault::None: break;
+        case SimRule::Fault::Access: LogLine(m_line).Add("fault", "access").Write(); break;
+        case SimRule::Fault::Raise: LogLine(m_line).Add("fault", "raise").AddHex("code", m_rule.raiseCode).Write(); break;
+        case SimRule::Fault::Throw: LogLine(m_line).Add("fault", "throw").Write(); break;
         }
-        case SimRule::Fault::Raise:
-            LogLine(m_line).Add("fault", "raise").AddHex("code", m_rule.raiseCode).Write();
-            RaiseException(m_rule.raiseCode, 0, 0, nullptr);
-            return;
-        case SimRule::Fault::Throw:
-            LogLine(m_line).Add("fault", "throw").Write();
-            throw std::runtime_error("simulated printer library failure");
-        }
+        return m_rule;
     }
 
-    // Applies the rule's delay and fault; true with the scripted result when the rule replaces
-    // the entry's work.
+    // Applies the rule's delay; true with the scripted result when the rule replaces the
+    // entry's work.
     bool Begin(int* size, int& result) {
-        Prepare();
+        if (m_rule.delayMs) Sleep(m_rule.delayMs);
         if (!m_rule.hasResult) return false;
         if (m_rule.hasSize && size) *size = m_rule.size;
         result = m_rule.result;
@@ -275,11 +265,32 @@ int CopyAnswer(const void* answer, int length, void* buffer, int* size, bool& co
     return length;
 }
 
-}  // namespace
+// The rule's fault for a call, logged; found in a frame of its own so that the fault below
+// happens with no object of this library alive on the stack (nothing to clean up while a
+// caller's exception handler unwinds through the library).
+__attribute__((noinline)) SimRule FindFault(const char* entry, const char* phase, int kind, const char* name,
+                                            int handle) {
+    return Call(entry, phase, kind, name, handle).LogFault();
+}
 
-extern "C" {
+void FaultPoint(const char* entry, const char* phase, int kind, const char* name, int handle) {
+    SimRule rule = FindFault(entry, phase, kind, name, handle);
+    switch (rule.fault) {
+    case SimRule::Fault::None: return;
+    case SimRule::Fault::Access: {
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+        return;
+    }
+    case SimRule::Fault::Raise: RaiseException(rule.raiseCode, 0, 0, nullptr); return;
+    case SimRule::Fault::Throw: throw std::runtime_error("simulated printer library failure");
+    }
+}
 
-int WINAPI TQInitialize() {
+const char* Phase(const void* buffer) { return buffer ? "read" : "query"; }
+
+
+int TQInitializeWork() {
     Call call("TQInitialize", "", 0);
     int result = 0;
     if (!call.Begin(nullptr, result)) {
@@ -289,7 +300,7 @@ int WINAPI TQInitialize() {
     return call.Finish(result);
 }
 
-int WINAPI TQRelease() {
+int TQReleaseWork() {
     Call call("TQRelease", "", 0);
     int result = 0;
     if (!call.Begin(nullptr, result)) {
@@ -300,7 +311,7 @@ int WINAPI TQRelease() {
     return call.Finish(result);
 }
 
-int WINAPI TQGetDeviceID(int kind, const char* name, char* buffer, int* size) {
+int TQGetDeviceIDWork(int kind, const char* name, char* buffer, int* size) {
     Call call("TQGetDeviceID", buffer ? "read" : "query", kind, name);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
@@ -318,7 +329,7 @@ int WINAPI TQGetDeviceID(int kind, const char* name, char* buffer, int* size) {
     return call.Finish(result, size);
 }
 
-int WINAPI TQGetAvailableChannel(int kind, const char* name, void* buffer, int* size) {
+int TQGetAvailableChannelWork(int kind, const char* name, void* buffer, int* size) {
     Call call("TQGetAvailableChannel", buffer ? "read" : "query", kind, name);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
@@ -341,7 +352,7 @@ int WINAPI TQGetAvailableChannel(int kind, const char* name, void* buffer, int* 
     return call.Finish(result, size);
 }
 
-int WINAPI TQOpenChannel(int kind, const char* name, unsigned long channelId) {
+int TQOpenChannelWork(int kind, const char* name, unsigned long channelId) {
     Call call("TQOpenChannel", "", kind, name);
     call.Log().AddHex("channel", channelId);
     int result = kFailed;
@@ -358,7 +369,7 @@ int WINAPI TQOpenChannel(int kind, const char* name, unsigned long channelId) {
     return call.Finish(result);
 }
 
-int WINAPI TQCloseChannel(int handle) {
+int TQCloseChannelWork(int handle) {
     Call call("TQCloseChannel", "", handle);
     int result = 0;
     if (call.Begin(nullptr, result)) return call.Finish(result);
@@ -368,7 +379,7 @@ int WINAPI TQCloseChannel(int handle) {
     return call.Finish(result);
 }
 
-int WINAPI TQSetOption(int handle, int option, void*, int) {
+int TQSetOptionWork(int handle, int option, void*, int) {
     Call call("TQSetOption", "", handle);
     call.Log().Add("option", option);
     int result = 0;
@@ -376,7 +387,7 @@ int WINAPI TQSetOption(int handle, int option, void*, int) {
     return call.Finish(result);
 }
 
-int WINAPI TQGetOption(int handle, int option, void*, int* size) {
+int TQGetOptionWork(int handle, int option, void*, int* size) {
     Call call("TQGetOption", "", handle);
     call.Log().Add("option", option);
     int result = 0;
@@ -384,7 +395,7 @@ int WINAPI TQGetOption(int handle, int option, void*, int* size) {
     return call.Finish(result);
 }
 
-int WINAPI TQReceiveCancel(int handle) {
+int TQReceiveCancelWork(int handle) {
     Call call("TQReceiveCancel", "", handle);
     int result = 0;
     if (call.Begin(nullptr, result)) return call.Finish(result);
@@ -396,7 +407,7 @@ int WINAPI TQReceiveCancel(int handle) {
     return call.Finish(result);
 }
 
-int WINAPI TQGetStatus(int handle, void* buffer, int* size) {
+int TQGetStatusWork(int handle, void* buffer, int* size) {
     Call call("TQGetStatus", buffer ? "read" : "query", handle);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
@@ -418,7 +429,7 @@ int WINAPI TQGetStatus(int handle, void* buffer, int* size) {
     return call.Finish(result, size);
 }
 
-int WINAPI TQSend(int handle, const void* data, int length) {
+int TQSendWork(int handle, const void* data, int length) {
     Call call("TQSend", "", handle);
     call.Log().Add("length", length).Add("data", data && length > 0 ? Hex(data, length) : "");
     int result = kFailed;
@@ -440,7 +451,7 @@ int WINAPI TQSend(int handle, const void* data, int length) {
     return call.Finish(result);
 }
 
-int WINAPI TQReceive(int handle, void* buffer, int* size, int waitMs) {
+int TQReceiveWork(int handle, void* buffer, int* size, int waitMs) {
     Call call("TQReceive", buffer ? "read" : "query", handle);
     call.Log().Add("wait", waitMs);
     int result = kFailed;
@@ -472,6 +483,71 @@ int WINAPI TQReceive(int handle, void* buffer, int* size, int waitMs) {
     }
     call.OverrideSize(size);
     return call.Finish(result, size);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Entry points: an injected fault strikes before any of the work above begins.
+int WINAPI TQInitialize() {
+    FaultPoint("TQInitialize", "", -1, nullptr, 0);
+    return TQInitializeWork();
+}
+
+int WINAPI TQRelease() {
+    FaultPoint("TQRelease", "", -1, nullptr, 0);
+    return TQReleaseWork();
+}
+
+int WINAPI TQGetDeviceID(int kind, const char* name, char* buffer, int* size) {
+    FaultPoint("TQGetDeviceID", Phase(buffer), kind, name, 0);
+    return TQGetDeviceIDWork(kind, name, buffer, size);
+}
+
+int WINAPI TQGetAvailableChannel(int kind, const char* name, void* buffer, int* size) {
+    FaultPoint("TQGetAvailableChannel", Phase(buffer), kind, name, 0);
+    return TQGetAvailableChannelWork(kind, name, buffer, size);
+}
+
+int WINAPI TQOpenChannel(int kind, const char* name, unsigned long channelId) {
+    FaultPoint("TQOpenChannel", "", kind, name, 0);
+    return TQOpenChannelWork(kind, name, channelId);
+}
+
+int WINAPI TQCloseChannel(int handle) {
+    FaultPoint("TQCloseChannel", "", -1, nullptr, handle);
+    return TQCloseChannelWork(handle);
+}
+
+int WINAPI TQSetOption(int handle, int option, void* value, int size) {
+    FaultPoint("TQSetOption", "", -1, nullptr, handle);
+    return TQSetOptionWork(handle, option, value, size);
+}
+
+int WINAPI TQGetOption(int handle, int option, void* value, int* size) {
+    FaultPoint("TQGetOption", "", -1, nullptr, handle);
+    return TQGetOptionWork(handle, option, value, size);
+}
+
+int WINAPI TQReceiveCancel(int handle) {
+    FaultPoint("TQReceiveCancel", "", -1, nullptr, handle);
+    return TQReceiveCancelWork(handle);
+}
+
+int WINAPI TQGetStatus(int handle, void* buffer, int* size) {
+    FaultPoint("TQGetStatus", Phase(buffer), -1, nullptr, handle);
+    return TQGetStatusWork(handle, buffer, size);
+}
+
+int WINAPI TQSend(int handle, const void* data, int length) {
+    FaultPoint("TQSend", "", -1, nullptr, handle);
+    return TQSendWork(handle, data, length);
+}
+
+int WINAPI TQReceive(int handle, void* buffer, int* size, int waitMs) {
+    FaultPoint("TQReceive", Phase(buffer), -1, nullptr, handle);
+    return TQReceiveWork(handle, buffer, size, waitMs);
 }
 
 }  // extern "C"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "CTrayCmdInfo.h"
-#include "DriverRegistrySwitch.h"
 #include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
 #include "PrinterFunctions.h"
@@ -145,13 +145,8 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndStillRefillsTheRest) {
     ASSERT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
 
     // A driver whose install data names no profile: the same files otherwise.
-    const std::wstring dat = klvprinters::DriverDirectory() + L"\\KLVNOPRF.DAT";
-    WriteFileText(dat, "[Install]\r\n"
-                       "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\KLV No Profile\"\r\n"
-                       "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\KLVSMPL\\\"\r\n");
-    DisableDriverRegistry();  // the refill left the sample's registry library loaded
-    ASSERT_TRUE(klvprinters::InstallDriverVariant(
-        L"KLV No Profile", L"KLVNOPRF.INI", "[User Mode Printer Driver Information]\r\nSADatI=KLVNOPRF.DAT\r\n"));
+    ASSERT_TRUE(InstallDriverWithInstallData(L"KLV No Profile", L"KLVNOPRF",
+                                             "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\KLVSMPL\\\"\r\n"));
     klvprinters::ScopedTestPrinter bare(L"KLV Info No Profile", L"KLV No Profile");
     ASSERT_TRUE(bare.Ok());
     EXPECT_EQ(Refill(L"KLV Info No Profile", L"KLV No Profile", kPort, L"KSI-NONE"), 0);
@@ -258,4 +253,46 @@ TEST_F(PrinterInformation, ModelSettingsComeFromTheProfile) {
     LoadModelSettings(L"Other", profile.c_str());
     EXPECT_EQ(pModelSettings->InkColorNum, 4);
     EXPECT_TRUE(pModelSettings->IsWinNT);
+}
+
+TEST_F(PrinterInformation, TargetPrinterOfTheInkOrderProgram) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring upper(self);
+    for (wchar_t& ch : upper) ch = towupper(ch);
+    ASSERT_TRUE(InstallDriverWithInstallData(L"KLV Own DepExe", L"KLVOWNDE",
+                                             "REGENTER=DRV,\"DepExe\",\"" + std::string(upper.begin(), upper.end()) +
+                                                 "\"\r\nREGENTER=DRV,\"ModelID\",\"KSI-100\"\r\n"));
+    klvprinters::ScopedTestPrinter own(L"KLV Info Own", L"KLV Own DepExe");
+    klvprinters::ScopedTestPrinter sample(kPrinter);
+    ASSERT_TRUE(own.Ok() && sample.Ok());
+    EXPECT_TRUE(IsMyTargetPrinter(L"KLV Info Own")) << "compared without regard to case";
+    EXPECT_FALSE(IsMyTargetPrinter(kPrinter)) << "the sample driver names klvorder.EXE";
+    EXPECT_FALSE(IsMyTargetPrinter(L"KLV Info Nowhere"));
+    wchar_t driver[MAX_PATH] = L"junk";
+    EXPECT_TRUE(QueryPrinterDriverName(L"KLV Info Own", driver));
+    EXPECT_STREQ(driver, L"KLV Own DepExe");
+    EXPECT_FALSE(QueryPrinterDriverName(L"KLV Info Nowhere", driver));
+    EXPECT_STREQ(driver, L"");
+}
+
+TEST_F(PrinterInformation, StatusUrlNeedsTheProfileSwitchAndTheString) {
+    ScopedTempDir dir;
+    const std::wstring profile = dir.File(L"url.prf");
+    WriteFileText(profile, "[ON]\r\nEnableStatUrl=1\r\n[OFF]\r\nEnableStatUrl=2\r\n");
+    HMODULE strings = LoadLibraryExW((TestbedDir() + L"\\prnrec\\klvinfostr.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(strings, nullptr);
+    SetStringModuleHandle(strings);
+    pBaseInfo->ProfileName = profile.c_str();
+    CWStr url;
+    pBaseInfo->ModelID = L"ON";
+    EXPECT_TRUE(GetEnableStatUrl(url));
+    EXPECT_EQ(std::wstring(url), L"https://status.zorva.example/");
+    pBaseInfo->ModelID = L"OFF";
+    EXPECT_FALSE(GetEnableStatUrl(url));
+    SetStringModuleHandle(nullptr);
+    pBaseInfo->ModelID = L"ON";
+    EXPECT_FALSE(GetEnableStatUrl(url)) << "no string module: no string";
+    FreeLibrary(strings);
 }

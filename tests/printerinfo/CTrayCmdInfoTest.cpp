@@ -240,11 +240,20 @@ TEST(TrayCmdReader, BareFileNameIsFoundInTheTempFolderAndEfKeepsTheFile) {
     DeleteFileW(path.c_str());
 }
 
-TEST(TrayCmdReader, MissingCommandFileFailsTheParse) {
+TEST(TrayCmdReader, MissingOrOversizedCommandFileFailsTheParse) {
     CTrayCmdInfo cmd;
     cmd.SetText(L"/M \"KSI-100\" /FU \"Z_Knot_there.tmp\"");
     EXPECT_FALSE(cmd.Parse());
     EXPECT_EQ(std::wstring(cmd.m_szModelID), L"KSI-100");
+
+    std::wstring huge;
+    while (huge.size() < 20000) huge += L"/R\n";
+    const std::wstring path = WriteTempCommandFile(L"/P \"big\"\n" + huge);
+    CTrayCmdInfo big;
+    big.SetText((L"/FU \"" + path + L"\"").c_str());
+    EXPECT_FALSE(big.Parse());
+    EXPECT_TRUE(big.m_szPrinterName.IsEmpty());
+    DeleteFileW(path.c_str());
 }
 
 TEST(TrayCmdReader, NestedCommandFileIsFollowedOnceAndNeverIntoItself) {

@@ -214,7 +214,7 @@ TEST_F(MonitorKeys, StatusValuesRoundTripBetweenWriters) {
 }
 
 TEST_F(MonitorKeys, SoundNamesComeFromTheItemTableAndTheResourceModule) {
-    HMODULE module = LoadLibraryExW((TestbedDir() + L"\\prnrec\\klvnotify6.dll").c_str(), nullptr,
+    HMODULE module = LoadLibraryExW((TestbedDir() + L"\\prnrec\\klvinfostr.dll").c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     int index = 0;

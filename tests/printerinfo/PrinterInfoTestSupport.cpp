@@ -1,5 +1,6 @@
 #include "PrinterInfoTestSupport.h"
 
+#include "DriverRegistrySwitch.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
 #include "TestSupport.h"
@@ -37,6 +38,20 @@ ScopedPrnDllModel::ScopedPrnDllModel(std::wstring model, const std::wstring& prn
 
 ScopedPrnDllModel::~ScopedPrnDllModel() {
     WritePrivateProfileStringW(m_model.c_str(), nullptr, nullptr, ProfilePath().c_str());
+}
+
+bool InstallDriverWithInstallData(const std::wstring& driver, const std::wstring& baseName,
+                                  const std::string& installLines) {
+    // The driver registry library of an earlier refill stays loaded: free it so the
+    // package's files can be copied again.
+    DisableDriverRegistry();
+    const std::string base(baseName.begin(), baseName.end());
+    const std::string key(driver.begin(), driver.end());
+    const std::string dat = "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\" + key +
+                            "\"\r\n" + installLines;
+    return WriteFileText(klvprinters::DriverDirectory() + L"\\" + baseName + L".DAT", dat) &&
+           klvprinters::InstallDriverVariant(driver, baseName + L".INI",
+                                             "[User Mode Printer Driver Information]\r\nSADatI=" + base + ".DAT\r\n");
 }
 
 DWORD ReadUserDword(const std::wstring& key, const wchar_t* value, DWORD dwDefault) {

@@ -35,6 +35,12 @@ private:
     std::wstring m_model;
 };
 
+// Installs a driver that shares the sample package's files but answers its driver
+// definitions from the given install-data lines (written as <baseName>.DAT beside a data
+// file <baseName>.INI that names it).
+bool InstallDriverWithInstallData(const std::wstring& driver, const std::wstring& baseName,
+                                  const std::string& installLines);
+
 // Reads a DWORD below HKEY_CURRENT_USER; the default when absent.
 DWORD ReadUserDword(const std::wstring& key, const wchar_t* value, DWORD dwDefault = 0xDEADBEEF);
 std::wstring ReadUserString(const std::wstring& key, const wchar_t* value);
