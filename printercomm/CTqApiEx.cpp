@@ -44,6 +44,14 @@ int CTqApiEx::GetDrakReplacementReset(std::vector<BYTE>& reply)
     return CommonTQSend(kCommandChipReset.data(), static_cast<int>(kCommandChipReset.size()), reply);
 }
 
+int CTqApiEx::CancelReceive()
+{
+    CTraceLog log(L"CTqApiEx::CancelReceive");
+    if (!IsChannelOpen() || !m_Api.TQReceiveCancel)
+        return TQ_ERR_NOT_OPEN;
+    return TqGuardedCall(log, L"TQReceiveCancel", [&] { return m_Api.TQReceiveCancel(m_hChannel); });
+}
+
 int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs)
 {
     CTraceLog log(L"CTqApiEx::ReceiveReply");

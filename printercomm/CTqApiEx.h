@@ -22,6 +22,9 @@ public:
     virtual int GetPrinterReply(std::vector<BYTE>& reply);
     // Sends the chip-replacement reset ("ex") and reads its reply.
     virtual int GetDrakReplacementReset(std::vector<BYTE>& reply);
+    // Ends a receive that waits on the open channel (TQReceiveCancel): 0 or the library's
+    // result, -16 without an open channel, -99 when the library faults.
+    int CancelReceive();
 
 protected:
     // Two-call receive with the given wait: the byte count, 0 when nothing arrived, or a

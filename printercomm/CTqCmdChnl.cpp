@@ -46,6 +46,12 @@ int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, 
 
 void CTqCmdChnl::EndBlockingThread(BOOL bWait)
 {
+    // A reply the thread still waits for is not wanted any more: end the wait, so that the
+    // stop does not last the whole reply wait.
+    const BOOL bWaiting = m_Thread.IsRunning() && IsChannelOpen();
+    m_Thread.Stop(FALSE);
+    if (bWaiting)
+        CancelReceive();
     m_Thread.Stop(bWait);
     // Also under the locks: from the thread's own callback the owner may still be queueing.
     {

@@ -14,6 +14,7 @@ CTqStatChannel::CTqStatChannel(int nKind, LPCWSTR lpszName) : CTqApiChannel(nKin
 CTqStatChannel::~CTqStatChannel()
 {
     CTqStatChannel::EndStatusThread(TRUE);
+    CloseChannel();
 }
 
 int CTqStatChannel::StartStatusThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData)

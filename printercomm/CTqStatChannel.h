@@ -22,7 +22,7 @@ public:
 
     // No channel yet; mode bits 3.
     CTqStatChannel(int nKind, LPCWSTR lpszName);
-    // Stops the thread (waiting) and frees the result.
+    // Stops the thread (waiting), closes an open channel and frees the result.
     ~CTqStatChannel() override;
 
     // 1 started, 0 not (also while the thread runs).

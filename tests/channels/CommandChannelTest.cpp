@@ -320,3 +320,29 @@ TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained)
     EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), TQ_ERR_EXCEPTION);
     EXPECT_TRUE(reply.empty());
 }
+
+TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits)
+{
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    const ULONGLONG deadline = GetTickCount64() + 4000;
+    // The log has a call when it ends: once "pe" is sent, the thread waits for its reply.
+    while (sim.Calls("TQSend").empty() && GetTickCount64() < deadline)
+        Sleep(20);
+    ASSERT_FALSE(sim.Calls("TQSend").empty());
+    Sleep(200);
+    EXPECT_TRUE(sim.Calls("TQReceive").empty());
+    const ULONGLONG start = GetTickCount64();
+    channel.EndBlockingThread(TRUE);
+    EXPECT_LT(GetTickCount64() - start, 2000u) << "the 5-second reply wait was cut short";
+    const std::vector<tqsim::SimCall> receives = sim.Calls("TQReceive");
+    ASSERT_FALSE(receives.empty());
+    EXPECT_EQ(receives.back().Number("wait"), 5000);
+    EXPECT_EQ(receives.back().Field("cancelled"), "1");
+    EXPECT_EQ(sim.Calls("TQReceiveCancel").size(), 1u);
+    sink.Pump(100);
+    EXPECT_TRUE(sink.Messages(WM_TQSENDREV).empty()) << "nothing is reported after the stop";
+}
