@@ -1,9 +1,12 @@
 #include "CTqApiBase.h"
 
 #include "CAStr.h"
+#include "CDatReader.h"
 #include "CTraceLog.h"
+#include "DriverPaths.h"
+#include "ModuleGlobals.h"
 #include "TqApiGuard.h"
-#include "TqApiLibraryFile.h"
+#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -28,15 +31,26 @@ CTqApiBase::~CTqApiBase() {
 
 CTqApiBase* CTqApiBase::GetInstance() { return g_pInstance; }
 
-CWStr CTqApiBase::GetDriverLibraryFile() const { return CWStr(); }
+CWStr CTqApiBase::GetDriverLibraryFile() const {
+    if (!pBaseInfo) return CWStr();
+    LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
+    CWStr strFile = CDatReader().GetPrivateRegString(lpszPrinter, GetDriverDefinitionKey(pBaseInfo->DriverName),
+                                                     L"TQAPI32");
+    if (strFile.IsEmpty()) return strFile;
+    WCHAR szInstall[MAX_PATH] = {};
+    if (!GetInstallPath(szInstall, MAX_PATH, pBaseInfo->DriverName, pBaseInfo->ModelID, lpszPrinter)) return strFile;
+    CWStr strPath = CWStr(szInstall) + strFile;
+    // A path longer than the system's path buffers is not loaded (the bare name is tried instead).
+    return strPath.GetLength() < MAX_PATH ? strPath : CWStr();
+}
 
 BOOL CTqApiBase::Initialize() {
     CTraceLog log(L"CTqApiBase::Initialize");
     if (!m_CsTQGetAvailableChannel.IsInitialized() || !m_CsTQGetDeviceID.IsInitialized()) return FALSE;
     if (!m_hInst) {
         CWStr strFile = GetDriverLibraryFile();
-        if (!strFile.IsEmpty()) m_hInst = LoadTqApiLibrary(strFile);
-        if (!m_hInst) m_hInst = LoadTqApiLibrary(L"TQAPI.DLL");
+        if (!strFile.IsEmpty()) m_hInst = LoadLibrarySafely(strFile);
+        if (!m_hInst) m_hInst = LoadLibrarySafely(L"TQAPI.DLL");
         log.Print(L"LoadLibrary : %p\n", static_cast<void*>(m_hInst));
     }
     if (m_hTqApi < 0 && m_hInst && BindFunctions(m_hInst)) {
@@ -96,6 +110,7 @@ int CTqApiBase::TQGetAvailableChannel(int nKind, LPCWSTR lpszName, const TqChann
     int nResult = TqGuardedCall(log, L"TQGetAvailableChannel",
                                 [&] { return m_Api.TQGetAvailableChannel(nKind, strName, nullptr, &nSize); });
     if (nResult != TQ_ERR_SIZE_RETURNED || nSize <= 0) return nResult;
+    if (nSize > TQ_MAX_ANSWER_SIZE) return TQ_ERR_GENERAL;
 
     // size + 1 zeroed bytes; the count is clamped to the whole entries that fit.
     const size_t cbBuffer = static_cast<size_t>(nSize) + 1;
@@ -126,7 +141,7 @@ CWStr CTqApiBase::TQGetDeviceID(int nKind, LPCWSTR lpszName) {
     int nSize = 0;
     cache.nLastResult =
         TqGuardedCall(log, L"TQGetDeviceID", [&] { return m_Api.TQGetDeviceID(nKind, strName, nullptr, &nSize); });
-    if (cache.nLastResult != TQ_ERR_SIZE_RETURNED || nSize <= 0) return CWStr();
+    if (cache.nLastResult != TQ_ERR_SIZE_RETURNED || nSize <= 0 || nSize > TQ_MAX_ANSWER_SIZE) return CWStr();
 
     std::vector<char> buffer(static_cast<size_t>(nSize) + 1, 0);
     cache.nLastResult = TqGuardedCall(log, L"TQGetDeviceID",

@@ -1,8 +1,10 @@
-// Fields of an IEEE 1284 device ID ("MFG:Zorva;CMD:D4,ESCPL2;MDL:PX-100;").
+// Fields of an IEEE 1284 device ID ("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;CLS:PRINTER;").
 #pragma once
 #include <windows.h>
+
 #include "CWStr.h"
 
-// The text after lpszKey (for example L"MDL:") up to the next ";" or the end; the key is
-// matched with case at the start of a field. Empty when the device ID has no such field.
+// The text after the key (for example "MDL:") up to the next ";" or the end; empty when the
+// device ID has no such key. The key is matched with case, at the start of a field (the
+// start of the text or after a ";" and blanks), so "MDL:" is not found inside "XMDL:".
 CWStr GetDeviceIdField(LPCWSTR lpszDeviceId, LPCWSTR lpszKey);

@@ -73,5 +73,9 @@ constexpr int TQ_ERR_NOT_OPEN = -16;       // no channel open for a send
 constexpr int TQ_ERR_STATUS_READ = -17;    // distinct status-read error
 constexpr int TQ_ERR_EXCEPTION = -99;      // an exception escaped a guarded call
 
+// The most bytes a device ID, channel list or status reply may take: a library that asks for
+// more is not believed.
+constexpr int TQ_MAX_ANSWER_SIZE = 1 << 20;
+
 // A channel handle of 0 or less is never an open channel.
 inline bool IsOpenChannelHandle(int hChannel) { return hChannel > 0; }

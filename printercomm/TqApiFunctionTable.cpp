@@ -1,10 +1,11 @@
+#include "SafeLibraryLoad.h"
 #include "TqApiDefs.h"
 
 namespace {
 
 template <class T>
 bool BindOne(HMODULE hModule, const char* lpszName, T& pfn) {
-    pfn = reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, lpszName)));
+    pfn = GetProcAs<T>(hModule, lpszName);
     return pfn != nullptr;
 }
 

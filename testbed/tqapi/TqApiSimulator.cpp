@@ -45,6 +45,7 @@ struct SimState {
     CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
     HMODULE module = nullptr;
     std::string moduleName;
+    std::string modulePath;
     std::wstring scriptPath;
     FILETIME scriptTime{};
     ULONGLONG scriptSize = ~0ULL;
@@ -561,11 +562,12 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         GetModuleFileNameA(instance, path, MAX_PATH);
         const char* slash = strrchr(path, '\\');
         g_state->moduleName = slash ? slash + 1 : path;
+        g_state->modulePath = path;
         {
             StateLock lock;
             RefreshScript();
         }
-        LogLine("load").Write();
+        LogLine("load").Add("path", g_state->modulePath).Write();
     } else if (reason == DLL_PROCESS_DETACH && g_state) {
         LogLine("unload").Add("reason", reserved ? "exit" : "free").Write();
         if (!reserved) g_state.reset();

@@ -4,7 +4,6 @@
 #include "BindingFixture.h"
 #include "CTqApi.h"
 #include "CTqApiChannel.h"
-#include "TqApiLibraryFile.h"
 
 using namespace bindingtest;
 using tqsim::PrinterSimulatorScript;
@@ -237,19 +236,15 @@ TEST_F(BindingTest, HandleZeroIsNotAnOpenChannel) {
     EXPECT_EQ(0u, Count("TQCloseChannel"));
 }
 
-TEST(TqApiLibraryFile, BareNamesAreNeverTakenFromTheCurrentFolder) {
+TEST_F(BindingTest, TheLibraryIsNeverTakenFromTheCurrentFolder) {
+    dllDir.reset();
     wchar_t old[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, old);
     ASSERT_TRUE(SetCurrentDirectoryW(SimulatorDir().c_str()));
-    HMODULE hBare = LoadTqApiLibrary(L"TQAPI2.DLL");
-    HMODULE hRelative = LoadTqApiLibrary(L".\\TQAPI2.DLL");
-    HMODULE hFull = LoadTqApiLibrary((SimulatorDir() + L"\\TQAPI2.DLL").c_str());
+    BOOL bEnabled = CTqApi().IsEnabled();
     SetCurrentDirectoryW(old);
-    EXPECT_EQ(nullptr, hBare);
-    EXPECT_EQ(nullptr, hRelative);
-    EXPECT_NE(nullptr, hFull);
-    if (hFull) FreeLibrary(hFull);
-    EXPECT_EQ(nullptr, LoadTqApiLibrary(L""));
+    EXPECT_FALSE(bEnabled);
+    EXPECT_EQ(0u, Count("load"));
 }
 
 }  // namespace
