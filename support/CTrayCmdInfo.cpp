@@ -7,6 +7,8 @@
 
 #include "CScopedHandle.h"
 #include "CTraceLog.h"
+#include "MonitorTargetKey.h"
+#include "SupportHost.h"
 #include "TempCommandFile.h"
 
 namespace {
@@ -353,7 +355,20 @@ CWStr CTrayCmdInfo::FindSwitchValue(LPCWSTR lpszName) const {
 BOOL CTrayCmdInfo::Parse() {
     CTraceLog log(L"CTrayCmdInfo::Parse");
     std::vector<std::wstring> reading;
-    return ParseText(reading);
+    const BOOL fResult = ParseText(reading);
+    if (IsTrayProgramHost()) CompleteOptions();
+    return fResult;
+}
+
+void CTrayCmdInfo::CompleteOptions() {
+    if ((m_szDriverName.IsEmpty() || m_szPortName.IsEmpty()) && !m_szPrinterName.IsEmpty()) {
+        WCHAR szDriver[MAX_PATH], szPort[MAX_PATH];
+        if (GetPrinterDriverAndPort(m_szPrinterName, szDriver, szPort)) {
+            m_szDriverName = szDriver;
+            m_szPortName = szPort;
+        }
+    }
+    if (m_szModelID.IsEmpty() && !m_szDriverName.IsEmpty()) GetDriverModelID(m_szPrinterName, m_szDriverName, m_szModelID);
 }
 
 // Parses the held text; a /FU in it is followed from the command line and, once more,

@@ -28,6 +28,10 @@ public:
     BOOL Parse();
     int NextToken(int iIndex, LPWSTR lpszName, LPWSTR lpszValue) const;
     void ParseSwitch(LPCWSTR lpszName, LPCWSTR lpszValue);
+    // The tray program's completion of the options: driver and port from the spooler when
+    // either is missing, the model ID from the driver definitions when it is missing.
+    // Parse runs it at its end when the support library serves the tray program.
+    void CompleteOptions();
     // The value of the first switch of that name in the held text (letter case ignored);
     // empty when there is none.
     CWStr FindSwitchValue(LPCWSTR lpszName) const;

@@ -1,6 +1,7 @@
 #include "PrinterFunctions.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "CDatReader.h"
 #include "CRegistryKey.h"
@@ -21,6 +22,21 @@ int ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
     return text.IsEmpty() ? -1 : _wtoi(text);
 }
 
+// A text value read whole, whatever its length (also where string reads use a fixed hint).
+CWStr ReadWholeString(const CRegistryKey& key, LPCWSTR lpszValue) {
+    DWORD cbData = 0;
+    if (!key.IsOpen() ||
+        RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                     nullptr, &cbData) != ERROR_SUCCESS ||
+        cbData == 0)
+        return CWStr();
+    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
+    if (RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                     buffer.data(), &cbData) != ERROR_SUCCESS)
+        return CWStr();
+    return CWStr(buffer.data());
+}
+
 }  // namespace
 
 void DelOldIconRegFile(LPCWSTR lpszEntryName) {
@@ -28,7 +44,7 @@ void DelOldIconRegFile(LPCWSTR lpszEntryName) {
     if (!lpszEntryName || !*lpszEntryName) return;
     CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, TRUE, KEY_ALL_ACCESS);
     // The whole value: a logon command line easily exceeds 260 bytes.
-    CWStr entry = run.QueryString(lpszEntryName, L"", 0);
+    CWStr entry = ReadWholeString(run, lpszEntryName);
     if (entry.IsEmpty()) return;
     CTrayCmdInfo cmd;
     cmd.SetText(entry);

@@ -9,6 +9,7 @@
 #include "PrinterFixture.h"
 #include "PrinterFunctions.h"
 #include "PrinterInfoTestSupport.h"
+#include "SupportHost.h"
 #include "TestSupport.h"
 
 using namespace klvtest;
@@ -164,31 +165,36 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndStillRefillsTheRest) {
 TEST_F(PrinterInformation, OldLogonCommandFileIsDeletedOnlyWhenItIsACommandFile) {
     const std::wstring entry = L"KLV Info Logon " + std::to_wstring(GetCurrentProcessId());
     ScopedRegValue run(HKEY_CURRENT_USER, L"software\\Microsoft\\Windows\\CurrentVersion\\Run", entry);
-
-    CTrayCmdInfo cmd;
-    ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
-    const std::wstring commandFile = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
-    // The program path comes first in quotes and is longer than 260 bytes.
     ScopedTempDir dir;
+    // The program path comes first in quotes and is longer than 260 bytes.
     const std::wstring program = dir.File(L"Z_K" + std::wstring(150, L'p') + L".EXE");
     WriteFileText(program, "program");
-    run.SetString(L"\"" + program + L"\" /FU \"" + commandFile + L"\" /EF \"HKCU\"");
-    DelOldIconRegFile(entry.c_str());
-    EXPECT_FALSE(FileExists(commandFile));
-    EXPECT_TRUE(FileExists(program));
-
-    // A value naming any other file after /FU deletes nothing; nor does one without /F.
     const std::wstring other = dir.File(L"Z_Kother.tmp");
     WriteFileText(other, "x");
-    run.SetString(L"\"" + program + L"\" /FU \"" + other + L"\"");
-    DelOldIconRegFile(entry.c_str());
-    EXPECT_TRUE(FileExists(other));
-    ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
-    const std::wstring second = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
-    run.SetString(L"\"" + second + L"\" /X");
-    DelOldIconRegFile(entry.c_str());
-    EXPECT_TRUE(FileExists(second));
-    DeleteFileW(second.c_str());
+
+    // The library and the tray program both read the whole value.
+    for (SupportHost host : {SupportHost::Library, SupportHost::TrayProgram}) {
+        SetSupportHost(host);
+        CTrayCmdInfo cmd;
+        ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
+        const std::wstring commandFile = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
+        run.SetString(L"\"" + program + L"\" /FU \"" + commandFile + L"\" /EF \"HKCU\"");
+        DelOldIconRegFile(entry.c_str());
+        EXPECT_FALSE(FileExists(commandFile));
+        EXPECT_TRUE(FileExists(program));
+
+        // A value naming any other file after /FU deletes nothing; nor does one without /F.
+        run.SetString(L"\"" + program + L"\" /FU \"" + other + L"\"");
+        DelOldIconRegFile(entry.c_str());
+        EXPECT_TRUE(FileExists(other));
+        ASSERT_TRUE(cmd.Build(L"Printer", L"LPT1:", L"KSI-100"));
+        const std::wstring second = std::wstring(cmd.m_szTempFolder) + std::wstring(cmd.m_szFileName);
+        run.SetString(L"\"" + second + L"\" /X");
+        DelOldIconRegFile(entry.c_str());
+        EXPECT_TRUE(FileExists(second));
+        DeleteFileW(second.c_str());
+    }
+    SetSupportHost(SupportHost::Library);
 }
 
 TEST_F(PrinterInformation, NationPrefersTheDebugValue) {
@@ -211,18 +217,18 @@ TEST_F(PrinterInformation, IcJpKeyIsPreparedFromTheMachineDefaults) {
     const std::wstring key = L"Software\\KLVTest\\IcJp" + std::to_wstring(GetCurrentProcessId());
     pBaseInfo->CurrentUserKey = key.c_str();
     ScopedTestKey owner(key);
-    ScopedTestKey stale(key + L"\\IC_JP\\Old\\Deeper");
+    {
+        ScopedTestKey existing(key + L"\\IC_JP");
+        int envCheck = 0;
+        // An IC_JP key without EnvCheck: 1, and EnvCheck counts as 1.
+        EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 1);
+        EXPECT_EQ(envCheck, 1);
+        existing.SetDword(L"EnvCheck", 0);
+        EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 1);
+        EXPECT_EQ(envCheck, 0);
+    }
 
     int envCheck = 0;
-    // The key exists (made by the stale subkey) without EnvCheck: 1 and EnvCheck 1.
-    EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 1);
-    EXPECT_EQ(envCheck, 1);
-    RegDeleteValueW(owner.Get(), L"x");
-    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, (key + L"\\IC_JP").c_str()), ERROR_SUCCESS);
-    ScopedTestKey again(key + L"\\IC_JP\\Old");
-    RegDeleteTreeW(HKEY_CURRENT_USER, (key + L"\\IC_JP").c_str());
-
-    envCheck = 0;
     EXPECT_EQ(CheckIniFlagIC_JP(L"KSI-ICJP", &envCheck), 0);
     EXPECT_EQ(envCheck, 1);
     EXPECT_EQ(ReadUserDword(key + L"\\IC_JP", L"Initialize"), 0u);
