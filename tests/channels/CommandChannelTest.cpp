@@ -215,11 +215,14 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands)
     EXPECT_TRUE(channel.IsWrapping());
     EXPECT_EQ(channel.SendInkInfoCommand(2), 1);
     EXPECT_EQ(channel.SendInkInfoCommand(6), 0);
-    ASSERT_TRUE(sink.WaitFor(1, 4000, WM_TQSENDREV));
+    // The status window's own commands go plain; their replies are not read as SNMP.
+    channel.AddSendRequest(kCommandReset.data(), 5);
+    ASSERT_TRUE(sink.WaitFor(2, 5000, WM_TQSENDREV));
     channel.EndBlockingThread(TRUE);
 
     const std::vector<tqsim::SimCall> sends = sim.Calls("TQSend");
-    ASSERT_EQ(sends.size(), 2u);
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_EQ(sends[2].Field("data"), "7273010001");
     EXPECT_EQ(sends[0].Number("length"), 52);  // "st" in SNMP
     EXPECT_EQ(sends[1].Number("length"), 53);
     InkInfoCommand ii;
@@ -229,12 +232,17 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands)
     EXPECT_EQ(sends[1].Field("data"), Hex(packet, 53));
     EXPECT_EQ(sends[1].Field("data").substr(2 * 45), "69690200010505" "00");
     // The reply is the GetResponse's value less its first byte.
-    ASSERT_EQ(taker.taken.size(), 1u);
+    ASSERT_EQ(taker.taken.size(), 2u);
     EXPECT_TRUE(taker.taken[0].bWrapped);
     EXPECT_EQ(taker.taken[0].Reply, Bytes("@BDC PS\r\nII:01;"));
-    const std::vector<tqsim::SimCall> receives = sim.Calls("TQReceive");
-    ASSERT_FALSE(receives.empty());
-    EXPECT_EQ(receives.back().Number("wait"), 2000);
+    EXPECT_FALSE(taker.taken[1].bWrapped);
+    EXPECT_EQ(taker.taken[1].Reply, Bytes("rs:01;"));
+    // Wrapped exchanges wait 2 seconds for their GetResponse, plain ones 5.
+    std::vector<long long> waits;
+    for (const tqsim::SimCall& call : sim.Calls("TQReceive"))
+        if (call.Field("phase") == "query")
+            waits.push_back(call.Number("wait"));
+    EXPECT_EQ(waits, (std::vector<long long>{2000, 2000, 5000}));
 }
 
 TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies)
