@@ -232,6 +232,22 @@ TEST_F(StatusChannelTest, NoStatusChannelIsReported)
     EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTCHANNEL)[0]), -1);
 }
 
+TEST_F(StatusChannelTest, ChannelThatWillNotOpenIsRetriedEachPoll)
+{
+    tqsim::PrinterSimulatorScript script = Script();
+    script.Rule("TQOpenChannel", "result -3");
+    ASSERT_TRUE(sim.Apply(script));
+    AddKey();
+    MessageSink sink;
+    auto status = Start(sink, 1, 0);
+    ASSERT_TRUE(sink.WaitFor(2, 4000, WM_RESULT_TQSTCHANNEL));
+    status->EndStatusThread(TRUE);
+    // Selected but not opened: the verdict of the model check (1) is reported.
+    EXPECT_EQ(Params(sink.Messages(WM_RESULT_TQSTCHANNEL)), (std::vector<int>{1, 1}));
+    EXPECT_GE(sim.Calls("TQOpenChannel").size(), 2u);
+    EXPECT_TRUE(sink.Messages(WM_RESULT_TQSTATUS).empty());
+}
+
 TEST_F(StatusChannelTest, MissingKeyIsAFailedReadAndNotCreated)
 {
     MessageSink sink;
