@@ -83,6 +83,8 @@ SimRule ParseRule(const std::string& value) {
         } else if (word == "size" && in >> arg) {
             rule.hasSize = true;
             rule.size = static_cast<int>(ParseNumber(arg));
+        } else if (word == "times" && in >> arg) {
+            rule.times = static_cast<int>(ParseNumber(arg));
         } else if (word == "delay" && in >> arg) {
             rule.delayMs = static_cast<DWORD>(ParseNumber(arg));
         } else if (word == "access") {
@@ -160,12 +162,17 @@ const SimPrinter* SimScript::FindPrinter(int kind, const char* name) const {
     return wildcard;
 }
 
-SimRule SimScript::FindRule(const SimPrinter* printer, const char* entry, const char* phase) const {
+SimRule SimScript::FindRule(const SimPrinter* printer, const char* entry, const char* phase, std::string* key) const {
     std::string withPhase = std::string(entry) + "." + phase;
     for (const auto* rules : {printer ? &printer->rules : nullptr, &this->rules}) {
         if (!rules) continue;
-        if (auto it = rules->find(withPhase); it != rules->end()) return it->second;
-        if (auto it = rules->find(entry); it != rules->end()) return it->second;
+        std::string section = rules == &this->rules ? "[calls]" : std::to_string(printer->kind) + ":" + printer->name;
+        for (const std::string& name : {withPhase, std::string(entry)}) {
+            if (auto it = rules->find(name); it != rules->end()) {
+                if (key) *key = section + " " + name;
+                return it->second;
+            }
+        }
     }
     return {};
 }

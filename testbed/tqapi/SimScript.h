@@ -22,6 +22,7 @@ struct SimRule {
     DWORD delayMs = 0;
     Fault fault = Fault::None;
     DWORD raiseCode = 0xE0000001;
+    int times = -1;  // applies to this many matching calls after the script was read; -1: all
 };
 
 struct SimChannel {
@@ -59,7 +60,8 @@ struct SimScript {
 
     const SimPrinter* FindPrinter(int kind, const char* name) const;
     // The rule for "entry.phase", else "entry": the printer's own rules before the global ones.
-    SimRule FindRule(const SimPrinter* printer, const char* entry, const char* phase) const;
+    // The key names the rule found (section and entry), for counting its uses.
+    SimRule FindRule(const SimPrinter* printer, const char* entry, const char* phase, std::string* key = nullptr) const;
 };
 
 // Parses the script text; unknown lines are skipped so that older simulators read newer scripts.

@@ -51,6 +51,7 @@ struct SimState {
     ULONGLONG scriptSize = ~0ULL;
     SimScript script;
     std::map<std::string, size_t> nextStatus;  // by "kind:name"
+    std::map<std::string, int> ruleUses;       // by the rule's key, for "times N"
     std::map<int, OpenChannelState> channels;
     int nextHandle = 1;
     int initCount = 0;
@@ -108,7 +109,27 @@ void RefreshScript() {
     g_state->script = exists ? ParseScript(ReadWholeFile(path)) : SimScript{};
     if (g_state->script.logPath.empty() && !path.empty()) g_state->script.logPath = path + L".log";
     g_state->nextStatus.clear();
+    g_state->ruleUses.clear();
 }
+
+// The rule of a call, found once per call; a rule limited to N calls counts this one.
+SimRule ResolveRule(const char* entry, const char* phase, int kind, const char* name, int handle) {
+    StateLock lock;
+    RefreshScript();
+    const SimPrinter* printer = nullptr;
+    if (name) {
+        printer = g_state->script.FindPrinter(kind, name);
+    } else if (auto it = g_state->channels.find(handle); it != g_state->channels.end()) {
+        printer = g_state->script.FindPrinter(it->second.kind, it->second.name.c_str());
+    }
+    std::string key;
+    SimRule rule = g_state->script.FindRule(printer, entry, phase, &key);
+    if (rule.times >= 0 && g_state->ruleUses[key]++ >= rule.times) return {};
+    return rule;
+}
+
+// The rule of the call this thread is making (resolved where its fault would strike).
+thread_local SimRule t_callRule;
 
 std::string Escape(const std::string& s) {
     std::string out;
@@ -172,23 +193,13 @@ private:
     std::string m_text;
 };
 
-// A call in progress: finds its rule, applies the delay and an injected fault, and logs.
+// A call in progress: applies its rule's delay or scripted result, and logs.
 class Call {
 public:
-    // A call about a printer (name) or about an open channel (handle).
-    Call(const char* entry, const char* phase, int kind, const char* name, int handle = 0) : m_line(entry) {
-        SimRule rule;
-        {
-            StateLock lock;
-            RefreshScript();
-            const SimPrinter* printer = nullptr;
-            if (name) {
-                printer = g_state->script.FindPrinter(kind, name);
-            } else if (auto it = g_state->channels.find(handle); it != g_state->channels.end()) {
-                printer = g_state->script.FindPrinter(it->second.kind, it->second.name.c_str());
-            }
-            m_rule = g_state->script.FindRule(printer, entry, phase);
-        }
+    // A call about a printer (name) or about an open channel (handle), under the rule this
+    // thread's entry point resolved.
+    Call(const char* entry, const char* phase, int kind, const char* name, int handle = 0)
+        : m_line(entry), m_rule(t_callRule) {
         if (*phase) m_line.Add("phase", phase);
         if (name) m_line.Add("kind", kind).Add("name", name);
         if (!name && handle) m_line.Add("handle", handle);
@@ -271,6 +282,7 @@ int CopyAnswer(const void* answer, int length, void* buffer, int* size, bool& co
 // caller's exception handler unwinds through the library).
 __attribute__((noinline)) SimRule FindFault(const char* entry, const char* phase, int kind, const char* name,
                                             int handle) {
+    t_callRule = ResolveRule(entry, phase, kind, name, handle);
     return Call(entry, phase, kind, name, handle).LogFault();
 }
 

@@ -1,6 +1,9 @@
 // The process binding of the bidirectional library against the printer simulator: loading,
 // reference counting, disabled bindings, guarded calls, the per-printer caches, channel
 // selection and the safe library search.
+#include <atomic>
+#include <thread>
+
 #include "BindingFixture.h"
 #include "CTqApi.h"
 #include "CTqApiChannel.h"
@@ -170,6 +173,29 @@ TEST_F(BindingTest, ChannelListAndDeviceIdAreCachedPerPrinter) {
     EXPECT_EQ(W(kDeviceId), W(again.GetDeviceID(TQ_KIND_PRINTER, kPrinter)));
     EXPECT_EQ(4u, Count("TQGetDeviceID"));
     EXPECT_EQ(0, base->GetLastDeviceIdResult(TQ_KIND_PRINTER, kPrinter));
+}
+
+TEST_F(BindingTest, ThreadsAskingAtOnceShareOneQueryPerPrinter) {
+    PrinterSimulatorScript script = StandardScript();
+    script.Printer(L"Second Printer").DeviceId("MDL:KSI-200;").Channel(TQ_CHANNEL_LOCAL_STATUS, 4);
+    script.Rule("TQGetDeviceID", "delay 20").Rule("TQGetAvailableChannel", "delay 20");
+    ASSERT_TRUE(sim.Apply(script));
+    CTqApi user;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            LPCWSTR name = t % 2 ? kPrinter : L"Second Printer";
+            const TqChannelEntry* pList = nullptr;
+            int nCount = base->TQGetAvailableChannel(TQ_KIND_PRINTER, name, &pList);
+            CWStr id = base->TQGetDeviceID(TQ_KIND_PRINTER, name);
+            if (nCount != (t % 2 ? 2 : 1) || !pList || id.IsEmpty()) ++failures;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(4u, Count("TQGetAvailableChannel")) << "one size query and one read per printer";
+    EXPECT_EQ(4u, Count("TQGetDeviceID"));
 }
 
 TEST_F(BindingTest, SelectionTakesTheFirstEntryOfAnIdAndRefusesWhileOpen) {

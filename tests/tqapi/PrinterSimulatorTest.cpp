@@ -274,6 +274,24 @@ TEST_F(PrinterSimulatorTest, RulesReplaceResultsSizesAndAddDelays) {
     lib.Release();
 }
 
+TEST_F(PrinterSimulatorTest, RulesLimitedToSomeCallsStopApplying) {
+    PrinterSimulatorScript once;
+    once.Printer(L"Sim Printer").Channel(0x10000005, 7).Status(TextBytes("abc")).Rule("TQGetStatus.read",
+                                                                                       "result -17 times 2");
+    ASSERT_TRUE(sim.Apply(once));
+    Library lib(L"TQAPI.DLL");
+    lib.Initialize();
+    int h = lib.Open(1, "Sim Printer", 0x10000005);
+    char buf[8];
+    int size = 3;
+    EXPECT_EQ(-17, lib.Status(h, buf, &size));
+    EXPECT_EQ(-17, lib.Status(h, buf, &size));
+    EXPECT_EQ(3, lib.Status(h, buf, &size));
+    EXPECT_EQ(-4, lib.Status(h, nullptr, &size)) << "the query never matched the limited rule";
+    lib.Close(h);
+    lib.Release();
+}
+
 TEST_F(PrinterSimulatorTest, WildcardSectionAnswersAnyNameAndExactNamesWin) {
     PrinterSimulatorScript two;
     two.Printer(L"*").DeviceId("MDL:ANY;");
@@ -290,6 +308,25 @@ TEST_F(PrinterSimulatorTest, WildcardSectionAnswersAnyNameAndExactNamesWin) {
     EXPECT_EQ(0, lib.DeviceId(1, "Exact", buf, &size));
     EXPECT_STREQ("MDL:EXACT;", buf);
     lib.Release();
+}
+
+TEST_F(PrinterSimulatorTest, WithoutTheVariableTheRegistryNamesTheScript) {
+    klvtest::ScopedRegValue setting(HKEY_CURRENT_USER, L"Software\\KLVTestbed\\TQAPI", L"Script");
+    setting.SetString(sim.ScriptPath());
+    wchar_t saved[MAX_PATH * 2] = {};
+    GetEnvironmentVariableW(L"KLV_TQAPI_SCRIPT", saved, MAX_PATH * 2);
+    SetEnvironmentVariableW(L"KLV_TQAPI_SCRIPT", nullptr);
+    int nInitialize = 0, nSize = 0;
+    {
+        Library lib(L"TQAPI.DLL");
+        nInitialize = lib.Initialize();
+        lib.DeviceId(1, "Sim Printer", nullptr, &nSize);
+        lib.Release();
+    }
+    SetEnvironmentVariableW(L"KLV_TQAPI_SCRIPT", saved);
+    EXPECT_EQ(0, nInitialize);
+    EXPECT_EQ(47, nSize) << "the scripted device ID";
+    EXPECT_EQ(1u, sim.Calls("TQGetDeviceID").size());
 }
 
 TEST_F(PrinterSimulatorTest, ManyThreadsShareOneCopySafely) {
