@@ -68,16 +68,24 @@ case "$2" in *.105.105.*) pad=$(printf '%0200d' 0) ;; *) pad= ;; esac
 echo "X@BDC ${2##*.}$pad"
 PASS
 chmod +x "$work/pass.sh"
-port=$((20000 + RANDOM % 20000))
-cat >"$work/snmpd.conf" <<CONF
+# A free port: an agent that cannot bind its port ends at once, and another port is tried.
+for attempt in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 20000))
+  cat >"$work/snmpd.conf" <<CONF
 agentaddress udp:127.0.0.1:$port
 rocommunity morvek 127.0.0.1
 pass $base.115 $work/pass.sh
 pass $base.105 $work/pass.sh
 CONF
-MIBS= MIBDIRS="$work" SNMP_PERSISTENT_DIR="$work/persist" \
-  snmpd -f -Lf "$work/snmpd.log" -C -c "$work/snmpd.conf" &
-snmpd_pid=$!
+  MIBS= MIBDIRS="$work" SNMP_PERSISTENT_DIR="$work/persist" \
+    snmpd -f -Lf "$work/snmpd.log" -C -c "$work/snmpd.conf" &
+  snmpd_pid=$!
+  sleep 0.5
+  kill -0 "$snmpd_pid" 2>/dev/null && break
+  wait "$snmpd_pid" 2>/dev/null || true
+  snmpd_pid=
+done
+[ -n "$snmpd_pid" ] || { cat "$work/snmpd.log" >&2; fail "the SNMP agent did not start"; }
 
 python3 - "$work" "$port" <<'PY'
 import socket, struct, sys, time
