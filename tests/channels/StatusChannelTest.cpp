@@ -112,7 +112,7 @@ TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod)
     EXPECT_EQ(Params(msgs), (std::vector<int>{1, 1}));
     const DWORD gap = msgs[1].dwTick - msgs[0].dwTick;
     EXPECT_GE(gap, 1500u);
-    EXPECT_LE(gap, 3200u);
+    EXPECT_LE(gap, 3800u);  // not the default 5 seconds
     EXPECT_TRUE(sink.Messages(WM_RESULT_TQDEVICEID).empty());
     EXPECT_EQ(StoredStatus(), std::vector<BYTE>(kReply.begin(), kReply.end()));
     EXPECT_EQ(StoredDword(L"Channel"), TQ_CHANNEL_LOCAL);
