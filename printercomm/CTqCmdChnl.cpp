@@ -18,27 +18,29 @@ int CTqCmdChnl::StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, voi
 {
     if (m_Thread.IsRunning())
         return 0;
-    m_ChannelIds.clear();
-    return Start(hWnd, pfnCallback, pUserData, kCallbackIntervalMs);
+    return Start(hWnd, pfnCallback, pUserData, kCallbackIntervalMs, {});
 }
 
 int CTqCmdChnl::StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds)
 {
     if (m_Thread.IsRunning())
         return 0;
-    m_ChannelIds.clear();
     // The ids up to the 0 that ends the list, never past the size the caller gave.
+    std::vector<DWORD> ids;
     const int nIds = pChannelIds && cbIds > 0 ? cbIds / static_cast<int>(sizeof(DWORD)) : 0;
     for (int i = 0; i < nIds && pChannelIds[i] != 0; ++i)
-        m_ChannelIds.push_back(pChannelIds[i]);
-    return Start(hWnd, nullptr, nullptr, kWindowIntervalMs);
+        ids.push_back(pChannelIds[i]);
+    return Start(hWnd, nullptr, nullptr, kWindowIntervalMs, std::move(ids));
 }
 
-int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval)
+int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval,
+                      std::vector<DWORD> ids)
 {
-    // A thread that its callback stopped has ended (or is ending): join it. Its stop emptied
-    // the queues then; what the owner queued since, before this start, is kept and sent.
+    // A thread that its callback stopped has ended (or is ending): join it before its data
+    // changes. Its stop emptied the queues then; what the owner queued since, before this
+    // start, is kept and sent.
     m_Thread.Stop(TRUE);
+    m_ChannelIds = std::move(ids);
     m_Target = TqReportTarget{hWnd, pfnCallback, pUserData};
     m_dwInterval = dwInterval;
     return m_Thread.Start(ThreadEntry, this) ? 1 : 0;
@@ -48,7 +50,7 @@ void CTqCmdChnl::EndBlockingThread(BOOL bWait)
 {
     // A reply the thread still waits for is not wanted any more: end the wait, so that the
     // stop does not last the whole reply wait.
-    const BOOL bWaiting = m_Thread.IsRunning() && IsChannelOpen();
+    const BOOL bWaiting = m_Thread.IsRunning() && IsChannelOpen() && !m_Thread.IsCurrentThread();
     m_Thread.Stop(FALSE);
     if (bWaiting)
         CancelReceive();

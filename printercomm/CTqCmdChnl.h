@@ -54,7 +54,7 @@ public:
 
 private:
     static void ThreadEntry(void* pContext);
-    int Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval);
+    int Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval, std::vector<DWORD> ids);
     void TqBlockingThreadMain();
     // Opens the first channel of the id list that can be opened; FALSE when none can.
     BOOL OpenListedChannel();

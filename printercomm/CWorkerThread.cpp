@@ -10,10 +10,16 @@ BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext)
     m_pfnMain = pfnMain;
     m_pContext = pContext;
     m_bRunning = TRUE;
-    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, &m_dwThreadId));
-    if (!m_hThread.IsValid())
+    // Created suspended, so that the thread id is known before the thread runs.
+    DWORD dwThreadId = 0;
+    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &dwThreadId));
+    m_dwThreadId = dwThreadId;
+    if (!m_hThread.IsValid()) {
         m_bRunning = FALSE;
-    return m_hThread.IsValid();
+        return FALSE;
+    }
+    ResumeThread(m_hThread.Get());
+    return TRUE;
 }
 
 void CWorkerThread::Stop(BOOL bWait)
@@ -21,7 +27,7 @@ void CWorkerThread::Stop(BOOL bWait)
     m_bRunning = FALSE;
     if (m_hStopEvent.IsValid())
         SetEvent(m_hStopEvent.Get());
-    if (!bWait || !m_hThread.IsValid() || GetCurrentThreadId() == m_dwThreadId)
+    if (!bWait || !m_hThread.IsValid() || IsCurrentThread())
         return;
     WaitForSingleObject(m_hThread.Get(), INFINITE);
     m_hThread.Close();

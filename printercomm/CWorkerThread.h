@@ -24,14 +24,15 @@ public:
     BOOL IsRunning() const { return m_bRunning.load(); }
     // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
     BOOL Pause(DWORD dwMilliseconds) const;
-    BOOL HasThread() const { return m_hThread.IsValid(); }
+    // TRUE on the worker thread itself.
+    BOOL IsCurrentThread() const { return m_dwThreadId != 0 && GetCurrentThreadId() == m_dwThreadId; }
 
 private:
     static DWORD WINAPI ThreadProc(LPVOID lpParameter);
 
     CScopedHandle m_hThread;
     CScopedHandle m_hStopEvent;
-    DWORD m_dwThreadId = 0;
+    std::atomic<DWORD> m_dwThreadId{0};
     std::atomic<BOOL> m_bRunning{FALSE};
     ThreadMain m_pfnMain = nullptr;
     void* m_pContext = nullptr;
