@@ -78,3 +78,26 @@ function(klv_resource_dll name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
   endif()
 endfunction()
+
+# klv_widl(out_var IDL file CLIENT|SERVER) : generates the header and the interpreted client or
+# server stub of an RPC interface with widl into the current build folder; out_var receives
+# the stub source to add to a target, whose build folder must be on its include path.
+find_program(KLV_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
+function(klv_widl out_var)
+  cmake_parse_arguments(A "CLIENT;SERVER" "IDL" "" ${ARGN})
+  get_filename_component(base ${A_IDL} NAME_WE)
+  if(A_CLIENT)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${base}_c.c)
+    set(kind -c)
+  else()
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${base}_s.c)
+    set(kind -s)
+  endif()
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/${base}.h)
+  add_custom_command(OUTPUT ${stub} ${header}
+    COMMAND ${KLV_WIDL} -Oif --win64 ${kind} -h ${A_IDL}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DEPENDS ${A_IDL} VERBATIM)
+  # Generated code: its warnings are not ours to fix.
+  set_source_files_properties(${stub} PROPERTIES COMPILE_OPTIONS -w)
+  set(${out_var} ${stub} ${header} PARENT_SCOPE)
+endfunction()

@@ -2,6 +2,7 @@
 #include "CStatusInfo.h"
 #include "CPrnInkName.h"
 #include "CTraceLog.h"
+#include "DriverDataFile.h"
 #include "ResourceFormat.h"
 #include "StatusContext.h"
 #include <algorithm>
@@ -80,13 +81,8 @@ CWStr InkStatusUrlPrefix()
     if (!strFormat.LoadString(IDS_INKSTATUSURL_PREFIX)) {
         return strPrefix;
     }
-    WCHAR szModel[MAX_PATH] = {};
-    CWStr strProfile = StatusProfilePath();
-    CWStr strModel = StatusModelID();
-    if (!strProfile.IsEmpty() && !strModel.IsEmpty()) {
-        GetPrivateProfileStringW(strModel, L"IOURLMDL", L"", szModel, MAX_PATH, strProfile);
-    }
-    FormatResourceString(strPrefix, strFormat, "sd", szModel, StatusNationCode());
+    const CWStr strModel = ReadIniValue(StatusProfilePath(), StatusModelID(), L"IOURLMDL", MAX_PATH - 1);
+    FormatResourceString(strPrefix, strFormat, "sd", static_cast<LPCWSTR>(strModel), StatusNationCode());
     return strPrefix;
 }
 

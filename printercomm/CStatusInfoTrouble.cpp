@@ -1,6 +1,7 @@
 // The troubleshooting help of a status: the driver's utility library, else a help resource
 // of the resource library.
 #include "CStatusInfo.h"
+#include "SafeLibraryLoad.h"
 #include "CTraceLog.h"
 #include "LanguageSection.h"
 #include "ModuleState.h"
@@ -36,8 +37,7 @@ public:
     // UtIsSupportTypeW's answer; a library without it answers 0.
     int IsSupportType(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) const
     {
-        FARPROC pEntry = m_hModule ? GetProcAddress(m_hModule.get(), "UtIsSupportTypeW") : nullptr;
-        auto pProc = reinterpret_cast<UtIsSupportTypeProc>(reinterpret_cast<void*>(pEntry));
+        auto pProc = GetProcAs<UtIsSupportTypeProc>(m_hModule.get(), "UtIsSupportTypeW");
         return pProc != nullptr ? pProc(lpszPrinter, lpszDriver, iType) : 0;
     }
 

@@ -1,5 +1,7 @@
 #include "CTqApiBase.h"
 
+#include "ModuleState.h"
+
 #include "CAStr.h"
 #include "CDatReader.h"
 #include "CTraceLog.h"
@@ -23,7 +25,9 @@ CTqApiBase::CTqApiBase() {
 
 CTqApiBase::~CTqApiBase() {
     m_nRefCount = 0;
-    Destroy();
+    // A terminating process has stopped the library's threads: releasing or freeing it under
+    // the loader lock could hang the exit, so it is left to the process's end.
+    if (!IsProcessTerminating()) Destroy();
     m_CsTQGetAvailableChannel.Delete();
     m_CsTQGetDeviceID.Delete();
     if (g_pInstance == this) g_pInstance = nullptr;

@@ -45,7 +45,7 @@ klv_build() {
 # Starts Xvfb displays (24-bit for the tests, 8-bit for the palette tests) and a
 # persistent wine server; klv_stop_session ends what klv_start_session started.
 klv_start_session() {
-  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
   # Xvfb picks free display numbers itself, so parallel runs never collide.
   local fd24 fd8
   fd24=$(mktemp) fd8=$(mktemp)

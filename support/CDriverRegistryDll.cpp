@@ -1,5 +1,7 @@
 #include "CDriverRegistryDll.h"
 
+#include "ModuleState.h"
+
 #include "CDriverPathCache.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
@@ -46,7 +48,7 @@ CDriverRegistryModule::~CDriverRegistryModule() {
     HeapFreeBlock(m_pszPath);
     m_pszPath = nullptr;
     if (s_hModule) {
-        FreeLibrary(s_hModule);
+        if (!IsProcessTerminating()) FreeLibrary(s_hModule);
         s_hModule = nullptr;
     }
 }
@@ -70,7 +72,7 @@ void CDriverRegistryModule::FreeOwnedModule() {
     if (!m_bOwnsModule) return;
     HeapFreeBlock(m_pszPath);
     m_pszPath = nullptr;
-    if (s_hModule) FreeLibrary(s_hModule);
+    if (s_hModule && !IsProcessTerminating()) FreeLibrary(s_hModule);
     s_hModule = nullptr;
     m_bOwnsModule = FALSE;
 }

@@ -1,7 +1,9 @@
 // Binding of the printer driver's registry library (drvinfo1 by default), which answers reads
 // of the maker's local-machine keys for the driver. The library is found through a printer or
 // a driver, loaded once per module and bound by ordinal into two procedure tables; of its
-// procedures only open key (4), read value (11) and close key (7) are called.
+// procedures only open key (4), read value (11) and close key (7) are called. The library and
+// the tray program each have one holder for the whole module (DriverRegistryDll()); the tray
+// program binds it once at start, the library through EnableDriverRegistry.
 #pragma once
 #include <windows.h>
 

@@ -13,7 +13,7 @@ HMODULE LoadLibrarySafely(LPCWSTR lpszPath);
 // A procedure found with GetProcAddress as the pointer type it is called through.
 template <typename T>
 T ProcAs(FARPROC pProc) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(pProc));
+    return reinterpret_cast<T>(reinterpret_cast<void (*)()>(pProc));
 }
 // GetProcAddress by name as the given pointer type; null when the module or name is missing.
 template <typename T>

@@ -42,7 +42,7 @@ extern "C" int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCW
                                            LPCWSTR datFile) {
     RecordCall(printer, driver, port, model, datFile);
     auto host = reinterpret_cast<SetDefaultsFunc>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), "PrSetRegDefaultValue")));
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(nullptr), "PrSetRegDefaultValue")));
     return host ? host(printer, driver, port, model, datFile) : 0;
 }
 #else

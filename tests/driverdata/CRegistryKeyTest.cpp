@@ -116,3 +116,28 @@ TEST(CHklmRegistryKey, ReadsSystemRegistryWhileNotRedirected) {
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(std::wstring(missing.QueryString(L"Text", L"def")), L"def");
 }
+
+TEST(CHklmRegistryKey, TrayProgramOpensForReading) {
+    ScopedTestKey key(L"Software\\KLVTest\\HklmTray", HKEY_LOCAL_MACHINE);
+    SetSupportHost(SupportHost::TrayProgram);
+    CHklmRegistryKey tray(HKEY_LOCAL_MACHINE, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    SetSupportHost(SupportHost::Library);
+    CHklmRegistryKey library(HKEY_LOCAL_MACHINE, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    EXPECT_EQ(tray.GetAccess(), static_cast<REGSAM>(KEY_READ));
+    EXPECT_EQ(library.GetAccess(), static_cast<REGSAM>(KEY_ALL_ACCESS));
+}
+
+TEST(CRegistryKey, OpenHklm32ReadsThe32BitView) {
+    const wchar_t* path = L"Software\\KLVTest\\View32";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"View", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"32"), 6);
+    RegCloseKey(key);
+    CRegistryKey reg;
+    EXPECT_TRUE(reg.OpenHklm32(path));
+    EXPECT_EQ(reg.GetAccess(), static_cast<REGSAM>(KEY_READ | KEY_WOW64_32KEY));
+    EXPECT_EQ(std::wstring(reg.QueryString(L"View")), L"32");
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, KEY_WOW64_32KEY, 0);
+}

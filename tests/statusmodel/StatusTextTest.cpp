@@ -58,6 +58,10 @@ TEST_F(StatusTexts, SubMessagesListTheInksConcerned)
     EXPECT_EQ(L"These ink cartridges are low:\r\n",
               SubMessage(BinaryReply({Element(0x01, {4}), Element(0x04, {0x11}),
                                       Inks({{1, 0, 50}, {1, 0, 10}})})));
+    // Ink replacement (status code 8) names the inks to replace, not the empty ones.
+    EXPECT_EQ(L"Replace these ink cartridges, then close the cover:\r\nBlack KSI-BK10/KSI-BK11\r\nLight Cyan KSI-LC10\r\n",
+              SubMessage(BinaryReply({Element(0x01, {8}),
+                                      Inks({{1, 0, 'r'}, {3, 1, 50}, {6, 4, 'i'}, {4, 2, 0}})})));
     // A sub message without a list.
     EXPECT_EQ(L"The printer is ready to print.", SubMessage(TextReply("ST:04;\f")));
 }

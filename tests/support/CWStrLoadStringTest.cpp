@@ -29,6 +29,31 @@ protected:
     HMODULE m_hModule = nullptr;
 };
 
+// Collects the debugger output of OutputDebugString while it lives.
+class DebugOutputCapture {
+public:
+    DebugOutputCapture() { m_hHandler = AddVectoredExceptionHandler(1, Handler); s_text.clear(); }
+    ~DebugOutputCapture() { RemoveVectoredExceptionHandler(m_hHandler); }
+    static const std::string& Text() { return s_text; }
+
+private:
+    static LONG CALLBACK Handler(EXCEPTION_POINTERS* p) {
+        const EXCEPTION_RECORD* r = p->ExceptionRecord;
+        if (r->NumberParameters >= 2 && r->ExceptionInformation[1]) {
+            if (r->ExceptionCode == DBG_PRINTEXCEPTION_C) {
+                s_text.append(reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+            } else if (r->ExceptionCode == 0x4001000A) {  // the wide form
+                for (auto* w = reinterpret_cast<const wchar_t*>(r->ExceptionInformation[1]); *w; ++w) {
+                    s_text.push_back(static_cast<char>(*w));
+                }
+            }
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    static inline std::string s_text;
+    PVOID m_hHandler;
+};
+
 }  // namespace
 
 TEST_F(LoadStringTest, LoadsLongStringsWhole) {
@@ -46,8 +71,11 @@ TEST_F(LoadStringTest, LoadsLongStringsWhole) {
 TEST_F(LoadStringTest, SmallPointerValuesAreResourceIdentifiers) {
     CWStr s(MAKEINTRESOURCEW(101));
     EXPECT_STREQ(s, L"Hello from the resource library");
+    DebugOutputCapture capture;
     CWStr missing(MAKEINTRESOURCEW(999));
     EXPECT_EQ(missing.GetLength(), 0);
+    EXPECT_NE(DebugOutputCapture::Text().find("Warning: implicit LoadString(999) failed\n"), std::string::npos)
+        << DebugOutputCapture::Text();
     EXPECT_FALSE(missing.LoadString(999));
 }
 
@@ -74,4 +102,19 @@ TEST(ModuleState, DefaultsAndLending) {
     EXPECT_EQ(GetResourceModuleHandle(), hOwn);
     EXPECT_EQ(GetStringModuleHandle(), nullptr);
     EXPECT_EQ(GetBitmapModuleHandle(), nullptr);
+}
+
+TEST(CWStr, APointerWithBitsAbove31IsATextNotAnIdentifier) {
+    // Text at an address whose bits 16 to 31 are all zero, as 64-bit pointers can be.
+    void* pBlock = nullptr;
+    for (ULONG_PTR base = 0x200000000; !pBlock && base < 0x4000000000; base += 0x100000000) {
+        pBlock = VirtualAlloc(reinterpret_cast<void*>(base), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    }
+    ASSERT_NE(pBlock, nullptr);
+    auto* pText = reinterpret_cast<wchar_t*>(static_cast<BYTE*>(pBlock) + 0x100);
+    ASSERT_EQ(reinterpret_cast<ULONG_PTR>(pText) & 0xFFFF0000, 0u);
+    wcscpy(pText, L"pointer text");
+    CWStr s(static_cast<LPCWSTR>(pText));
+    EXPECT_STREQ(s, L"pointer text");
+    VirtualFree(pBlock, 0, MEM_RELEASE);
 }

@@ -74,7 +74,7 @@ protected:
     }
     template <class Fn>
     Fn* Proc(const char* name) {
-        return reinterpret_cast<Fn*>(reinterpret_cast<void*>(GetProcAddress(m_hProbe, name)));
+        return reinterpret_cast<Fn*>(reinterpret_cast<void (*)()>(GetProcAddress(m_hProbe, name)));
     }
     // Each fault's code as SehTry reports it.
     std::vector<DWORD> RunAll() {

@@ -1,0 +1,25 @@
+// klvcore.dll as a host program binds it: loaded by full path, its polling exports by name.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+class HostLibrary {
+public:
+    explicit HostLibrary(const std::wstring& path);
+    ~HostLibrary();
+    HostLibrary(const HostLibrary&) = delete;
+    HostLibrary& operator=(const HostLibrary&) = delete;
+    // TRUE when the library loaded and every export was found.
+    bool Ok() const;
+
+    int (WINAPI* PrMonitoringStart)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*) = nullptr;
+    int (WINAPI* PrGetChannel)(DWORD*) = nullptr;
+    int (WINAPI* PrGetTimerValue)(DWORD, int*) = nullptr;
+    int (WINAPI* PrGetStatus)(int, BOOL*, BOOL*, int*, int*, int*) = nullptr;
+    int (WINAPI* PrCheckModelID)() = nullptr;
+    int (WINAPI* PrMonitoringEnd)() = nullptr;
+
+private:
+    HMODULE m_hModule;
+};
