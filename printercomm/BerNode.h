@@ -62,9 +62,9 @@ public:
 
     BYTE m_byTag = 0;
     BerLength m_Length;
-    std::vector<BYTE> m_Content;   // primitive elements only
-    std::vector<BYTE> m_Bytes;     // the element's own bytes
-    BerNodeList m_Children;        // constructed elements only
+    std::vector<BYTE> m_Content;  // primitive elements only
+    std::vector<BYTE> m_Bytes;    // the element's own bytes
+    BerNodeList m_Children;       // constructed elements only
 
 private:
     int ParseAtDepth(int iDepth);

@@ -3,39 +3,31 @@
 #include "PrinterCommands.h"
 
 CTqCmdChnl::CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId)
-    : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND)
-{
+    : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND) {
     m_CsSend.Initialize();
     m_CsReply.Initialize();
 }
 
-CTqCmdChnl::~CTqCmdChnl()
-{
+CTqCmdChnl::~CTqCmdChnl() {
     EndBlockingThread(TRUE);
 }
 
-int CTqCmdChnl::StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData)
-{
-    if (m_Thread.IsRunning())
-        return 0;
+int CTqCmdChnl::StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData) {
+    if (m_Thread.IsRunning()) return 0;
     return Start(hWnd, pfnCallback, pUserData, kCallbackIntervalMs, {});
 }
 
-int CTqCmdChnl::StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds)
-{
-    if (m_Thread.IsRunning())
-        return 0;
+int CTqCmdChnl::StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds) {
+    if (m_Thread.IsRunning()) return 0;
     // The ids up to the 0 that ends the list, never past the size the caller gave.
     std::vector<DWORD> ids;
     const int nIds = pChannelIds && cbIds > 0 ? cbIds / static_cast<int>(sizeof(DWORD)) : 0;
-    for (int i = 0; i < nIds && pChannelIds[i] != 0; ++i)
-        ids.push_back(pChannelIds[i]);
+    for (int i = 0; i < nIds && pChannelIds[i] != 0; ++i) ids.push_back(pChannelIds[i]);
     return Start(hWnd, nullptr, nullptr, kWindowIntervalMs, std::move(ids));
 }
 
 int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval,
-                      std::vector<DWORD> ids)
-{
+                      std::vector<DWORD> ids) {
     // A thread that its callback stopped has ended (or is ending): join it before its data
     // changes. Its stop emptied the queues then; what the owner queued since, before this
     // start, is kept and sent.
@@ -46,14 +38,12 @@ int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, 
     return m_Thread.Start(ThreadEntry, this) ? 1 : 0;
 }
 
-void CTqCmdChnl::EndBlockingThread(BOOL bWait)
-{
+void CTqCmdChnl::EndBlockingThread(BOOL bWait) {
     // A reply the thread still waits for is not wanted any more: end the wait, so that the
     // stop does not last the whole reply wait.
     const BOOL bWaiting = m_Thread.IsRunning() && IsChannelOpen() && !m_Thread.IsCurrentThread();
     m_Thread.Stop(FALSE);
-    if (bWaiting)
-        CancelReceive();
+    if (bWaiting) CancelReceive();
     m_Thread.Stop(bWait);
     // Also under the locks: from the thread's own callback the owner may still be queueing.
     {
@@ -64,64 +54,53 @@ void CTqCmdChnl::EndBlockingThread(BOOL bWait)
     m_ReplyQueue.Clear();
 }
 
-void CTqCmdChnl::AddSendRequest(const BYTE* pData, int nLength)
-{
+void CTqCmdChnl::AddSendRequest(const BYTE* pData, int nLength) {
     CCriticalLockScope lock(m_CsSend);
     m_SendQueue.Append(TqCommandRecord(pData, nLength, FALSE));
 }
 
-void CTqCmdChnl::QueueCommand(const BYTE* pCommand, int nLength)
-{
+void CTqCmdChnl::QueueCommand(const BYTE* pCommand, int nLength) {
     if (!IsWrapping()) {
         AddSendRequest(pCommand, nLength);
         return;
     }
     BYTE packet[kSnmpPacketSize];
     const int nPacket = MakeSnmpPacket(pCommand, nLength, packet);
-    if (nPacket <= 0)
-        return;
+    if (nPacket <= 0) return;
     CCriticalLockScope lock(m_CsSend);
     m_SendQueue.Append(TqCommandRecord(packet, nPacket, TRUE));
 }
 
-void CTqCmdChnl::SendDrakReplacementReset()
-{
+void CTqCmdChnl::SendDrakReplacementReset() {
     QueueCommand(kCommandChipReset.data(), static_cast<int>(kCommandChipReset.size()));
 }
 
-int CTqCmdChnl::SendInkInfoCommand(int iPosition)
-{
+int CTqCmdChnl::SendInkInfoCommand(int iPosition) {
     InkInfoCommand command;
-    if (!MakeInkInfoCommand(iPosition, command))
-        return 0;
+    if (!MakeInkInfoCommand(iPosition, command)) return 0;
     QueueCommand(command.data(), static_cast<int>(command.size()));
     return 1;
 }
 
-BOOL CTqCmdChnl::GetReply(TqCommandRecord& record)
-{
+BOOL CTqCmdChnl::GetReply(TqCommandRecord& record) {
     CCriticalLockScope lock(m_CsReply);
     return m_ReplyQueue.CopyOldest(record);
 }
 
-void CTqCmdChnl::RemoveReply()
-{
+void CTqCmdChnl::RemoveReply() {
     CCriticalLockScope lock(m_CsReply);
     m_ReplyQueue.RemoveOldest();
 }
 
-void CTqCmdChnl::ThreadEntry(void* pContext)
-{
+void CTqCmdChnl::ThreadEntry(void* pContext) {
     static_cast<CTqCmdChnl*>(pContext)->TqBlockingThreadMain();
 }
 
-BOOL CTqCmdChnl::OpenListedChannel()
-{
+BOOL CTqCmdChnl::OpenListedChannel() {
     CTraceLog log(L"CTqCmdChnl::OpenListedChannel");
     for (DWORD dwId : m_ChannelIds) {
         if (SelectChannel(dwId, TQ_MODE_COMMAND) == 1 && OpenChannel() > 0) {
-            if (dwId == TQ_CHANNEL_NETWORK)
-                CheckPrintServer();
+            if (dwId == TQ_CHANNEL_NETWORK) CheckPrintServer();
             return TRUE;
         }
     }
@@ -129,39 +108,32 @@ BOOL CTqCmdChnl::OpenListedChannel()
     return FALSE;
 }
 
-BOOL CTqCmdChnl::SendOldestRequest()
-{
+BOOL CTqCmdChnl::SendOldestRequest() {
     TqCommandRecord request;
     {
         CCriticalLockScope lock(m_CsSend);
-        if (!m_SendQueue.CopyOldest(request))
-            return TRUE;
+        if (!m_SendQueue.CopyOldest(request)) return TRUE;
     }
-    if (!m_Thread.IsRunning())
-        return FALSE;
+    if (!m_Thread.IsRunning()) return FALSE;
     TqCommandRecord exchange = request;
     exchange.iResult = CommonTQSend(request.Command.data(), static_cast<int>(request.Command.size()), exchange.Reply,
                                     request.bWrapped);
-    if (exchange.iResult <= 0)
-        exchange.Reply.clear();
+    if (exchange.iResult <= 0) exchange.Reply.clear();
     {
         CCriticalLockScope lock(m_CsReply);
         m_ReplyQueue.Append(exchange);
     }
-    if (!m_Thread.IsRunning())
-        return FALSE;
+    if (!m_Thread.IsRunning()) return FALSE;
     m_Target.Report(WM_TQSENDREV, IsChannelOpen() ? static_cast<WPARAM>(m_hChannel) : 0,
                     static_cast<LPARAM>(exchange.iResult));
     // A callback that stopped the thread has emptied the queues already.
-    if (!m_Thread.IsRunning())
-        return FALSE;
+    if (!m_Thread.IsRunning()) return FALSE;
     CCriticalLockScope lock(m_CsSend);
     m_SendQueue.RemoveOldest();
     return TRUE;
 }
 
-void CTqCmdChnl::TqBlockingThreadMain()
-{
+void CTqCmdChnl::TqBlockingThreadMain() {
     CTraceLog log(L"CTqCmdChnl::TqBlockingThreadMain");
     if (m_Thread.Pause(kFirstPauseMs)) {
         do {
@@ -170,11 +142,9 @@ void CTqCmdChnl::TqBlockingThreadMain()
                     log.Print(L"Channel selected table NULL\n");
                     continue;
                 }
-                if (!OpenListedChannel())
-                    continue;
+                if (!OpenListedChannel()) continue;
             }
-            if (!SendOldestRequest())
-                break;
+            if (!SendOldestRequest()) break;
         } while (m_Thread.Pause(m_dwInterval));
     }
     log.Print(L"Exit CTqCmdChnl::TqBlockingThreadMain\n");

@@ -1,11 +1,8 @@
 #include "CWorkerThread.h"
 
-BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext)
-{
-    if (!m_hStopEvent.IsValid())
-        m_hStopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!m_hStopEvent.IsValid())
-        return FALSE;
+BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext) {
+    if (!m_hStopEvent.IsValid()) m_hStopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!m_hStopEvent.IsValid()) return FALSE;
     ResetEvent(m_hStopEvent.Get());
     m_pfnMain = pfnMain;
     m_pContext = pContext;
@@ -22,20 +19,16 @@ BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext)
     return TRUE;
 }
 
-void CWorkerThread::Stop(BOOL bWait)
-{
+void CWorkerThread::Stop(BOOL bWait) {
     m_bRunning = FALSE;
-    if (m_hStopEvent.IsValid())
-        SetEvent(m_hStopEvent.Get());
-    if (!bWait || !m_hThread.IsValid() || IsCurrentThread())
-        return;
+    if (m_hStopEvent.IsValid()) SetEvent(m_hStopEvent.Get());
+    if (!bWait || !m_hThread.IsValid() || IsCurrentThread()) return;
     WaitForSingleObject(m_hThread.Get(), INFINITE);
     m_hThread.Close();
     m_dwThreadId = 0;
 }
 
-BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const
-{
+BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const {
     if (m_hStopEvent.IsValid())
         WaitForSingleObject(m_hStopEvent.Get(), dwMilliseconds);
     else
@@ -43,8 +36,7 @@ BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const
     return IsRunning();
 }
 
-DWORD WINAPI CWorkerThread::ThreadProc(LPVOID lpParameter)
-{
+DWORD WINAPI CWorkerThread::ThreadProc(LPVOID lpParameter) {
     const CWorkerThread* self = static_cast<const CWorkerThread*>(lpParameter);
     self->m_pfnMain(self->m_pContext);
     return 0;

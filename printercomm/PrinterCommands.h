@@ -7,13 +7,14 @@
 using PrinterCommand5 = std::array<BYTE, 5>;
 
 // The print-server check's status request (always sent wrapped in SNMP).
-constexpr PrinterCommand5 kCommandStatus = {0x73, 0x74, 0x01, 0x00, 0x01};                       // "st"
+constexpr PrinterCommand5 kCommandStatus = {0x73, 0x74, 0x01, 0x00, 0x01};  // "st"
 // Cartridge-chip replacement reset.
-constexpr std::array<BYTE, 10> kCommandChipReset = {0x65, 0x78, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19, 0x00};  // "ex"
-// Buttons of the status window: reset/cancel, print-job continue, print-end.
-constexpr PrinterCommand5 kCommandReset = {0x72, 0x73, 0x01, 0x00, 0x01};                        // "rs"
-constexpr PrinterCommand5 kCommandPrintJob = {0x70, 0x6A, 0x01, 0x00, 0x01};                     // "pj"
-constexpr PrinterCommand5 kCommandPrintEnd = {0x70, 0x65, 0x01, 0x00, 0x01};                     // "pe"
+constexpr std::array<BYTE, 10> kCommandChipReset = {0x65, 0x78, 0x06, 0x00, 0x00,
+                                                    0x00, 0x00, 0x00, 0x19, 0x00};  // "ex"
+// Commands of the status window's buttons ("rs" also cancels printing data).
+constexpr PrinterCommand5 kCommandReset = {0x72, 0x73, 0x01, 0x00, 0x01};     // "rs"
+constexpr PrinterCommand5 kCommandPrintJob = {0x70, 0x6A, 0x01, 0x00, 0x01};  // "pj"
+constexpr PrinterCommand5 kCommandPrintEnd = {0x70, 0x65, 0x01, 0x00, 0x01};  // "pe"
 
 // Number of ink positions that have a cartridge-information command.
 constexpr int kInkInfoPositions = 6;

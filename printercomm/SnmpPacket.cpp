@@ -1,6 +1,7 @@
 #include "SnmpPacket.h"
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include "CTraceLog.h"
 
 namespace {
@@ -22,8 +23,13 @@ constexpr BYTE kEnterprisesArc[] = {0x2B, 0x06, 0x01, 0x04, 0x01};
 class PacketWriter {
 public:
     explicit PacketWriter(BYTE* p) : m_p(p) {}
-    void Put(BYTE b) { m_p[m_n++] = b; }
-    void Put(const BYTE* p, size_t n) { memcpy(m_p + m_n, p, n); m_n += n; }
+    void Put(std::initializer_list<BYTE> bytes) {
+        for (BYTE b : bytes) m_p[m_n++] = b;
+    }
+    void Put(const BYTE* p, size_t n) {
+        memcpy(m_p + m_n, p, n);
+        m_n += n;
+    }
     size_t Size() const { return m_n; }
 
 private:
@@ -31,22 +37,17 @@ private:
     size_t m_n = 0;
 };
 
-bool IsUsableCommand(const BYTE* pCommand, size_t n)
-{
-    if (!pCommand || n == 0)
-        return false;
+bool IsUsableCommand(const BYTE* pCommand, size_t n) {
+    if (!pCommand || n == 0) return false;
     for (size_t i = 0; i < n; ++i)
-        if (pCommand[i] >= 0x80)
-            return false;
+        if (pCommand[i] >= 0x80) return false;
     return true;
 }
 
 }  // namespace
 
-int BuildSnmpGetRequest(const SnmpSettings& settings, const BYTE* pCommand, int nLength, BYTE* pPacket)
-{
-    if (!pPacket || nLength <= 0)
-        return 0;
+int BuildSnmpGetRequest(const SnmpSettings& settings, const BYTE* pCommand, int nLength, BYTE* pPacket) {
+    if (!pPacket || nLength <= 0) return 0;
     memset(pPacket, 0, kSnmpPacketSize);
     const size_t n = static_cast<size_t>(nLength);
     const size_t c = settings.strCommunity.size();
@@ -60,32 +61,31 @@ int BuildSnmpGetRequest(const SnmpSettings& settings, const BYTE* pCommand, int 
     const BYTE pduLength = static_cast<BYTE>(9 + 2 + listLength);
     const BYTE messageLength = static_cast<BYTE>(3 + 2 + c + 2 + pduLength);
 
+    const BYTE enterprise[] = {static_cast<BYTE>(0x80 | (settings.dwEnterprise >> 7)),
+                               static_cast<BYTE>(settings.dwEnterprise & 0x7F)};
     PacketWriter w(pPacket);
-    w.Put(0x30); w.Put(messageLength);
-    w.Put(0x02); w.Put(0x01); w.Put(0x00);                     // version 0 (SNMPv1)
-    w.Put(0x04); w.Put(static_cast<BYTE>(c));
+    w.Put({0x30, messageLength});
+    w.Put({0x02, 0x01, 0x00});  // version 0 (SNMPv1)
+    w.Put({0x04, static_cast<BYTE>(c)});
     w.Put(reinterpret_cast<const BYTE*>(settings.strCommunity.data()), c);
-    w.Put(0xA0); w.Put(pduLength);                             // GetRequest
-    w.Put(0x02); w.Put(0x01); w.Put(0x01);                     // request-id 1
-    w.Put(0x02); w.Put(0x01); w.Put(0x00);                     // error-status
-    w.Put(0x02); w.Put(0x01); w.Put(0x00);                     // error-index
-    w.Put(0x30); w.Put(listLength);
-    w.Put(0x30); w.Put(bindingLength);
-    w.Put(0x06); w.Put(oidLength);
+    w.Put({0xA0, pduLength});   // GetRequest
+    w.Put({0x02, 0x01, 0x01});  // request-id 1
+    w.Put({0x02, 0x01, 0x00});  // error-status
+    w.Put({0x02, 0x01, 0x00});  // error-index
+    w.Put({0x30, listLength});
+    w.Put({0x30, bindingLength});
+    w.Put({0x06, oidLength});
     w.Put(kEnterprisesArc, sizeof kEnterprisesArc);
-    w.Put(static_cast<BYTE>(0x80 | (settings.dwEnterprise >> 7)));
-    w.Put(static_cast<BYTE>(settings.dwEnterprise & 0x7F));
+    w.Put(enterprise, sizeof enterprise);
     w.Put(kCommandArcs, sizeof kCommandArcs);
     w.Put(pCommand, n);
-    w.Put(0x05); w.Put(0x00);                                  // NULL value
+    w.Put({0x05, 0x00});  // NULL value
     return static_cast<int>(w.Size());
 }
 
-void TraceSnmpPacket(CTraceLog& log, const BYTE* pPacket, int nLength)
-{
+void TraceSnmpPacket(CTraceLog& log, const BYTE* pPacket, int nLength) {
     log.Print(L"packet length = %d\n", nLength);
-    if (!CTraceLog::IsSwitchOn() || !pPacket || nLength <= 0 || static_cast<size_t>(nLength) > kSnmpPacketSize)
-        return;
+    if (!CTraceLog::IsSwitchOn() || !pPacket || nLength <= 0 || static_cast<size_t>(nLength) > kSnmpPacketSize) return;
     BYTE masked[kSnmpPacketSize];
     memcpy(masked, pPacket, static_cast<size_t>(nLength));
     if (static_cast<size_t>(nLength) > kCommunityOffset) {

@@ -8,9 +8,9 @@
 
 struct TqCommandRecord {
     std::vector<BYTE> Command;
-    std::vector<BYTE> Reply;   // empty when the result is 0 or less
-    int iResult = 0;           // reply length, 0 or a negative code
-    BOOL bWrapped = FALSE;     // the command is an SNMP GetRequest carrying a printer command
+    std::vector<BYTE> Reply;  // empty when the result is 0 or less
+    int iResult = 0;          // reply length, 0 or a negative code
+    BOOL bWrapped = FALSE;    // the command is an SNMP GetRequest carrying a printer command
 
     TqCommandRecord() = default;
     TqCommandRecord(const BYTE* pCommand, int nLength, BOOL bSnmp);

@@ -9,56 +9,53 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 // A BER element with the shortest length form, or a long form of the given width.
-Bytes Tlv(BYTE tag, const Bytes& content, int longForm = 0)
-{
+Bytes Tlv(BYTE tag, const Bytes& content, int longForm = 0) {
     Bytes out{tag};
     const size_t n = content.size();
-    if (longForm == 0 && n > 127)
-        longForm = n > 255 ? 2 : 1;
+    if (longForm == 0 && n > 127) longForm = n > 255 ? 2 : 1;
     if (longForm == 0) {
         out.push_back(static_cast<BYTE>(n));
     } else {
         out.push_back(static_cast<BYTE>(0x80 | longForm));
-        for (int i = longForm - 1; i >= 0; --i)
-            out.push_back(static_cast<BYTE>(n >> (8 * i)));
+        for (int i = longForm - 1; i >= 0; --i) out.push_back(static_cast<BYTE>(n >> (8 * i)));
     }
     out.insert(out.end(), content.begin(), content.end());
     return out;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
+Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-Bytes Int(BYTE v) { return Tlv(0x02, {v}); }
-Bytes Oid() { return Tlv(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0xC7, 0x45, 0x73, 0x74}); }
-Bytes Binding(const Bytes& value) { return Tlv(0x30, Cat({Oid(), value})); }
+Bytes Int(BYTE v) {
+    return Tlv(0x02, {v});
+}
+Bytes Oid() {
+    return Tlv(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0xC7, 0x45, 0x73, 0x74});
+}
+Bytes Binding(const Bytes& value) {
+    return Tlv(0x30, Cat({Oid(), value}));
+}
 
 Bytes Response(const Bytes& bindings, BYTE errorStatus = 0, BYTE errorIndex = 0, BYTE pduTag = 0xA2,
-               const Bytes& version = Int(0))
-{
+               const Bytes& version = Int(0)) {
     const Bytes community = Tlv(0x04, {'m', 'o', 'r', 'v', 'e', 'k'});
     const Bytes pdu = Tlv(pduTag, Cat({Int(1), Int(errorStatus), Int(errorIndex), Tlv(0x30, bindings)}));
     return Tlv(0x30, Cat({version, community, pdu}));
 }
 
-Bytes OctetValue(const char* text)
-{
+Bytes OctetValue(const char* text) {
     return Tlv(0x04, Bytes(text, text + strlen(text)));
 }
 
-int Decode(const Bytes& raw, SnmpResponse& r)
-{
+int Decode(const Bytes& raw, SnmpResponse& r) {
     r.Raw = raw;
     return DecodeSnmpResponse(r);
 }
 
-int ParseBytes(const Bytes& bytes)
-{
+int ParseBytes(const Bytes& bytes) {
     BerNode node;
     node.Assign(bytes.data(), bytes.size());
     return node.Parse();
@@ -66,9 +63,13 @@ int ParseBytes(const Bytes& bytes)
 
 }  // namespace
 
-TEST(BerLength, ShortAndLongForms)
-{
-    struct Case { Bytes bytes; DWORD value; int encoded; BOOL valid; };
+TEST(BerLength, ShortAndLongForms) {
+    struct Case {
+        Bytes bytes;
+        DWORD value;
+        int encoded;
+        BOOL valid;
+    };
     const Case cases[] = {
         {{0x00}, 0, 1, TRUE},
         {{0x7F}, 127, 1, TRUE},
@@ -79,7 +80,7 @@ TEST(BerLength, ShortAndLongForms)
         {{0x85, 0x00, 0x00, 0x00, 0x00, 0x01}, 0, 1, FALSE},  // five length bytes: length 0
         {{0x80}, 0, 1, FALSE},                                // indefinite form
         {{0xFF}, 0, 1, FALSE},
-        {{0x82, 0x01}, 0, 1, FALSE},                          // length bytes cut short
+        {{0x82, 0x01}, 0, 1, FALSE},  // length bytes cut short
     };
     for (const Case& c : cases) {
         const BerLength len = ReadBerLength(c.bytes.data(), c.bytes.size());
@@ -90,8 +91,7 @@ TEST(BerLength, ShortAndLongForms)
     EXPECT_FALSE(ReadBerLength(nullptr, 0).bValid);
 }
 
-TEST(BerNode, ParsesATreeAndKeepsEveryElementsBytes)
-{
+TEST(BerNode, ParsesATreeAndKeepsEveryElementsBytes) {
     const Bytes raw = Response(Binding(OctetValue("X@BDC ST2;")));
     BerNode root;
     root.Assign(raw.data(), raw.size());
@@ -106,23 +106,23 @@ TEST(BerNode, ParsesATreeAndKeepsEveryElementsBytes)
     EXPECT_TRUE(pdu.m_Children[3].m_Content.empty());
 }
 
-TEST(BerNode, ListsGrowPastOnePool)
-{
+TEST(BerNode, ListsGrowPastOnePool) {
     Bytes content;
-    for (int i = 0; i < 25; ++i)
-        content = Cat({content, Int(static_cast<BYTE>(i))});
+    for (int i = 0; i < 25; ++i) content = Cat({content, Int(static_cast<BYTE>(i))});
     BerNode node;
     const Bytes raw = Tlv(0x30, content);
     node.Assign(raw.data(), raw.size());
     ASSERT_GT(node.Parse(), 0);
     ASSERT_EQ(node.m_Children.Count(), 25u);
-    for (size_t i = 0; i < 25; ++i)
-        EXPECT_EQ(node.m_Children[i].m_Content, Bytes{static_cast<BYTE>(i)});
+    for (size_t i = 0; i < 25; ++i) EXPECT_EQ(node.m_Children[i].m_Content, Bytes{static_cast<BYTE>(i)});
 }
 
-TEST(BerNode, RejectsLengthsThatRunPastTheData)
-{
-    struct Case { const char* what; Bytes bytes; int result; };
+TEST(BerNode, RejectsLengthsThatRunPastTheData) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int result;
+    };
     const Case cases[] = {
         {"one byte", {0x30}, 0},
         {"empty", {}, 0},
@@ -140,16 +140,13 @@ TEST(BerNode, RejectsLengthsThatRunPastTheData)
         {"long form within the data", {0x04, 0x81, 0x02, 'a', 'b'}, 5},
         {"trailing bytes after the element", {0x02, 0x01, 0x07, 0xEE, 0xEE}, 3},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseBytes(c.bytes), c.result) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(ParseBytes(c.bytes), c.result) << c.what;
 }
 
-TEST(BerNode, NestingDepthIsCapped)
-{
+TEST(BerNode, NestingDepthIsCapped) {
     auto nested = [](int levels) {
         Bytes b = Int(1);
-        for (int i = 0; i < levels; ++i)
-            b = Tlv(0x30, b, 2);
+        for (int i = 0; i < levels; ++i) b = Tlv(0x30, b, 2);
         return b;
     };
     // The outermost element is depth 0; the INTEGER inside sits one level deeper.
@@ -159,16 +156,14 @@ TEST(BerNode, NestingDepthIsCapped)
     EXPECT_EQ(ParseBytes(nested(20000 / 4)), -1);
 }
 
-TEST(BerNode, RefusesOversizedElements)
-{
+TEST(BerNode, RefusesOversizedElements) {
     Bytes content(BerNode::kMaxElementSize, 'a');
     EXPECT_EQ(ParseBytes(Tlv(0x04, content, 3)), -1);
     content.resize(1000);
     EXPECT_EQ(ParseBytes(Tlv(0x04, content, 2)), 1004);
 }
 
-TEST(SnmpResponse, DecodesAGetResponse)
-{
+TEST(SnmpResponse, DecodesAGetResponse) {
     SnmpResponse r;
     ASSERT_EQ(Decode(Response(Binding(OctetValue("X@BDC ST2;"))), r), 0);
     EXPECT_EQ(r.byVersion, 0);
@@ -188,8 +183,7 @@ TEST(SnmpResponse, DecodesAGetResponse)
     EXPECT_EQ(GetSnmpReply(r, reply), 0);
 }
 
-TEST(SnmpResponse, KeepsValuesItDoesNotCompare)
-{
+TEST(SnmpResponse, KeepsValuesItDoesNotCompare) {
     // The request-id, community and PDU tag are not checked against the request.
     Bytes raw = Response(Binding(OctetValue("Xok")), 0, 0, 0xA0);
     SnmpResponse r;
@@ -197,12 +191,14 @@ TEST(SnmpResponse, KeepsValuesItDoesNotCompare)
     EXPECT_EQ(r.byPduTag, 0xA0);
 }
 
-TEST(SnmpResponse, RejectsOtherShapes)
-{
+TEST(SnmpResponse, RejectsOtherShapes) {
     const Bytes good = Binding(OctetValue("Xok"));
     const Bytes community = Tlv(0x04, {'c'});
     const Bytes pduOk = Tlv(0xA2, Cat({Int(1), Int(0), Int(0), Tlv(0x30, good)}));
-    struct Case { const char* what; Bytes raw; };
+    struct Case {
+        const char* what;
+        Bytes raw;
+    };
     const Case cases[] = {
         {"version of two bytes", Response(good, 0, 0, 0xA2, Tlv(0x02, {0x00, 0x00}))},
         {"version not an INTEGER", Response(good, 0, 0, 0xA2, Tlv(0x04, {0x00}))},
@@ -210,10 +206,14 @@ TEST(SnmpResponse, RejectsOtherShapes)
         {"community missing", Tlv(0x30, Cat({Int(0), pduOk}))},
         {"community not an OCTET STRING", Tlv(0x30, Cat({Int(0), Int(5), pduOk}))},
         {"PDU primitive", Tlv(0x30, Cat({Int(0), community, Tlv(0x82, {0x00})}))},
-        {"PDU of the private class", Tlv(0x30, Cat({Int(0), community, Tlv(0xE2, Cat({Int(1), Int(0), Int(0), Tlv(0x30, good)}))}))},
-        {"request-id of four bytes", Tlv(0x30, Cat({Int(0), community, Tlv(0xA2, Cat({Tlv(0x02, {1, 2, 3, 4}), Int(0), Int(0), Tlv(0x30, good)}))}))},
+        {"PDU of the private class",
+         Tlv(0x30, Cat({Int(0), community, Tlv(0xE2, Cat({Int(1), Int(0), Int(0), Tlv(0x30, good)}))}))},
+        {"request-id of four bytes",
+         Tlv(0x30,
+             Cat({Int(0), community, Tlv(0xA2, Cat({Tlv(0x02, {1, 2, 3, 4}), Int(0), Int(0), Tlv(0x30, good)}))}))},
         {"error-index missing", Tlv(0x30, Cat({Int(0), community, Tlv(0xA2, Cat({Int(1), Int(0), Tlv(0x30, good)}))}))},
-        {"bindings not a SEQUENCE", Tlv(0x30, Cat({Int(0), community, Tlv(0xA2, Cat({Int(1), Int(0), Int(0), Tlv(0x31, good)}))}))},
+        {"bindings not a SEQUENCE",
+         Tlv(0x30, Cat({Int(0), community, Tlv(0xA2, Cat({Int(1), Int(0), Int(0), Tlv(0x31, good)}))}))},
         {"empty", {}},
         {"garbage", {0xDE, 0xAD, 0xBE, 0xEF}},
     };
@@ -226,8 +226,7 @@ TEST(SnmpResponse, RejectsOtherShapes)
     }
 }
 
-TEST(SnmpResponse, EveryTruncationIsRejected)
-{
+TEST(SnmpResponse, EveryTruncationIsRejected) {
     const Bytes raw = Response(Binding(OctetValue("X@BDC PS;IQ:414141;")));
     for (size_t n = 0; n < raw.size(); ++n) {
         SnmpResponse r;
@@ -235,9 +234,12 @@ TEST(SnmpResponse, EveryTruncationIsRejected)
     }
 }
 
-TEST(SnmpResponse, ReplyNeedsOneCleanBindingWithAValue)
-{
-    struct Case { const char* what; Bytes raw; int length; };
+TEST(SnmpResponse, ReplyNeedsOneCleanBindingWithAValue) {
+    struct Case {
+        const char* what;
+        Bytes raw;
+        int length;
+    };
     const Case cases[] = {
         {"error-status", Response(Binding(OctetValue("Xok")), 2, 0), 0},
         {"error-index", Response(Binding(OctetValue("Xok")), 0, 1), 0},
@@ -259,13 +261,15 @@ TEST(SnmpResponse, ReplyNeedsOneCleanBindingWithAValue)
     }
 }
 
-TEST(SnmpResponse, SurvivesCorruptedResponses)
-{
+TEST(SnmpResponse, SurvivesCorruptedResponses) {
     // Every single-byte corruption and a run of random ones decode or are refused; a
     // decoded reply never claims more bytes than the packet has.
     const Bytes raw = Response(Binding(Tlv(0x04, Bytes(150, 'v'), 1)));
     uint32_t seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
     int decoded = 0;
     for (size_t i = 0; i < raw.size(); ++i) {
         for (int v : {0x00, 0x7F, 0x80, 0x84, 0xFF}) {
@@ -281,8 +285,7 @@ TEST(SnmpResponse, SurvivesCorruptedResponses)
     }
     for (int round = 0; round < 5000; ++round) {
         Bytes b = raw;
-        for (int k = 0; k < 4; ++k)
-            b[next() % b.size()] = static_cast<BYTE>(next());
+        for (int k = 0; k < 4; ++k) b[next() % b.size()] = static_cast<BYTE>(next());
         b.resize(next() % (b.size() + 1));
         SnmpResponse r;
         if (Decode(b, r) == 0) {

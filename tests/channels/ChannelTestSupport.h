@@ -47,8 +47,7 @@ private:
 // process binding of the test's own; derived fixtures apply their script in SetUp.
 class SimulatorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dllDir.emplace(bindingtest::SimulatorDir());
         ASSERT_TRUE(dllDir->Ok());
         base = std::make_unique<CTqApiBase>();

@@ -18,8 +18,7 @@ namespace {
 constexpr wchar_t kPrinter[] = L"Cmd Printer";
 constexpr DWORD kStatusOnlyChannel = TQ_CHANNEL_LOCAL_STATUS;
 
-std::string Hex(const BYTE* p, size_t n)
-{
+std::string Hex(const BYTE* p, size_t n) {
     std::string out;
     char hex[3];
     for (size_t i = 0; i < n; ++i) {
@@ -30,20 +29,17 @@ std::string Hex(const BYTE* p, size_t n)
 }
 
 template <class C>
-std::string Hex(const C& bytes)
-{
+std::string Hex(const C& bytes) {
     return Hex(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
 }
 
-std::vector<BYTE> Bytes(const std::string& text)
-{
+std::vector<BYTE> Bytes(const std::string& text) {
     return std::vector<BYTE>(text.begin(), text.end());
 }
 
 class CommandChannelTest : public channeltest::SimulatorTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SimulatorTest::SetUp();
         ASSERT_TRUE(sim.Apply(Script()));
     }
@@ -51,8 +47,7 @@ protected:
     // A printer with the default local channel, a status-only local channel and a network
     // channel behind a print server; every command has its reply.
     tqsim::PrinterSimulatorScript Script(const std::string& deviceId = "MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;",
-                                         bool snmp = true) const
-    {
+                                         bool snmp = true) const {
         tqsim::PrinterSimulatorScript script;
         script.Printer(kPrinter)
             .DeviceId(deviceId)
@@ -68,11 +63,9 @@ protected:
         return script;
     }
 
-    std::vector<std::string> SentData() const
-    {
+    std::vector<std::string> SentData() const {
         std::vector<std::string> out;
-        for (const tqsim::SimCall& call : sim.Calls("TQSend"))
-            out.push_back(call.Field("data"));
+        for (const tqsim::SimCall& call : sim.Calls("TQSend")) out.push_back(call.Field("data"));
         return out;
     }
 };
@@ -84,10 +77,8 @@ struct ReplyTaker {
     std::vector<TqCommandRecord> taken;
     int ignored = 0;
 
-    void operator()(const PostedMessage& msg)
-    {
-        if (msg.uMsg != WM_TQSENDREV)
-            return;
+    void operator()(const PostedMessage& msg) {
+        if (msg.uMsg != WM_TQSENDREV) return;
         TqCommandRecord record;
         if (!channel.GetReply(record)) {
             ++ignored;
@@ -100,8 +91,7 @@ struct ReplyTaker {
 
 }  // namespace
 
-TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle)
-{
+TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
     MessageSink sink;
     CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0);
     ReplyTaker taker(channel);
@@ -136,8 +126,7 @@ TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle)
     EXPECT_EQ(sim.Calls("TQOpenChannel").size(), 1u);
 }
 
-TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes)
-{
+TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes) {
     tqsim::PrinterSimulatorScript script = Script();
     script.Rule("TQReceive.query", "result -10");
     ASSERT_TRUE(sim.Apply(script));
@@ -157,8 +146,7 @@ TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes)
     EXPECT_EQ(sink.Messages(WM_TQSENDREV)[0].lParam, 0);
 }
 
-TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread)
-{
+TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
     struct Owner {
         CTqCmdChnl* channel = nullptr;
         std::atomic<int> calls{0};
@@ -173,11 +161,9 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread)
     channel.AddSendRequest(kCommandPrintJob.data(), 5);
     auto callback = [](void* user, UINT msg, WPARAM, LPARAM lParam) {
         auto* o = static_cast<Owner*>(user);
-        if (msg != WM_TQSENDREV)
-            return;
+        if (msg != WM_TQSENDREV) return;
         TqCommandRecord record;
-        if (o->channel->GetReply(record))
-            o->reply = record.Reply;
+        if (o->channel->GetReply(record)) o->reply = record.Reply;
         o->result = lParam;
         o->threadId = GetCurrentThreadId();
         // The owner stops the channel from its callback, without waiting.
@@ -186,8 +172,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread)
     };
     ASSERT_EQ(channel.StartBlockingThread(nullptr, callback, &owner), 1);
     const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (owner.calls == 0 && GetTickCount64() < deadline)
-        Sleep(20);
+    while (owner.calls == 0 && GetTickCount64() < deadline) Sleep(20);
     Sleep(1200);  // two more cycles would have passed had the thread gone on
     channel.EndBlockingThread(TRUE);
     EXPECT_EQ(owner.calls, 1);
@@ -199,8 +184,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread)
     EXPECT_FALSE(channel.GetReply(record)) << "stopping empties the queues";
 }
 
-TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands)
-{
+TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     MessageSink sink;
     CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0);
     ReplyTaker taker(channel);
@@ -209,8 +193,7 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands)
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 1);
     // The probe runs when the channel opens; commands queued afterwards go wrapped.
     const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (channel.GetPrintServerType() == -1 && GetTickCount64() < deadline)
-        sink.Pump(50);
+    while (channel.GetPrintServerType() == -1 && GetTickCount64() < deadline) sink.Pump(50);
     ASSERT_EQ(channel.GetPrintServerType(), 1);
     EXPECT_TRUE(channel.IsWrapping());
     EXPECT_EQ(channel.SendInkInfoCommand(2), 1);
@@ -230,7 +213,9 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands)
     BYTE packet[kSnmpPacketSize];
     ASSERT_EQ(BuildSnmpGetRequest(SnmpSettings::Read(), ii.data(), 6, packet), 53);
     EXPECT_EQ(sends[1].Field("data"), Hex(packet, 53));
-    EXPECT_EQ(sends[1].Field("data").substr(2 * 45), "69690200010505" "00");
+    EXPECT_EQ(sends[1].Field("data").substr(2 * 45),
+              "69690200010505"
+              "00");
     // The reply is the GetResponse's value less its first byte.
     ASSERT_EQ(taker.taken.size(), 2u);
     EXPECT_TRUE(taker.taken[0].bWrapped);
@@ -240,13 +225,11 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands)
     // Wrapped exchanges wait 2 seconds for their GetResponse, plain ones 5.
     std::vector<long long> waits;
     for (const tqsim::SimCall& call : sim.Calls("TQReceive"))
-        if (call.Field("phase") == "query")
-            waits.push_back(call.Number("wait"));
+        if (call.Field("phase") == "query") waits.push_back(call.Number("wait"));
     EXPECT_EQ(waits, (std::vector<long long>{2000, 2000, 5000}));
 }
 
-TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies)
-{
+TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;", false)));
     CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
     ASSERT_GT(channel.OpenChannel(), 0);
@@ -260,8 +243,7 @@ TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies)
     EXPECT_EQ(channel.GetDrakReplacementReset(reply), -1) << "network channel without SNMP";
 }
 
-TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown)
-{
+TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:ESCPL2;MDL:KSI-100;")));
     CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
     ASSERT_GT(channel.OpenChannel(), 0);
@@ -280,8 +262,7 @@ TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown)
     EXPECT_FALSE(taker.taken[0].bWrapped);
 }
 
-TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel)
-{
+TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel) {
     std::vector<BYTE> reply;
     {
         CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
@@ -311,8 +292,7 @@ TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel)
     EXPECT_EQ(sim.Calls("TQCloseChannel").size(), 1u);
 }
 
-TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained)
-{
+TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained) {
     tqsim::PrinterSimulatorScript script = Script();
     script.Rule("TQReceive.read", "size 100000");  // claims more bytes than it was given room for
     ASSERT_TRUE(sim.Apply(script));
@@ -329,8 +309,7 @@ TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained)
     EXPECT_TRUE(reply.empty());
 }
 
-TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits)
-{
+TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     MessageSink sink;
     CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
     ASSERT_GT(channel.OpenChannel(), 0);
@@ -338,8 +317,7 @@ TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits)
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
     const ULONGLONG deadline = GetTickCount64() + 4000;
     // The log has a call when it ends: once "pe" is sent, the thread waits for its reply.
-    while (sim.Calls("TQSend").empty() && GetTickCount64() < deadline)
-        Sleep(20);
+    while (sim.Calls("TQSend").empty() && GetTickCount64() < deadline) Sleep(20);
     ASSERT_FALSE(sim.Calls("TQSend").empty());
     Sleep(200);
     EXPECT_TRUE(sim.Calls("TQReceive").empty());

@@ -10,35 +10,69 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Build(const SnmpSettings& settings, const BYTE* cmd, size_t n)
-{
+Bytes Build(const SnmpSettings& settings, const BYTE* cmd, size_t n) {
     BYTE packet[kSnmpPacketSize];
     memset(packet, 0xCC, sizeof packet);
     const int len = BuildSnmpGetRequest(settings, cmd, static_cast<int>(n), packet);
-    if (len <= 0)
-        return {};
+    if (len <= 0) return {};
     for (size_t i = static_cast<size_t>(len); i < sizeof packet; ++i)
         EXPECT_EQ(packet[i], 0) << "byte " << i << " after the packet is not zero";
     return Bytes(packet, packet + len);
 }
 
 template <size_t N>
-Bytes Build(const std::array<BYTE, N>& cmd)
-{
+Bytes Build(const std::array<BYTE, N>& cmd) {
     return Build(SnmpSettings(), cmd.data(), N);
 }
 
 // The GetRequest layout written out field by field for the default settings.
-Bytes Expected(const BYTE* cmd, BYTE n)
-{
-    Bytes p = {0x30, BYTE(45 + n), 0x02, 0x01, 0x00, 0x04, 0x06, 'm', 'o', 'r', 'v', 'e', 'k',
-               0xA0, BYTE(32 + n), 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
-               0x30, BYTE(21 + n), 0x30, BYTE(19 + n), 0x06, BYTE(15 + n),
-               0x2B, 0x06, 0x01, 0x04, 0x01,
-               BYTE(0x80 | (SnmpSettings::kDefaultEnterprise >> 7)), BYTE(SnmpSettings::kDefaultEnterprise & 0x7F),
-               0x01, 0x02, 0x02, 0x2C, 0x01, 0x01, 0x02, 0x01};
-    for (BYTE i = 0; i < n; ++i)
-        p.push_back(cmd[i]);
+Bytes Expected(const BYTE* cmd, BYTE n) {
+    Bytes p = {0x30,
+               BYTE(45 + n),
+               0x02,
+               0x01,
+               0x00,
+               0x04,
+               0x06,
+               'm',
+               'o',
+               'r',
+               'v',
+               'e',
+               'k',
+               0xA0,
+               BYTE(32 + n),
+               0x02,
+               0x01,
+               0x01,
+               0x02,
+               0x01,
+               0x00,
+               0x02,
+               0x01,
+               0x00,
+               0x30,
+               BYTE(21 + n),
+               0x30,
+               BYTE(19 + n),
+               0x06,
+               BYTE(15 + n),
+               0x2B,
+               0x06,
+               0x01,
+               0x04,
+               0x01,
+               BYTE(0x80 | (SnmpSettings::kDefaultEnterprise >> 7)),
+               BYTE(SnmpSettings::kDefaultEnterprise & 0x7F),
+               0x01,
+               0x02,
+               0x02,
+               0x2C,
+               0x01,
+               0x01,
+               0x02,
+               0x01};
+    for (BYTE i = 0; i < n; ++i) p.push_back(cmd[i]);
     p.push_back(0x05);
     p.push_back(0x00);
     return p;
@@ -46,14 +80,12 @@ Bytes Expected(const BYTE* cmd, BYTE n)
 
 }  // namespace
 
-TEST(SnmpPacket, StatusCommandIsByteExact)
-{
+TEST(SnmpPacket, StatusCommandIsByteExact) {
     // 9157 = 71 * 128 + 69: the enterprise number's two base-128 bytes are C7 45.
-    static const BYTE expected[] = {
-        0x30, 0x32, 0x02, 0x01, 0x00, 0x04, 0x06, 0x6D, 0x6F, 0x72, 0x76, 0x65, 0x6B,
-        0xA0, 0x25, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
-        0x30, 0x1A, 0x30, 0x18, 0x06, 0x14, 0x2B, 0x06, 0x01, 0x04, 0x01, 0xC7, 0x45,
-        0x01, 0x02, 0x02, 0x2C, 0x01, 0x01, 0x02, 0x01, 0x73, 0x74, 0x01, 0x00, 0x01, 0x05, 0x00};
+    static const BYTE expected[] = {0x30, 0x32, 0x02, 0x01, 0x00, 0x04, 0x06, 0x6D, 0x6F, 0x72, 0x76, 0x65, 0x6B,
+                                    0xA0, 0x25, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x1A,
+                                    0x30, 0x18, 0x06, 0x14, 0x2B, 0x06, 0x01, 0x04, 0x01, 0xC7, 0x45, 0x01, 0x02,
+                                    0x02, 0x2C, 0x01, 0x01, 0x02, 0x01, 0x73, 0x74, 0x01, 0x00, 0x01, 0x05, 0x00};
     ASSERT_EQ(SnmpSettings::kDefaultEnterprise, 9157u);
     const Bytes packet = Build(kCommandStatus);
     ASSERT_EQ(packet.size(), 52u);
@@ -65,8 +97,7 @@ TEST(SnmpPacket, StatusCommandIsByteExact)
     EXPECT_EQ(packet[29], 20);
 }
 
-TEST(SnmpPacket, EveryCommandFollowsTheLayout)
-{
+TEST(SnmpPacket, EveryCommandFollowsTheLayout) {
     EXPECT_EQ(Build(kCommandStatus), Expected(kCommandStatus.data(), 5));
     EXPECT_EQ(Build(kCommandReset), Expected(kCommandReset.data(), 5));
     EXPECT_EQ(Build(kCommandPrintJob), Expected(kCommandPrintJob.data(), 5));
@@ -81,8 +112,7 @@ TEST(SnmpPacket, EveryCommandFollowsTheLayout)
     }
 }
 
-TEST(SnmpPacket, InkInfoOfPositionTwoEndsWithItsSlot)
-{
+TEST(SnmpPacket, InkInfoOfPositionTwoEndsWithItsSlot) {
     InkInfoCommand ii;
     ASSERT_TRUE(MakeInkInfoCommand(2, ii));
     const Bytes packet = Build(ii);
@@ -92,8 +122,7 @@ TEST(SnmpPacket, InkInfoOfPositionTwoEndsWithItsSlot)
     EXPECT_EQ(tail, (Bytes{105, 105, 2, 0, 1, 5, 0x05, 0x00}));
 }
 
-TEST(SnmpPacket, InkInfoTableAddressesTheSlots)
-{
+TEST(SnmpPacket, InkInfoTableAddressesTheSlots) {
     const BYTE slots[] = {1, 2, 5, 3, 6, 4};
     for (int pos = 0; pos < kInkInfoPositions; ++pos) {
         InkInfoCommand ii;
@@ -105,8 +134,7 @@ TEST(SnmpPacket, InkInfoTableAddressesTheSlots)
     EXPECT_FALSE(MakeInkInfoCommand(6, ii));
 }
 
-TEST(SnmpPacket, RefusesCommandsThatDoNotFitTheFraming)
-{
+TEST(SnmpPacket, RefusesCommandsThatDoNotFitTheFraming) {
     const SnmpSettings settings;
     std::vector<BYTE> cmd(83, 0x41);
     // 82 bytes: the message length is 127, the largest short-form length.
@@ -122,8 +150,7 @@ TEST(SnmpPacket, RefusesCommandsThatDoNotFitTheFraming)
     EXPECT_EQ(BuildSnmpGetRequest(settings, cmd.data(), -5, packet), 0);
 }
 
-TEST(SnmpPacket, OtherSettingsChangeCommunityAndEnterprise)
-{
+TEST(SnmpPacket, OtherSettingsChangeCommunityAndEnterprise) {
     SnmpSettings settings;
     settings.strCommunity = "site-secret-9";
     settings.dwEnterprise = 16383;
@@ -154,8 +181,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SnmpSettingsTest, DefaultsWithoutValues)
-{
+TEST_F(SnmpSettingsTest, DefaultsWithoutValues) {
     m_community.Delete();
     m_enterprise.Delete();
     const SnmpSettings s = SnmpSettings::Read();
@@ -163,8 +189,7 @@ TEST_F(SnmpSettingsTest, DefaultsWithoutValues)
     EXPECT_EQ(s.dwEnterprise, SnmpSettings::kDefaultEnterprise);
 }
 
-TEST_F(SnmpSettingsTest, ReadsValidValues)
-{
+TEST_F(SnmpSettingsTest, ReadsValidValues) {
     m_community.SetString(L"printers");
     m_enterprise.SetDword(2435);
     const SnmpSettings s = SnmpSettings::Read();
@@ -172,9 +197,11 @@ TEST_F(SnmpSettingsTest, ReadsValidValues)
     EXPECT_EQ(s.dwEnterprise, 2435u);
 }
 
-TEST_F(SnmpSettingsTest, UnusableValuesKeepTheDefaults)
-{
-    struct Case { std::wstring community; DWORD enterprise; };
+TEST_F(SnmpSettingsTest, UnusableValuesKeepTheDefaults) {
+    struct Case {
+        std::wstring community;
+        DWORD enterprise;
+    };
     const Case cases[] = {
         {L"", 0},
         {std::wstring(33, L'a'), 127},

@@ -10,8 +10,7 @@
 
 namespace {
 
-std::wstring LogFile()
-{
+std::wstring LogFile() {
     wchar_t szFolder[MAX_PATH] = {};
     SHGetSpecialFolderPathW(nullptr, szFolder, CSIDL_COMMON_APPDATA, FALSE);
     const std::wstring folder = std::wstring(szFolder) + L"\\Zorva\\KLV3";
@@ -19,19 +18,16 @@ std::wstring LogFile()
     return folder + L"\\KLV4.LOG";
 }
 
-std::wstring ReadLog()
-{
+std::wstring ReadLog() {
     const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(LogFile());
-    if (bytes.size() < 2)
-        return {};
+    if (bytes.size() < 2) return {};
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
 }
 
 }  // namespace
 
 // The community is a secret: the packet dump shows every byte but the community's.
-TEST(SnmpTrace, PacketDumpHidesTheCommunity)
-{
+TEST(SnmpTrace, PacketDumpHidesTheCommunity) {
     DeleteFileW(LogFile().c_str());
     CTraceLog::SetSwitch(TRUE);
     SnmpSettings settings;
@@ -47,15 +43,16 @@ TEST(SnmpTrace, PacketDumpHidesTheCommunity)
     const std::wstring text = ReadLog();
     DeleteFileW(LogFile().c_str());
     EXPECT_NE(text.find(L"packet length = 56\n"), std::wstring::npos) << text;
-    EXPECT_NE(text.find(L"Binary_Data:30 36 02 01 00 04 0A 2A 2A 2A 2A 2A 2A 2A 2A 2A 2A A0 25 02 01 01"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"Binary_Data:30 36 02 01 00 04 0A 2A 2A 2A 2A 2A 2A 2A 2A 2A 2A A0 25 02 01 01"),
+              std::wstring::npos)
+        << text;
     EXPECT_NE(text.find(L"73 74 01 00 01 05 00\n"), std::wstring::npos) << text;
     // "Qz7-secret" in hex and as text.
     EXPECT_EQ(text.find(L"51 7A 37 2D"), std::wstring::npos);
     EXPECT_EQ(text.find(L"Qz7"), std::wstring::npos);
 }
 
-TEST(SnmpTrace, NothingIsWrittenWhileTracingIsOff)
-{
+TEST(SnmpTrace, NothingIsWrittenWhileTracingIsOff) {
     DeleteFileW(LogFile().c_str());
     CTraceLog::SetSwitch(FALSE);
     BYTE packet[kSnmpPacketSize];
@@ -69,8 +66,7 @@ namespace {
 
 class SnmpExchangeTraceTest : public channeltest::SimulatorTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CTraceLog::SetSwitch(FALSE);
         DeleteFileW(LogFile().c_str());
         SimulatorTest::TearDown();
@@ -81,8 +77,7 @@ protected:
 
 // A whole exchange with a print server: the probe, a wrapped command and its GetResponse,
 // which carries the community back. The log shows the exchange but never the community.
-TEST_F(SnmpExchangeTraceTest, ExchangeTraceHidesTheCommunity)
-{
+TEST_F(SnmpExchangeTraceTest, ExchangeTraceHidesTheCommunity) {
     tqsim::PrinterSimulatorScript script;
     script.Printer(L"Trace Printer")
         .DeviceId("MFG:Zorva;CMD:D4;MDL:KSI-100;")

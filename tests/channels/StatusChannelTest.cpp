@@ -20,16 +20,13 @@ constexpr wchar_t kMapName[] = L"Z_KSRV_//PS1/Stat Printer";
 constexpr wchar_t kModel[] = L"KSI-100";
 const std::string kReply = "@BDC ST2\r\nST:04;IQ:414141;";
 
-int Param(const PostedMessage& m)
-{
+int Param(const PostedMessage& m) {
     return static_cast<int>(static_cast<INT_PTR>(m.wParam));
 }
 
-std::vector<int> Params(const std::vector<PostedMessage>& msgs)
-{
+std::vector<int> Params(const std::vector<PostedMessage>& msgs) {
     std::vector<int> out;
-    for (const PostedMessage& m : msgs)
-        out.push_back(Param(m));
+    for (const PostedMessage& m : msgs) out.push_back(Param(m));
     return out;
 }
 
@@ -37,54 +34,46 @@ std::vector<int> Params(const std::vector<PostedMessage>& msgs)
 // keys are shared by the prefix (LOCKS monitorkeys).
 class StatusChannelTest : public channeltest::SimulatorTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SimulatorTest::SetUp();
         ASSERT_TRUE(sim.Apply(Script()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SimulatorTest::TearDown();
         DeleteKey();
     }
 
     tqsim::PrinterSimulatorScript Script(const std::string& deviceId = "MFG:Zorva;CMD:ESCPL2;MDL:ksi-100;CLS:PRINTER;",
-                                         uint32_t channel = TQ_CHANNEL_LOCAL, uint16_t mode = 0x0007) const
-    {
+                                         uint32_t channel = TQ_CHANNEL_LOCAL, uint16_t mode = 0x0007) const {
         tqsim::PrinterSimulatorScript script;
         script.Printer(kPrinter).DeviceId(deviceId).Channel(channel, mode).Status(TextBytes(kReply));
         return script;
     }
 
-    void AddKey()
-    {
+    void AddKey() {
         WCHAR path[MAX_PATH];
         ASSERT_EQ(AddTargetPrnKey(kPrinter, 0, path), 0);
         keyPath = path;
     }
-    void DeleteKey()
-    {
+    void DeleteKey() {
         WCHAR path[MAX_PATH];
-        while (GetTargetPrnKey(kPrinter, 0, path, MAX_PATH) == 0)
-            ASSERT_EQ(DeleteRegTree(path), 0);
+        while (GetTargetPrnKey(kPrinter, 0, path, MAX_PATH) == 0) ASSERT_EQ(DeleteRegTree(path), 0);
     }
-    std::vector<BYTE> StoredStatus() const
-    {
+    std::vector<BYTE> StoredStatus() const {
         DWORD cb = 0;
-        if (RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), L"Status", RRF_RT_REG_BINARY, nullptr, nullptr, &cb) != ERROR_SUCCESS)
+        if (RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), L"Status", RRF_RT_REG_BINARY, nullptr, nullptr, &cb) !=
+            ERROR_SUCCESS)
             return {};
         std::vector<BYTE> data(cb);
         RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), L"Status", RRF_RT_REG_BINARY, nullptr, data.data(), &cb);
         return data;
     }
-    DWORD StoredDword(const wchar_t* name) const
-    {
+    DWORD StoredDword(const wchar_t* name) const {
         DWORD v = 0xFFFFFFFF, cb = sizeof v;
         RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), name, RRF_RT_REG_DWORD, nullptr, &v, &cb);
         return v;
     }
-    std::unique_ptr<CDetailTqStatus> Start(MessageSink& sink, int localPeriod = 0, int networkPeriod = 0)
-    {
+    std::unique_ptr<CDetailTqStatus> Start(MessageSink& sink, int localPeriod = 0, int networkPeriod = 0) {
         auto status = std::make_unique<CDetailTqStatus>(TQ_KIND_PRINTER, kPrinter);
         EXPECT_TRUE(status->Initialize(kPrinter, L"", kModel, kPrinter));
         status->SetPollPeriods(localPeriod, networkPeriod);
@@ -96,8 +85,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod)
-{
+TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod) {
     AddKey();
     MessageSink sink;
     auto status = Start(sink, 2, 0);
@@ -120,8 +108,7 @@ TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod)
     EXPECT_EQ(sim.Calls("TQGetDeviceID").size(), 2u);  // size query and read
 }
 
-TEST_F(StatusChannelTest, NetworkChannelUsesTheNetworkPeriod)
-{
+TEST_F(StatusChannelTest, NetworkChannelUsesTheNetworkPeriod) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", TQ_CHANNEL_NETWORK, 0x8007)));
     AddKey();
     MessageSink sink;
@@ -135,12 +122,12 @@ TEST_F(StatusChannelTest, NetworkChannelUsesTheNetworkPeriod)
     EXPECT_EQ(StoredDword(L"Channel"), TQ_CHANNEL_NETWORK);
 }
 
-TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints)
-{
+TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
     AddKey();
     const std::string stored = "@BDC ST2\r\nST:03;";
     ASSERT_EQ(SetStatusInfoToRegistry(kPrinter, L"", reinterpret_cast<const BYTE*>(stored.data()),
-                                      static_cast<DWORD>(stored.size()), TQ_CHANNEL_LOCAL), 0);
+                                      static_cast<DWORD>(stored.size()), TQ_CHANNEL_LOCAL),
+              0);
     SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
     CScopedHandle map(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, kMapName));
     ASSERT_TRUE(map.IsValid());
@@ -167,8 +154,7 @@ TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints)
     EXPECT_EQ(StoredStatus(), std::vector<BYTE>(stored.begin(), stored.end()));
 }
 
-TEST_F(StatusChannelTest, ComStatusVerdicts)
-{
+TEST_F(StatusChannelTest, ComStatusVerdicts) {
     AddKey();
     CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
     ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
@@ -179,9 +165,12 @@ TEST_F(StatusChannelTest, ComStatusVerdicts)
     }
 }
 
-TEST_F(StatusChannelTest, ModelCheckVerdicts)
-{
-    struct Case { std::wstring printer; std::string deviceId; int verdict; };
+TEST_F(StatusChannelTest, ModelCheckVerdicts) {
+    struct Case {
+        std::wstring printer;
+        std::string deviceId;
+        int verdict;
+    };
     const Case cases[] = {
         {L"Model Same", "MFG:Zorva;MDL:ksi-100;", 1},
         {L"Model Other", "MFG:Zorva;MDL:KSI-200;", -2},
@@ -191,8 +180,7 @@ TEST_F(StatusChannelTest, ModelCheckVerdicts)
     };
     tqsim::PrinterSimulatorScript script;
     for (const Case& c : cases)
-        if (!c.deviceId.empty())
-            script.Printer(c.printer).DeviceId(c.deviceId).Channel(TQ_CHANNEL_LOCAL, 7);
+        if (!c.deviceId.empty()) script.Printer(c.printer).DeviceId(c.deviceId).Channel(TQ_CHANNEL_LOCAL, 7);
     ASSERT_TRUE(sim.Apply(script));
     for (const Case& c : cases) {
         CDetailTqStatus status(TQ_KIND_PRINTER, c.printer.c_str());
@@ -207,8 +195,7 @@ TEST_F(StatusChannelTest, ModelCheckVerdicts)
     EXPECT_EQ(byPort.CheckModelIDFromTQAPI(), 1);
 }
 
-TEST_F(StatusChannelTest, AnotherModelIsReportedAndNeverRead)
-{
+TEST_F(StatusChannelTest, AnotherModelIsReportedAndNeverRead) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
     AddKey();
     MessageSink sink;
@@ -221,8 +208,7 @@ TEST_F(StatusChannelTest, AnotherModelIsReportedAndNeverRead)
     EXPECT_TRUE(sim.Calls("TQGetStatus").empty());
 }
 
-TEST_F(StatusChannelTest, NoStatusChannelIsReported)
-{
+TEST_F(StatusChannelTest, NoStatusChannelIsReported) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
     AddKey();
     MessageSink sink;
@@ -232,8 +218,7 @@ TEST_F(StatusChannelTest, NoStatusChannelIsReported)
     EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTCHANNEL)[0]), -1);
 }
 
-TEST_F(StatusChannelTest, ChannelThatWillNotOpenIsRetriedEachPoll)
-{
+TEST_F(StatusChannelTest, ChannelThatWillNotOpenIsRetriedEachPoll) {
     tqsim::PrinterSimulatorScript script = Script();
     script.Rule("TQOpenChannel", "result -3");
     ASSERT_TRUE(sim.Apply(script));
@@ -248,8 +233,7 @@ TEST_F(StatusChannelTest, ChannelThatWillNotOpenIsRetriedEachPoll)
     EXPECT_TRUE(sink.Messages(WM_RESULT_TQSTATUS).empty());
 }
 
-TEST_F(StatusChannelTest, MissingKeyIsAFailedReadAndNotCreated)
-{
+TEST_F(StatusChannelTest, MissingKeyIsAFailedReadAndNotCreated) {
     MessageSink sink;
     auto status = Start(sink);
     ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
@@ -259,8 +243,7 @@ TEST_F(StatusChannelTest, MissingKeyIsAFailedReadAndNotCreated)
     EXPECT_EQ(GetTargetPrnKey(kPrinter, 0, path, MAX_PATH), 1) << "the worker thread creates no key";
 }
 
-TEST_F(StatusChannelTest, FailedReadsMapToTheirResults)
-{
+TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
     AddKey();
     const std::pair<const char*, int> cases[] = {
         {"result 0", 0}, {"result -17", -2}, {"result -30", -1}, {"access", -1}};
@@ -284,8 +267,7 @@ TEST_F(StatusChannelTest, FailedReadsMapToTheirResults)
     status.CloseChannel();
 }
 
-TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer)
-{
+TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
     MessageSink sink;
     CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
     ASSERT_EQ(channel.StartStatusThread(sink.Window(), nullptr, nullptr), 1);
@@ -299,8 +281,7 @@ TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer)
     channel.CloseChannel();
 }
 
-TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback)
-{
+TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
     struct Owner {
         std::vector<std::pair<UINT, int>> calls;

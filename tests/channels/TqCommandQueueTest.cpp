@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 #include "TqCommandQueue.h"
 
-TEST(TqCommandQueue, FirstInFirstOutWithCopies)
-{
+TEST(TqCommandQueue, FirstInFirstOutWithCopies) {
     TqCommandQueue queue;
     TqCommandRecord out;
     EXPECT_FALSE(queue.CopyOldest(out));
