@@ -5,5 +5,6 @@
 #include "CWStr.h"
 
 // The text after the key (for example "MDL:") up to the next ";" or the end; empty when the
-// device ID has no such key. The key is matched with case.
+// device ID has no such key. The key is matched with case, at the start of a field (the
+// start of the text or after a ";" and blanks), so "MDL:" is not found inside "XMDL:".
 CWStr GetDeviceIdField(LPCWSTR lpszDeviceId, LPCWSTR lpszKey);

@@ -8,7 +8,7 @@ export KLV_BUILD_DIR
 
 # Debian packages the build, the tests and the demo need.
 KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
-  clang imagemagick x11-apps tshark)
+  clang imagemagick x11-apps tshark snmp snmpd python3)
 
 klv_log() { echo "[klv] $*" >&2; }
 

@@ -1,0 +1,184 @@
+#include "CDetailTqStatus.h"
+#include <vector>
+#include "CTraceLog.h"
+#include "DeviceIdField.h"
+#include "MonitorTargetKey.h"
+
+CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName) : CTqStatChannel(nKind, lpszName) {}
+
+CDetailTqStatus::~CDetailTqStatus() {
+    // The thread calls this class's overrides: it ends before the members go.
+    EndStatusThread(TRUE);
+}
+
+BOOL CDetailTqStatus::Initialize(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID,
+                                 LPCWSTR lpszMapSuffix) {
+    CTraceLog log(L"CDetailTqStatus::Initialize");
+    if (m_Thread.IsRunning()) return FALSE;
+    CWStr strMapName = CWStr(L"Z_KSRV_") + (lpszMapSuffix ? lpszMapSuffix : L"");
+    if (strMapName.GetLength() >= MAX_PATH) return FALSE;
+    LPWSTR p = strMapName.GetBuffer(strMapName.GetLength());
+    if (!p) return FALSE;
+    for (; *p; ++p)
+        if (*p == L'\\') *p = L'/';
+    strMapName.ReleaseBuffer();
+    if (lpszPrinterName) m_strPrinterName = lpszPrinterName;
+    if (lpszPortName) m_strPortName = lpszPortName;
+    if (lpszModelID) m_strModelID = lpszModelID;
+    m_strMapName = strMapName;
+    log.Print(L"MonitorMapFile = %s\n", static_cast<LPCWSTR>(m_strMapName));
+    return TRUE;
+}
+
+void CDetailTqStatus::SetPollPeriods(int iLocalSeconds, int iNetworkSeconds) {
+    if (iLocalSeconds > 0) m_iLocalPeriod = iLocalSeconds;
+    if (iNetworkSeconds > 0) m_iNetworkPeriod = iNetworkSeconds;
+}
+
+DWORD CDetailTqStatus::EnumChannel(int i) {
+    return EnumStatusChannel(i);
+}
+
+int CDetailTqStatus::GetComStatusResult() {
+    switch (GetComStatus(m_strPrinterName, m_strPortName)) {
+        case COMSTATUS_FAILURE:
+            return -1;
+        case COMSTATUS_NEW_REPLY:
+            return 1;
+        case COMSTATUS_NO_CHANNEL:
+            return -2;
+        case COMSTATUS_ERROR:
+            return -3;
+        case COMSTATUS_OFFLINE:
+            return -4;
+        default:
+            return 0;
+    }
+}
+
+int CDetailTqStatus::CheckModelIDFromTQAPI() {
+    CTraceLog log(L"CDetailTqStatus::CheckModelIDFromTQAPI");
+    const BOOL bByPrinter = !m_strPrinterName.IsEmpty();
+    const CWStr strDeviceId =
+        GetDeviceID(bByPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT, bByPrinter ? m_strPrinterName : m_strPortName);
+    // A device ID without "MDL:" gives an empty model: it never matches.
+    const CWStr strModel = GetDeviceIdField(strDeviceId, L"MDL:");
+    if (strModel.IsEmpty()) return -1;
+    const int iVerdict = lstrcmpiW(strModel, m_strModelID) == 0 ? 1 : -2;
+    log.Print(L"MDL:%s model %s : %d\n", static_cast<LPCWSTR>(strModel), static_cast<LPCWSTR>(m_strModelID), iVerdict);
+    return iVerdict;
+}
+
+int CDetailTqStatus::GetPollSeconds() const {
+    if (IsPrinting()) return 1;
+    if (!IsChannelOpen()) return m_iLocalPeriod;
+    return (GetSelectedMode() & TQ_MODE_NETWORK) ? m_iNetworkPeriod : m_iLocalPeriod;
+}
+
+BOOL CDetailTqStatus::ProbePrinting() {
+    HANDLE hMap = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, m_strMapName);
+    if (hMap) CloseHandle(hMap);
+    m_bPrinting = hMap != nullptr;
+    return m_bPrinting;
+}
+
+int CDetailTqStatus::GetPrinterStatus() {
+    return IsPrinting() ? ReadStoredReply() : ReadAndStoreReply();
+}
+
+int CDetailTqStatus::ReadStoredReply() const {
+    CTraceLog log(L"CDetailTqStatus::GetPrinterStatus from Registry");
+    int iPortFlag = 0;
+    LPCWSTR lpszName = ChooseTargetName(m_strPrinterName, m_strPortName, &iPortFlag);
+    WCHAR szKey[MAX_PATH] = {};
+    if (GetTargetPrnKey(lpszName, iPortFlag, szKey, MAX_PATH) != 0) return -1;
+    DWORD cbStatus = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, szKey, L"Status", RRF_RT_REG_BINARY, nullptr, nullptr, &cbStatus) !=
+            ERROR_SUCCESS ||
+        cbStatus == 0)
+        return -1;
+    std::vector<BYTE> status(cbStatus);
+    if (RegGetValueW(HKEY_CURRENT_USER, szKey, L"Status", RRF_RT_REG_BINARY, nullptr, status.data(), &cbStatus) !=
+        ERROR_SUCCESS)
+        return -1;
+    return 1;
+}
+
+int CDetailTqStatus::ReadAndStoreReply() {
+    CTraceLog log(L"CDetailTqStatus::GetPrinterStatus from TQGetStatus");
+    if (!IsChannelOpen()) return -1;
+    std::vector<BYTE> reply;
+    BOOL bQuery = FALSE;
+    const int nRead = ReadStatus(reply, 1, &bQuery);
+    log.Print(L"TQGetStatus : %d\n", nRead);
+    if (nRead == 0) return 0;
+    if (nRead < 0) {
+        if (bQuery) return nRead == TQ_ERR_STATUS_READ ? -2 : -1;
+        return reply.empty() ? -2 : -1;  // no buffer could be had, or the read failed
+    }
+    // Only an existing key is used: creating one fills the module's printer information, which
+    // belongs to the window's own thread.
+    int iPortFlag = 0;
+    LPCWSTR lpszName = ChooseTargetName(m_strPrinterName, m_strPortName, &iPortFlag);
+    WCHAR szKey[MAX_PATH] = {};
+    if (GetTargetPrnKey(lpszName, iPortFlag, szKey, MAX_PATH) != 0) {
+        log.Print(L"no monitoring key\n");
+        return 0;
+    }
+    log.Dump(reply.data(), static_cast<int>(reply.size()), L"Binary Status Reply:");
+    const DWORD dwChannel = IsSelected() ? GetSelectedChannelId() : 0;
+    if (SetStatusInfoToRegistry(m_strPrinterName, m_strPortName, reply.data(), static_cast<DWORD>(reply.size()),
+                                dwChannel) != 0)
+        return 0;
+    return 1;
+}
+
+void CDetailTqStatus::Post(UINT uMsg, int iValue) const {
+    PostMessageW(m_Target.hWnd, uMsg, static_cast<WPARAM>(iValue), 0);
+}
+
+int CDetailTqStatus::PollVerdict(BOOL& bModelConfirmed) {
+    if (ProbePrinting()) {
+        const int iVerdict = GetComStatusResult();
+        if (iVerdict == 1) {
+            // The stored reply is taken over: the next seconds wait for a newer one.
+            SetComStatus(m_strPrinterName, m_strPortName, COMSTATUS_NO_NEW_REPLY);
+            bModelConfirmed = TRUE;
+        }
+        return iVerdict;
+    }
+    if (bModelConfirmed) return 1;
+    const int iVerdict = CheckModelIDFromTQAPI();
+    if (iVerdict == 1) bModelConfirmed = TRUE;
+    return iVerdict;
+}
+
+void CDetailTqStatus::PollOnce(BOOL& bModelConfirmed) {
+    int iVerdict = PollVerdict(bModelConfirmed);
+    if (!m_Thread.IsRunning()) return;
+    if (iVerdict < 0) {
+        Post(WM_RESULT_TQDEVICEID, iVerdict);
+        return;
+    }
+    int iOpen = 1;
+    if (!IsChannelOpen()) iOpen = OpenStatusChannel();
+    if (IsChannelOpen()) {
+        if (iVerdict == 1 && m_Thread.IsRunning()) Post(WM_RESULT_TQSTATUS, GetPrinterStatus());
+        return;
+    }
+    if (iOpen == -1) iVerdict = -1;
+    Post(WM_RESULT_TQSTCHANNEL, iVerdict);
+}
+
+void CDetailTqStatus::TqStatusThreadMain() {
+    CTraceLog log(L"CDetailTqStatus::TqStatusThreadMain");
+    if (!m_Thread.Pause(kFirstPauseMs)) return;
+    BOOL bModelConfirmed = FALSE;
+    ULONGLONG ullDue = GetTickCount64();
+    do {
+        // Half a cycle of slack, so that a period of n seconds is n cycles, not n + 1.
+        if (GetTickCount64() + kCycleMs / 2 < ullDue) continue;
+        PollOnce(bModelConfirmed);
+        ullDue = GetTickCount64() + static_cast<ULONGLONG>(GetPollSeconds()) * 1000;
+    } while (m_Thread.Pause(kCycleMs));
+}

@@ -1,0 +1,73 @@
+#include "CTqApiEx.h"
+#include <new>
+#include "CTraceLog.h"
+#include "PrinterCommands.h"
+#include "TqApiGuard.h"
+
+CTqApiEx::CTqApiEx(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode)
+    : CTqApiChannel(nKind, lpszName, dwChannelId, wMode) {}
+
+CTqApiEx::~CTqApiEx() {
+    CloseChannel();
+}
+
+int CTqApiEx::CommonTQSend(const BYTE* pData, int nLength, std::vector<BYTE>& reply, BOOL bWrapped) {
+    CTraceLog log(L"CTqApiEx::CommonTQSend");
+    reply.clear();
+    if (!IsChannelOpen() || !m_Api.TQSend) return TQ_ERR_NOT_OPEN;
+    if (!bWrapped) log.Dump(pData, nLength, L"send command data:");
+    const int nSent = TqGuardedCall(log, L"TQSend", [&] { return m_Api.TQSend(m_hChannel, pData, nLength); });
+    if (nSent < 0) {
+        log.Print(L"TQSend : %d\n", nSent);
+        return nSent;
+    }
+    m_bSentWrapped = bWrapped;
+    const int nResult = GetPrinterReply(reply);
+    m_bSentWrapped = FALSE;
+    log.Print(L"reply : %d\n", nResult);
+    return nResult;
+}
+
+int CTqApiEx::GetPrinterReply(std::vector<BYTE>& reply) {
+    return ReceiveReply(reply, kLocalReplyWaitMs);
+}
+
+int CTqApiEx::GetDrakReplacementReset(std::vector<BYTE>& reply) {
+    return CommonTQSend(kCommandChipReset.data(), static_cast<int>(kCommandChipReset.size()), reply);
+}
+
+int CTqApiEx::CancelReceive() {
+    CTraceLog log(L"CTqApiEx::CancelReceive");
+    if (!IsChannelOpen() || !m_Api.TQReceiveCancel) return TQ_ERR_NOT_OPEN;
+    return TqGuardedCall(log, L"TQReceiveCancel", [&] { return m_Api.TQReceiveCancel(m_hChannel); });
+}
+
+int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs) {
+    CTraceLog log(L"CTqApiEx::ReceiveReply");
+    reply.clear();
+    if (!m_Api.TQReceive) return TQ_ERR_GENERAL;
+    int nSize = 0;
+    int nResult =
+        TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, nullptr, &nSize, nWaitMs); });
+    if (nResult == TQ_ERR_NO_DATA) return 0;
+    if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return nResult;
+    if (nSize <= 0) return 0;
+    if (nSize > kMaxReplySize) return TQ_ERR_SIZE_RETURNED;
+    std::vector<BYTE> buffer;
+    try {
+        buffer.assign(static_cast<size_t>(nSize) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return TQ_ERR_SIZE_RETURNED;
+    }
+    int nRead = nSize;
+    nResult =
+        TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, buffer.data(), &nRead, nWaitMs); });
+    if (nResult == TQ_ERR_NO_DATA) return 0;
+    if (nResult < 0) return nResult;
+    // The library's count, but never more than the buffer it was given.
+    if (nRead < 0) nRead = 0;
+    if (nRead > nSize) nRead = nSize;
+    buffer.resize(static_cast<size_t>(nRead));
+    reply.swap(buffer);
+    return nRead;
+}

@@ -1,0 +1,74 @@
+// A command channel: a worker thread that opens a channel of the printer, sends the queued
+// commands one per cycle, queues each reply and tells its owner with WM_TQSENDREV (posted to
+// the owner's window, or through the owner's callback on the worker thread).
+#pragma once
+#include <vector>
+#include "CCriticalLock.h"
+#include "CTqApiEx2.h"
+#include "CWorkerThread.h"
+#include "TqCommandQueue.h"
+#include "TqReport.h"
+
+// wParam: the channel handle (0 when none is open); lParam: the exchange's result.
+#define WM_TQSENDREV (WM_USER + 0x14)
+
+class CTqCmdChnl : public CTqApiEx2 {
+public:
+    static constexpr DWORD kFirstPauseMs = 500;
+    static constexpr DWORD kCallbackIntervalMs = 500;
+    static constexpr DWORD kWindowIntervalMs = 1000;
+
+    // dwChannelId 0: the channel is selected later (by the owner or the thread's id list).
+    CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId);
+    // Stops the thread (waiting) and frees both queues.
+    ~CTqCmdChnl() override;
+
+    // Starts the thread for an owner that opened the channel itself: interval 500 ms. 1
+    // started, 0 not (also while the thread runs). Commands queued before the start stay
+    // queued and are sent.
+    int StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData);
+    // Starts the thread with the channel ids to open, in order, ended by 0 (cbIds bytes at
+    // most): interval 1000 ms, replies posted to the window. 1 started, 0 not.
+    int StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds);
+    // Clears the running flag and ends a receive the thread waits in; with bWait, waits for
+    // the thread. Then empties both queues (under their locks).
+    // bWait = FALSE only from the thread's own callback.
+    void EndBlockingThread(BOOL bWait);
+
+    // Queues a copy of a plain command.
+    void AddSendRequest(const BYTE* pData, int nLength);
+    // Queue "ex" / the "ii" command of an ink position (0 to 5), each wrapped in SNMP when
+    // the network channel's print server takes SNMP. SendInkInfoCommand gives 1, or 0 for a
+    // position outside the table.
+    void SendDrakReplacementReset();
+    int SendInkInfoCommand(int iPosition);
+
+    // A copy of the oldest reply (it stays queued); FALSE when none is queued, which is how
+    // an owner tells a WM_TQSENDREV that no exchange of this channel sent (any process can
+    // post one) and ignores it.
+    BOOL GetReply(TqCommandRecord& record);
+    void RemoveReply();
+
+    DWORD GetInterval() const { return m_dwInterval; }
+    BOOL IsThreadRunning() const { return m_Thread.IsRunning(); }
+
+private:
+    static void ThreadEntry(void* pContext);
+    int Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval, std::vector<DWORD> ids);
+    void TqBlockingThreadMain();
+    // Opens the first channel of the id list that can be opened; FALSE when none can.
+    BOOL OpenListedChannel();
+    void QueueCommand(const BYTE* pCommand, int nLength);
+    // One exchange: sends the oldest request, queues its reply, reports it. FALSE when the
+    // thread is to end.
+    BOOL SendOldestRequest();
+
+    TqCommandQueue m_SendQueue;
+    CCriticalLock m_CsSend;
+    TqCommandQueue m_ReplyQueue;
+    CCriticalLock m_CsReply;
+    std::vector<DWORD> m_ChannelIds;
+    DWORD m_dwInterval = kWindowIntervalMs;
+    CWorkerThread m_Thread;
+    TqReportTarget m_Target;
+};

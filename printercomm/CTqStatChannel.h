@@ -1,0 +1,58 @@
+// A status channel: reads the printer's status reply on a worker thread and reports to its
+// owner with a window message (or the owner's callback). This class does one read per start;
+// CDetailTqStatus polls for the status window.
+#pragma once
+#include <vector>
+#include "CTqApiChannel.h"
+#include "CWorkerThread.h"
+#include "TqReport.h"
+
+// wParam: the negative verdict of the model or communication check.
+#define WM_RESULT_TQDEVICEID (WM_USER + 0x28)
+// wParam: -1 no channel selected; else 0 (one-shot) or the polling thread's verdict.
+#define WM_RESULT_TQSTCHANNEL (WM_USER + 0x29)
+// wParam: 1 a reply is ready; 0 or a negative code.
+#define WM_RESULT_TQSTATUS (WM_USER + 0x2A)
+
+class CTqStatChannel : public CTqApiChannel {
+public:
+    static constexpr DWORD kFirstPauseMs = 500;
+    // Status replies longer than this are refused as an allocation failure.
+    static constexpr int kMaxStatusSize = 1 << 20;
+
+    // No channel yet; mode bits 3.
+    CTqStatChannel(int nKind, LPCWSTR lpszName);
+    // Stops the thread (waiting), closes an open channel and frees the result.
+    ~CTqStatChannel() override;
+
+    // 1 started, 0 not (also while the thread runs).
+    virtual int StartStatusThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData);
+    // Clears the running flag; with bWait, waits for the thread and forgets it.
+    virtual void EndStatusThread(BOOL bWait);
+    // One status read: 1 reply read, else a failure code.
+    virtual int GetPrinterStatus();
+    // The i-th status channel id to try; 0 after the last.
+    virtual DWORD EnumChannel(int i);
+
+    // 1 opened, 0 a channel was selected but would not open, -1 none was selected.
+    int OpenStatusChannel();
+
+    // The last reply read (valid after WM_RESULT_TQSTATUS with wParam 1).
+    const std::vector<BYTE>& GetResult() const { return m_Result; }
+    BOOL IsThreadRunning() const { return m_Thread.IsRunning(); }
+
+protected:
+    virtual void TqStatusThreadMain();
+    // Two-call TQGetStatus into a zeroed buffer of the reported size plus nExtra bytes: the
+    // query's result when it is 0 or negative (but -4), -2 when no buffer could be had, else
+    // the read's result (the reply's bytes in buffer). *pbQuery tells whether the result is
+    // the query's.
+    int ReadStatus(std::vector<BYTE>& buffer, int nExtra, BOOL* pbQuery);
+
+    CWorkerThread m_Thread;
+    TqReportTarget m_Target;
+    std::vector<BYTE> m_Result;
+
+private:
+    static void ThreadEntry(void* pContext);
+};

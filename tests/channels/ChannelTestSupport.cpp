@@ -1,0 +1,60 @@
+#include "ChannelTestSupport.h"
+
+namespace channeltest {
+
+namespace {
+const wchar_t kClassName[] = L"KlvChannelTestSink";
+}
+
+MessageSink::MessageSink() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc);
+    m_hWnd = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+MessageSink::~MessageSink() {
+    if (m_hWnd) DestroyWindow(m_hWnd);
+}
+
+LRESULT CALLBACK MessageSink::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<MessageSink*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    if (self && uMsg >= WM_USER) {
+        const PostedMessage msg{uMsg, wParam, lParam, GetTickCount()};
+        self->m_Messages.push_back(msg);
+        if (self->OnMessage) self->OnMessage(msg);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+bool MessageSink::WaitFor(size_t nCount, DWORD dwTimeoutMs, UINT uMsg) {
+    const ULONGLONG deadline = GetTickCount64() + dwTimeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (Count(uMsg) >= nCount) return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    }
+}
+
+void MessageSink::Pump(DWORD dwMilliseconds) {
+    WaitFor(SIZE_MAX, dwMilliseconds);
+}
+
+std::vector<PostedMessage> MessageSink::Messages(UINT uMsg) const {
+    std::vector<PostedMessage> out;
+    for (const PostedMessage& m : m_Messages)
+        if (uMsg == 0 || m.uMsg == uMsg) out.push_back(m);
+    return out;
+}
+
+}  // namespace channeltest

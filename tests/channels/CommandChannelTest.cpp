@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include "BindingFixture.h"
+#include "CTqCmdChnl.h"
+#include "ChannelTestSupport.h"
+#include "PrinterCommands.h"
+#include "SnmpPacket.h"
+
+using channeltest::MessageSink;
+using channeltest::PostedMessage;
+using tqsim::TextBytes;
+
+namespace {
+
+constexpr wchar_t kPrinter[] = L"Cmd Printer";
+constexpr DWORD kStatusOnlyChannel = TQ_CHANNEL_LOCAL_STATUS;
+
+std::string Hex(const BYTE* p, size_t n) {
+    std::string out;
+    char hex[3];
+    for (size_t i = 0; i < n; ++i) {
+        snprintf(hex, sizeof hex, "%02X", p[i]);
+        out += hex;
+    }
+    return out;
+}
+
+template <class C>
+std::string Hex(const C& bytes) {
+    return Hex(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+}
+
+std::vector<BYTE> Bytes(const std::string& text) {
+    return std::vector<BYTE>(text.begin(), text.end());
+}
+
+class CommandChannelTest : public channeltest::SimulatorTest {
+protected:
+    void SetUp() override {
+        SimulatorTest::SetUp();
+        ASSERT_TRUE(sim.Apply(Script()));
+    }
+
+    // A printer with the default local channel, a status-only local channel and a network
+    // channel behind a print server; every command has its reply.
+    tqsim::PrinterSimulatorScript Script(const std::string& deviceId = "MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;",
+                                         bool snmp = true) const {
+        tqsim::PrinterSimulatorScript script;
+        script.Printer(kPrinter)
+            .DeviceId(deviceId)
+            .Channel(TQ_CHANNEL_LOCAL, 0x0007)
+            .Channel(kStatusOnlyChannel, 0x0007)
+            .Channel(TQ_CHANNEL_NETWORK, 0x8007)
+            .Snmp(snmp)
+            .Reply(TextBytes("rs"), TextBytes("rs:01;"))
+            .Reply(TextBytes("pj"), TextBytes("pj:01;"))
+            .Reply(TextBytes("ii"), TextBytes("@BDC PS\r\nII:01;"))
+            .Reply(TextBytes("ex"), TextBytes("ex:OK;"))
+            .Reply(TextBytes("st"), TextBytes("@BDC ST2\r\nST:04;"));
+        return script;
+    }
+
+    std::vector<std::string> SentData() const {
+        std::vector<std::string> out;
+        for (const tqsim::SimCall& call : sim.Calls("TQSend")) out.push_back(call.Field("data"));
+        return out;
+    }
+};
+
+// The owner's side of WM_TQSENDREV: take the queued reply, ignore a message without one.
+struct ReplyTaker {
+    explicit ReplyTaker(CTqCmdChnl& c) : channel(c) {}
+    CTqCmdChnl& channel;
+    std::vector<TqCommandRecord> taken;
+    int ignored = 0;
+
+    void operator()(const PostedMessage& msg) {
+        if (msg.uMsg != WM_TQSENDREV) return;
+        TqCommandRecord record;
+        if (!channel.GetReply(record)) {
+            ++ignored;
+            return;
+        }
+        channel.RemoveReply();
+        taken.push_back(record);
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0);
+    ReplyTaker taker(channel);
+    sink.OnMessage = std::ref(taker);
+    channel.AddSendRequest(kCommandReset.data(), 5);
+    channel.AddSendRequest(kCommandPrintJob.data(), 5);
+    // Any process can post WM_TQSENDREV: one without a queued reply is ignored.
+    PostMessageW(sink.Window(), WM_TQSENDREV, 7, 99);
+    const DWORD ids[] = {0x12345678, TQ_CHANNEL_LOCAL, 0, TQ_CHANNEL_NETWORK};
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 1);
+    EXPECT_EQ(channel.GetInterval(), 1000u);
+    EXPECT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 0);  // already running
+    ASSERT_TRUE(sink.WaitFor(3, 6000, WM_TQSENDREV));
+    channel.EndBlockingThread(TRUE);
+
+    EXPECT_EQ(taker.ignored, 1);
+    ASSERT_EQ(taker.taken.size(), 2u);
+    EXPECT_EQ(Hex(taker.taken[0].Command), "7273010001");
+    EXPECT_EQ(taker.taken[0].Reply, Bytes("rs:01;"));
+    EXPECT_EQ(taker.taken[0].iResult, 6);
+    EXPECT_EQ(Hex(taker.taken[1].Command), "706A010001");
+    EXPECT_EQ(taker.taken[1].Reply, Bytes("pj:01;"));
+    const std::vector<PostedMessage> msgs = sink.Messages(WM_TQSENDREV);
+    // Each reply has its own message, with the channel handle and the reply length.
+    EXPECT_EQ(msgs[1].wParam, static_cast<WPARAM>(channel.GetChannelHandle()));
+    EXPECT_EQ(msgs[1].lParam, 6);
+    EXPECT_EQ(msgs[2].lParam, 6);
+    EXPECT_GE(msgs[2].dwTick - msgs[1].dwTick, 800u) << "one command per one-second cycle";
+    EXPECT_EQ(SentData(), (std::vector<std::string>{"7273010001", "706A010001"}));
+    // The list stops at its 0: the network channel after it is never tried.
+    EXPECT_EQ(channel.GetSelectedChannelId(), TQ_CHANNEL_LOCAL);
+    EXPECT_EQ(sim.Calls("TQOpenChannel").size(), 1u);
+}
+
+TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes) {
+    tqsim::PrinterSimulatorScript script = Script();
+    script.Rule("TQReceive.query", "result -10");
+    ASSERT_TRUE(sim.Apply(script));
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    ReplyTaker taker(channel);
+    sink.OnMessage = std::ref(taker);
+    channel.AddSendRequest(kCommandPrintEnd.data(), 5);
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    EXPECT_EQ(channel.GetInterval(), 500u);
+    ASSERT_TRUE(sink.WaitFor(1, 4000, WM_TQSENDREV));
+    channel.EndBlockingThread(TRUE);
+    ASSERT_EQ(taker.taken.size(), 1u);
+    EXPECT_EQ(taker.taken[0].iResult, 0);
+    EXPECT_TRUE(taker.taken[0].Reply.empty());
+    EXPECT_EQ(sink.Messages(WM_TQSENDREV)[0].lParam, 0);
+}
+
+TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
+    struct Owner {
+        CTqCmdChnl* channel = nullptr;
+        std::atomic<int> calls{0};
+        std::atomic<DWORD> threadId{0};
+        LPARAM result = 0;
+        std::vector<BYTE> reply;
+    } owner;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    owner.channel = &channel;
+    ASSERT_GT(channel.OpenChannel(), 0);
+    channel.AddSendRequest(kCommandReset.data(), 5);
+    channel.AddSendRequest(kCommandPrintJob.data(), 5);
+    auto callback = [](void* user, UINT msg, WPARAM, LPARAM lParam) {
+        auto* o = static_cast<Owner*>(user);
+        if (msg != WM_TQSENDREV) return;
+        TqCommandRecord record;
+        if (o->channel->GetReply(record)) o->reply = record.Reply;
+        o->result = lParam;
+        o->threadId = GetCurrentThreadId();
+        // The owner stops the channel from its callback, without waiting.
+        o->channel->EndBlockingThread(FALSE);
+        ++o->calls;
+    };
+    ASSERT_EQ(channel.StartBlockingThread(nullptr, callback, &owner), 1);
+    const ULONGLONG deadline = GetTickCount64() + 4000;
+    while (owner.calls == 0 && GetTickCount64() < deadline) Sleep(20);
+    Sleep(1200);  // two more cycles would have passed had the thread gone on
+    channel.EndBlockingThread(TRUE);
+    EXPECT_EQ(owner.calls, 1);
+    EXPECT_NE(owner.threadId, GetCurrentThreadId());
+    EXPECT_EQ(owner.result, 6);
+    EXPECT_EQ(owner.reply, Bytes("rs:01;"));
+    EXPECT_EQ(SentData().size(), 1u);
+    TqCommandRecord record;
+    EXPECT_FALSE(channel.GetReply(record)) << "stopping empties the queues";
+}
+
+TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0);
+    ReplyTaker taker(channel);
+    sink.OnMessage = std::ref(taker);
+    const DWORD ids[] = {TQ_CHANNEL_NETWORK, 0};
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 1);
+    // The probe runs when the channel opens; commands queued afterwards go wrapped.
+    const ULONGLONG deadline = GetTickCount64() + 4000;
+    while (channel.GetPrintServerType() == -1 && GetTickCount64() < deadline) sink.Pump(50);
+    ASSERT_EQ(channel.GetPrintServerType(), 1);
+    EXPECT_TRUE(channel.IsWrapping());
+    EXPECT_EQ(channel.SendInkInfoCommand(2), 1);
+    EXPECT_EQ(channel.SendInkInfoCommand(6), 0);
+    // The status window's own commands go plain; their replies are not read as SNMP.
+    channel.AddSendRequest(kCommandReset.data(), 5);
+    ASSERT_TRUE(sink.WaitFor(2, 5000, WM_TQSENDREV));
+    channel.EndBlockingThread(TRUE);
+
+    const std::vector<tqsim::SimCall> sends = sim.Calls("TQSend");
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_EQ(sends[2].Field("data"), "7273010001");
+    EXPECT_EQ(sends[0].Number("length"), 52);  // "st" in SNMP
+    EXPECT_EQ(sends[1].Number("length"), 53);
+    InkInfoCommand ii;
+    ASSERT_TRUE(MakeInkInfoCommand(2, ii));
+    BYTE packet[kSnmpPacketSize];
+    ASSERT_EQ(BuildSnmpGetRequest(SnmpSettings::Read(), ii.data(), 6, packet), 53);
+    EXPECT_EQ(sends[1].Field("data"), Hex(packet, 53));
+    EXPECT_EQ(sends[1].Field("data").substr(2 * 45),
+              "69690200010505"
+              "00");
+    // The reply is the GetResponse's value less its first byte.
+    ASSERT_EQ(taker.taken.size(), 2u);
+    EXPECT_TRUE(taker.taken[0].bWrapped);
+    EXPECT_EQ(taker.taken[0].Reply, Bytes("@BDC PS\r\nII:01;"));
+    EXPECT_FALSE(taker.taken[1].bWrapped);
+    EXPECT_EQ(taker.taken[1].Reply, Bytes("rs:01;"));
+    // Wrapped exchanges wait 2 seconds for their GetResponse, plain ones 5.
+    std::vector<long long> waits;
+    for (const tqsim::SimCall& call : sim.Calls("TQReceive"))
+        if (call.Field("phase") == "query") waits.push_back(call.Number("wait"));
+    EXPECT_EQ(waits, (std::vector<long long>{2000, 2000, 5000}));
+}
+
+TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
+    ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;", false)));
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    EXPECT_EQ(channel.CheckPrintServer(), 0);
+    EXPECT_FALSE(channel.IsWrapping());
+    // Unwrapped on the network channel: the reply is taken as it comes, not as SNMP.
+    std::vector<BYTE> reply;
+    EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), 6);
+    EXPECT_EQ(reply, Bytes("rs:01;"));
+    EXPECT_EQ(sim.Calls("TQReceive").back().Number("wait"), 5000);
+    EXPECT_EQ(channel.GetDrakReplacementReset(reply), -1) << "network channel without SNMP";
+}
+
+TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown) {
+    ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:ESCPL2;MDL:KSI-100;")));
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    EXPECT_EQ(channel.CheckPrintServer(), -1);
+    EXPECT_EQ(channel.GetPrintServerType(), -1);
+    EXPECT_TRUE(sim.Calls("TQSend").empty());
+    channel.SendInkInfoCommand(0);
+    MessageSink sink;
+    ReplyTaker taker(channel);
+    sink.OnMessage = std::ref(taker);
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    ASSERT_TRUE(sink.WaitFor(1, 4000, WM_TQSENDREV));
+    channel.EndBlockingThread(TRUE);
+    EXPECT_EQ(SentData(), (std::vector<std::string>{"696902000101"}));
+    ASSERT_EQ(taker.taken.size(), 1u);
+    EXPECT_FALSE(taker.taken[0].bWrapped);
+}
+
+TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel) {
+    std::vector<BYTE> reply;
+    {
+        CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+        EXPECT_EQ(channel.GetDrakReplacementReset(reply), TQ_ERR_NOT_OPEN);
+        EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), TQ_ERR_NOT_OPEN);
+        ASSERT_GT(channel.OpenChannel(), 0);
+        EXPECT_EQ(channel.GetDrakReplacementReset(reply), 6);
+        EXPECT_EQ(reply, Bytes("ex:OK;"));
+    }
+    {
+        CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, kStatusOnlyChannel);
+        ASSERT_GT(channel.OpenChannel(), 0);
+        sim.ClearLog();
+        EXPECT_EQ(channel.GetDrakReplacementReset(reply), -1);
+        EXPECT_TRUE(sim.Calls("TQSend").empty());
+    }
+    {
+        CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
+        ASSERT_GT(channel.OpenChannel(), 0);
+        ASSERT_EQ(channel.CheckPrintServer(), 1);
+        sim.ClearLog();
+        EXPECT_EQ(channel.GetDrakReplacementReset(reply), 6);
+        EXPECT_EQ(reply, Bytes("ex:OK;"));
+        EXPECT_EQ(sim.Calls("TQSend").at(0).Number("length"), 57);
+    }
+    // The destructor closed every channel.
+    EXPECT_EQ(sim.Calls("TQCloseChannel").size(), 1u);
+}
+
+TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained) {
+    tqsim::PrinterSimulatorScript script = Script();
+    script.Rule("TQReceive.read", "size 100000");  // claims more bytes than it was given room for
+    ASSERT_TRUE(sim.Apply(script));
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    std::vector<BYTE> reply;
+    EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), 6);
+    EXPECT_EQ(reply, Bytes("rs:01;"));
+
+    script = Script();
+    script.Rule("TQReceive.query", "access");
+    ASSERT_TRUE(sim.Apply(script));
+    EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), TQ_ERR_EXCEPTION);
+    EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    const ULONGLONG deadline = GetTickCount64() + 4000;
+    // The log has a call when it ends: once "pe" is sent, the thread waits for its reply.
+    while (sim.Calls("TQSend").empty() && GetTickCount64() < deadline) Sleep(20);
+    ASSERT_FALSE(sim.Calls("TQSend").empty());
+    Sleep(200);
+    EXPECT_TRUE(sim.Calls("TQReceive").empty());
+    const ULONGLONG start = GetTickCount64();
+    channel.EndBlockingThread(TRUE);
+    EXPECT_LT(GetTickCount64() - start, 2000u) << "the 5-second reply wait was cut short";
+    const std::vector<tqsim::SimCall> receives = sim.Calls("TQReceive");
+    ASSERT_FALSE(receives.empty());
+    EXPECT_EQ(receives.back().Number("wait"), 5000);
+    EXPECT_EQ(receives.back().Field("cancelled"), "1");
+    EXPECT_EQ(sim.Calls("TQReceiveCancel").size(), 1u);
+    sink.Pump(100);
+    EXPECT_TRUE(sink.Messages(WM_TQSENDREV).empty()) << "nothing is reported after the stop";
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "BindingFixture.h"
+#include "CDetailTqStatus.h"
+#include "CScopedHandle.h"
+#include "ChannelTestSupport.h"
+#include "MonitorTargetKey.h"
+
+using channeltest::MessageSink;
+using channeltest::PostedMessage;
+using tqsim::TextBytes;
+
+namespace {
+
+constexpr wchar_t kPrinter[] = L"\\\\PS1\\Stat Printer";
+constexpr wchar_t kMapName[] = L"Z_KSRV_//PS1/Stat Printer";
+constexpr wchar_t kModel[] = L"KSI-100";
+const std::string kReply = "@BDC ST2\r\nST:04;IQ:414141;";
+
+int Param(const PostedMessage& m) {
+    return static_cast<int>(static_cast<INT_PTR>(m.wParam));
+}
+
+std::vector<int> Params(const std::vector<PostedMessage>& msgs) {
+    std::vector<int> out;
+    for (const PostedMessage& m : msgs) out.push_back(Param(m));
+    return out;
+}
+
+// The status threads against the simulator, with a monitoring key for the printer. The
+// keys are shared by the prefix (LOCKS monitorkeys).
+class StatusChannelTest : public channeltest::SimulatorTest {
+protected:
+    void SetUp() override {
+        SimulatorTest::SetUp();
+        ASSERT_TRUE(sim.Apply(Script()));
+    }
+    void TearDown() override {
+        SimulatorTest::TearDown();
+        DeleteKey();
+    }
+
+    tqsim::PrinterSimulatorScript Script(const std::string& deviceId = "MFG:Zorva;CMD:ESCPL2;MDL:ksi-100;CLS:PRINTER;",
+                                         uint32_t channel = TQ_CHANNEL_LOCAL, uint16_t mode = 0x0007) const {
+        tqsim::PrinterSimulatorScript script;
+        script.Printer(kPrinter).DeviceId(deviceId).Channel(channel, mode).Status(TextBytes(kReply));
+        return script;
+    }
+
+    void AddKey() {
+        WCHAR path[MAX_PATH];
+        ASSERT_EQ(AddTargetPrnKey(kPrinter, 0, path), 0);
+        keyPath = path;
+    }
+    void DeleteKey() {
+        WCHAR path[MAX_PATH];
+        while (GetTargetPrnKey(kPrinter, 0, path, MAX_PATH) == 0) ASSERT_EQ(DeleteRegTree(path), 0);
+    }
+    std::vector<BYTE> StoredStatus() const {
+        DWORD cb = 0;
+        if (RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), L"Status", RRF_RT_REG_BINARY, nullptr, nullptr, &cb) !=
+            ERROR_SUCCESS)
+            return {};
+        std::vector<BYTE> data(cb);
+        RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), L"Status", RRF_RT_REG_BINARY, nullptr, data.data(), &cb);
+        return data;
+    }
+    DWORD StoredDword(const wchar_t* name) const {
+        DWORD v = 0xFFFFFFFF, cb = sizeof v;
+        RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), name, RRF_RT_REG_DWORD, nullptr, &v, &cb);
+        return v;
+    }
+    std::unique_ptr<CDetailTqStatus> Start(MessageSink& sink, int localPeriod = 0, int networkPeriod = 0) {
+        auto status = std::make_unique<CDetailTqStatus>(TQ_KIND_PRINTER, kPrinter);
+        EXPECT_TRUE(status->Initialize(kPrinter, L"", kModel, kPrinter));
+        status->SetPollPeriods(localPeriod, networkPeriod);
+        EXPECT_EQ(status->StartStatusThread(sink.Window(), nullptr, nullptr), 1);
+        return status;
+    }
+    std::wstring keyPath;
+};
+
+}  // namespace
+
+TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod) {
+    AddKey();
+    MessageSink sink;
+    auto status = Start(sink, 2, 0);
+    EXPECT_STREQ(status->GetMapName(), kMapName);
+    EXPECT_EQ(status->StartStatusThread(sink.Window(), nullptr, nullptr), 0) << "already running";
+    EXPECT_FALSE(status->Initialize(kPrinter, L"", kModel, L"other")) << "refused while running";
+    ASSERT_TRUE(sink.WaitFor(2, 6000, WM_RESULT_TQSTATUS));
+    EXPECT_EQ(status->GetPollSeconds(), 2);
+    status->EndStatusThread(TRUE);
+
+    const std::vector<PostedMessage> msgs = sink.Messages(WM_RESULT_TQSTATUS);
+    EXPECT_EQ(Params(msgs), (std::vector<int>{1, 1}));
+    const DWORD gap = msgs[1].dwTick - msgs[0].dwTick;
+    EXPECT_GE(gap, 1500u);
+    EXPECT_LE(gap, 3800u);  // not the default 5 seconds
+    EXPECT_TRUE(sink.Messages(WM_RESULT_TQDEVICEID).empty());
+    EXPECT_EQ(StoredStatus(), std::vector<BYTE>(kReply.begin(), kReply.end()));
+    EXPECT_EQ(StoredDword(L"Channel"), TQ_CHANNEL_LOCAL);
+    // The model was checked once; later polls trust it.
+    EXPECT_EQ(sim.Calls("TQGetDeviceID").size(), 2u);  // size query and read
+}
+
+TEST_F(StatusChannelTest, NetworkChannelUsesTheNetworkPeriod) {
+    ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", TQ_CHANNEL_NETWORK, 0x8007)));
+    AddKey();
+    MessageSink sink;
+    auto status = Start(sink);
+    ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
+    EXPECT_EQ(status->GetSelectedChannelId(), TQ_CHANNEL_NETWORK);
+    EXPECT_EQ(status->GetPollSeconds(), 30);
+    status->SetPollPeriods(0, 12);
+    EXPECT_EQ(status->GetPollSeconds(), 12);
+    status->EndStatusThread(TRUE);
+    EXPECT_EQ(StoredDword(L"Channel"), TQ_CHANNEL_NETWORK);
+}
+
+TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
+    AddKey();
+    const std::string stored = "@BDC ST2\r\nST:03;";
+    ASSERT_EQ(SetStatusInfoToRegistry(kPrinter, L"", reinterpret_cast<const BYTE*>(stored.data()),
+                                      static_cast<DWORD>(stored.size()), TQ_CHANNEL_LOCAL),
+              0);
+    SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
+    CScopedHandle map(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, kMapName));
+    ASSERT_TRUE(map.IsValid());
+    MessageSink sink;
+    auto status = Start(sink, 5, 30);
+    ASSERT_TRUE(sink.WaitFor(1, 2500, WM_RESULT_TQSTATUS));
+    EXPECT_TRUE(status->IsPrinting());
+    EXPECT_EQ(status->GetPollSeconds(), 1);
+    EXPECT_EQ(GetComStatus(kPrinter, L""), COMSTATUS_NO_NEW_REPLY) << "taken over";
+    // The next seconds find no new reply and post nothing.
+    sink.Pump(2200);
+    EXPECT_EQ(sink.Messages(WM_RESULT_TQSTATUS).size(), 1u);
+    // A polling host stores a new reply: it is handed on within a second.
+    SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
+    ASSERT_TRUE(sink.WaitFor(2, 2000, WM_RESULT_TQSTATUS));
+    // A communication state that the host wrote arrives as a device-ID verdict.
+    SetComStatus(kPrinter, L"", COMSTATUS_ERROR);
+    ASSERT_TRUE(sink.WaitFor(1, 2000, WM_RESULT_TQDEVICEID));
+    status->EndStatusThread(TRUE);
+
+    EXPECT_EQ(Params(sink.Messages(WM_RESULT_TQSTATUS)), (std::vector<int>{1, 1}));
+    EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQDEVICEID)[0]), -3);
+    EXPECT_TRUE(sim.Calls("TQGetStatus").empty()) << "the printer is not asked while it prints";
+    EXPECT_EQ(StoredStatus(), std::vector<BYTE>(stored.begin(), stored.end()));
+}
+
+TEST_F(StatusChannelTest, ComStatusVerdicts) {
+    AddKey();
+    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
+    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    const std::pair<DWORD, int> table[] = {{0, -1}, {1, 1}, {2, 0}, {3, -2}, {4, -3}, {5, -4}, {6, 0}, {0xFFFFFFFF, 0}};
+    for (const auto& [value, verdict] : table) {
+        SetComStatus(kPrinter, L"", value);
+        EXPECT_EQ(status.GetComStatusResult(), verdict) << value;
+    }
+}
+
+TEST_F(StatusChannelTest, ModelCheckVerdicts) {
+    struct Case {
+        std::wstring printer;
+        std::string deviceId;
+        int verdict;
+    };
+    const Case cases[] = {
+        {L"Model Same", "MFG:Zorva;MDL:ksi-100;", 1},
+        {L"Model Other", "MFG:Zorva;MDL:KSI-200;", -2},
+        {L"Model Empty", "MFG:Zorva;MDL:;", -1},
+        {L"Model None", "MFG:Zorva;CMD:ESCPL2;", -1},
+        {L"Model Unknown", "", -1},  // no device ID at all
+    };
+    tqsim::PrinterSimulatorScript script;
+    for (const Case& c : cases)
+        if (!c.deviceId.empty()) script.Printer(c.printer).DeviceId(c.deviceId).Channel(TQ_CHANNEL_LOCAL, 7);
+    ASSERT_TRUE(sim.Apply(script));
+    for (const Case& c : cases) {
+        CDetailTqStatus status(TQ_KIND_PRINTER, c.printer.c_str());
+        ASSERT_TRUE(status.Initialize(c.printer.c_str(), L"", kModel, c.printer.c_str()));
+        EXPECT_EQ(status.CheckModelIDFromTQAPI(), c.verdict) << c.deviceId;
+    }
+    // Without a printer name the port's device ID is asked.
+    script.Port(L"IP_10.0.0.9").DeviceId("MDL:KSI-100;");
+    ASSERT_TRUE(sim.Apply(script));
+    CDetailTqStatus byPort(TQ_KIND_PORT, L"IP_10.0.0.9");
+    ASSERT_TRUE(byPort.Initialize(L"", L"IP_10.0.0.9", kModel, L"IP_10.0.0.9"));
+    EXPECT_EQ(byPort.CheckModelIDFromTQAPI(), 1);
+}
+
+TEST_F(StatusChannelTest, AnotherModelIsReportedAndNeverRead) {
+    ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
+    AddKey();
+    MessageSink sink;
+    auto status = Start(sink, 1, 0);
+    ASSERT_TRUE(sink.WaitFor(2, 4000, WM_RESULT_TQDEVICEID));
+    status->EndStatusThread(TRUE);
+    EXPECT_EQ(Params(sink.Messages(WM_RESULT_TQDEVICEID)), (std::vector<int>{-2, -2}));
+    EXPECT_TRUE(sink.Messages(WM_RESULT_TQSTATUS).empty());
+    EXPECT_TRUE(sim.Calls("TQOpenChannel").empty());
+    EXPECT_TRUE(sim.Calls("TQGetStatus").empty());
+}
+
+TEST_F(StatusChannelTest, NoStatusChannelIsReported) {
+    ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
+    AddKey();
+    MessageSink sink;
+    auto status = Start(sink);
+    ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTCHANNEL));
+    status->EndStatusThread(TRUE);
+    EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTCHANNEL)[0]), -1);
+}
+
+TEST_F(StatusChannelTest, ChannelThatWillNotOpenIsRetriedEachPoll) {
+    tqsim::PrinterSimulatorScript script = Script();
+    script.Rule("TQOpenChannel", "result -3");
+    ASSERT_TRUE(sim.Apply(script));
+    AddKey();
+    MessageSink sink;
+    auto status = Start(sink, 1, 0);
+    ASSERT_TRUE(sink.WaitFor(2, 4000, WM_RESULT_TQSTCHANNEL));
+    status->EndStatusThread(TRUE);
+    // Selected but not opened: the verdict of the model check (1) is reported.
+    EXPECT_EQ(Params(sink.Messages(WM_RESULT_TQSTCHANNEL)), (std::vector<int>{1, 1}));
+    EXPECT_GE(sim.Calls("TQOpenChannel").size(), 2u);
+    EXPECT_TRUE(sink.Messages(WM_RESULT_TQSTATUS).empty());
+}
+
+TEST_F(StatusChannelTest, MissingKeyIsAFailedReadAndNotCreated) {
+    MessageSink sink;
+    auto status = Start(sink);
+    ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
+    status->EndStatusThread(TRUE);
+    EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTATUS)[0]), 0);
+    WCHAR path[MAX_PATH];
+    EXPECT_EQ(GetTargetPrnKey(kPrinter, 0, path, MAX_PATH), 1) << "the worker thread creates no key";
+}
+
+TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
+    AddKey();
+    const std::pair<const char*, int> cases[] = {
+        {"result 0", 0}, {"result -17", -2}, {"result -30", -1}, {"access", -1}};
+    for (const auto& [rule, expected] : cases) {
+        tqsim::PrinterSimulatorScript script = Script();
+        script.Rule("TQGetStatus.query", rule);
+        ASSERT_TRUE(sim.Apply(script));
+        CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
+        ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+        ASSERT_EQ(status.OpenStatusChannel(), 1);
+        EXPECT_EQ(status.GetPrinterStatus(), expected) << rule;
+        status.CloseChannel();
+    }
+    tqsim::PrinterSimulatorScript script = Script();
+    script.Rule("TQGetStatus.read", "result -5");
+    ASSERT_TRUE(sim.Apply(script));
+    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
+    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    ASSERT_EQ(status.OpenStatusChannel(), 1);
+    EXPECT_EQ(status.GetPrinterStatus(), -1);
+    status.CloseChannel();
+}
+
+TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
+    MessageSink sink;
+    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
+    ASSERT_EQ(channel.StartStatusThread(sink.Window(), nullptr, nullptr), 1);
+    ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
+    sink.Pump(300);
+    channel.EndStatusThread(TRUE);
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTATUS)[0]), 1);
+    EXPECT_EQ(channel.GetResult(), std::vector<BYTE>(kReply.begin(), kReply.end()));
+    EXPECT_EQ(channel.GetSelectedChannelId(), TQ_CHANNEL_LOCAL);
+    channel.CloseChannel();
+}
+
+TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback) {
+    ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
+    struct Owner {
+        std::vector<std::pair<UINT, int>> calls;
+        HANDLE done;
+    } owner{{}, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CScopedHandle done(owner.done);
+    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
+    auto callback = [](void* user, UINT msg, WPARAM wParam, LPARAM) {
+        auto* o = static_cast<Owner*>(user);
+        o->calls.emplace_back(msg, static_cast<int>(static_cast<INT_PTR>(wParam)));
+        SetEvent(o->done);
+    };
+    ASSERT_EQ(channel.StartStatusThread(nullptr, callback, &owner), 1);
+    ASSERT_EQ(WaitForSingleObject(owner.done, 3000), WAIT_OBJECT_0);
+    channel.EndStatusThread(TRUE);
+    ASSERT_EQ(owner.calls.size(), 1u);
+    EXPECT_EQ(owner.calls[0].first, static_cast<UINT>(WM_RESULT_TQSTCHANNEL));
+    EXPECT_EQ(owner.calls[0].second, -1);
+}
