@@ -69,6 +69,9 @@ klv_start_session() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -p >/dev/null 2>&1 || true
   "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # Without a window manager, Wine waits 2 s for every managed window it hides (dialogs):
+  # windows of the test prefix are left unmanaged.
+  "$KLV_ROOT/cmake/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
 }
 
 klv_stop_session() {
