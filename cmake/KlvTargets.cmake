@@ -68,13 +68,14 @@ function(klv_test_properties name timeout locks)
 endfunction()
 
 # klv_test_variant(NAME TARGET [DISPLAY_8BIT] [ENV VAR=value ...] [ARGS ...] [LOCKS ...]) : one more
-# ctest entry for a test program of klv_test, run on the 8-bit (palette) Xvfb display and/or with
-# other environment values (for example LANG=ja_JP LC_ALL=ja_JP) and program arguments.
+# ctest entry for a test program of klv_test, run on the 8-bit (palette) Xvfb display in the 8-bit
+# Wine prefix and/or with other environment values (for example LANG=ja_JP LC_ALL=ja_JP) and
+# program arguments.
 function(klv_test_variant name target)
   cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT" "ENV;ARGS;LOCKS" ${ARGN})
   set(script "exec \"$0\" \"$@\"")
   if(A_DISPLAY_8BIT)
-    set(script "export DISPLAY=\"\${KLV_DISPLAY_8BIT:?the 8-bit display is not running}\"; ${script}")
+    set(script "export DISPLAY=\"\${KLV_DISPLAY_8BIT:?the 8-bit display is not running}\" WINEPREFIX=\"\${KLV_WINEPREFIX_8BIT:?}\"; ${script}")
   endif()
   add_test(NAME ${name} COMMAND /bin/sh -c "${script}" ${CMAKE_SOURCE_DIR}/cmake/wine-run $<TARGET_FILE:${target}> ${A_ARGS})
   klv_test_properties(${name} "${A_TIMEOUT}" "${A_LOCKS}")

@@ -12,8 +12,6 @@ namespace {
 
 const int GREY_PALETTE_ENTRIES = 64;
 
-InkMeterState* GetState(HWND hWnd) { return reinterpret_cast<InkMeterState*>(GetWindowLongPtrA(hWnd, 0)); }
-
 HPALETTE CreateGreyPalette() {
     struct {
         WORD wVersion;
@@ -220,6 +218,12 @@ void OnDestroy(HWND hWnd, InkMeterState* st) {
 
 }  // namespace
 
+InkMeterState* GetInkMeterState(HWND hWnd) {
+    char szClass[32] = {};
+    if (!GetClassNameA(hWnd, szClass, sizeof szClass) || lstrcmpA(szClass, INK_METER_CLASS) != 0) return nullptr;
+    return reinterpret_cast<InkMeterState*>(GetWindowLongPtrA(hWnd, 0));
+}
+
 COLORREF InkColorOfIndex(int iIndex) {
     switch (iIndex) {
     case 2: return RGB(0x00, 0xFF, 0xFF);
@@ -244,7 +248,7 @@ COLORREF InkMeterState::InkColor(int iIndex) const {
 }
 
 void PaintInkMeter(HWND hWnd, HDC hdc) {
-    InkMeterState* st = GetState(hWnd);
+    InkMeterState* st = GetInkMeterState(hWnd);
     if (!st) return;
     RECT rc;
     GetClientRect(hWnd, &rc);
@@ -278,7 +282,7 @@ void PaintInkMeter(HWND hWnd, HDC hdc) {
 
 LRESULT CALLBACK InkMeterWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_CREATE) return OnCreate(hWnd);
-    InkMeterState* st = GetState(hWnd);
+    InkMeterState* st = GetInkMeterState(hWnd);
     if (!st) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     switch (uMsg) {
     case WM_DESTROY:

@@ -35,6 +35,9 @@ struct InkMeterState {
     COLORREF InkColor(int iIndex) const;
 };
 
+// The state of an ink meter window (null for other windows).
+InkMeterState* GetInkMeterState(HWND hWnd);
+
 void DrawInkTank(HDC hdc, InkMeterState& st, int cx, int cy);
 void DrawInkBar(HDC hdc, InkMeterState& st);
 // Chooses the mark bitmap of base id iBase (INK_MARK_LOW or INK_MARK_EMPTY): of the four sizes,

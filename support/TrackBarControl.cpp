@@ -55,11 +55,14 @@ bool IsTrackBar(HWND hWnd) {
     return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && lstrcmpA(szClass, TRACK_BAR_CLASS) == 0;
 }
 
+// The key is handed to the slider and reported as handled, so that the dialog manager does not
+// also move the focus to the next control (and back), which would end a held key's repeat.
 LRESULT CALLBACK ArrowKeyHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
     if (nCode >= 0 && pMsg && pMsg->message == WM_KEYDOWN && IsArrowKey(pMsg->wParam) && IsTrackBar(pMsg->hwnd)) {
         SendMessageA(pMsg->hwnd, WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
-        if (pMsg->wParam == VK_LEFT || pMsg->wParam == VK_UP) return CallNextHookEx(t_hArrowHook, -1, wParam, lParam);
+        CallNextHookEx(t_hArrowHook, nCode, wParam, lParam);
+        return TRUE;
     }
     return CallNextHookEx(t_hArrowHook, nCode, wParam, lParam);
 }
@@ -473,6 +476,8 @@ LRESULT CALLBACK TrackBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_USER:
         return OnCommand(hWnd, *st, wParam, lParam);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
     default:
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }

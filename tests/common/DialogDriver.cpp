@@ -9,6 +9,7 @@ namespace klvtest {
 namespace {
 const UINT WM_INVOKE = WM_APP + 0x71;
 const UINT WM_ABORT = WM_APP + 0x72;
+const UINT WM_FLUSH = WM_APP + 0x73;
 const wchar_t INVOKER_CLASS[] = L"KlvTestInvoker";
 const DWORD ABORT_GRACE_MS = 5000;
 const int ABORT_CODE = -2;
@@ -106,6 +107,10 @@ LRESULT CALLBACK DialogDriver::InvokerProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
         return 1;
     }
+    if (uMsg == WM_FLUSH) {
+        SetEvent(reinterpret_cast<HANDLE>(lParam));
+        return 0;
+    }
     if (uMsg == WM_ABORT) {
         EndAllDialogs();
         return 0;
@@ -192,6 +197,15 @@ bool DialogDriver::OnUiThread(const std::function<void()>& fn, DWORD dwTimeoutMs
     DWORD_PTR dwResult = 0;
     return SendMessageTimeoutW(m_hInvoker, WM_INVOKE, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, dwTimeoutMs,
                                &dwResult) != 0;
+}
+
+bool DialogDriver::Flush(DWORD dwTimeoutMs) {
+    HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!hDone) return false;
+    bool bDone = PostMessageW(m_hInvoker, WM_FLUSH, 0, reinterpret_cast<LPARAM>(hDone)) &&
+                 WaitForSingleObject(hDone, dwTimeoutMs) == WAIT_OBJECT_0;
+    if (bDone) CloseHandle(hDone);  // else the late message may still set it: left open
+    return bDone;
 }
 
 Capture DialogDriver::CaptureWindow(HWND hWnd) {

@@ -64,8 +64,9 @@ public:
     static void KeyUp(HWND hWnd, UINT vk);
     // Posts BN_CLICKED of a button of the dialog.
     static void PressButton(HWND hDlg, int iId);
-    // Waits until every posted message of the dialog thread has been handled.
-    void Flush() { OnUiThread([] {}); }
+    // Waits until the messages posted to the dialog thread so far have been handled (posted
+    // messages keep their order; sent ones, as OnUiThread uses, overtake them).
+    bool Flush(DWORD dwTimeoutMs = 5000);
 
     DWORD UiThreadId() const { return m_dwUiThread; }
     bool TimedOut() const { return m_bTimedOut; }

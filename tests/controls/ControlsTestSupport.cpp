@@ -42,6 +42,10 @@ TestDialog::TestDialog(WORD wTemplateId, bool bModal, HWND hParent, HINSTANCE hM
     m_wTemplateId = wTemplateId;
 }
 
+TestDialog::~TestDialog() {
+    if (m_hDialogBrush) DeleteObject(m_hDialogBrush);
+}
+
 void TestDialog::AttachControls(HWND hWnd) {
     ++iAttachCalls;
     hAttachWindow = hWnd;
@@ -80,6 +84,10 @@ INT_PTR TestDialog::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         return FALSE;
+    case WM_CTLCOLORDLG:
+        if (crDialog == CLR_INVALID) return FALSE;
+        if (!m_hDialogBrush) m_hDialogBrush = CreateSolidBrush(crDialog);
+        return reinterpret_cast<INT_PTR>(m_hDialogBrush);
     case WM_CTLCOLORSTATIC:
         if (onCtlColorStatic) return reinterpret_cast<INT_PTR>(onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         return FALSE;
@@ -112,3 +120,5 @@ int RunDriven(TestDialog& dlg, const std::function<void(klvtest::DialogDriver&, 
                               PostMessageW(hDlg, WM_COMMAND, IDCANCEL, 0);
                       });
 }
+
+COLORREF DialogColor(klvtest::DialogDriver& d, HWND hDlg) { return d.CaptureWindow(hDlg).At(2, 2); }

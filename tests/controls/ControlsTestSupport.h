@@ -37,6 +37,7 @@ struct Notification {
 class TestDialog : public CBaseDlg {
 public:
     TestDialog(WORD wTemplateId, bool bModal, HWND hParent = nullptr, HINSTANCE hModule = nullptr);
+    ~TestDialog() override;
 
     int Run() override { return m_bModal ? RunModal() : RunModeless(); }
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -54,14 +55,19 @@ public:
     std::function<BOOL(MSG*)> onPreTranslate;      // the modeless loop's filter
     std::function<void(const DRAWITEMSTRUCT*)> onDrawItem;
     std::function<HBRUSH(HDC, HWND)> onCtlColorStatic;
+    COLORREF crDialog = CLR_INVALID;  // WM_CTLCOLORDLG colour when set
     int iAttachCalls = 0;
     HWND hAttachWindow = nullptr;
 
 private:
     bool m_bModal;
+    HBRUSH m_hDialogBrush = nullptr;
     std::mutex m_mutex;
     std::vector<Notification> m_notifications;
 };
 
 // Runs the dialog under a driver; the driver's function gets the dialog window (null fails).
 int RunDriven(TestDialog& dlg, const std::function<void(klvtest::DialogDriver&, HWND)>& drive, DWORD dwDeadlineMs = 15000);
+
+// The dialog's own background colour as the display shows it (a pixel beside the controls).
+COLORREF DialogColor(klvtest::DialogDriver& d, HWND hDlg);
