@@ -1,2 +1,16 @@
+// Entry point of klvcore.dll. All module-wide objects are built before it runs; it only
+// records the module handle, and at a process-terminating unload marks the process so that
+// the clean-ups leave outside libraries alone under the loader lock.
 #include <windows.h>
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
+#include "ModuleState.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
+    if (dwReason == DLL_PROCESS_ATTACH) {
+        SetOwnModuleHandle(hInstance);
+        SetResourceModuleHandle(hInstance);
+    } else if (dwReason == DLL_PROCESS_DETACH && lpReserved != nullptr) {
+        SetProcessTerminating();
+    }
+    return TRUE;
+}

@@ -83,3 +83,43 @@ function(klv_test_variant name target)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
   endif()
 endfunction()
+
+# klv_resource_dll(NAME SOURCES file.rc [INCLUDES dirs...] [OUTPUT name] [DIR subdir]) : a
+# resource-only DLL (no code, no entry point) built with windres into the testbed folder.
+function(klv_resource_dll name)
+  cmake_parse_arguments(A "" "OUTPUT;DIR" "SOURCES;INCLUDES" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${A_INCLUDES})
+  target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
+  set(dir ${KLV_TESTBED_DIR})
+  if(A_DIR)
+    set(dir ${KLV_TESTBED_DIR}/${A_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C RUNTIME_OUTPUT_DIRECTORY ${dir})
+  if(A_OUTPUT)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
+  endif()
+endfunction()
+
+# klv_widl(out_var IDL file CLIENT|SERVER) : generates the header and the interpreted client or
+# server stub of an RPC interface with widl into the current build folder; out_var receives
+# the stub source to add to a target, whose build folder must be on its include path.
+find_program(KLV_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
+function(klv_widl out_var)
+  cmake_parse_arguments(A "CLIENT;SERVER" "IDL" "" ${ARGN})
+  get_filename_component(base ${A_IDL} NAME_WE)
+  if(A_CLIENT)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${base}_c.c)
+    set(kind -c)
+  else()
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${base}_s.c)
+    set(kind -s)
+  endif()
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/${base}.h)
+  add_custom_command(OUTPUT ${stub} ${header}
+    COMMAND ${KLV_WIDL} -Oif --win64 ${kind} -h ${A_IDL}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DEPENDS ${A_IDL} VERBATIM)
+  # Generated code: its warnings are not ours to fix.
+  set_source_files_properties(${stub} PROPERTIES COMPILE_OPTIONS -w)
+  set(${out_var} ${stub} ${header} PARENT_SCOPE)
+endfunction()

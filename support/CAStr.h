@@ -8,7 +8,7 @@ public:
     CAStr();
     CAStr(const CAStr& src);
     // The whole text in the ANSI code page, however many bytes a character takes.
-    explicit CAStr(LPCWSTR lpsz);
+    CAStr(LPCWSTR lpsz);
     ~CAStr();
     CAStr& operator=(const CAStr& src);
 

@@ -10,7 +10,8 @@ CTempFile::~CTempFile() {
 BOOL CTempFile::CreateName() {
     Close();
     Free();
-    DWORD cchFolder = GetTempPathW(1, nullptr);
+    wchar_t szProbe[1];
+    DWORD cchFolder = GetTempPathW(1, szProbe);  // the length needed, with the NUL
     if (cchFolder == 0) return FALSE;
     std::vector<wchar_t> folder(cchFolder + 1);
     DWORD cchGot = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());

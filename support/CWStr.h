@@ -42,7 +42,8 @@ public:
     CWStr Right() const;  // the last character
     int ReverseFind(wchar_t ch = L'\\') const;  // index of the last ch, -1 when none
 
-    // printf-style formatting with the Windows meaning of %s (wide) and %S (narrow). A null
+    // printf-style formatting with the Windows meaning of %s (wide) and %S (narrow); pass a
+    // CWStr argument as (LPCWSTR)str (the build refuses the object itself). A null
     // format leaves the string unchanged; output that does not fit the estimate empties it.
     void FormatV(LPCWSTR lpszFormat, va_list argList);
     void Format(LPCWSTR lpszFormat, ...);

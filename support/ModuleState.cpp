@@ -49,3 +49,11 @@ void RestoreResourceModules() {
     SetStringModuleHandle(nullptr);
     SetBitmapModuleHandle(nullptr);
 }
+
+namespace {
+std::atomic<bool> g_bProcessTerminating{false};
+}  // namespace
+
+BOOL IsProcessTerminating() { return g_bProcessTerminating.load() ? TRUE : FALSE; }
+
+void SetProcessTerminating() { g_bProcessTerminating.store(true); }

@@ -26,3 +26,9 @@ void SetBitmapModuleHandle(HMODULE hModule);
 void LendResourceModules(HMODULE hResource, HMODULE hBitmap);
 // Puts back the defaults: resource module = own module, string and bitmap module = null.
 void RestoreResourceModules();
+
+// TRUE once the process is terminating (the module's unload came with a non-null reserved
+// argument). Clean-ups then leave outside libraries alone: calling into them or freeing them
+// under the loader lock, after their threads are gone, can hang or crash the exit.
+BOOL IsProcessTerminating();
+void SetProcessTerminating();

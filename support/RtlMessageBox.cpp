@@ -20,7 +20,11 @@ BOOL HasRightToLeftChars(LPCWSTR lpszText) {
     return FALSE;
 }
 
-int RtlMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType) {
+UINT RtlMessageBoxType(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType) {
     if (HasRightToLeftChars(lpszText) || HasRightToLeftChars(lpszCaption)) uType |= MB_RTLREADING | MB_RIGHT;
-    return MessageBoxW(hOwner, lpszText, lpszCaption, uType);
+    return uType;
+}
+
+int RtlMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType) {
+    return MessageBoxW(hOwner, lpszText, lpszCaption, RtlMessageBoxType(lpszText, lpszCaption, uType));
 }

@@ -7,10 +7,11 @@
 #include <type_traits>
 
 extern "C" {
-// Calls fn(ctx). TRUE-like (true) when it returned normally. When any structured exception
+// Calls fn(ctx); true when it returned normally. When any structured exception
 // escapes it (access violation, divide by zero, RaiseException, a C++ throw of any module, on
 // whatever thread runs the call), the frames in between are unwound, the exception code is
-// stored in *pdwCode (when given) and the result is false.
+// stored in *pdwCode (when given; 0 after a normal return) and the result is false.
+// A caught stack overflow leaves the thread without its guard page: let the thread end soon.
 bool SehTryCall(void (*fn)(void* ctx), void* ctx, DWORD* pdwCode);
 }
 

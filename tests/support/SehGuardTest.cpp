@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "CCriticalLock.h"
 #include "SehGuard.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -56,4 +58,60 @@ TEST(CCriticalLock, GuardsOnlyWhileInitialised) {
     lock.Delete();
     EXPECT_FALSE(lock.IsInitialized());
     lock.Leave();
+}
+
+namespace {
+
+// Faults raised inside sehprobe.dll, another module with its own C++ runtime.
+class SehProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hProbe = LoadLibraryW((klvtest::TestbedDir() + L"\\sehprobe.dll").c_str());
+        ASSERT_NE(m_hProbe, nullptr);
+    }
+    void TearDown() override {
+        if (m_hProbe) FreeLibrary(m_hProbe);
+    }
+    template <class Fn>
+    Fn* Proc(const char* name) {
+        return reinterpret_cast<Fn*>(reinterpret_cast<void (*)()>(GetProcAddress(m_hProbe, name)));
+    }
+    // Each fault's code as SehTry reports it.
+    std::vector<DWORD> RunAll() {
+        auto* readNull = Proc<void()>("ProbeReadNull");
+        auto* divide = Proc<void()>("ProbeDivideByZero");
+        auto* raise = Proc<void(DWORD)>("ProbeRaise");
+        auto* thrown = Proc<void()>("ProbeThrow");
+        std::vector<DWORD> codes;
+        if (!readNull || !divide || !raise || !thrown) return codes;
+        DWORD dwCode = 0;
+        for (auto fn : {readNull, divide, thrown}) {
+            codes.push_back(SehTry([fn] { fn(); }, &dwCode) ? 0 : dwCode);
+        }
+        codes.push_back(SehTry([raise] { raise(0xE0001234); }, &dwCode) ? 0 : dwCode);
+        return codes;
+    }
+    HMODULE m_hProbe = nullptr;
+};
+
+constexpr DWORD kGccException = 0x20474343;  // how g++ raises a C++ throw
+
+}  // namespace
+
+TEST_F(SehProbeTest, CatchesFaultsOfAnotherModuleOnTheMainThread) {
+    const std::vector<DWORD> expected = {static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION),
+                                         static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO), kGccException,
+                                         0xE0001234};
+    EXPECT_EQ(RunAll(), expected);
+    EXPECT_EQ(RunAll(), expected);  // and again: the process and the guard live on
+}
+
+TEST_F(SehProbeTest, CatchesFaultsOfAnotherModuleOnAWorkerThread) {
+    std::vector<DWORD> codes;
+    std::thread worker([&] { codes = RunAll(); });
+    worker.join();
+    const std::vector<DWORD> expected = {static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION),
+                                         static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO), kGccException,
+                                         0xE0001234};
+    EXPECT_EQ(codes, expected);
 }

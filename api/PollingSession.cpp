@@ -1,0 +1,306 @@
+// The polling session: a host that watches a printer without the status window opens a
+// session, opens the status channel, asks for the polling period, polls the decoded status
+// once per period and closes the session. Every delivered status is also stored in the
+// printer's monitoring key for status windows of other processes.
+#include <windows.h>
+
+#include <memory>
+#include <new>
+
+#include "CStatusInfo.h"
+#include "CPrinterStatus.h"
+#include "CTqApiChannel.h"
+#include "CTraceLog.h"
+#include "DriverPaths.h"
+#include "ExportRules.h"
+#include "JobDataRecord.h"
+#include "ModuleGlobals.h"
+#include "LibraryState.h"
+#include "MonitorTargetKey.h"
+#include "PrintToFileWait.h"
+#include "SafeLibraryLoad.h"
+
+namespace {
+
+constexpr int kStatusCommError = 21;     // no reply from the printer
+constexpr int kStatusCommErrorAlt = 22;  // the same, reported when the host asks for it
+constexpr int kStatusOffline = 61;       // the spooler holds the printer offline
+constexpr int kStatusSpooling = 16;      // the status service is printing (stored ComStatus 3)
+constexpr int kSimpleStatusPrinting = 13;
+constexpr UINT kIdsMonitoringTimer = 1340;
+constexpr DWORD kComStatusStored = 1;
+constexpr DWORD kComStatusFailed = 0;
+constexpr DWORD kComStatusFailedReported = 4;
+constexpr DWORD kComStatusOffline = 5;
+constexpr DWORD kComStatusServicePrinting = 3;
+
+// The channel object for the printer of the last refill: by printer name, or by port name
+// when the printer has none.
+std::unique_ptr<CTqApiChannel> MakeStatusChannel() {
+    if (!pBaseInfo->PrinterName.IsEmpty()) return std::make_unique<CTqApiChannel>(1, pBaseInfo->PrinterName, 0, 0);
+    return std::make_unique<CTqApiChannel>(0, pBaseInfo->PortName, 0, 0);
+}
+
+BOOL SessionUsable() { return pMonitorBuffer && pBaseInfo->IsEnablePrnInfo() >= 0; }
+
+// Reads the status reply in two calls (size, then data). 1 with the reply on success;
+// otherwise 0 (no data), -1 (communication failure) or -2 (busy or out of memory).
+int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, int& nSize) {
+    nSize = 0;
+    int nResult = api.TQGetStatus(hChannel, nullptr, &nSize);
+    if (nResult == 0) return 0;
+    if (nResult == -17) return -2;
+    if (nResult < 0 && nResult != -4) return -1;
+    if (nSize <= 0) return -1;
+    pReply.reset(new (std::nothrow) BYTE[nSize]());
+    if (!pReply) return -2;
+    int nAllocated = nSize;
+    nResult = api.TQGetStatus(hChannel, pReply.get(), &nSize);
+    if (nResult == 0) return 0;
+    if (nResult == -17) return -2;
+    if (nResult < 0) return -1;
+    // A library that reports more than it was given room for is held to the buffer.
+    if (nSize <= 0 || nSize > nAllocated) nSize = nAllocated;
+    return 1;
+}
+
+// The status that stands for a failed read, with the ComStatus it leaves in the monitoring
+// key (none when no channel was open and the status is not "offline").
+int MakeUpFailedStatus(int iEnableGetStatusErr) {
+    LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
+    LPCWSTR lpszPort = pBaseInfo->PortName;
+    BOOL bChannel = pMonitorBuffer->dwStatusChannelNo != 0 && pMonitorBuffer->hStatusChannel != 0;
+    if (bChannel) {
+        if (CStatusInfo::CheckPrinterOffline(lpszPrinter)) {
+            SetComStatus(lpszPrinter, lpszPort, kComStatusOffline);
+            return kStatusOffline;
+        }
+        if (iEnableGetStatusErr > 0) {
+            SetComStatus(lpszPrinter, lpszPort, kComStatusFailedReported);
+            return kStatusCommErrorAlt;
+        }
+        SetComStatus(lpszPrinter, lpszPort, kComStatusFailed);
+        return kStatusCommError;
+    }
+    if (GetComStatus(lpszPrinter, lpszPort) == kComStatusServicePrinting) return kStatusSpooling;
+    if (CStatusInfo::CheckPrinterOffline(lpszPrinter)) {
+        SetComStatus(lpszPrinter, lpszPort, kComStatusOffline);
+        return kStatusOffline;
+    }
+    return iEnableGetStatusErr > 0 ? kStatusCommErrorAlt : kStatusCommError;
+}
+
+// The model a device ID reports: the text after "MDL:" up to the next ';'. Empty when there is
+// no such field or no ';' closes it.
+CWStr ReportedModel(const CWStr& strDeviceId) {
+    LPCWSTR lpszStart = strDeviceId;
+    LPCWSTR lpszModel = wcsstr(lpszStart, L"MDL:");
+    if (!lpszModel) return CWStr();
+    lpszModel += 4;
+    LPCWSTR lpszEnd = wcschr(lpszModel, L';');
+    if (!lpszEnd) return CWStr();
+    return strDeviceId.Mid(static_cast<int>(lpszModel - lpszStart), static_cast<int>(lpszEnd - lpszModel));
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) int WINAPI PrMonitoringStart(HWND hMonWnd, LPCWSTR PrinterName, LPCWSTR DriverName,
+                                                              LPCWSTR PortName, LPCWSTR ModelID, LPCWSTR DatFileName,
+                                                              LPCWSTR ResourceName, const BYTE* pJobData) {
+    CTraceLog log(L"PrMonitoringStart()");
+    int iRefill = RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID, DatFileName, ResourceName);
+
+    DWORD dwJobId = 0;
+    if (pJobData && IsPrintingPortFile(pJobData, &dwJobId)) {
+        log.Print(L"print to file : job %u\n", dwJobId);
+        WaitForPrintingCompletion(PrinterName, PortName, dwJobId);
+        return 1;
+    }
+
+    CTqApi api;
+    if (!api.IsEnabled()) {
+        log.Print(L"exit : binding not enabled\n");
+        return 1;
+    }
+    api.GetBase()->AddReference();  // the session reference, dropped by PrMonitoringEnd
+    if (iRefill < 0) return 1;
+    if (pMonitorBuffer) return 0;
+
+    pMonitorBuffer.reset(new (std::nothrow) MonitorBuffer);
+    if (!pMonitorBuffer) return 1;
+    pMonitorBuffer->hMonWnd = hMonWnd;
+    log.Print(L"exit : session open\n");
+    return 0;
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrGetChannel(DWORD* pdwStatusChannelNo) {
+    CTraceLog log(L"PrGetChannel()");
+    if (pdwStatusChannelNo) *pdwStatusChannelNo = 0;
+    if (!SessionUsable()) return 1;
+    CTqApi api;
+    if (!api.IsEnabled()) return 1;
+
+    std::unique_ptr<CTqApiChannel> pChannel = MakeStatusChannel();
+    if (!pChannel->IsEnabled()) return 1;
+    DWORD dwChannel = 0;
+    for (int i = 0; (dwChannel = CTqApiChannel::EnumStatusChannel(i)) != 0; ++i) {
+        if (pChannel->SelectChannel(dwChannel, 4) > 0) break;
+    }
+    if (dwChannel == 0) {
+        log.Print(L"exit : no status channel\n");
+        return 1;
+    }
+    if (pdwStatusChannelNo) *pdwStatusChannelNo = dwChannel;
+    WORD wMode = pChannel->GetSelectedMode();
+    int hChannel = pChannel->GetBase()->TQOpenChannel(pChannel->GetKind(), pChannel->GetName(), dwChannel);
+    if (hChannel <= 0) {
+        log.Print(L"exit : open failed %d\n", hChannel);
+        return 1;
+    }
+    pMonitorBuffer->dwStatusChannelNo = dwChannel;
+    pMonitorBuffer->wChannelMode = wMode;
+    pMonitorBuffer->hStatusChannel = hChannel;
+    log.Print(L"exit : channel 0x%08X mode 0x%04X handle %d\n", dwChannel, wMode, hChannel);
+    return 0;
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrGetTimerValue(DWORD dwChannelNo, int* pbNetwork) {
+    CTraceLog log(L"PrGetTimerValue()");
+    if (!SessionUsable() || !pbNetwork) return -1;
+
+    CTqApiChannel channel(1, pBaseInfo->PrinterName, 0, 0);
+    WORD wMode = pMonitorBuffer->wChannelMode;
+    BOOL bSelectedNow = FALSE;
+    if (dwChannelNo != 0 && wMode == 0) {
+        if (!channel.IsEnabled() || channel.SelectChannel(dwChannelNo, 4) <= 0) return -1;
+        wMode = channel.GetSelectedMode();
+        bSelectedNow = TRUE;
+    }
+    BOOL bNetwork = (wMode & kChannelModeNetwork) != 0;
+    *pbNetwork = bNetwork ? 1 : 0;
+
+    wchar_t szPeriod[260] = {};
+    GetDriverRegString(szPeriod, 260, bNetwork ? L"NetworkMonitoringTimer" : L"LocalMonitoringTimer",
+                       pBaseInfo->DriverName, pBaseInfo->ModelID, pBaseInfo->PrinterName);
+    if (szPeriod[0]) {
+        int nPeriod = _wtoi(szPeriod);  // "5,10": the first number counts
+        log.Print(L"exit : period [%s] %d\n", szPeriod, nPeriod);
+        return nPeriod == 0 ? -1 : nPeriod;
+    }
+
+    HMODULE hResource = LoadLibrarySafely(pBaseInfo->ResourceName);
+    if (!hResource) return -1;
+    LoadStringW(hResource, kIdsMonitoringTimer, szPeriod, 260);
+    int nPeriod = _wtoi(szPeriod);
+    if (bSelectedNow && bNetwork) nPeriod *= 3;
+    FreeLibrary(hResource);
+    log.Print(L"exit : period from the resource library %d\n", nPeriod);
+    return nPeriod;
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr, BOOL* pbPopup, BOOL* pbSoundPlay,
+                                                        int* bPrinting, int* pnRealStatusNo, int* pnSimpleStatusNo) {
+    CTraceLog log(L"PrGetStatus()");
+    if (!SessionUsable()) return 1;
+    CTqApi api;
+    if (!api.IsEnabled()) return 1;
+    if (!pbPopup || !pbSoundPlay || !bPrinting || !pnRealStatusNo || !pnSimpleStatusNo) return 1;
+
+    *pbSoundPlay = FALSE;
+    *pbPopup = FALSE;
+    *bPrinting = 0;
+    *pnRealStatusNo = 0;
+
+    CStatusInfo statusInfo;
+    statusInfo.Initialize(pBaseInfo->ProfileName);
+    LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
+    LPCWSTR lpszPort = pBaseInfo->PortName;
+    DWORD dwChannel = pMonitorBuffer->dwStatusChannelNo;
+
+    int iCode = -1;
+    std::unique_ptr<BYTE[]> pReply;
+    int nSize = 0;
+    std::unique_ptr<CPrinterStatus> pStatus;
+    if (dwChannel != 0 && pMonitorBuffer->hStatusChannel != 0) {
+        iCode = ReadStatusReply(api, pMonitorBuffer->hStatusChannel, pReply, nSize);
+        if (iCode == 1) {
+            pStatus = statusInfo.CreateStatusObject(dwChannel, pReply.get(), nSize, 0, 0, 0);
+            if (!pStatus || pStatus->GetStatusNo() == kStatusCommError || pStatus->GetStatusNo() == kStatusCommErrorAlt) {
+                pStatus.reset();
+                iCode = -1;
+            }
+        }
+    }
+
+    if (iCode == 1) {
+        SetStatusInfoToRegistry(lpszPrinter, lpszPort, pReply.get(), static_cast<DWORD>(nSize), dwChannel);
+        SetComStatus(lpszPrinter, lpszPort, kComStatusStored);
+        pReply.reset();
+        const StatusInfoEntry& row = pStatus->GetStatusInfo();
+        *pnRealStatusNo = row.iStatusNo;
+        *pnSimpleStatusNo = row.iRealStatusNo;
+        int iNotifyNo = row.iSimpleStatusNo;
+        PrinterStatusData data{};
+        if (pStatus->GetStatusBuffer(&data)) *bPrinting = data.bStatusCode == 3 ? 2 : 1;
+        pStatus.reset();
+
+        if (*bPrinting == 1 && *pnSimpleStatusNo == kSimpleStatusPrinting &&
+            *pnRealStatusNo == pModelSettings->LastRealStatusNo) {
+            log.Print(L"exit : same printing status %d, no notice\n", *pnRealStatusNo);
+            return 1;
+        }
+        pModelSettings->LastRealStatusNo = *pnRealStatusNo;
+        GetNotifySetting(lpszPrinter, lpszPort, iNotifyNo, pbSoundPlay, pbPopup);
+        log.Print(L"exit : status %d simple %d printing %d popup %d sound %d\n", *pnRealStatusNo,
+                  *pnSimpleStatusNo, *bPrinting, *pbPopup, *pbSoundPlay);
+        return 1;
+    }
+
+    pReply.reset();
+    if (iCode == 0) {
+        log.Print(L"exit : no data\n");
+        return 0;
+    }
+    if (iCode == -2) {
+        log.Print(L"exit : busy\n");
+        return -1;
+    }
+    int iStatus = MakeUpFailedStatus(iEnableGetStatusErr);
+    pStatus = statusInfo.CreateStatusObject(dwChannel, nullptr, 0, iStatus, 0, 0);
+    if (!pStatus) return -1;
+    *pnSimpleStatusNo = pStatus->GetRealStatusNo();
+    pStatus.reset();
+    GetNotifySetting(lpszPrinter, lpszPort, *pnSimpleStatusNo, pbSoundPlay, pbPopup);
+    log.Print(L"exit : made-up status %d simple %d\n", iStatus, *pnSimpleStatusNo);
+    return 1;
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
+    CTraceLog log(L"PrCheckModelID()");
+    if (!SessionUsable()) return 0;
+    CTqApi api;
+    if (!api.IsEnabled()) return 0;
+    CWStr strDeviceId = pBaseInfo->PrinterName.IsEmpty() ? api.GetDeviceID(0, pBaseInfo->PortName)
+                                                         : api.GetDeviceID(1, pBaseInfo->PrinterName);
+    CWStr strModel = ReportedModel(strDeviceId);
+    if (strModel.IsEmpty()) {
+        log.Print(L"exit : no model in the device ID\n");
+        return 0;
+    }
+    int iResult = _wcsicmp(strModel, pBaseInfo->ModelID) == 0 ? 1 : 2;
+    log.Print(L"exit : model [%s] : %d\n", static_cast<LPCWSTR>(strModel), iResult);
+    return iResult;
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrMonitoringEnd() {
+    CTraceLog log(L"PrMonitoringEnd()");
+    CTqApi api;
+    if (!api.IsEnabled()) return 1;
+    api.GetBase()->DropReference();
+    if (pMonitorBuffer) {
+        if (pMonitorBuffer->hStatusChannel > 0) api.TQCloseChannel(pMonitorBuffer->hStatusChannel);
+        pMonitorBuffer.reset();
+    }
+    log.Print(L"exit : session closed\n");
+    return 0;
+}

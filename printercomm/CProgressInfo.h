@@ -1,0 +1,16 @@
+// The status window's copy of a progress meter's record, read by its panes.
+#pragma once
+#include "CRootObject.h"
+#include "ProgressData.h"
+
+class CProgressInfo : public CRootObject {
+public:
+    // Copies the record in and marks the copy valid.
+    void SetProgressData(const ProgressData& data);
+    // 1 and the copy when it is valid and its job's progress is to be shown; else 0 and zeros.
+    int GetProgressData(ProgressData* pData) const;
+
+private:
+    ProgressData m_data = {};
+    BOOL m_bValid = FALSE;
+};

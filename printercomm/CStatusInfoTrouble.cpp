@@ -1,0 +1,120 @@
+// The troubleshooting help of a status: the driver's utility library, else a help resource
+// of the resource library.
+#include "CStatusInfo.h"
+#include "SafeLibraryLoad.h"
+#include "CTraceLog.h"
+#include "LanguageSection.h"
+#include "ModuleState.h"
+#include "StatusContext.h"
+#include <memory>
+
+namespace {
+
+constexpr int kTroubleResourceBase = 11010;
+constexpr int kStatusPaperJam = 6;
+constexpr int kStatusSetup = 19;
+constexpr int kSupportPaperJam = 4;
+constexpr int kSupportInkWindow = 0;
+
+using UtIsSupportTypeProc = int(WINAPI*)(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType);
+
+struct LibraryFree {
+    void operator()(HMODULE hModule) const { FreeLibrary(hModule); }
+};
+using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree>;
+
+// The driver's utility library and the entry points the status model asks about.
+class CUtilityLibrary {
+public:
+    explicit CUtilityLibrary(LPCWSTR lpszPath)
+        : m_hModule(lpszPath != nullptr && *lpszPath != L'\0' ? LoadLibraryW(lpszPath) : nullptr) {}
+
+    bool Loaded() const { return m_hModule != nullptr; }
+    bool Has(const char* lpszName) const
+    {
+        return m_hModule && GetProcAddress(m_hModule.get(), lpszName) != nullptr;
+    }
+    // UtIsSupportTypeW's answer; a library without it answers 0.
+    int IsSupportType(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) const
+    {
+        auto pProc = GetProcAs<UtIsSupportTypeProc>(m_hModule.get(), "UtIsSupportTypeW");
+        return pProc != nullptr ? pProc(lpszPrinter, lpszDriver, iType) : 0;
+    }
+
+private:
+    UniqueLibrary m_hModule;
+};
+
+// Non-zero TSS key of the troubleshooting number in the user's language section; a
+// profile without such a section does not consult the key.
+bool TroubleKeyEnabled(LPCWSTR lpszProfile, int iTroubleNo)
+{
+    WCHAR szSection[MAX_PATH] = {};
+    if (GetLanguageSection(szSection, sizeof(szSection), lpszProfile) <= 0) {
+        return true;
+    }
+    WCHAR szKey[16];
+    wsprintfW(szKey, L"TSS%03d", iTroubleNo);
+    return GetPrivateProfileIntW(szSection, szKey, 0, lpszProfile) != 0;
+}
+
+// The troubleshooting type the utility library offers for the row; 0 for none.
+DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex)
+{
+    const BOOL bLocalCommands = StatusLocalCommandsPossible();
+    CUtilityLibrary utility(StatusUtilityDllName());
+    if (!utility.Loaded()) {
+        return TROUBLESHOOT_TYPE_NONE;
+    }
+    const CWStr strPrinter = StatusPrinterName();
+    const CWStr strDriver = StatusDriverName();
+    if (row.iStatusNo == kStatusPaperJam) {
+        return utility.IsSupportType(strPrinter, strDriver, kSupportPaperJam) != 0 &&
+                       utility.Has("WndMethodPaperJamW")
+                   ? TROUBLESHOOT_TYPE_PAPERJAM
+                   : TROUBLESHOOT_TYPE_NONE;
+    }
+    if (!bLocalCommands) {
+        *pwIndex = static_cast<WORD>(row.iReplaceIndex);
+        return utility.Has("WndInkReplacementW") ? TROUBLESHOOT_TYPE_WINDOW : TROUBLESHOOT_TYPE_NONE;
+    }
+    if (row.iStatusNo == kStatusSetup && ModelSetupUtility() != 0) {
+        return utility.Has("UtSetupfromKlvW") ? TROUBLESHOOT_TYPE_SETUP : TROUBLESHOOT_TYPE_NONE;
+    }
+    if (utility.IsSupportType(strPrinter, strDriver, kSupportInkWindow) == 0 && utility.Has("WndInkReplacementW")) {
+        *pwIndex = static_cast<WORD>(row.iReplaceIndex);
+        return TROUBLESHOOT_TYPE_WINDOW;
+    }
+    return utility.Has("UtInkReplacementW") ? TROUBLESHOOT_TYPE_UTILITY : TROUBLESHOOT_TYPE_NONE;
+}
+
+}  // namespace
+
+void CStatusInfo::SetTroubleDialogInfo(StatusClassInfo* pInfo) const
+{
+    CTraceLog log(L"CStatusInfo::SetTroubleDialogInfo");
+    TsInfo& trouble = pInfo->trouble;
+    trouble = TsInfo();
+    const StatusInfoEntry& row = pInfo->row;
+    if (!TroubleKeyEnabled(m_strProfile, row.iTroubleNo)) {
+        log.Print(L"TSS%03d is off\n", row.iTroubleNo);
+        return;
+    }
+    if (row.iReplaceIndex >= 0) {
+        WORD wIndex = 0;
+        const DWORD dwType = UtilityTroubleType(row, &wIndex);
+        if (dwType != TROUBLESHOOT_TYPE_NONE) {
+            trouble.dwType = dwType;
+            trouble.wReplaceIndex = wIndex;
+            log.Print(L"utility type %u index %u\n", dwType, wIndex);
+            return;
+        }
+    }
+    const HRSRC hResource = FindResourceW(GetResourceModuleHandle(),
+        MAKEINTRESOURCEW(kTroubleResourceBase + row.iTroubleNo), RT_RCDATA);
+    if (hResource != nullptr) {
+        trouble.dwType = TROUBLESHOOT_TYPE_TEXT;
+        trouble.hResource = hResource;
+    }
+    log.Print(L"type %u\n", trouble.dwType);
+}

@@ -1,0 +1,30 @@
+// A user of the process's binding of the bidirectional library: constructing one takes a
+// reference (loading and initialising the library on first use), destroying it drops the
+// reference (releasing and unloading the library with the last one). It keeps its own copies
+// of the entry points for the channel classes, which call them directly.
+#pragma once
+#include "CTqApiBase.h"
+
+class CTqApi {
+public:
+    CTqApi();
+    virtual ~CTqApi();
+    CTqApi(const CTqApi&) = delete;
+    CTqApi& operator=(const CTqApi&) = delete;
+
+    // The printer's device ID through the binding's cache; empty when no name is given.
+    CWStr GetDeviceID(int nKind, LPCWSTR lpszName);
+    // Guarded calls: -15 without a binding object, -99 on an exception.
+    int TQCloseChannel(int hChannel);
+    int TQGetStatus(int hChannel, LPBYTE lpBuffer, int* pnSize);
+
+    BOOL CopyFunctionTable();
+    BOOL IsEnabled() const { return m_pBase && m_pBase->IsEnabled(); }
+    CTqApiBase* GetBase() const { return m_pBase; }
+
+protected:
+    CTqApiBase* m_pBase;
+    // The entry points as the binding had them when this user was made.
+    TqApiFunctionTable m_Api;
+    CWStr m_strDeviceID;
+};

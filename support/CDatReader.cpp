@@ -1,0 +1,102 @@
+#include "CDatReader.h"
+
+#include "CInstallRegData.h"
+#include "CTraceLog.h"
+#include "DriverDataFile.h"
+#include "PrinterDriverInfo.h"
+
+namespace {
+
+constexpr DWORD kSaDatNameMax = 64;
+
+bool AnyEmpty(LPCWSTR a, LPCWSTR b, LPCWSTR c) { return !a || !*a || !b || !*b || !c || !*c; }
+
+}  // namespace
+
+CWStr CDatReader::GetPrivateRegString(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCWSTR lpszValueName) {
+    CTraceLog log(L"CDatReader::GetPrivateRegString");
+    if (AnyEmpty(lpszPrinter, lpszKey, lpszValueName)) return CWStr();
+    CInstallRegData data;
+    if (!data.Load(lpszPrinter)) return CWStr();
+    CWStr value = data.FindString(lpszKey, lpszValueName);
+    log.Print(L"%s = %s\n", lpszValueName, static_cast<LPCWSTR>(value));
+    return value;
+}
+
+LONG CDatReader::GetPrivateRegNumber(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCWSTR lpszValueName) {
+    CTraceLog log(L"CDatReader::GetPrivateRegNumber");
+    if (AnyEmpty(lpszPrinter, lpszKey, lpszValueName)) return -1;
+    CInstallRegData data;
+    if (!data.Load(lpszPrinter)) return -1;
+    LONG value = data.FindNumber(lpszKey, lpszValueName);
+    log.Print(L"%s = %ld\n", lpszValueName, value);
+    return value;
+}
+
+CWStr CDatReader::GetPrivateRegStringByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey, LPCWSTR lpszValueName) {
+    CTraceLog log(L"CDatReader::GetPrivateRegStringByDriver");
+    if (AnyEmpty(lpszDriver, lpszKey, lpszValueName)) return CWStr();
+    CInstallRegData data;
+    if (!data.LoadByDriver(lpszDriver)) return CWStr();
+    return data.FindString(lpszKey, lpszValueName);
+}
+
+LONG CDatReader::GetPrivateRegNumberByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey, LPCWSTR lpszValueName) {
+    CTraceLog log(L"CDatReader::GetPrivateRegNumberByDriver");
+    if (AnyEmpty(lpszDriver, lpszKey, lpszValueName)) return -1;
+    CInstallRegData data;
+    if (!data.LoadByDriver(lpszDriver)) return -1;
+    return data.FindNumber(lpszKey, lpszValueName);
+}
+
+CWStr CDatReader::GetDriverDirectory(LPCWSTR lpszPrinter) {
+    CPrinterDriverInfo info;
+    if (!info.LoadByPrinter(lpszPrinter, 3)) return CWStr();
+    CWStr driverPath = info.DriverPath();
+    CWStr directory = DirectoryOfPath(driverPath);
+    return directory.IsEmpty() ? driverPath : directory;
+}
+
+CWStr CDatReader::GetDataFilePath(LPCWSTR lpszPrinter) {
+    CPrinterDriverInfo info;
+    if (!info.LoadByPrinter(lpszPrinter, 3)) return CWStr();
+    CWStr dataFile = info.DataFile();
+    if (dataFile.IsEmpty()) return CWStr();
+    CWStr driverPath = info.DriverPath();
+    CWStr directory = DirectoryOfPath(driverPath);
+    return JoinFolderFile(directory.IsEmpty() ? driverPath : directory, dataFile);
+}
+
+CWStr CDatReader::SaDatPathFor(LPCWSTR lpszDataFile, LPCWSTR lpszDirectory) {
+    CWStr name = ReadDriverDataValue(lpszDataFile, L"SADatI", kSaDatNameMax);
+    // Without the driver folder the file is not looked for (never in the current folder).
+    if (name.IsEmpty() || !lpszDirectory || !*lpszDirectory) return CWStr();
+    CWStr path;
+    path.Format(L"%s\\%s", lpszDirectory, static_cast<LPCWSTR>(name));
+    return path;
+}
+
+CWStr CDatReader::GetSaDatPath(LPCWSTR lpszPrinter) {
+    return SaDatPathFor(GetDataFilePath(lpszPrinter), GetDriverDirectory(lpszPrinter));
+}
+
+CWStr CDatReader::GetDriverNameOfPrinter(LPCWSTR lpszPrinter) {
+    CPrinterDriverInfo info;
+    return info.LoadByPrinter(lpszPrinter, 3) ? info.DriverName() : CWStr();
+}
+
+BOOL CDatReader::GetDriverFilesByDriver(LPCWSTR lpszDriver, CWStr& strDataFile, CWStr& strDirectory) {
+    strDataFile.Empty();
+    strDirectory.Empty();
+    CPrinterDriverInfo info;
+    if (!info.LoadByDriver(lpszDriver, TRUE, 3)) return FALSE;
+    strDirectory = DirectoryOfPath(info.DriverPath());
+    strDataFile = JoinFolderFile(strDirectory, info.DataFile());
+    return !strDataFile.IsEmpty() || !strDirectory.IsEmpty();
+}
+
+CWStr CDatReader::GetSaDatPathByDriver(LPCWSTR lpszDriver) {
+    CWStr dataFile, directory;
+    if (!GetDriverFilesByDriver(lpszDriver, dataFile, directory)) return CWStr();
+    return SaDatPathFor(dataFile, directory);
+}

@@ -1,0 +1,12 @@
+// A few numbers of the current model's profile and the platform flag.
+#pragma once
+#include <windows.h>
+
+class CModelSettings {
+public:
+    int LastRealStatusNo = -1;   // real status number of the previous status poll
+    int InkColorNum = 4;         // profile INKCOLORNUM
+    int SetupUtility = 0;        // profile SetupUtility
+    int CommErrDisableTime = 0;  // profile CommErrDisableTime: first-status timer period
+    BOOL IsWinNT = FALSE;        // TRUE on the Windows NT platform
+};

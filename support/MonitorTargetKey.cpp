@@ -1,0 +1,389 @@
+#include "MonitorTargetKey.h"
+
+#include <winspool.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CDatReader.h"
+#include "CPrinterHandle.h"
+#include "CRegistryKey.h"
+#include "CTraceLog.h"
+#include "DriverPaths.h"
+#include "SafeLibraryLoad.h"
+
+const NotifyItem NotifyItemTable[] = {
+    {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
+};
+
+namespace {
+
+constexpr DWORD kNameHintBytes = MAX_PATH * sizeof(WCHAR);
+constexpr DWORD kSettingLive = 0;
+constexpr DWORD kSettingRemoving = 255;
+constexpr DWORD kDefaultTimer = 10;
+constexpr int kItemTableRows = 4;
+
+LPCWSTR ParentPath(int iPortFlag) { return iPortFlag ? kZvnTargetPath : kZvlTargetPath; }
+
+bool FormatPath(LPWSTR lpszOut, size_t uChars, LPCWSTR lpszParent, LPCWSTR lpszChild) {
+    int n = _snwprintf(lpszOut, uChars, L"%s\\%s", lpszParent, lpszChild);
+    return n >= 0 && static_cast<size_t>(n) < uChars;
+}
+
+// Names of every subkey, taken before any of them is changed.
+std::vector<CWStr> SubkeyNames(CRegistryKey& key) {
+    std::vector<CWStr> names;
+    for (DWORD i = 0;; ++i) {
+        CWStr name = key.EnumKey(i);
+        if (name.IsEmpty()) break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// PRINTER_INFO_2 of an open printer; false when it cannot be read.
+bool ReadPrinterInfo2(HANDLE hPrinter, std::vector<BYTE>& info) {
+    DWORD dwNeeded = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &dwNeeded);
+    if (dwNeeded < sizeof(PRINTER_INFO_2W)) return false;
+    info.assign(dwNeeded, 0);
+    return GetPrinterW(hPrinter, 2, info.data(), dwNeeded, &dwNeeded) != FALSE;
+}
+
+bool CopyName(LPWSTR lpszOut, LPCWSTR lpszName) {
+    if (!lpszName || wcslen(lpszName) >= MAX_PATH) return false;
+    wcscpy(lpszOut, lpszName);
+    return true;
+}
+
+// A key under ZVLTarget is stale when the spooler says its printer does not exist, or
+// the printer has no driver or print processor. A printer that cannot be opened for
+// another reason (server offline, spooler not ready) keeps its settings, and so does one
+// whose information cannot be read.
+bool IsStalePrinterKey(LPCWSTR lpszName) {
+    if (!lpszName || !*lpszName) return true;
+    CPrinterHandle printer(lpszName);
+    if (!printer.IsOpen()) return GetLastError() == ERROR_INVALID_PRINTER_NAME;
+    std::vector<BYTE> info;
+    if (!ReadPrinterInfo2(printer.Get(), info)) return false;
+    const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    return !pInfo->pDriverName || !*pInfo->pDriverName || !pInfo->pPrintProcessor || !*pInfo->pPrintProcessor;
+}
+
+// Finds the key of the printer (or port) and opens it; false when there is none.
+bool OpenTargetKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, BOOL fCreate, REGSAM sam,
+                   std::unique_ptr<CRegistryKey>& key, int* piFound = nullptr) {
+    int iPortFlag = 0;
+    LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
+    WCHAR szPath[MAX_PATH];
+    int iFound = GetTargetPrnKey(pszName, iPortFlag, szPath, MAX_PATH);
+    if (piFound) *piFound = iFound;
+    if (iFound != 0) return false;
+    key = std::make_unique<CRegistryKey>(HKEY_CURRENT_USER, szPath, fCreate, sam);
+    return key->IsOpen();
+}
+
+}  // namespace
+
+LPCWSTR ChooseTargetName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int* piPortFlag) {
+    const bool fUsePort = (!lpszPrinterName || !*lpszPrinterName) && lpszPortName && *lpszPortName;
+    if (piPortFlag) *piPortFlag = fUsePort ? 1 : 0;
+    if (fUsePort) return lpszPortName;
+    return lpszPrinterName ? lpszPrinterName : L"";
+}
+
+int FindOrCreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int* piPortFlag,
+                             LPWSTR lpszKeyPath, BOOL* pfCreated) {
+    CTraceLog log(L"FindOrCreateTargetPrnKey()");
+    int iPortFlag = 0;
+    LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
+    if (piPortFlag) *piPortFlag = iPortFlag;
+    if (GetTargetPrnKey(pszName, iPortFlag, lpszKeyPath, MAX_PATH) == 0) return 0;
+    int iResult = CreateTargetPrnKey(lpszPrinterName, lpszPortName, lpszModelID, iPortFlag, lpszKeyPath);
+    if (pfCreated) *pfCreated = iResult == 0;
+    log.Print(L"created key: %d\n", iResult);
+    return iResult;
+}
+
+int FindTargetSubkey(LPCWSTR lpszName, int iPortFlag, BOOL fExactCase, CWStr& szSubkey) {
+    szSubkey.Empty();
+    LPCWSTR pszParent = ParentPath(iPortFlag);
+    CRegistryKey parent(HKEY_CURRENT_USER, pszParent, FALSE, KEY_READ);
+    if (!parent.IsOpen()) return 4;
+    const LPCWSTR pszWanted = lpszName ? lpszName : L"";
+    for (DWORD i = 0;; ++i) {
+        CWStr subkey = parent.EnumKey(i);
+        if (subkey.IsEmpty()) return 1;
+        WCHAR szPath[MAX_PATH];
+        if (!FormatPath(szPath, MAX_PATH, pszParent, subkey)) continue;
+        CRegistryKey key(HKEY_CURRENT_USER, szPath, FALSE, KEY_READ);
+        if (!key.IsOpen()) continue;
+        CWStr name = key.QueryString(L"Name", L"", kNameHintBytes);
+        if (name.IsEmpty()) continue;
+        if ((fExactCase ? lstrcmpW(name, pszWanted) : lstrcmpiW(name, pszWanted)) != 0) continue;
+        szSubkey = subkey;
+        return 0;
+    }
+}
+
+int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD dwPathChars) {
+    CWStr subkey;
+    int iResult = FindTargetSubkey(lpszName, iPortFlag, FALSE, subkey);
+    if (iResult != 0) return iResult;
+    WCHAR szPath[MAX_PATH];
+    if (!lpszKeyPath || !FormatPath(szPath, MAX_PATH, ParentPath(iPortFlag), subkey) || wcslen(szPath) >= dwPathChars)
+        return 1;
+    wcscpy(lpszKeyPath, szPath);
+    return 0;
+}
+
+int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int iPortFlag,
+                       LPWSTR lpszKeyPath) {
+    CTraceLog log(L"CreateTargetPrnKey()");
+    CleanupTargetPrnKeys();
+    if (AddTargetPrnKey(iPortFlag == 1 ? lpszPortName : lpszPrinterName, iPortFlag, lpszKeyPath) != 0) return 1;
+
+    WCHAR szDriver[MAX_PATH] = {};
+    GetPrinterDriverName(lpszPrinterName, szDriver);
+    WCHAR szPrnDll[MAX_PATH] = {};
+    GetPrnDllPath(szPrnDll, MAX_PATH, szDriver, lpszModelID, lpszPrinterName);
+    log.Print(L"PrnDll: %s\n", szPrnDll);
+    // Only a library named by a full path is loaded; never one found through the current folder.
+    HMODULE hPrnDll = IsFullPath(szPrnDll) ? LoadLibrarySafely(szPrnDll) : nullptr;
+    if (!hPrnDll) return 4;
+    auto pfnSetDefaults = GetProcAs<PrSetRegDefaultValueFunc>(hPrnDll, "PrSetRegDefaultValue");
+    if (!pfnSetDefaults) {
+        FreeLibrary(hPrnDll);
+        return 5;
+    }
+    int iResult = pfnSetDefaults(lpszPrinterName, szDriver, lpszPortName, lpszModelID, nullptr);
+    FreeLibrary(hPrnDll);
+    log.Print(L"PrSetRegDefaultValue: %d\n", iResult);
+    return iResult;
+}
+
+int AddTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath) {
+    LPCWSTR pszParent = ParentPath(iPortFlag);
+    CRegistryKey parent(HKEY_CURRENT_USER, pszParent, TRUE, KEY_ALL_ACCESS);
+    if (!parent.IsOpen()) return 4;
+    for (int i = 0; i <= 0x7FFFFFFE; ++i) {
+        WCHAR szPath[MAX_PATH];
+        int n = _snwprintf(szPath, MAX_PATH, L"%s\\P%016d", pszParent, i);
+        if (n < 0 || n >= MAX_PATH) return 6;
+        CRegistryKey key;
+        // The registry's create claims the index: of two processes only one sees a new key.
+        if (!key.Create(HKEY_CURRENT_USER, szPath, KEY_ALL_ACCESS)) {
+            if (!key.IsOpen()) return 3;
+            continue;
+        }
+        if (!key.SetString(L"Name", lpszName ? lpszName : L"")) return 2;
+        if (!lpszKeyPath) return 5;
+        wcscpy(lpszKeyPath, szPath);
+        key.SetDWORD(L"Setting", kSettingLive);
+        key.SetDWORD(L"Timer", kDefaultTimer);
+        return key.QueryDWORD(L"Setting", kSettingRemoving) == kSettingLive ? 0 : 1;
+    }
+    return 1;
+}
+
+int CleanupTargetPrnKeys() {
+    CTraceLog log(L"CleanupTargetPrnKeys()");
+    {
+        CRegistryKey parent(HKEY_CURRENT_USER, kZvlTargetPath, FALSE, KEY_ALL_ACCESS);
+        if (!parent.IsOpen()) return -1;
+        for (const CWStr& subkey : SubkeyNames(parent)) {
+            WCHAR szPath[MAX_PATH];
+            if (!FormatPath(szPath, MAX_PATH, kZvlTargetPath, subkey)) continue;
+            {
+                CRegistryKey key(HKEY_CURRENT_USER, szPath, FALSE, KEY_ALL_ACCESS);
+                if (!key.IsOpen()) continue;
+                CWStr name = key.QueryString(L"Name", L"", kNameHintBytes);
+                if (!IsStalePrinterKey(name)) continue;
+                key.SetDWORD(L"Setting", kSettingRemoving);
+            }
+            log.Print(L"stale key removed: %s\n", szPath);
+            DeleteRegTree(szPath);
+        }
+    }
+    CRegistryKey parent(HKEY_CURRENT_USER, kZvnTargetPath, FALSE, KEY_ALL_ACCESS);
+    if (!parent.IsOpen()) return -1;
+    for (const CWStr& subkey : SubkeyNames(parent)) {
+        WCHAR szPath[MAX_PATH];
+        if (!FormatPath(szPath, MAX_PATH, kZvnTargetPath, subkey)) continue;
+        bool fNameless = false;
+        {
+            CRegistryKey key(HKEY_CURRENT_USER, szPath, FALSE, KEY_READ);
+            fNameless = key.IsOpen() && key.QueryString(L"Name", L"", kNameHintBytes).IsEmpty();
+        }
+        if (fNameless) DeleteRegTree(szPath);
+    }
+    return 0;
+}
+
+int DeleteRegTree(LPCWSTR lpszPath) {
+    if (!lpszPath || !*lpszPath || wcslen(lpszPath) >= MAX_PATH) return -1;
+    std::wstring path(lpszPath);
+    size_t slash = path.find_last_of(L'\\');
+    std::wstring parentPath = slash == std::wstring::npos ? L"" : path.substr(0, slash);
+    std::wstring leaf = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    CRegistryKey parent(HKEY_CURRENT_USER, parentPath.c_str(), FALSE, KEY_ALL_ACCESS);
+    if (!parent.IsOpen()) return -1;
+    return parent.DeleteKey(leaf.c_str()) ? 0 : -1;
+}
+
+int SetRegDefaultValue(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
+    CTraceLog log(L"SetRegDefaultValue()");
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_ALL_ACCESS);
+        if (!key.IsOpen()) return 1;
+        for (LPCWSTR pszValue : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
+            key.SetDWORD(pszValue, GetPrivateProfileIntW(lpszModelID, pszValue, 0, lpszProfile));
+        }
+    }
+    return SetNotifyDefaults(lpszKeyPath, lpszModelID, lpszProfile) ? 0 : 4;
+}
+
+BOOL SetNotifyDefaults(LPCWSTR lpszKeyPath, LPCWSTR lpszModelID, LPCWSTR lpszProfile) {
+    CTraceLog log(L"SetNotifyDefaults()");
+    WCHAR szNotify[MAX_PATH];
+    if (!lpszKeyPath || !FormatPath(szNotify, MAX_PATH, lpszKeyPath, L"Notify")) return FALSE;
+    CRegistryKey notify;
+    const BOOL fNew = notify.Create(HKEY_CURRENT_USER, szNotify, KEY_ALL_ACCESS);
+    if (!notify.IsOpen()) return FALSE;
+    const bool fExisted = !fNew;
+
+    const UINT uItems = GetPrivateProfileIntW(lpszModelID, L"ITEMNUM", 0, lpszProfile);
+    if (uItems == 0) return FALSE;
+    constexpr DWORD kSectionChars = 32767;
+    std::vector<WCHAR> section(kSectionChars, L'\0');
+    DWORD dwLen = GetPrivateProfileSectionW(lpszModelID, section.data(), kSectionChars, lpszProfile);
+    if (dwLen == kSectionChars - 2) return FALSE;
+
+    UINT uTaken = 0;
+    for (LPCWSTR pszLine = section.data(); *pszLine && uTaken < uItems; pszLine += wcslen(pszLine) + 1) {
+        LPCWSTR pszItem = wcsstr(pszLine, L"ITEM");
+        if (!pszItem) continue;
+        LPCWSTR pszDigits = pszItem + 4;
+        if (!iswdigit(pszDigits[0]) || !iswdigit(pszDigits[1]) || !iswdigit(pszDigits[2]) || pszDigits[3] != L'=')
+            continue;
+        ++uTaken;
+        const WCHAR szValueName[4] = {pszDigits[0], pszDigits[1], pszDigits[2], L'\0'};
+        if (fExisted && RegQueryValueExW(notify.GetHandle(), szValueName, nullptr, nullptr, nullptr, nullptr) ==
+                            ERROR_SUCCESS)
+            continue;
+        notify.SetDWORD(szValueName, static_cast<DWORD>(_wtoi(pszDigits + 4)));
+    }
+    return TRUE;
+}
+
+int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound,
+                     BOOL* pfPopup) {
+    DWORD dwSound = 0, dwPopup = 0;
+    int iResult = 1;
+    int iPortFlag = 0;
+    LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
+    WCHAR szPath[MAX_PATH];
+    if (GetTargetPrnKey(pszName, iPortFlag, szPath, MAX_PATH) == 0) {
+        CRegistryKey key(HKEY_CURRENT_USER, szPath, FALSE, KEY_READ);
+        if (key.IsOpen()) {
+            dwSound = key.QueryDWORD(L"SoundNotifyEnable", 0);
+            WCHAR szNotify[MAX_PATH];
+            if (!FormatPath(szNotify, MAX_PATH, szPath, L"Notify")) {
+                dwSound = 0;
+                iResult = 0;
+            } else if (CRegistryKey notify(HKEY_CURRENT_USER, szNotify, FALSE, KEY_READ); notify.IsOpen()) {
+                WCHAR szItem[8];
+                int n = _snwprintf(szItem, std::size(szItem), L"%03d", iSimpleStatus);
+                if (n >= 0 && n < static_cast<int>(std::size(szItem))) dwPopup = notify.QueryDWORD(szItem, 0);
+                dwSound &= dwPopup;
+                iResult = 0;
+            }
+        }
+    }
+    if (pfSound) *pfSound = static_cast<BOOL>(dwSound);
+    if (pfPopup) *pfPopup = static_cast<BOOL>(dwPopup);
+    return iResult;
+}
+
+int EnumSoundName(HMODULE hModule, int* piIndex, LPWSTR lpszName, int* piSimpleStatus) {
+    if (!piIndex) return 1;
+    WCHAR szCount[8] = {};
+    LoadStringW(hModule, 1000, szCount, static_cast<int>(std::size(szCount)));
+    const int iCount = _wtoi(szCount);
+    const int iIndex = *piIndex;
+    if (iCount == 0 || iIndex < 0 || iIndex >= iCount) {
+        *piIndex = 0;
+        return 1;
+    }
+    UINT uId = 1001 + static_cast<UINT>(iIndex);
+    int iStatus = 0;
+    if (iIndex < kItemTableRows) {
+        uId = NotifyItemTable[iIndex].uNameId;
+        iStatus = NotifyItemTable[iIndex].iSimpleStatus;
+    }
+    if (piSimpleStatus) *piSimpleStatus = iStatus;
+    if (lpszName) {
+        lpszName[0] = L'\0';
+        LoadStringW(hModule, uId, lpszName, MAX_PATH);
+    }
+    *piIndex = iIndex + 1;
+    return 0;
+}
+
+int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const BYTE* pReply, DWORD dwLength,
+                            DWORD dwChannel) {
+    std::unique_ptr<CRegistryKey> key;
+    int iFound = 0;
+    if (!OpenTargetKey(lpszPrinterName, lpszPortName, TRUE, KEY_ALL_ACCESS, key, &iFound)) return iFound ? 1 : 2;
+    if (!pReply) dwLength = 0;
+    RegSetValueExW(key->GetHandle(), L"Status", 0, REG_BINARY, pReply, dwLength);
+    key->SetDWORD(L"Channel", dwChannel);
+    return 0;
+}
+
+void SetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, DWORD dwValue) {
+    std::unique_ptr<CRegistryKey> key;
+    if (OpenTargetKey(lpszPrinterName, lpszPortName, TRUE, KEY_ALL_ACCESS, key)) key->SetDWORD(L"ComStatus", dwValue);
+}
+
+DWORD GetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
+    std::unique_ptr<CRegistryKey> key;
+    if (!OpenTargetKey(lpszPrinterName, lpszPortName, FALSE, KEY_READ, key)) return 1;
+    return key->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY);
+}
+
+BOOL GetPrinterDriverAndPort(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName, LPWSTR lpszPortName) {
+    if (!lpszDriverName || !lpszPortName) return FALSE;
+    lpszDriverName[0] = lpszPortName[0] = L'\0';
+    if (!lpszPrinterName || !*lpszPrinterName) return FALSE;
+    CPrinterHandle printer(lpszPrinterName);
+    if (!printer.IsOpen()) return FALSE;
+    std::vector<BYTE> info;
+    if (!ReadPrinterInfo2(printer.Get(), info)) return FALSE;
+    const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    const bool fDriver = CopyName(lpszDriverName, pInfo->pDriverName);
+    const bool fPort = CopyName(lpszPortName, pInfo->pPortName);
+    return fDriver || fPort;
+}
+
+BOOL GetPrinterDriverName(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName) {
+    if (!lpszDriverName) return FALSE;
+    WCHAR szPort[MAX_PATH];
+    return GetPrinterDriverAndPort(lpszPrinterName, lpszDriverName, szPort) && lpszDriverName[0] != L'\0';
+}
+
+int GetDriverModelID(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName, CWStr& szModelID) {
+    szModelID.Empty();
+    if (!lpszDriverName || !*lpszDriverName) return 1;
+    const CWStr key = GetDriverDefinitionKey(lpszDriverName);
+    if (key.IsEmpty()) return 1;
+    CDatReader reader;
+    if (lpszPrinterName && *lpszPrinterName) {
+        szModelID = reader.GetPrivateRegString(lpszPrinterName, key, L"ModelID");
+    } else {
+        szModelID = reader.GetPrivateRegStringByDriver(lpszDriverName, key, L"ModelID");
+    }
+    return 1;
+}

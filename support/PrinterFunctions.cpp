@@ -1,0 +1,128 @@
+#include "PrinterFunctions.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "CDatReader.h"
+#include "CRegistryKey.h"
+#include "CTraceLog.h"
+#include "CTrayCmdInfo.h"
+#include "DriverPaths.h"
+#include "ModuleGlobals.h"
+#include "MonitorTargetKey.h"
+#include "TempCommandFile.h"
+
+namespace {
+
+constexpr WCHAR kRunKeyPath[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+int ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
+    CRegistryKey key(HKEY_CURRENT_USER, lpszKey, FALSE, KEY_READ);
+    CWStr text = key.QueryString(lpszValue, L"", 0);
+    return text.IsEmpty() ? -1 : _wtoi(text);
+}
+
+// A text value read whole, whatever its length (also where string reads use a fixed hint).
+CWStr ReadWholeString(const CRegistryKey& key, LPCWSTR lpszValue) {
+    DWORD cbData = 0;
+    if (!key.IsOpen() ||
+        RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                     nullptr, &cbData) != ERROR_SUCCESS ||
+        cbData == 0)
+        return CWStr();
+    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
+    if (RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                     buffer.data(), &cbData) != ERROR_SUCCESS)
+        return CWStr();
+    return CWStr(buffer.data());
+}
+
+}  // namespace
+
+void DelOldIconRegFile(LPCWSTR lpszEntryName) {
+    CTraceLog log(L"DelOldIconRegFile()");
+    if (!lpszEntryName || !*lpszEntryName) return;
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, TRUE, KEY_ALL_ACCESS);
+    // The whole value: a logon command line easily exceeds 260 bytes.
+    CWStr entry = ReadWholeString(run, lpszEntryName);
+    if (entry.IsEmpty()) return;
+    CTrayCmdInfo cmd;
+    cmd.SetText(entry);
+    CWStr file = cmd.FindSwitchValue(L"FU");
+    if (file.IsEmpty()) return;
+    log.Print(L"old command file: %s\n", static_cast<LPCWSTR>(file));
+    DeleteTempCommandFile(file);
+}
+
+int GetNation() {
+    int iNation = ReadNationValue(L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation");
+    if (iNation != -1) return iNation;
+    return ReadNationValue(L"Control Panel\\International\\Geo", L"Nation");
+}
+
+BOOL GetEnableStatUrl(CWStr& szUrl) {
+    if (!pBaseInfo) return FALSE;
+    if (GetPrivateProfileIntW(pBaseInfo->ModelID, L"EnableStatUrl", 0, pBaseInfo->ProfileName) != 1) return FALSE;
+    return szUrl.LoadString(31086);
+}
+
+int CheckIniFlagIC_JP(LPCWSTR lpszModelID, int* piEnvCheck) {
+    CTraceLog log(L"CheckIniFlagIC_JP()");
+    if (!pBaseInfo) return -1;
+    CWStr keyPath;
+    keyPath.Format(L"%s\\IC_JP", static_cast<LPCWSTR>(pBaseInfo->CurrentUserKey));
+    if (keyPath.IsEmpty() || keyPath.GetLength() >= MAX_PATH) return -1;
+    {
+        CRegistryKey existing(HKEY_CURRENT_USER, keyPath, FALSE, KEY_READ);
+        if (existing.IsOpen()) {
+            if (piEnvCheck) *piEnvCheck = static_cast<int>(existing.QueryDWORD(L"EnvCheck", 1));
+            return 1;
+        }
+    }
+    CWStr machinePath;
+    machinePath.Format(L"software\\Zorva\\%s IC_JP", lpszModelID ? lpszModelID : L"");
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, machinePath, FALSE, KEY_READ);
+    if (!machine.IsOpen()) return -1;
+    const DWORD dwInitialize = machine.QueryDWORD(L"Initialize", 0);
+    const DWORD dwDisable = machine.QueryDWORD(L"Disable", 0);
+
+    CRegistryKey key(HKEY_CURRENT_USER, keyPath, TRUE, KEY_ALL_ACCESS);
+    if (!key.IsOpen()) return -1;
+    key.SetDWORD(L"Initialize", dwInitialize);
+    key.SetDWORD(L"Disable", dwDisable);
+    key.SetDWORD(L"EnvCheck", 1);
+    if (piEnvCheck) *piEnvCheck = 1;
+    if (key.QueryDWORD(L"Initialize", 0) != 0) {
+        for (CWStr subkey = key.EnumKey(0); !subkey.IsEmpty(); subkey = key.EnumKey(0)) {
+            if (!key.DeleteKey(subkey)) break;
+        }
+        key.SetDWORD(L"Initialize", 0);
+    }
+    return 0;
+}
+
+BOOL IsMyTargetPrinter(LPCWSTR lpszPrinterName) {
+    WCHAR szDriver[MAX_PATH];
+    if (!QueryPrinterDriverName(lpszPrinterName, szDriver) || !szDriver[0]) return FALSE;
+    CDatReader reader;
+    CWStr depExe = reader.GetPrivateRegString(lpszPrinterName, GetDriverDefinitionKey(szDriver), L"DepExe");
+    if (depExe.IsEmpty()) return FALSE;
+    WCHAR szModule[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, szModule, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return FALSE;
+    return lstrcmpiW(depExe, szModule) == 0;
+}
+
+BOOL QueryPrinterDriverName(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName) {
+    if (!lpszDriverName) return FALSE;
+    wmemset(lpszDriverName, L'\0', MAX_PATH);
+    return GetPrinterDriverName(lpszPrinterName, lpszDriverName);
+}
+
+BOOL GetTargetPrinterKey(LPCWSTR lpszPrinterName, LPWSTR lpszSubkey) {
+    if (!lpszSubkey) return FALSE;
+    CWStr subkey;
+    if (FindTargetSubkey(lpszPrinterName, 0, TRUE, subkey) != 0 || subkey.GetLength() >= MAX_PATH) return FALSE;
+    wcscpy(lpszSubkey, subkey);
+    return TRUE;
+}

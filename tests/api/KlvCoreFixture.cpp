@@ -1,0 +1,119 @@
+#include "KlvCoreFixture.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <memory>
+#include <regex>
+
+#include "MonitorTargetKey.h"
+
+namespace apitest {
+namespace {
+
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+std::string ReadText(const std::wstring& path) {
+    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The sample install data with the driver's own key and the chosen timer definitions.
+std::string InstallData(const std::wstring& driver, const DriverDefinitions& defs) {
+    std::string text = ReadText(klvprinters::DriverDirectory() + L"\\KLVSMPL.DAT");
+    text = std::regex_replace(text, std::regex(R"(Driver\\KLV Sample Inkjet)"), "Driver\\" + Narrow(driver));
+    auto replace = [&](const char* name, const std::optional<std::string>& value) {
+        if (!value) return;
+        std::string line = value->empty() ? "" : "REGENTER=DRV,\"" + std::string(name) + "\",\"" + *value + "\"";
+        text = std::regex_replace(text, std::regex("REGENTER=DRV,\"" + std::string(name) + "\",[^\r\n]*"), line);
+    };
+    replace("LocalMonitoringTimer", defs.localTimer);
+    replace("NetworkMonitoringTimer", defs.networkTimer);
+    return text;
+}
+
+std::wstring PrinterPort(const std::wstring& printer) {
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, nullptr)) return L"";
+    DWORD needed = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    std::wstring port;
+    if (GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        if (info->pPortName) port = info->pPortName;
+    }
+    ClosePrinter(hPrinter);
+    return port;
+}
+
+}  // namespace
+
+tqsim::ByteString TextReply(const std::string& fields) { return tqsim::TextBytes("@BDC ST\r\n" + fields + "\f"); }
+
+std::wstring KlvCore::Path() { return klvprinters::SampleInstallDir() + L"\\klvcore.dll"; }
+
+KlvCore::KlvCore() : m_hModule(LoadLibraryW(Path().c_str())) {
+    PrMonitoringStart = Get<PFN_PrMonitoringStart>("PrMonitoringStart");
+    PrGetChannel = Get<PFN_PrGetChannel>("PrGetChannel");
+    PrGetTimerValue = Get<PFN_PrGetTimerValue>("PrGetTimerValue");
+    PrGetStatus = Get<PFN_PrGetStatus>("PrGetStatus");
+    PrCheckModelID = Get<PFN_PrCheckModelID>("PrCheckModelID");
+    PrMonitoringEnd = Get<PFN_PrMonitoringEnd>("PrMonitoringEnd");
+    PrSetRegDefaultValue = Get<PFN_PrSetRegDefaultValue>("PrSetRegDefaultValue");
+    PrReleaseRegistry = Get<PFN_PrReleaseRegistry>("PrReleaseRegistry");
+}
+
+KlvCore::~KlvCore() {
+    if (m_hModule) FreeLibrary(m_hModule);
+}
+
+SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)
+    : m_printer(printer), m_driver(L"KLV Session " + printer) {
+    if (!klvprinters::InstallSampleDriver()) return;
+    std::wstring base = L"KLVSES" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
+    std::string dataFile = ReadText(klvprinters::DriverDirectory() + L"\\" + klvprinters::kSampleDataFile);
+    dataFile = std::regex_replace(dataFile, std::regex("SADatI=KLVSMPL.DAT"), "SADatI=" + Narrow(base) + ".DAT");
+    m_ok = klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
+           klvprinters::InstallDriverVariant(m_driver, base + L".INI", dataFile) &&
+           klvprinters::AddTestPrinter(m_printer, m_driver);
+    m_port = PrinterPort(m_printer);
+    m_ok = m_ok && !m_port.empty();
+    DeleteMonitoringKey();
+}
+
+SessionPrinter::~SessionPrinter() {
+    DeleteMonitoringKey();
+    klvprinters::RemoveTestPrinter(m_printer);
+    klvprinters::RemoveDriver(m_driver);
+}
+
+std::wstring SessionPrinter::MonitoringKey() const {
+    wchar_t path[MAX_PATH] = {};
+    return GetTargetPrnKey(m_printer.c_str(), 0, path, MAX_PATH) == 0 ? path : L"";
+}
+
+void SessionPrinter::DeleteMonitoringKey() const {
+    std::wstring key = MonitoringKey();
+    if (!key.empty()) RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
+std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name) {
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return {};
+    std::vector<BYTE> data(size);
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, nullptr, data.data(), &size) != ERROR_SUCCESS)
+        return {};
+    data.resize(size);
+    return data;
+}
+
+}  // namespace apitest

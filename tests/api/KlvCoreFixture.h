@@ -1,0 +1,95 @@
+// klvcore.dll as a host sees it: loaded from the sample driver's install folder (the copy the
+// model profile names as PrnDll, so the library and the refill's PrnDll are one module), its
+// exports bound by name, and printers of the sample driver whose install data a test chooses.
+#pragma once
+#include <gtest/gtest.h>
+#include "SafeLibraryLoad.h"
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PrinterFixture.h"
+#include "PrinterSimulatorScript.h"
+#include "TestSupport.h"
+
+namespace apitest {
+
+using PFN_PrMonitoringStart = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*);
+using PFN_PrGetChannel = int(WINAPI*)(DWORD*);
+using PFN_PrGetTimerValue = int(WINAPI*)(DWORD, int*);
+using PFN_PrGetStatus = int(WINAPI*)(int, BOOL*, BOOL*, int*, int*, int*);
+using PFN_PrCheckModelID = int(WINAPI*)();
+using PFN_PrMonitoringEnd = int(WINAPI*)();
+using PFN_PrSetRegDefaultValue = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+using PFN_PrReleaseRegistry = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+
+inline constexpr DWORD kChannelNetwork = 4;
+inline constexpr DWORD kChannelLocal = 0x10000005;
+inline constexpr DWORD kChannelLocal2 = 0x10010003;
+inline constexpr DWORD kChannelLocal3 = 0x10000003;
+inline constexpr char kDeviceId[] = "MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;CLS:PRINTER;";
+
+// A text status reply ("@BDC ST", CR LF, the fields, a form feed).
+tqsim::ByteString TextReply(const std::string& fields);
+
+// The library loaded from the install folder, freed at the end.
+class KlvCore {
+public:
+    KlvCore();
+    ~KlvCore();
+    KlvCore(const KlvCore&) = delete;
+    KlvCore& operator=(const KlvCore&) = delete;
+    static std::wstring Path();
+    HMODULE Module() const { return m_hModule; }
+    template <class T>
+    T Get(const char* name) const {
+        return GetProcAs<T>(m_hModule, name);
+    }
+
+    PFN_PrMonitoringStart PrMonitoringStart;
+    PFN_PrGetChannel PrGetChannel;
+    PFN_PrGetTimerValue PrGetTimerValue;
+    PFN_PrGetStatus PrGetStatus;
+    PFN_PrCheckModelID PrCheckModelID;
+    PFN_PrMonitoringEnd PrMonitoringEnd;
+    PFN_PrSetRegDefaultValue PrSetRegDefaultValue;
+    PFN_PrReleaseRegistry PrReleaseRegistry;
+
+private:
+    HMODULE m_hModule;
+};
+
+// A driver sharing the sample package (install folder, profile, libraries) whose install data
+// is the sample's with some driver definitions left out or replaced, and a printer using it.
+struct DriverDefinitions {
+    std::optional<std::string> localTimer;    // nullopt: the sample's; "": none
+    std::optional<std::string> networkTimer;  // nullopt: the sample's; "": none
+};
+
+class SessionPrinter {
+public:
+    explicit SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs = {});
+    ~SessionPrinter();
+    SessionPrinter(const SessionPrinter&) = delete;
+    SessionPrinter& operator=(const SessionPrinter&) = delete;
+    bool Ok() const { return m_ok; }
+    const std::wstring& Name() const { return m_printer; }
+    const std::wstring& Driver() const { return m_driver; }
+    const std::wstring& Port() const { return m_port; }
+    // The printer's monitoring key below HKEY_CURRENT_USER; empty when it has none.
+    std::wstring MonitoringKey() const;
+    // Removes the printer's monitoring key (a new printer has none).
+    void DeleteMonitoringKey() const;
+
+private:
+    std::wstring m_printer, m_driver, m_port;
+    bool m_ok = false;
+};
+
+// A DWORD value of a key below HKEY_CURRENT_USER; nullopt when absent.
+std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name);
+std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);
+
+}  // namespace apitest

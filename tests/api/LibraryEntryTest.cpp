@@ -1,0 +1,104 @@
+// The library as a host loads it: fixed ordinals, a load that touches nothing, the refill
+// rule of the registry exports and the trace scopes of the exports.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "CTraceLog.h"
+#include "KlvCoreFixture.h"
+
+namespace apitest {
+namespace {
+
+TEST(LibraryEntry, ExportsHaveTheirFixedOrdinals) {
+    KlvCore core;
+    ASSERT_NE(core.Module(), nullptr);
+    const struct {
+        const char* name;
+        WORD ordinal;
+    } exports[] = {{"PrCheckModelID", 3},     {"PrGetChannel", 7},       {"PrGetStatus", 11},
+                   {"PrGetTimerValue", 12},   {"PrMonitoringEnd", 14},   {"PrMonitoringStart", 15},
+                   {"PrReleaseRegistry", 20}, {"PrSetRegDefaultValue", 21}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        FARPROC byName = GetProcAddress(core.Module(), e.name);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(GetProcAddress(core.Module(), MAKEINTRESOURCEA(e.ordinal)), byName);
+    }
+}
+
+TEST(LibraryEntry, LoadingAndUnloadingLoadsNoOutsideLibrary) {
+    tqsim::ScopedPrinterSimulator sim;
+    tqsim::PrinterSimulatorScript script;
+    script.Printer(L"*").DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"));
+    ASSERT_TRUE(sim.Apply(script));
+    ASSERT_TRUE(klvprinters::InstallSampleDriver());
+    {
+        KlvCore core;
+        ASSERT_NE(core.Module(), nullptr);
+        EXPECT_EQ(GetModuleHandleW(L"drvinfo1.dll"), nullptr);
+        EXPECT_EQ(GetModuleHandleW(L"tqapi32.dll"), nullptr);
+    }
+    EXPECT_EQ(GetModuleHandleW(KlvCore::Path().c_str()), nullptr);
+    EXPECT_TRUE(sim.Calls().empty());
+}
+
+class RegistryExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(printer.Ok());
+        ASSERT_NE(core.Module(), nullptr);
+    }
+    SessionPrinter printer{L"KLV Api Registry"};
+    KlvCore core;
+};
+
+TEST_F(RegistryExports, ReleaseRegistryRefusesWhenTheRefillFails) {
+    LPCWSTR p = printer.Name().c_str(), d = printer.Driver().c_str(), o = printer.Port().c_str();
+    EXPECT_EQ(core.PrReleaseRegistry(p, d, L"", L"KSI-100"), 1);
+    EXPECT_EQ(core.PrReleaseRegistry(p, d, o, nullptr), 1);
+    EXPECT_EQ(core.PrReleaseRegistry(p, d, o, L"KSI-100"), 0);
+    // A model without a profile section still refills (partially) and so succeeds.
+    EXPECT_EQ(core.PrReleaseRegistry(p, d, o, L"NO-SUCH-MODEL"), 0);
+}
+
+TEST_F(RegistryExports, SetRegDefaultValueFillsTheMonitoringKey) {
+    LPCWSTR p = printer.Name().c_str(), d = printer.Driver().c_str(), o = printer.Port().c_str();
+    EXPECT_EQ(core.PrSetRegDefaultValue(L"", d, o, L"KSI-100", L""), 1);
+    EXPECT_EQ(printer.MonitoringKey(), L"");
+
+    // The refill inside the export creates the key through the model's library (this one),
+    // whose nested call finds it and creates nothing more.
+    EXPECT_EQ(core.PrSetRegDefaultValue(p, d, o, L"KSI-100", L""), 0);
+    std::wstring key = printer.MonitoringKey();
+    ASSERT_NE(key, L"");
+    EXPECT_EQ(ReadDword(key, L"SoundNotifyEnable").has_value(), true);
+    // A second call rewrites the defaults of the same key.
+    EXPECT_EQ(core.PrSetRegDefaultValue(p, d, o, L"KSI-100", L""), 0);
+    EXPECT_EQ(printer.MonitoringKey(), key);
+}
+
+TEST(LibraryTrace, ExportsOpenTraceScopesNamedAfterThemselves) {
+    SessionPrinter printer{L"KLV Api Trace"};
+    ASSERT_TRUE(printer.Ok());
+    std::wstring logPath = CTraceLog::GetLogPath().operator LPCWSTR();
+    std::wstring folder = logPath.substr(0, logPath.find_last_of(L'\\'));
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    DeleteFileW(logPath.c_str());
+    {
+        // The switch is read once while the library loads.
+        klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
+        logSwitch.SetDword(1);
+        KlvCore traced;
+        traced.PrReleaseRegistry(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
+                                 L"KSI-100");
+    }
+    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(logPath);
+    DeleteFileW(logPath.c_str());
+    ASSERT_GE(bytes.size(), 2u);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_NE(text.find(L"PrReleaseRegistry()\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"exit : 0\n"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace apitest

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CHklmRegistryKey.h"
+#include "CRegistryKey.h"
+#include "SupportHost.h"
+#include "TestSupport.h"
+
+using klvtest::ScopedTestKey;
+
+TEST(CRegistryKey, CreateOpensExistingWithFullAccess) {
+    ScopedTestKey key;
+    CRegistryKey created(HKEY_CURRENT_USER, (key.Path() + L"\\New").c_str(), TRUE);
+    EXPECT_TRUE(created.IsOpen());
+    EXPECT_EQ(created.GetAccess(), static_cast<REGSAM>(KEY_ALL_ACCESS));
+
+    CRegistryKey again;
+    EXPECT_FALSE(again.Create(HKEY_CURRENT_USER, key.Path().c_str(), KEY_ALL_ACCESS));
+    EXPECT_TRUE(again.IsOpen());
+    CRegistryKey fresh;
+    EXPECT_TRUE(fresh.Create(HKEY_CURRENT_USER, (key.Path() + L"\\Fresh").c_str(), KEY_ALL_ACCESS));
+
+    CRegistryKey reader(HKEY_CURRENT_USER, key.Path().c_str());
+    EXPECT_EQ(reader.GetAccess(), static_cast<REGSAM>(KEY_READ));
+    CRegistryKey missing(HKEY_CURRENT_USER, (key.Path() + L"\\Missing").c_str());
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(std::wstring(missing.QueryString(L"x", L"def")), L"def");
+    EXPECT_EQ(missing.ReadDWORD(L"x"), 0xFFFFFFFFu);
+    EXPECT_EQ(std::wstring(missing.EnumKey(0)), L"");
+}
+
+TEST(CRegistryKey, StringsAndSizeHints) {
+    ScopedTestKey key;
+    std::wstring longText(300, L'x');
+    key.SetString(L"Long", longText);
+    // 4 characters without a terminating NUL.
+    key.SetBinary(L"Unterminated", L"abcd", 8, REG_SZ);
+    CRegistryKey reg(HKEY_CURRENT_USER, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    ASSERT_TRUE(reg.IsOpen());
+    EXPECT_EQ(std::wstring(reg.QueryString(L"Long", L"def")), longText);
+    EXPECT_EQ(std::wstring(reg.QueryString(L"Long", L"def", 260)), L"def");
+    EXPECT_EQ(std::wstring(reg.QueryString(L"Unterminated", L"def")), L"abcd");
+    EXPECT_EQ(std::wstring(reg.QueryString(L"Absent", L"def")), L"def");
+    EXPECT_TRUE(reg.SetString(L"Written", L"text"));
+    EXPECT_EQ(std::wstring(reg.QueryString(L"Written")), L"text");
+    EXPECT_EQ(std::wstring(reg.EnumValue(0)).empty(), false);
+    EXPECT_EQ(std::wstring(reg.EnumValue(99)), L"");
+}
+
+TEST(CRegistryKey, TrayProgramReadsWithFixedHint) {
+    ScopedTestKey key;
+    key.SetString(L"Long", std::wstring(300, L'x'));
+    key.SetString(L"Short", L"short");
+    CRegistryKey reg(HKEY_CURRENT_USER, key.Path().c_str());
+    SetSupportHost(SupportHost::TrayProgram);
+    std::wstring longRead = static_cast<LPCWSTR>(reg.QueryString(L"Long", L"def"));
+    std::wstring shortRead = static_cast<LPCWSTR>(reg.QueryString(L"Short", L"def", 4));
+    SetSupportHost(SupportHost::Library);
+    EXPECT_EQ(longRead, L"def");
+    EXPECT_EQ(shortRead, L"short");
+}
+
+TEST(CRegistryKey, DoubleWords) {
+    ScopedTestKey key;
+    key.SetDword(L"Number", 0x12345678);
+    BYTE two[2] = {0x34, 0x12};
+    key.SetBinary(L"TwoBytes", two, sizeof two);
+    BYTE eight[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+    key.SetBinary(L"EightBytes", eight, sizeof eight);
+    CRegistryKey reg(HKEY_CURRENT_USER, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    EXPECT_EQ(reg.QueryDWORD(L"Number", 7), 0x12345678u);
+    // A short value is zero-extended, never mixed with other bytes.
+    EXPECT_EQ(reg.QueryDWORD(L"TwoBytes", 7), 0x1234u);
+    EXPECT_EQ(reg.QueryDWORD(L"EightBytes", 7), 1u);
+    EXPECT_EQ(reg.ReadDWORD(L"Absent"), 0xFFFFFFFFu);
+    EXPECT_TRUE(reg.SetDWORD(L"Set", 5));
+    EXPECT_EQ(reg.QueryDWORD(L"Set", 0), 5u);
+}
+
+TEST(CRegistryKey, StatusValue) {
+    ScopedTestKey key;
+    CRegistryKey reg(HKEY_CURRENT_USER, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    EXPECT_EQ(reg.QueryStatusSize(), 0u);
+    EXPECT_EQ(reg.QueryStatus(), nullptr);
+    BYTE status[5] = {1, 2, 3, 4, 5};
+    key.SetBinary(L"Status", status, sizeof status);
+    ASSERT_EQ(reg.QueryStatusSize(), 5u);
+    auto copy = reg.QueryStatus();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(memcmp(copy.get(), status, sizeof status), 0);
+}
+
+TEST(CRegistryKey, DeleteKeyRemovesSubtree) {
+    ScopedTestKey key;
+    CRegistryKey(HKEY_CURRENT_USER, (key.Path() + L"\\Tree\\A\\B\\C").c_str(), TRUE);
+    CRegistryKey(HKEY_CURRENT_USER, (key.Path() + L"\\Tree\\A2").c_str(), TRUE);
+    CRegistryKey parent(HKEY_CURRENT_USER, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    EXPECT_TRUE(parent.DeleteKey(L"Tree"));
+    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, (key.Path() + L"\\Tree").c_str()).IsOpen());
+    EXPECT_FALSE(parent.DeleteKey(L"Tree"));
+
+}
+
+TEST(CHklmRegistryKey, ReadsSystemRegistryWhileNotRedirected) {
+    ScopedTestKey key(L"Software\\KLVTest\\HklmDirect", HKEY_LOCAL_MACHINE);
+    key.SetString(L"Text", L"direct");
+    key.SetDword(L"Number", 9);
+    CHklmRegistryKey reg(HKEY_CURRENT_USER, key.Path().c_str(), TRUE, 0);
+    ASSERT_TRUE(reg.IsOpen());
+    EXPECT_EQ(reg.GetAccess(), static_cast<REGSAM>(KEY_READ));
+    EXPECT_EQ(std::wstring(reg.QueryString(L"Text")), L"direct");
+    EXPECT_EQ(reg.QueryDWORD(L"Number"), 9u);
+    EXPECT_EQ(reg.QueryDWORD(L"Absent"), 0u);
+    CHklmRegistryKey missing(L"Software\\KLVTest\\NoSuchKey");
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(std::wstring(missing.QueryString(L"Text", L"def")), L"def");
+}
+
+TEST(CHklmRegistryKey, TrayProgramOpensForReading) {
+    ScopedTestKey key(L"Software\\KLVTest\\HklmTray", HKEY_LOCAL_MACHINE);
+    SetSupportHost(SupportHost::TrayProgram);
+    CHklmRegistryKey tray(HKEY_LOCAL_MACHINE, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    SetSupportHost(SupportHost::Library);
+    CHklmRegistryKey library(HKEY_LOCAL_MACHINE, key.Path().c_str(), FALSE, KEY_ALL_ACCESS);
+    EXPECT_EQ(tray.GetAccess(), static_cast<REGSAM>(KEY_READ));
+    EXPECT_EQ(library.GetAccess(), static_cast<REGSAM>(KEY_ALL_ACCESS));
+}
+
+TEST(CRegistryKey, OpenHklm32ReadsThe32BitView) {
+    const wchar_t* path = L"Software\\KLVTest\\View32";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"View", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"32"), 6);
+    RegCloseKey(key);
+    CRegistryKey reg;
+    EXPECT_TRUE(reg.OpenHklm32(path));
+    EXPECT_EQ(reg.GetAccess(), static_cast<REGSAM>(KEY_READ | KEY_WOW64_32KEY));
+    EXPECT_EQ(std::wstring(reg.QueryString(L"View")), L"32");
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, KEY_WOW64_32KEY, 0);
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <string>
+
+#include "CDatReader.h"
+#include "CDrvSettingDll.h"
+#include "DriverPaths.h"
+#include "PrinterFixture.h"
+#include "SamplePrinters.h"
+#include "SupportHost.h"
+
+using samples::kPrinter;
+using std::wstring;
+
+namespace {
+
+constexpr wchar_t kDriver[] = L"KLV Sample Inkjet";
+constexpr wchar_t kModel[] = L"KSI-100";
+constexpr wchar_t kKey[] = L"Software\\Zorva\\KLV3\\Driver\\KLV Sample Inkjet";
+
+// A path function's result and buffer.
+struct PathResult {
+    int result;
+    wstring path;
+};
+
+template <typename F>
+PathResult Call(F function, LPCWSTR driver, LPCWSTR model, LPCWSTR printer) {
+    WCHAR buffer[MAX_PATH] = L"untouched";
+    int result = function(buffer, MAX_PATH, driver, model, printer);
+    return {result, buffer};
+}
+
+// Wine has no DeletePrinterDataW: values are only ever set.
+bool SetKlvSetting(const wchar_t* printer, DWORD value) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer), &handle, &defaults)) return false;
+    DWORD status = SetPrinterDataW(handle, const_cast<LPWSTR>(L"KLVSetting"), REG_DWORD,
+                                   reinterpret_cast<LPBYTE>(&value), sizeof value);
+    ClosePrinter(handle);
+    return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+TEST(DriverDefinitions, AnsweredFromInstallDataByPrinterAndByDriver) {
+    CDatReader reader;
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, kKey, L"ModelID")), L"KSI-100");
+    EXPECT_EQ(wstring(reader.GetPrivateRegStringByDriver(kDriver, kKey, L"ModelID")), L"KSI-100");
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, L"software\\zorva\\klv3\\driver\\klv sample inkjet",
+                                                 L"modelid")),
+              L"KSI-100");
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, kKey, L"Z_KRUN")),
+              samples::DriverDir() + L"\\KLVSMPL\\klvlaunch.EXE");
+    EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, kKey, L"WardelType"), 1);
+    EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, (kKey + wstring(L"\\InkOrder")).c_str(), L"InkTankType"), 1);
+    EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, kKey, L"NoSuchValue"), -1);
+    // Exact case counts when the driver is looked up by name for the install data.
+    EXPECT_EQ(wstring(reader.GetPrivateRegStringByDriver(L"klv sample inkjet", kKey, L"ModelID")), L"");
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(L"No Such Printer", kKey, L"ModelID")), L"");
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, kKey, L"")), L"");
+    EXPECT_EQ(wstring(CDatReader::GetSaDatPath(kPrinter)), samples::DriverDir() + L"\\KLVSMPL.DAT");
+    EXPECT_EQ(wstring(CDatReader::GetDriverNameOfPrinter(kPrinter)), kDriver);
+
+    WCHAR text[MAX_PATH];
+    EXPECT_EQ(GetDriverRegString(text, MAX_PATH, L"ModelID", kDriver, kModel, kPrinter), 1);
+    EXPECT_EQ(wstring(text), L"KSI-100");
+    EXPECT_EQ(GetDriverRegString(text, 4, L"ModelID", kDriver, kModel, kPrinter), 0);
+    EXPECT_EQ(wstring(text), L"");
+    EXPECT_EQ(GetDriverRegString(text, MAX_PATH, L"ModelID", kDriver, L"", kPrinter), 0);
+    EXPECT_EQ(GetTqApiVersion(kDriver, nullptr), 4u);
+    EXPECT_EQ(GetTqApiVersion(nullptr, kPrinter), 4u);
+}
+
+TEST(DriverPaths, SampleDriverPaths) {
+    wstring install = samples::InstallDir();
+    EXPECT_EQ(Call(GetInstallPath, kDriver, kModel, kPrinter).path, install);
+    EXPECT_EQ(Call(GetInstallPath, kDriver, kModel, nullptr).path, install);
+    EXPECT_EQ(Call(GetProfilePath, kDriver, kModel, kPrinter).path, install + L"KLVSMPL.PRF");
+    EXPECT_EQ(Call(GetPrnDllPath, kDriver, kModel, kPrinter).path, install + L"klvcore.dll");
+    EXPECT_EQ(Call(GetBmpDllPath, kDriver, kModel, kPrinter).path, install + L"klvbmp.dll");
+    EXPECT_EQ(Call(GetStatusServicePath, kDriver, kModel, kPrinter).path, install + L"\\klvsrv1.EXE");
+    // No profile section for an unknown model: no library.
+    PathResult unknownModel = Call(GetPrnDllPath, kDriver, L"KSI-999", kPrinter);
+    EXPECT_EQ(unknownModel.result, 0);
+    EXPECT_EQ(unknownModel.path, L"");
+
+    WCHAR out[MAX_PATH];
+    EXPECT_EQ(GetDriverExePath(out, MAX_PATH, L"Z_KRUN", L"KLVSMPL.PRF", kDriver, kModel, kPrinter), 1);
+    EXPECT_EQ(wstring(out), install + L"\\KLVSMPL.PRF");  // the named program is missing: the default file
+    EXPECT_EQ(GetDriverExePath(out, MAX_PATH, L"Z_KRUN", L"missing.exe", kDriver, kModel, kPrinter), 0);
+    EXPECT_EQ(wstring(out), L"");
+}
+
+TEST(DriverPaths, InstallPathForms) {
+    std::string data = samples::SampleDataFile();
+    std::string install = samples::SampleInstallData();
+    ASSERT_TRUE(samples::AddVariant(L"KLV Paths NoSlash", L"KLV Paths NoSlash P", "KLVNOSL", data,
+                                    samples::Replace(install, "DRIVERDIR+\"\\KLVSMPL\\\"", "DRIVERDIR+\"\\KLVSMPL\"")));
+    ASSERT_TRUE(samples::AddVariant(
+        L"KLV Paths Missing", L"KLV Paths Missing P", "KLVMISS", data,
+        samples::Replace(samples::Replace(install, "DRIVERDIR+\"\\KLVSMPL\\\"", "DRIVERDIR+\"\\NoSuchFolder\""),
+                         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\KLVSMPL\\KLVSMPL.PRF\"",
+                         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\NoSuchFolder\\KLVSMPL.PRF\"")));
+    EXPECT_EQ(Call(GetInstallPath, L"KLV Paths NoSlash", kModel, L"KLV Paths NoSlash P").path, samples::InstallDir());
+
+    PathResult missing = Call(GetInstallPath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P");
+    EXPECT_EQ(missing.result, 0);
+    EXPECT_EQ(missing.path, L"");
+    // The profile file is missing: the model's value of the profile key is taken as it is.
+    EXPECT_EQ(Call(GetProfilePath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P").path,
+              samples::InstallDir() + L"KLVSMPL.PRF");
+    PathResult noModelValue = Call(GetProfilePath, L"KLV Paths Missing", L"KSI-300", L"KLV Paths Missing P");
+    EXPECT_EQ(noModelValue.result, 0);
+    // Without an install folder the libraries have no known place: no path, never ".\name".
+    EXPECT_EQ(Call(GetPrnDllPath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P").result, 0);
+    EXPECT_EQ(Call(GetStatusServicePath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P").result, 0);
+}
+
+TEST(DriverPaths, ResourceLibraryFromLmwModuleOrProfile) {
+    std::string data = samples::Replace(samples::SampleDataFile(), "LMWModuleI=klvlmw.dll",
+                                        "LMWModuleI=klvlmw.dll\r\nKLV3UIRESModuleI=KLVSMPL\\klvres_de.dll");
+    ASSERT_TRUE(samples::AddVariant(L"KLV Paths Lmw", L"KLV Paths Lmw P", "KLVLMW", data, samples::SampleInstallData()));
+    EXPECT_EQ(Call(GetResPath, L"KLV Paths Lmw", kModel, L"KLV Paths Lmw P").path,
+              samples::InstallDir() + L"klvres_de.dll");
+
+    // The tray program has no LMW step: the profile's language choice decides.
+    SetSupportHost(SupportHost::TrayProgram);
+    PathResult tray = Call(GetResPath, L"KLV Paths Lmw", kModel, L"KLV Paths Lmw P");
+    SetSupportHost(SupportHost::Library);
+    EXPECT_EQ(tray.result, 1);
+    EXPECT_NE(tray.path, samples::InstallDir() + L"klvres_de.dll");
+    EXPECT_EQ(tray.path.rfind(samples::InstallDir() + L"klvres_", 0), 0u);
+
+    // An LMW answer that does not exist falls back to the profile.
+    std::string badLmw = samples::Replace(samples::SampleDataFile(), "LMWModuleI=klvlmw.dll",
+                                          "LMWModuleI=klvlmw.dll\r\nKLV3UIRESModuleI=missing.dll");
+    ASSERT_TRUE(samples::AddVariant(L"KLV Paths BadLmw", L"KLV Paths BadLmw P", "KLVBLMW", badLmw,
+                                    samples::SampleInstallData()));
+    EXPECT_EQ(Call(GetResPath, L"KLV Paths BadLmw", kModel, L"KLV Paths BadLmw P").path, tray.path);
+}
+
+TEST(MonitorMask, KlvSettingValues) {
+    klvprinters::ScopedTestPrinter printer(L"KLV Paths Mask");
+    ASSERT_TRUE(printer.Ok());
+    EXPECT_EQ(IsMonitorMasked(printer.Name().c_str()), 0);  // no value
+    for (DWORD value : {1, 0, 2, 1}) {
+        ASSERT_TRUE(SetKlvSetting(printer.Name().c_str(), value));
+        EXPECT_EQ(IsMonitorMasked(printer.Name().c_str()), value == 1 ? 1 : 0) << value;
+    }
+    EXPECT_EQ(IsMonitorMasked(L"No Such Printer"), 1);
+    EXPECT_EQ(IsMonitorMasked(L""), 0);
+}
+
+TEST(CDrvSettingDll, LibraryAndHelpFile) {
+    {
+        CDrvSettingDll settings(kDriver, kModel, kPrinter, nullptr);
+        EXPECT_TRUE(settings.IsEnabled());
+        EXPECT_EQ(settings.Close(), 1);
+        WCHAR profile[MAX_PATH];
+        ASSERT_EQ(GetProfilePath(profile, MAX_PATH, kDriver, kModel, kPrinter), 1);
+        wstring help = static_cast<LPCWSTR>(settings.GetHelpFile(profile));
+        EXPECT_EQ(help.rfind(samples::InstallDir() + L"klvsmpl_", 0), 0u) << help;
+        // Without a profile: the spooler's help file of the driver (Wine keeps it in the driver folder).
+        EXPECT_EQ(wstring(settings.GetHelpFile(nullptr)), samples::DriverDir() + L"\\klvsmpl.chm");
+    }
+    // Without an install folder the library is looked for only in the program and system folders.
+    CDrvSettingDll noInstall(L"KLV No Such Driver", kModel, L"No Such Printer", nullptr);
+    EXPECT_FALSE(noInstall.IsEnabled());
+    EXPECT_EQ(wstring(noInstall.GetHelpFile(nullptr)), L"");
+}

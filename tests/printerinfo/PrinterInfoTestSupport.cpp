@@ -1,0 +1,79 @@
+#include "PrinterInfoTestSupport.h"
+
+#include "DriverRegistrySwitch.h"
+#include "MonitorTargetKey.h"
+#include "PrinterFixture.h"
+#include "TestSupport.h"
+
+namespace klvtest {
+
+namespace {
+constexpr wchar_t kRecorderKey[] = L"Software\\KLVTest\\PrnRecorder";
+}
+
+void ClearTargetKeys() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kZvlTargetPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kZvnTargetPath);
+}
+
+void PrnRecorder::Reset() { RegDeleteTreeW(HKEY_CURRENT_USER, kRecorderKey); }
+
+DWORD PrnRecorder::Calls() { return ReadUserDword(kRecorderKey, L"Calls", 0); }
+
+std::wstring PrnRecorder::Last(const wchar_t* field) { return ReadUserString(kRecorderKey, field); }
+
+std::wstring ScopedPrnDllModel::ProfilePath() { return klvprinters::SampleInstallDir() + L"\\KLVSMPL.PRF"; }
+
+ScopedPrnDllModel::ScopedPrnDllModel(std::wstring model, const std::wstring& prnDll, const std::wstring& extraLines)
+    : m_model(std::move(model)) {
+    const std::wstring installDir = klvprinters::SampleInstallDir();
+    CopyFileW((TestbedDir() + L"\\prnrec\\" + prnDll).c_str(), (installDir + L"\\" + prnDll).c_str(), FALSE);
+    // A section is a list of NUL-separated lines ending with two NULs.
+    std::wstring section = L"PrnDll=" + prnDll + L'\0' + extraLines + L'\0';
+    for (wchar_t& ch : section) {
+        if (ch == L'|') ch = L'\0';
+    }
+    WritePrivateProfileSectionW(m_model.c_str(), section.c_str(), ProfilePath().c_str());
+}
+
+ScopedPrnDllModel::~ScopedPrnDllModel() {
+    WritePrivateProfileStringW(m_model.c_str(), nullptr, nullptr, ProfilePath().c_str());
+}
+
+bool InstallDriverWithInstallData(const std::wstring& driver, const std::wstring& baseName,
+                                  const std::string& installLines) {
+    // The driver registry library of an earlier refill stays loaded: free it so the
+    // package's files can be copied again.
+    DisableDriverRegistry();
+    const std::string base(baseName.begin(), baseName.end());
+    const std::string key(driver.begin(), driver.end());
+    const std::string dat = "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\" + key +
+                            "\"\r\n" + installLines;
+    return WriteFileText(klvprinters::DriverDirectory() + L"\\" + baseName + L".DAT", dat) &&
+           klvprinters::InstallDriverVariant(driver, baseName + L".INI",
+                                             "[User Mode Printer Driver Information]\r\nSADatI=" + base + ".DAT\r\n");
+}
+
+DWORD ReadUserDword(const std::wstring& key, const wchar_t* value, DWORD dwDefault) {
+    DWORD data = 0, size = sizeof data;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+        return dwDefault;
+    return data;
+}
+
+std::wstring ReadUserString(const std::wstring& key, const wchar_t* value) {
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<absent>";
+    return data;
+}
+
+bool UserKeyExists(const std::wstring& key) {
+    HKEY h;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+}  // namespace klvtest

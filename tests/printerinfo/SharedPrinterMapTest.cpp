@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "CScopedHandle.h"
+#include "SharedPrinterMap.h"
+#include "TestSupport.h"
+
+// A second process: the test program started again with "--map-child". It opens the named
+// map, checks a name for a kind with a window of its own and ends with the result of the
+// check plus 10 when the other window it was given back equals the expected one. With
+namespace {
+
+constexpr wchar_t kChildSwitch[] = L"--map-child";
+
+class CTestMap {
+public:
+    CTestMap() : m_name(L"KlvTestMap_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(s_count++)) {
+        m_handle.Reset(CreatePrinterMap(m_name.c_str()));
+    }
+    HANDLE Get() const { return m_handle.Get(); }
+    const std::wstring& Name() const { return m_name; }
+    PrinterMapRecord* View() {
+        if (!m_view) m_view = static_cast<PrinterMapRecord*>(MapViewOfFile(Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        return m_view;
+    }
+    ~CTestMap() {
+        if (m_view) UnmapViewOfFile(m_view);
+    }
+
+private:
+    static inline int s_count = 0;
+    std::wstring m_name;
+    CScopedHandle m_handle;
+    PrinterMapRecord* m_view = nullptr;
+};
+
+// A window of the class the system registers for the kind's slot.
+class CSlotWindow {
+public:
+    explicit CSlotWindow(const wchar_t* className = kDialogWindowClass) {
+        if (className == std::wstring(kTrayWindowClass)) {
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = kTrayWindowClass;
+            RegisterClassW(&wc);
+        }
+        m_hWnd = CreateWindowExW(0, className, L"map test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    }
+    ~CSlotWindow() { Destroy(); }
+    void Destroy() {
+        if (m_hWnd) DestroyWindow(m_hWnd);
+        m_hWnd = nullptr;
+    }
+    HWND Get() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd = nullptr;
+};
+
+uint64_t Value(HWND hWnd) { return reinterpret_cast<UINT_PTR>(hWnd); }
+
+// Runs the child check and returns its exit code.
+DWORD RunChild(const std::wstring& mapName, const std::wstring& name, int appSel, HWND expected) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" " + kChildSwitch + L" " + mapName +
+                       L" \"" + name + L"\" " + std::to_wstring(appSel) + L" " + std::to_wstring(Value(expected));
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 99;
+    CScopedHandle process(pi.hProcess), thread(pi.hThread);
+    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 98);
+        return 98;
+    }
+    DWORD code = 97;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+}
+
+int ChildMain(int argc, wchar_t** argv) {
+    if (argc < 6) return 90;
+    CScopedHandle map(CreatePrinterMap(argv[2]));
+    if (!map.IsValid()) return 91;
+    const int appSel = _wtoi(argv[4]);
+    CSlotWindow own(appSel == APPSEL_TRAYICON ? kTrayWindowClass : kDialogWindowClass);
+    HWND other = nullptr;
+    int result = CheckMapPrinter(map.Get(), argv[3], appSel, own.Get(), &other);
+    const uint64_t expected = _wcstoui64(argv[5], nullptr, 10);
+    return result + (Value(other) == expected ? 10 : 0);
+}
+
+}  // namespace
+
+TEST(SharedPrinterMap, NewMapCarriesTheEndMarkAndTheFirstCheckTakesRecordZero) {
+    CTestMap map;
+    ASSERT_TRUE(map.Get());
+    EXPECT_EQ(map.View()[0].szName[0], kPrinterMapEndMark);
+    CSlotWindow wnd;
+    HWND other = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"Printer A", APPSEL_STATUS, wnd.Get(), &other), 0);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_STREQ(map.View()[0].szName, L"Printer A");
+    EXPECT_EQ(map.View()[0].hStatusWindow, Value(wnd.Get()));
+    EXPECT_EQ(map.View()[0].hPreferencesWindow, 0u);
+    EXPECT_EQ(map.View()[1].szName[0], kPrinterMapEndMark);
+
+    // The same printer in other letter case finds the live window.
+    CSlotWindow second;
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"PRINTER a", APPSEL_STATUS, second.Get(), &other), 1);
+    EXPECT_EQ(other, wnd.Get());
+    // Kind 2 uses the status window's slot; a kind without a slot answers 1 with no window.
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"Printer A", APPSEL_STATUS_ALT, second.Get(), &other), 1);
+    EXPECT_EQ(other, wnd.Get());
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"Printer A", 7, second.Get(), &other), 1);
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST(SharedPrinterMap, SlotsAreSharedPerPrinterAndFreedWithTheLastWindow) {
+    CTestMap map;
+    CSlotWindow status, prefs, next;
+    HWND other = nullptr;
+    ASSERT_EQ(CheckMapPrinter(map.Get(), L"A", APPSEL_STATUS, status.Get(), &other), 0);
+    ASSERT_EQ(CheckMapPrinter(map.Get(), L"A", APPSEL_PREFERENCES, prefs.Get(), &other), 0);
+    ASSERT_EQ(CheckMapPrinter(map.Get(), L"B", APPSEL_STATUS, status.Get(), &other), 0);
+    EXPECT_EQ(map.View()[0].hPreferencesWindow, Value(prefs.Get()));
+
+    ReleaseMapPrinter(map.Get(), L"a", L"", APPSEL_STATUS);
+    EXPECT_EQ(map.View()[0].szName[0], L'A') << "the preferences still use the record";
+    EXPECT_EQ(map.View()[0].hStatusWindow, 0u);
+    ReleaseMapPrinter(map.Get(), L"A", L"", APPSEL_PREFERENCES);
+    EXPECT_EQ(map.View()[0].szName[0], L'\0');
+
+    // A freed record is taken by the next new printer before the end mark moves.
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"C", APPSEL_TRAYICON, next.Get(), &other), 0);
+    EXPECT_STREQ(map.View()[0].szName, L"C");
+    EXPECT_EQ(map.View()[0].hStatusWindow, 0u) << "slots are zeroed when a record is taken";
+    EXPECT_EQ(map.View()[0].hTrayWindow, Value(next.Get()));
+    EXPECT_EQ(map.View()[2].szName[0], kPrinterMapEndMark);
+
+    // An empty printer name with a port: the record is named by the port.
+    ReleaseMapPrinter(map.Get(), L"", L"C", APPSEL_TRAYICON);
+    EXPECT_EQ(map.View()[0].szName[0], L'\0');
+}
+
+TEST(SharedPrinterMap, DeadOrForeignWindowInTheSlotIsTakenOver) {
+    CTestMap map;
+    HWND other = nullptr;
+    {
+        CSlotWindow gone;
+        ASSERT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, gone.Get(), &other), 0);
+    }
+    CSlotWindow mine;
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, mine.Get(), &other), 0);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(map.View()[0].hStatusWindow, Value(mine.Get()));
+
+    // A live window of another class (not a status window) is never handed back.
+    CSlotWindow foreign(L"STATIC");
+    map.View()[0].hStatusWindow = Value(foreign.Get());
+    EXPECT_FALSE(IsMapSlotWindow(foreign.Get(), APPSEL_STATUS));
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, mine.Get(), &other), 0);
+    EXPECT_EQ(other, nullptr);
+    // The tray slot wants the tray program's window class.
+    CSlotWindow tray(kTrayWindowClass);
+    EXPECT_TRUE(IsMapSlotWindow(tray.Get(), APPSEL_TRAYICON));
+    EXPECT_FALSE(IsMapSlotWindow(tray.Get(), APPSEL_PREFERENCES));
+    EXPECT_FALSE(IsMapSlotWindow(mine.Get(), APPSEL_TRAYICON));
+}
+
+TEST(SharedPrinterMap, TrayFormClaimsTheSlotWithThePlaceholder) {
+    CTestMap map;
+    HWND other = nullptr;
+    EXPECT_EQ(CheckMapPrinterTray(map.Get(), L"Tray printer", &other), 0);
+    EXPECT_EQ(map.View()[0].hTrayWindow, ~uint64_t{0});
+    // A second tray start before the first stored its window takes the claim over.
+    EXPECT_EQ(CheckMapPrinterTray(map.Get(), L"Tray printer", &other), 0);
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST(SharedPrinterMap, FullMapRefusesTheNextPrinter) {
+    CTestMap map;
+    HWND other = nullptr;
+    for (int i = 0; i < 499; ++i) {
+        ASSERT_EQ(CheckMapPrinter(map.Get(), (L"Printer " + std::to_wstring(i)).c_str(), APPSEL_PREFERENCES, nullptr,
+                                  &other),
+                  0)
+            << i;
+    }
+    EXPECT_EQ(map.View()[499].szName[0], kPrinterMapEndMark);
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"One too many", APPSEL_PREFERENCES, nullptr, &other), 2);
+    // A known printer is still found, and a freed record makes room again.
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"printer 498", APPSEL_PREFERENCES, nullptr, &other), 0);
+    ReleaseMapPrinter(map.Get(), L"Printer 10", nullptr, APPSEL_PREFERENCES);
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"One too many", APPSEL_PREFERENCES, nullptr, &other), 0);
+    EXPECT_STREQ(map.View()[10].szName, L"One too many");
+}
+
+TEST(SharedPrinterMap, UnterminatedAndOverlongNamesStayWithinTheirField) {
+    CTestMap map;
+    PrinterMapRecord* recs = map.View();
+    const std::wstring full(520, L'A');
+    wmemcpy(recs[0].szName, full.data(), 520);  // no terminator: runs into the unused bytes
+    recs[0].wUnused = L'A';
+    recs[1].szName[0] = kPrinterMapEndMark;
+    HWND other = nullptr;
+    EXPECT_EQ(CheckMapPrinter(map.Get(), std::wstring(519, L'A').c_str(), APPSEL_STATUS, nullptr, &other), 0);
+    EXPECT_EQ(recs[1].szName[519], L'\0');
+    EXPECT_EQ(recs[2].szName[0], kPrinterMapEndMark) << "the 519-character name took a record of its own";
+    EXPECT_EQ(CheckMapPrinter(map.Get(), full.c_str(), APPSEL_STATUS, nullptr, &other), 2);
+    ReleaseMapPrinter(map.Get(), full.c_str(), nullptr, APPSEL_STATUS);
+    EXPECT_EQ(recs[0].szName[0], L'A');
+}
+
+TEST(SharedPrinterMap, TwoProcessesSeeEachOthersRecords) {
+    CTestMap map;
+    CSlotWindow status;
+    HWND other = nullptr;
+    ASSERT_EQ(CheckMapPrinter(map.Get(), L"Shared printer", APPSEL_STATUS, status.Get(), &other), 0);
+
+    // The child finds this process's live status window for the printer.
+    EXPECT_EQ(RunChild(map.Name(), L"SHARED PRINTER", APPSEL_STATUS, status.Get()), 11u);
+    // The child takes a record of its own; its window dies with it.
+    EXPECT_EQ(RunChild(map.Name(), L"Child printer", APPSEL_TRAYICON, nullptr), 10u);
+    EXPECT_STREQ(map.View()[1].szName, L"Child printer");
+    EXPECT_NE(map.View()[1].hTrayWindow, 0u);
+    CSlotWindow tray(kTrayWindowClass);
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"Child printer", APPSEL_TRAYICON, tray.Get(), &other), 0);
+    EXPECT_EQ(map.View()[1].hTrayWindow, Value(tray.Get()));
+}
+
+TEST(SharedPrinterMap, MultiExecuteCheckKeepsTheMappingForTheCaller) {
+    const std::wstring port = L"KLVTESTPORT_" + std::to_wstring(GetCurrentProcessId());
+    CSlotWindow prefs;
+    HWND other = nullptr;
+    HANDLE mapping = nullptr;
+    EXPECT_EQ(MultiExecuteCheck(L"", port.c_str(), APPSEL_PREFERENCES, prefs.Get(), &other, &mapping), 0);
+    ASSERT_NE(mapping, nullptr);
+    CScopedHandle held(mapping);
+    HANDLE second = nullptr;
+    EXPECT_EQ(MultiExecuteCheck(nullptr, port.c_str(), APPSEL_PREFERENCES, nullptr, &other, &second), 1);
+    CScopedHandle heldSecond(second);
+    EXPECT_EQ(other, prefs.Get());
+    ReleaseMapPrinter(mapping, L"", port.c_str(), APPSEL_PREFERENCES);
+    EXPECT_EQ(MultiExecuteCheck(L"", port.c_str(), APPSEL_STATUS, nullptr, &other, nullptr), 2);
+
+    wchar_t name[MAX_PATH];
+    EXPECT_EQ(GetMapFileName(port.c_str(), name), static_cast<int>(wcslen(kDefaultPrinterMapName)));
+    EXPECT_STREQ(name, kDefaultPrinterMapName);
+}
+
+TEST(SharedPrinterMap, TrayProgramStoresItsWindowAfterTheClaim) {
+    const std::wstring port = L"KLVTRAYPORT_" + std::to_wstring(GetCurrentProcessId());
+    wchar_t mapName[MAX_PATH];
+    ASSERT_GT(GetMapFileName(port.c_str(), mapName), 0);
+    CScopedHandle map(CreatePrinterMap(mapName));
+    ASSERT_TRUE(map.IsValid());
+    HWND other = nullptr;
+    ASSERT_EQ(CheckMapPrinterTray(map.Get(), port.c_str(), &other), 0);
+    CSlotWindow tray(kTrayWindowClass);
+    EXPECT_EQ(SethWindow(L"", port.c_str(), tray.Get()), 0);
+    // A second tray program for the port now finds the first one's window.
+    EXPECT_EQ(CheckMapPrinterTray(map.Get(), port.c_str(), &other), 1);
+    EXPECT_EQ(other, tray.Get());
+    ReleaseMapPrinter(map.Get(), nullptr, port.c_str(), APPSEL_TRAYICON);
+    EXPECT_EQ(SethWindow(L"", port.c_str(), tray.Get()), -1) << "the record was freed";
+    EXPECT_EQ(SethWindow(L"", L"", tray.Get()), -1);
+}
+
+int main(int argc, char** argv) {
+    int wargc = 0;
+    wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
+    if (wargv && wargc > 1 && std::wstring(wargv[1]) == kChildSwitch) return ChildMain(wargc, wargv);
+    LocalFree(wargv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,197 @@
+// The progress meter against printers in the spooler: the library that the driver names,
+// jobs the spooler no longer knows, and the spooler questions of the remote form.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include "CProgressMeter.h"
+#include "PrinterFixture.h"
+#include "ProgressTestSupport.h"
+#include "ZvmaInterface.h"
+
+using namespace progresstest;
+
+namespace {
+
+constexpr DWORD kDeadline = 20000;
+const wchar_t kDebugKey[] = L"Software\\Zorva\\KLV3\\Debug";
+
+class SpoolerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_libraries = std::make_unique<StandInLibraries>();
+        ASSERT_TRUE(klvprinters::InstallSampleDriver());
+    }
+    void TearDown() override { m_libraries.reset(); }
+
+private:
+    std::unique_ptr<StandInLibraries> m_libraries;
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SpoolerEnvironment);
+
+// A driver that shares the sample package but has a data file of its own (no install data).
+std::wstring VariantDriver(const wchar_t* suffix, const std::string& progressMeterLine)
+{
+    const std::wstring driver = std::wstring(L"KLV Progress Variant ") + suffix;
+    const std::wstring dataFile = std::wstring(L"KLVPRG") + suffix + L".INI";
+    const std::string text = "[User Mode Printer Driver Information]\r\n" + progressMeterLine + "\r\n";
+    EXPECT_TRUE(klvprinters::InstallDriverVariant(driver, dataFile, text));
+    return driver;
+}
+
+// A RAW job of this process, kept open in the spooler for the scope.
+class ScopedJob {
+public:
+    explicit ScopedJob(const std::wstring& printer)
+    {
+        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+        if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &m_hPrinter, &defaults))
+            return;
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(L"Progress test"), nullptr, const_cast<LPWSTR>(L"RAW")};
+        m_dwJobId = StartDocPrinterW(m_hPrinter, 1, reinterpret_cast<BYTE*>(&doc));
+    }
+    ~ScopedJob()
+    {
+        if (m_dwJobId)
+            EndDocPrinter(m_hPrinter);
+        if (m_hPrinter)
+            ClosePrinter(m_hPrinter);
+    }
+    DWORD Id() const { return m_dwJobId; }
+
+private:
+    HANDLE m_hPrinter = nullptr;
+    DWORD m_dwJobId = 0;
+};
+
+}  // namespace
+
+struct ChoiceCase {
+    const char* name;
+    const char* progressMeterLine;  // null: the sample driver itself
+    const wchar_t* chosenLibrary;
+    LONG chosenLevel;
+    const char* loadedLibrary;
+    const char* openLevel;
+};
+
+class LibraryChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
+{
+    const ChoiceCase& c = GetParam();
+    std::wstring driver = klvprinters::kSampleDriver;
+    if (c.progressMeterLine) {
+        const std::string name(c.name);
+        driver = VariantDriver(std::wstring(name.begin(), name.end()).c_str(), c.progressMeterLine);
+    }
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Choice", driver);
+    ASSERT_TRUE(printer.Ok());
+    // The spooler does not know the scripted job: the debug switch keeps it listed.
+    klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
+    enable.SetDword(1);
+    Simulation sim("id=42;doc=Chosen;steps=1\n");
+    CProgressMeter meter;
+    ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+    EXPECT_STREQ(c.chosenLibrary, meter.GetProgressLibrary());
+    EXPECT_EQ(c.chosenLevel, meter.GetInterfaceLevel());
+    ASSERT_TRUE(meter.AddPMJob(42, 0));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    EXPECT_TRUE(sim.Has({"Library", c.loadedLibrary}));
+    EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Choice", c.openLevel}));
+    if (c.progressMeterLine)
+        klvprinters::RemoveDriver(driver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, LibraryChoice,
+    ::testing::Values(ChoiceCase{"InstallData", nullptr, L"zvipgi10.dll", 2, "zvipgi10.dll", "level=2"},
+                      ChoiceCase{"DataFile", "ProgressMeterI=zvipgi20.dll", L"zvipgi20.dll", 2, "zvipgi20.dll",
+                                 "level=2"},
+                      ChoiceCase{"Missing", "ProgressMeterI=zvipgi99.dll", L"zvipgi99.dll", 2, "zvipgi10.dll",
+                                 "level=1"},
+                      ChoiceCase{"None", "ModelNameI=KLV Inkjet 100", PROGRESS_DEFAULT_LIBRARY, 1, "zvipgi10.dll",
+                                 "level=1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgressSpooler, ServiceNameComesFromTheDriver)
+{
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Service");
+    ASSERT_TRUE(printer.Ok());
+    CProgressMeter meter;
+    ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+    EXPECT_STREQ(L"KLVSRV1", meter.GetServiceName());
+}
+
+TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped)
+{
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Vanish");
+    ASSERT_TRUE(printer.Ok());
+    ScopedJob job(printer.Name());
+    ASSERT_NE(0u, job.Id());
+    Simulation sim("id=" + std::to_string(job.Id()) + ";doc=Real;steps=1\n");
+    klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
+    enable.Delete();
+    CProgressMeter meter;
+    ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+    ASSERT_TRUE(meter.AddPMJob(9999, 0));
+    ASSERT_TRUE(meter.AddPMJob(job.Id(), 0));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    EXPECT_FALSE(sim.Has({"job=9999"})) << "the forgotten job is never opened";
+    EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Vanish", ("job=" + std::to_string(job.Id())).c_str()}));
+    EXPECT_TRUE(sim.Has({"EndProgress"}));
+}
+
+TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs)
+{
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Keep");
+    ASSERT_TRUE(printer.Ok());
+    Simulation sim("id=9999;doc=Forgotten;steps=1\n");
+    klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
+    enable.SetDword(1);
+    CProgressMeter meter;
+    ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+    ASSERT_TRUE(meter.AddPMJob(9999, 0));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Keep", "job=9999"}));
+    EXPECT_TRUE(sim.Has({"EndProgress"}));
+}
+
+TEST(ProgressSpooler, RawJobIsNotAnEmfJob)
+{
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Raw");
+    ASSERT_TRUE(printer.Ok());
+    ScopedJob job(printer.Name());
+    ASSERT_NE(0u, job.Id());
+    EXPECT_FALSE(IsEmfJob(printer.Name().c_str(), job.Id()));
+    EXPECT_FALSE(IsEmfJob(printer.Name().c_str(), 9999));
+    EXPECT_FALSE(IsEmfJob(L"KLV No Such Printer", job.Id()));
+}
+
+TEST(ProgressSpooler, ServerDespoolingFollowsThePrinterData)
+{
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Despool");
+    ASSERT_TRUE(printer.Ok());
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExW(&version));
+#pragma GCC diagnostic pop
+    if (version.dwMajorVersion < 6)
+        GTEST_SKIP() << "before Windows Vista every server despools";
+    EXPECT_FALSE(IsServerDespooling(printer.Name().c_str()));
+    HANDLE hPrinter = nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.Name().c_str()), &hPrinter, &defaults));
+    for (DWORD dwSetting : {1u, 0u}) {
+        ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                  SetPrinterDataW(hPrinter, const_cast<LPWSTR>(L"EMFDespoolingSetting"), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(&dwSetting), sizeof(dwSetting)));
+        EXPECT_EQ(dwSetting ? TRUE : FALSE, IsServerDespooling(printer.Name().c_str())) << dwSetting;
+    }
+    ClosePrinter(hPrinter);
+    EXPECT_FALSE(IsServerDespooling(L"KLV No Such Printer"));
+}
