@@ -167,7 +167,7 @@ TEST_F(PictureCtrl, AnimationCyclesItsFrames) {
     dlg.onInit = [&](HWND hDlg) {
         picture.Attach(GetDlgItem(hDlg, IDC_PICTURE), FALSE);
         picture.m_iWidth = picture.m_iHeight = 16;
-        picture.m_iPeriod = 60;
+        picture.m_iPeriod = 200;
         const int ids[] = {IDB_FRAME_RED, IDB_FRAME_GREEN, IDB_FRAME_BLUE};
         EXPECT_TRUE(picture.SetAnimation(3, ids));
         EXPECT_FALSE(picture.SetAnimation(3, nullptr)) << "null ids";
