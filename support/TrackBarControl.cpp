@@ -1,6 +1,7 @@
 #include "TrackBarControl.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ControlClasses.h"
 #include "GdiObjects.h"
@@ -97,7 +98,7 @@ void SetRange(TrackBarState& st, int iLow, int iHigh) {
         iHigh = 1;
     }
     st.iOffset = iLow;
-    st.iMaximum = iHigh - iLow;
+    st.iMaximum = static_cast<int>(std::min<long long>(static_cast<long long>(iHigh) - iLow, INT_MAX));
     st.iMinimum = 0;
     st.iPosition = std::clamp(st.iPosition, 0, st.iMaximum);
     st.iPrevPosition = std::clamp(st.iPrevPosition, 0, st.iMaximum);
@@ -361,7 +362,13 @@ void DrawTicks(HDC hdc, const TrackBarState& st, HPEN hText) {
     SelectObject(hdc, hText);
     const int yTop = st.iTrackY - st.iInset3 + 14;
     if (st.bTicks) {
-        for (int i = 0; i < st.iMaximum; i += st.iTickFrequency) Line(hdc, PositionX(st, i), yTop, PositionX(st, i), yTop + 3);
+        // With more positions than pixels, ticks closer than a pixel fall together: step over them.
+        const int iPerPixel = st.geometry.PositionsPerPixel();
+        const int iStep = st.iTickFrequency * ((iPerPixel + st.iTickFrequency - 1) / st.iTickFrequency);
+        for (long long i = 0; i < st.iMaximum; i += iStep) {
+            const int x = PositionX(st, static_cast<int>(i));
+            Line(hdc, x, yTop, x, yTop + 3);
+        }
     }
     Line(hdc, PositionX(st, 0), yTop, PositionX(st, 0), yTop + 4);
     Line(hdc, PositionX(st, st.iMaximum), yTop, PositionX(st, st.iMaximum), yTop + 4);

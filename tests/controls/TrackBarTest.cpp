@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ControlClasses.h"
 #include "ControlsTestSupport.h"
 #include "TestResIds.h"
@@ -163,6 +165,17 @@ TEST_F(TrackBarWindow, HostileGeometriesNeitherHangNorCrash) {
             EXPECT_EQ(Cmd(hNarrow, TBC_GETPOS, 0), 600);
             Cmd(hNarrow, TBC_STEP, 1);
             EXPECT_EQ(Cmd(hNarrow, TBC_GETPOS, 0), 601);
+            // A huge range with a tick at every position still paints at once.
+            HWND hLarge = GetDlgItem(hDlg, IDC_TRACK_LARGE);
+            Cmd(hLarge, TBC_SETMAXIMUM, 0x7FFFFFFF);
+            Cmd(hLarge, TBC_SETTICKS, 1);
+            const DWORD dwStart = GetTickCount();
+            RedrawWindow(hLarge, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            EXPECT_LT(GetTickCount() - dwStart, 1000u);
+            EXPECT_EQ(Cmd(hLarge, TBC_GETMAXIMUM, 0), 0x7FFFFFFF);
+            Cmd(hLarge, TBC_SETRANGE, MAKELPARAM(10, 20));
+            Cmd(hLarge, TBC_SETMAXIMUM, INT_MIN);  // ordered; the span is limited, no overflow
+            EXPECT_EQ(Cmd(hLarge, TBC_GETPOS, 0), INT_MIN);
         });
         DialogDriver::MouseDown(hNarrow, 6, 10);
         DialogDriver::MouseMove(hNarrow, 11, 10);
