@@ -53,12 +53,34 @@ function(klv_test name)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
+  klv_test_properties(${name} "${A_TIMEOUT}" "${A_LOCKS}")
+endfunction()
+
+# Time limit (300 s unless given) and resource locks of a ctest entry.
+function(klv_test_properties name timeout locks)
+  if(NOT timeout)
+    set(timeout 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
-  if(A_LOCKS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+endfunction()
+
+# klv_test_variant(NAME TARGET [DISPLAY_8BIT] [ENV VAR=value ...] [ARGS ...] [LOCKS ...]) : one more
+# ctest entry for a test program of klv_test, run on the 8-bit (palette) Xvfb display in the 8-bit
+# Wine prefix and/or with other environment values (for example LANG=ja_JP LC_ALL=ja_JP) and
+# program arguments.
+function(klv_test_variant name target)
+  cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT" "ENV;ARGS;LOCKS" ${ARGN})
+  set(script "exec \"$0\" \"$@\"")
+  if(A_DISPLAY_8BIT)
+    set(script "export DISPLAY=\"\${KLV_DISPLAY_8BIT:?the 8-bit display is not running}\" WINEPREFIX=\"\${KLV_WINEPREFIX_8BIT:?}\"; ${script}")
+  endif()
+  add_test(NAME ${name} COMMAND /bin/sh -c "${script}" ${CMAKE_SOURCE_DIR}/cmake/wine-run $<TARGET_FILE:${target}> ${A_ARGS})
+  klv_test_properties(${name} "${A_TIMEOUT}" "${A_LOCKS}")
+  if(A_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
   endif()
 endfunction()
 

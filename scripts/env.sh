@@ -69,10 +69,27 @@ klv_start_session() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -p >/dev/null 2>&1 || true
   "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
+  klv_configure_prefix
+  # Palette (8-bit) test runs use a prefix and server of their own, whose desktop runs on the
+  # 8-bit display too (one server with desktops on both displays fails on unmanaged windows).
+  export KLV_WINEPREFIX_8BIT="$KLV_BUILD_DIR/wineprefix8"
+  (
+    export WINEPREFIX="$KLV_WINEPREFIX_8BIT" DISPLAY="$KLV_DISPLAY_8BIT"
+    "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
+    wineserver -p >/dev/null 2>&1 || true
+    klv_configure_prefix
+  )
+}
+
+# Without a window manager, Wine waits 2 s for every managed window it hides (dialogs):
+# windows of the test prefixes are left unmanaged.
+klv_configure_prefix() {
+  "$KLV_ROOT/cmake/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
 }
 
 klv_stop_session() {
   wineserver -k >/dev/null 2>&1 || true
+  [ -z "${KLV_WINEPREFIX_8BIT:-}" ] || WINEPREFIX="$KLV_WINEPREFIX_8BIT" wineserver -k >/dev/null 2>&1 || true
   [ -z "${KLV_XVFB_PID:-}" ] || kill "$KLV_XVFB_PID" 2>/dev/null || true
   [ -z "${KLV_XVFB8_PID:-}" ] || kill "$KLV_XVFB8_PID" 2>/dev/null || true
   wait 2>/dev/null || true

@@ -1,0 +1,37 @@
+// An owner-drawn push button (BS_OWNERDRAW in the template) with an icon, a caption in its own
+// font and a 3-D frame; the owner dialog calls DrawItem from its WM_DRAWITEM.
+#pragma once
+#include <windows.h>
+
+#include "CWStr.h"
+
+class COwnerDrawButton {
+public:
+    COwnerDrawButton() = default;
+    virtual ~COwnerDrawButton();
+    COwnerDrawButton(const COwnerDrawButton&) = delete;
+    COwnerDrawButton& operator=(const COwnerDrawButton&) = delete;
+
+    virtual void DrawItem(const DRAWITEMSTRUCT* pItem);
+
+    // Subclasses the button (the object's window when 0) so that focus changes redraw it.
+    void Attach(HWND hControl);
+    // Makes the font once and sets it on the button; FALSE without a window.
+    BOOL ApplyFont();
+
+    HWND m_hWnd = nullptr;
+    int m_iIconLeft = 0;
+    int m_iIconHeight = 0;
+    int m_iIconWidth = 0;
+    HICON m_hIcon = nullptr;  // set by the owner
+    CWStr m_strText;
+    HBRUSH m_hFaceBrush = nullptr;  // 0: button face
+    HFONT m_hFont = nullptr;
+    int m_iWeight = 0;
+    int m_iPointSize = 9;
+    CWStr m_strFaceName = L"MS Sans Serif";
+    WNDPROC m_pfnPrevProc = nullptr;
+
+protected:
+    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+};

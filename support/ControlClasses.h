@@ -1,0 +1,21 @@
+// Registration of the custom control classes "ZVInkMeterLIB" and "ZVTrackBarLIB" with the module
+// whose dialog templates use them (the driver's resource library), and their shared paint step.
+#pragma once
+#include <windows.h>
+
+extern const char INK_METER_CLASS[];  // "ZVInkMeterLIB"
+extern const char TRACK_BAR_CLASS[];  // "ZVTrackBarLIB"
+
+// Registers both classes for hModule; the results of the registrations are not checked. TRUE.
+BOOL RegisterControlClasses(HINSTANCE hModule);
+void UnregisterControlClasses(HINSTANCE hModule);
+
+// WM_PAINT of either class: draws with the painter of the window's class name.
+void PaintControl(HWND hWnd);
+
+// The rectangle a child covers in its parent's client area, invalidated with erase so that the
+// parent draws behind a transparent control (the window itself when it has no parent).
+void InvalidateInParent(HWND hWnd);
+
+// Colour of the pixels that the controls leave transparent.
+const COLORREF CONTROL_TRANSPARENT_COLOR = RGB(0x00, 0x80, 0x80);

@@ -1,0 +1,249 @@
+#include "DialogDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace klvtest {
+
+namespace {
+const UINT WM_INVOKE = WM_APP + 0x71;
+const UINT WM_ABORT = WM_APP + 0x72;
+const UINT WM_FLUSH = WM_APP + 0x73;
+const wchar_t INVOKER_CLASS[] = L"KlvTestInvoker";
+const DWORD ABORT_GRACE_MS = 5000;
+const int ABORT_CODE = -2;
+
+struct FindDialog {
+    LPCWSTR lpszTitle;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindDialogProc(HWND hWnd, LPARAM lParam) {
+    auto* pFind = reinterpret_cast<FindDialog*>(lParam);
+    wchar_t szClass[16] = {};
+    GetClassNameW(hWnd, szClass, 16);
+    if (lstrcmpW(szClass, L"#32770") != 0 || !IsWindowVisible(hWnd)) return TRUE;
+    if (pFind->lpszTitle) {
+        wchar_t szTitle[256] = {};
+        GetWindowTextW(hWnd, szTitle, 256);
+        if (lstrcmpW(szTitle, pFind->lpszTitle) != 0) return TRUE;
+    }
+    pFind->hFound = hWnd;
+    return FALSE;
+}
+
+BOOL CALLBACK EndDialogProc(HWND hWnd, LPARAM) {
+    wchar_t szClass[16] = {};
+    GetClassNameW(hWnd, szClass, 16);
+    if (lstrcmpW(szClass, L"#32770") == 0) EndDialog(hWnd, ABORT_CODE);
+    return TRUE;
+}
+
+LPARAM PointParam(int x, int y) { return MAKELPARAM(x, y); }
+}  // namespace
+
+COLORREF Capture::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_cx || y >= m_cy) return CLR_INVALID;
+    const uint32_t p = m_pixels[static_cast<size_t>(y) * m_cx + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+bool Capture::Near(int x, int y, COLORREF cr, int iRadius) const {
+    for (int dy = -iRadius; dy <= iRadius; ++dy)
+        for (int dx = -iRadius; dx <= iRadius; ++dx)
+            if (At(x + dx, y + dy) == cr) return true;
+    return false;
+}
+
+Capture CaptureClient(HWND hWnd) {
+    Capture cap;
+    RECT rc;
+    if (!GetClientRect(hWnd, &rc) || rc.right <= 0 || rc.bottom <= 0) return cap;
+    HDC hdcWindow = GetDC(hWnd);
+    HDC hdcMem = CreateCompatibleDC(hdcWindow);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = rc.right;
+    bi.bmiHeader.biHeight = -rc.bottom;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HBITMAP hDib = CreateDIBSection(hdcWindow, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    if (hDib && pBits) {
+        HGDIOBJ hOld = SelectObject(hdcMem, hDib);
+        BitBlt(hdcMem, 0, 0, rc.right, rc.bottom, hdcWindow, 0, 0, SRCCOPY);
+        GdiFlush();
+        cap.m_cx = rc.right;
+        cap.m_cy = rc.bottom;
+        const auto* p = static_cast<const uint32_t*>(pBits);
+        cap.m_pixels.assign(p, p + static_cast<size_t>(rc.right) * rc.bottom);
+        SelectObject(hdcMem, hOld);
+    }
+    if (hDib) DeleteObject(hDib);
+    DeleteDC(hdcMem);
+    ReleaseDC(hWnd, hdcWindow);
+    return cap;
+}
+
+DialogDriver::DialogDriver(DWORD dwDeadlineMs) : m_dwDeadlineMs(dwDeadlineMs) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = InvokerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = INVOKER_CLASS;
+    RegisterClassW(&wc);  // fails harmlessly when already registered
+    m_dwUiThread = GetCurrentThreadId();
+    m_hInvoker = CreateWindowExW(0, INVOKER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    m_hUiDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+DialogDriver::~DialogDriver() {
+    if (m_hInvoker) DestroyWindow(m_hInvoker);
+    if (m_hUiDone) CloseHandle(m_hUiDone);
+}
+
+LRESULT CALLBACK DialogDriver::InvokerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_INVOKE) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 1;
+    }
+    if (uMsg == WM_FLUSH) {
+        SetEvent(reinterpret_cast<HANDLE>(lParam));
+        return 0;
+    }
+    if (uMsg == WM_ABORT) {
+        EndAllDialogs();
+        return 0;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+void DialogDriver::EndAllDialogs() {
+    EnumThreadWindows(GetCurrentThreadId(), EndDialogProc, 0);
+    PostQuitMessage(ABORT_CODE);
+}
+
+DWORD WINAPI DialogDriver::DriverThread(LPVOID pParam) {
+    auto* pThis = static_cast<DialogDriver*>(pParam);
+    (*pThis->m_pDrive)(*pThis);
+    return 0;
+}
+
+DWORD WINAPI DialogDriver::WatchdogThread(LPVOID pParam) {
+    auto* pThis = static_cast<DialogDriver*>(pParam);
+    if (WaitForSingleObject(pThis->m_hUiDone, pThis->m_dwDeadlineMs) == WAIT_OBJECT_0) return 0;
+    pThis->m_bTimedOut = true;
+    PostMessageW(pThis->m_hInvoker, WM_ABORT, 0, 0);
+    if (WaitForSingleObject(pThis->m_hUiDone, ABORT_GRACE_MS) == WAIT_OBJECT_0) return 0;
+    std::fprintf(stderr, "dialog thread hung past the deadline of %lu ms: ending the test program\n",
+                 static_cast<unsigned long>(pThis->m_dwDeadlineMs));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return 0;
+}
+
+int DialogDriver::Run(const std::function<int()>& run, const std::function<void(DialogDriver&)>& drive) {
+    m_pDrive = &drive;
+    m_bTimedOut = false;
+    ResetEvent(m_hUiDone);
+    HANDLE hWatchdog = CreateThread(nullptr, 0, WatchdogThread, this, 0, nullptr);
+    HANDLE hDriver = CreateThread(nullptr, 0, DriverThread, this, 0, nullptr);
+    const int iResult = run();
+    // The driver may still wait on this thread: keep handling sent messages until it ends.
+    const DWORD dwStart = GetTickCount();
+    while (hDriver && MsgWaitForMultipleObjects(1, &hDriver, FALSE, 100, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // handles sent messages only
+        if (GetTickCount() - dwStart > m_dwDeadlineMs) {
+            ADD_FAILURE() << "driver thread did not end";
+            break;
+        }
+    }
+    SetEvent(m_hUiDone);
+    if (hWatchdog) WaitForSingleObject(hWatchdog, INFINITE);
+    if (hDriver) CloseHandle(hDriver);
+    if (hWatchdog) CloseHandle(hWatchdog);
+    if (m_bTimedOut) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ADD_FAILURE() << "dialog did not end within " << m_dwDeadlineMs << " ms";
+    }
+    return iResult;
+}
+
+HWND DialogDriver::WaitForDialog(LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
+    FindDialog find{lpszTitle, nullptr};
+    WaitUntil(
+        [&] {
+            find.hFound = nullptr;
+            EnumThreadWindows(m_dwUiThread, FindDialogProc, reinterpret_cast<LPARAM>(&find));
+            return find.hFound != nullptr;
+        },
+        dwTimeoutMs);
+    return find.hFound;
+}
+
+bool DialogDriver::WaitUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs) {
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - dwStart >= dwTimeoutMs) return false;
+        Sleep(10);
+    }
+}
+
+bool DialogDriver::OnUiThread(const std::function<void()>& fn, DWORD dwTimeoutMs) {
+    DWORD_PTR dwResult = 0;
+    return SendMessageTimeoutW(m_hInvoker, WM_INVOKE, 0, reinterpret_cast<LPARAM>(&fn), SMTO_NORMAL, dwTimeoutMs,
+                               &dwResult) != 0;
+}
+
+bool DialogDriver::Flush(DWORD dwTimeoutMs) {
+    HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!hDone) return false;
+    bool bDone = PostMessageW(m_hInvoker, WM_FLUSH, 0, reinterpret_cast<LPARAM>(hDone)) &&
+                 WaitForSingleObject(hDone, dwTimeoutMs) == WAIT_OBJECT_0;
+    if (bDone) CloseHandle(hDone);  // else the late message may still set it: left open
+    return bDone;
+}
+
+Capture DialogDriver::CaptureWindow(HWND hWnd) {
+    Capture cap;
+    OnUiThread([&] {
+        RedrawWindow(GetAncestor(hWnd, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        cap = CaptureClient(hWnd);
+    });
+    return cap;
+}
+
+std::wstring DialogDriver::Text(HWND hWnd) {
+    wchar_t szText[1024] = {};
+    GetWindowTextW(hWnd, szText, 1024);
+    return szText;
+}
+
+void DialogDriver::Click(HWND hWnd, int x, int y) {
+    MouseDown(hWnd, x, y);
+    MouseUp(hWnd, x, y);
+}
+
+void DialogDriver::MouseDown(HWND hWnd, int x, int y) { PostMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y)); }
+void DialogDriver::MouseMove(HWND hWnd, int x, int y) { PostMessageW(hWnd, WM_MOUSEMOVE, MK_LBUTTON, PointParam(x, y)); }
+void DialogDriver::MouseUp(HWND hWnd, int x, int y) { PostMessageW(hWnd, WM_LBUTTONUP, 0, PointParam(x, y)); }
+
+void DialogDriver::KeyDown(HWND hWnd, UINT vk, bool bRepeat) {
+    const LPARAM lParam = 1 | (static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | (bRepeat ? (1 << 30) : 0);
+    PostMessageW(hWnd, WM_KEYDOWN, vk, lParam);
+}
+
+void DialogDriver::KeyUp(HWND hWnd, UINT vk) {
+    const LPARAM lParam = 1 | (static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | (1 << 30) | (1u << 31);
+    PostMessageW(hWnd, WM_KEYUP, vk, lParam);
+}
+
+void DialogDriver::PressButton(HWND hDlg, int iId) {
+    PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(iId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hDlg, iId)));
+}
+
+}  // namespace klvtest

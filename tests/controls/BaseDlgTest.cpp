@@ -1,0 +1,231 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "CLabelFont.h"
+#include "CTextStyle.h"
+#include "ControlsTestSupport.h"
+#include "TestResIds.h"
+#include "WindowText.h"
+
+using klvtest::DialogDriver;
+
+namespace {
+
+// A plain top-level window to own the dialogs.
+class ParentWindow {
+public:
+    ParentWindow() {
+        m_hWnd = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    }
+    ~ParentWindow() { DestroyWindow(m_hWnd); }
+    HWND Get() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd;
+};
+
+}  // namespace
+
+using BaseDlg = ControlsTest;
+
+TEST_F(BaseDlg, ModelessLoopReturnsQuitCodeAndReenablesParent) {
+    ParentWindow parent;
+    TestDialog dlg(IDD_MODELESS, false, parent.Get());
+    bool bParentDisabledWhileOpen = false;
+    const int iResult = RunDriven(dlg, [&](DialogDriver&, HWND hDlg) {
+        bParentDisabledWhileOpen = !IsWindowEnabled(parent.Get());
+        EXPECT_EQ(DialogDriver::ItemText(hDlg, IDC_LABEL), L"Label");
+        DialogDriver::PressButton(hDlg, IDOK);  // EndDialog (2), PostQuitMessage (2)
+    });
+    EXPECT_EQ(iResult, 2);
+    EXPECT_TRUE(bParentDisabledWhileOpen);
+    EXPECT_TRUE(IsWindowEnabled(parent.Get()));
+    EXPECT_EQ(dlg.iAttachCalls, 1);
+    EXPECT_EQ(dlg.hAttachWindow, dlg.GetSafeHwnd());
+    EXPECT_FALSE(IsWindow(dlg.GetSafeHwnd()));
+}
+
+TEST_F(BaseDlg, DisabledParentStaysDisabled) {
+    ParentWindow parent;
+    EnableWindow(parent.Get(), FALSE);
+    TestDialog dlg(IDD_MODELESS, false, parent.Get());
+    EXPECT_EQ(RunDriven(dlg, [](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDOK); }), 2);
+    EXPECT_FALSE(IsWindowEnabled(parent.Get()));
+}
+
+TEST_F(BaseDlg, CannotStartGivesMinusOneAndLeavesParentEnabled) {
+    ParentWindow parent;
+    TestDialog noTemplate(0, false, parent.Get());
+    EXPECT_EQ(noTemplate.Run(), -1);
+    TestDialog missingTemplate(999, false, parent.Get());
+    EXPECT_EQ(missingTemplate.Run(), -1);
+    EXPECT_TRUE(IsWindowEnabled(parent.Get()));
+    TestDialog modalNoTemplate(0, true);
+    EXPECT_EQ(modalNoTemplate.Run(), -1);
+}
+
+TEST_F(BaseDlg, DialogIsCentredOnTheScreen) {
+    for (bool bModal : {false, true}) {
+        TestDialog dlg(IDD_MODELESS, bModal);
+        RECT rc{};
+        RunDriven(dlg, [&](DialogDriver&, HWND hDlg) {
+            GetWindowRect(hDlg, &rc);
+            DialogDriver::PressButton(hDlg, IDOK);
+        });
+        const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+        EXPECT_EQ(rc.left, (GetSystemMetrics(SM_CXSCREEN) - cx) / 2) << "modal " << bModal;
+        EXPECT_EQ(rc.top, (GetSystemMetrics(SM_CYSCREEN) - cy) / 2) << "modal " << bModal;
+    }
+}
+
+TEST_F(BaseDlg, ModalDialogReturnsEndDialogCode) {
+    TestDialog dlg(IDD_MODELESS, true);
+    EXPECT_EQ(RunDriven(dlg, [](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDCANCEL); }), 3);
+}
+
+TEST_F(BaseDlg, PreTranslateMessageKeepsMessagesFromTheDialog) {
+    TestDialog dlg(IDD_MODELESS, false);
+    int iSwallowed = 0;
+    dlg.onPreTranslate = [&](MSG* pMsg) {
+        if (pMsg->message == WM_COMMAND && LOWORD(pMsg->wParam) == IDCANCEL) {
+            ++iSwallowed;
+            return TRUE;
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(RunDriven(dlg, [](DialogDriver& d, HWND hDlg) {
+                  DialogDriver::PressButton(hDlg, IDCANCEL);  // swallowed: the dialog stays
+                  d.Flush();
+                  EXPECT_TRUE(IsWindowVisible(hDlg));
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }),
+              2);
+    EXPECT_EQ(iSwallowed, 1);
+}
+
+TEST_F(BaseDlg, HungDialogFailsAtTheDeadline) {
+    // The driver never closes the dialog: the harness ends it at the deadline and reports it.
+    TestDialog dlg(IDD_MODELESS, false);
+    DialogDriver driver(500);
+    int iResult = 0;
+    EXPECT_NONFATAL_FAILURE(iResult = driver.Run([&] { return dlg.Run(); }, [](DialogDriver&) {}), "did not end within");
+    EXPECT_EQ(iResult, -2);
+    EXPECT_TRUE(driver.TimedOut());
+}
+
+// ---- double-byte font fix-up ----
+
+struct FontCase {
+    WORD wTemplate;
+    const wchar_t* pszFace;
+    int iPoints;
+    bool bReplaced;  // on a double-byte system
+};
+
+class DialogFont : public ControlsTest, public ::testing::WithParamInterface<FontCase> {};
+
+TEST_P(DialogFont, ReplacedOnlyOnDoubleByteSystems) {
+    const FontCase& c = GetParam();
+    const bool bDbcs = GetSystemMetrics(SM_DBCSENABLED) != 0;
+    if (std::getenv("KLV_EXPECT_DBCS")) {
+        ASSERT_TRUE(bDbcs) << "this run expects a Japanese user (LANG=ja_JP)";
+    }
+    TestDialog dlg(c.wTemplate, false);
+    LOGFONTW lfDialog{}, lfChild{}, lfFixed{};
+    HFONT hFixed = nullptr;
+    int iLogPixelsY = 96;
+    RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
+        d.OnUiThread([&] {
+            hFixed = dlg.FixedFont();
+            if (hFixed) GetObjectW(hFixed, sizeof lfFixed, &lfFixed);
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0)), sizeof lfDialog, &lfDialog);
+            GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(hDlg, IDC_LABEL, WM_GETFONT, 0, 0)), sizeof lfChild, &lfChild);
+            HDC hdc = GetDC(hDlg);
+            iLogPixelsY = GetDeviceCaps(hdc, LOGPIXELSY);
+            ReleaseDC(hDlg, hdc);
+        });
+        DialogDriver::PressButton(hDlg, IDOK);
+    });
+    LOGFONTW lfGui{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lfGui, &lfGui);
+    if (bDbcs && c.bReplaced) {
+        // The children carry the replacement (the dialog's own WM_GETFONT keeps the template's).
+        ASSERT_NE(hFixed, nullptr);
+        EXPECT_STREQ(lfFixed.lfFaceName, lfGui.lfFaceName);
+        EXPECT_STREQ(lfChild.lfFaceName, lfGui.lfFaceName);
+        const LONG lHeight = c.iPoints == 8 ? lfGui.lfHeight : -MulDiv(c.iPoints, iLogPixelsY, 72);
+        EXPECT_EQ(lfFixed.lfHeight, lHeight);
+        EXPECT_EQ(lfChild.lfHeight, lHeight);
+    } else {
+        EXPECT_EQ(hFixed, nullptr);
+        EXPECT_STREQ(lfDialog.lfFaceName, c.pszFace);
+        EXPECT_STREQ(lfChild.lfFaceName, c.pszFace);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, DialogFont,
+                         ::testing::Values(FontCase{IDD_FONT_MSSANS_9, L"MS Sans Serif", 9, true},
+                                           FontCase{IDD_FONT_MSSANS_8, L"MS Sans Serif", 8, true},
+                                           FontCase{IDD_FONT_HELV_9, L"Helv", 9, true},
+                                           FontCase{IDD_FONT_TAHOMA_9, L"Tahoma", 9, false}));
+
+// ---- window text and label fonts ----
+
+TEST_F(BaseDlg, WindowTextIsReadWholeAtEveryLength) {
+    HWND hWnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (int iLength : {0, 1, 62, 63, 64, 127, 128, 300}) {
+        const std::wstring strText(iLength, L'x');
+        SetWindowTextW(hWnd, strText.c_str());
+        CWStr str(L"old");
+        GetWindowTextString(hWnd, str);
+        EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(str)), strText) << iLength;
+        EXPECT_EQ(str.GetLength(), iLength);
+    }
+    DestroyWindow(hWnd);
+}
+
+TEST_F(BaseDlg, LabelFontsNeedAWindowAndUseTheirSettings) {
+    CLabelFont none;
+    EXPECT_FALSE(none.Apply());
+    CTextStyle noStyle;
+    EXPECT_FALSE(noStyle.ApplyFont());
+    EXPECT_EQ(noStyle.m_crText, GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(noStyle.m_crBack, GetSysColor(COLOR_BTNFACE));
+
+    HWND hWnd = CreateWindowExW(0, L"STATIC", L"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HDC hdc = GetDC(nullptr);
+    const int iDpi = GetDeviceCaps(hdc, LOGPIXELSY);
+    ReleaseDC(nullptr, hdc);
+
+    CLabelFont heavy(hWnd, TRUE);
+    ASSERT_TRUE(heavy.Apply());
+    HFONT hFirst = heavy.m_hFont;
+    ASSERT_TRUE(heavy.Apply());
+    EXPECT_EQ(heavy.m_hFont, hFirst) << "made once";
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hWnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, -MulDiv(10, iDpi, 72));
+    EXPECT_EQ(lf.lfWeight, 900);
+    EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif");
+
+    CTextStyle style;
+    style.m_hWnd = hWnd;
+    style.m_iPointSize = 14;
+    style.m_bItalic = 1;
+    style.m_strFaceName = L"Arial";
+    ASSERT_TRUE(style.ApplyFont());
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hWnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, -MulDiv(14, iDpi, 72));
+    EXPECT_TRUE(lf.lfItalic);
+    EXPECT_STREQ(lf.lfFaceName, L"Arial");
+    style.SetBackColor(10, 20, 30);
+    EXPECT_EQ(style.m_crBack, RGB(10, 20, 30));
+    LOGBRUSH lb{};
+    ASSERT_TRUE(GetObjectW(style.m_hBackBrush, sizeof lb, &lb));
+    EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
+    DestroyWindow(hWnd);
+}
