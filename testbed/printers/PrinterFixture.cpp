@@ -165,4 +165,19 @@ ScopedTestPrinter::ScopedTestPrinter(std::wstring printer, const std::wstring& d
 
 ScopedTestPrinter::~ScopedTestPrinter() { RemoveTestPrinter(m_printer); }
 
+std::wstring PrinterPort(const std::wstring& printer) {
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, nullptr)) return L"";
+    DWORD needed = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    std::wstring port;
+    if (needed && GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        if (info->pPortName) port = info->pPortName;
+    }
+    ClosePrinter(hPrinter);
+    return port;
+}
+
 }  // namespace klvprinters

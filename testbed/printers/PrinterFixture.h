@@ -34,6 +34,8 @@ bool RemoveDriver(const std::wstring& driverName);
 // folder as port; an existing printer of that name is replaced. Installs nothing.
 bool AddTestPrinter(const std::wstring& printer, const std::wstring& driver = kSampleDriver);
 bool RemoveTestPrinter(const std::wstring& printer);
+// The port of an installed printer; empty when the spooler does not know it.
+std::wstring PrinterPort(const std::wstring& printer);
 
 // A printer that exists for one scope (removed again at its end).
 class ScopedTestPrinter {

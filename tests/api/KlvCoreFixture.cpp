@@ -32,21 +32,6 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     return text;
 }
 
-std::wstring PrinterPort(const std::wstring& printer) {
-    HANDLE hPrinter = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, nullptr)) return L"";
-    DWORD needed = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    std::wstring port;
-    if (GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-        if (info->pPortName) port = info->pPortName;
-    }
-    ClosePrinter(hPrinter);
-    return port;
-}
-
 }  // namespace
 
 tqsim::ByteString TextReply(const std::string& fields) { return tqsim::TextBytes("@BDC ST\r\n" + fields + "\f"); }
@@ -77,7 +62,7 @@ SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefiniti
     m_ok = klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
            klvprinters::InstallDriverVariant(m_driver, base + L".INI", dataFile) &&
            klvprinters::AddTestPrinter(m_printer, m_driver);
-    m_port = PrinterPort(m_printer);
+    m_port = klvprinters::PrinterPort(m_printer);
     m_ok = m_ok && !m_port.empty();
     DeleteMonitoringKey();
 }

@@ -1,5 +1,7 @@
 #include "ChannelTestSupport.h"
 
+#include "MessagePump.h"
+
 namespace channeltest {
 
 namespace {
@@ -32,18 +34,7 @@ LRESULT CALLBACK MessageSink::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
 }
 
 bool MessageSink::WaitFor(size_t nCount, DWORD dwTimeoutMs, UINT uMsg) {
-    const ULONGLONG deadline = GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (Count(uMsg) >= nCount) return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-    }
+    return PumpUntil([&] { return Count(uMsg) >= nCount; }, dwTimeoutMs);
 }
 
 void MessageSink::Pump(DWORD dwMilliseconds) {

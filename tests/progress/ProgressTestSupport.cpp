@@ -136,25 +136,6 @@ LRESULT CALLBACK NoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD dwTimeoutMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now < 20 ? deadline - now : 20),
-                                  QS_ALLINPUT);
-    }
-}
-
 StatusServer::StatusServer(const Simulation& simulation, const std::wstring& protseq)
     : m_pipe(L"KLVTEST_PM_" + UniqueSuffix())
 {

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+
+#include "MessagePump.h"
 #include <string>
 #include <vector>
 
@@ -76,7 +78,7 @@ private:
 };
 
 // Pumps the thread's messages until the predicate holds or the deadline passes.
-bool PumpUntil(const std::function<bool()>& done, DWORD dwTimeoutMs);
+
 
 // The status service stand-in, started for one test and always stopped at its end.
 class StatusServer {
