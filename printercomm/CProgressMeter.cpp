@@ -2,6 +2,7 @@
 #include "CDatReader.h"
 #include "CPrinterHandle.h"
 #include "CTraceLog.h"
+#include "PrinterDriverInfo.h"
 #include <process.h>
 #include <vector>
 #include <winspool.h>
@@ -112,23 +113,16 @@ void CProgressMeter::ChooseProgressLibrary()
 CWStr CProgressMeter::GetVifPath()
 {
     CTraceLog trace(L"CProgressMeter::GetVifPath");
-    CPrinterHandle hPrinter(m_strPrinter);
-    if (!hPrinter.IsOpen())
+    CPrinterDriverInfo driver;
+    if (!driver.LoadByPrinter(m_strPrinter, 2))
         return CWStr();
-    DWORD cbNeeded = 0;
-    GetPrinterDriverW(hPrinter.Get(), nullptr, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded < sizeof(DRIVER_INFO_2W))
-        return CWStr();
-    std::vector<BYTE> buffer(cbNeeded);
-    if (!GetPrinterDriverW(hPrinter.Get(), nullptr, 2, buffer.data(), cbNeeded, &cbNeeded))
-        return CWStr();
-    const auto* pInfo = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-    if (!pInfo->pDataFile)
+    const CWStr strDataFile = driver.DataFile();
+    if (strDataFile.IsEmpty())
         return CWStr();
     WCHAR szName[MAX_PATH] = L"";
     GetPrivateProfileStringW(L"User Mode Printer Driver Information", L"ProgressMeterI", L"", szName,
-                             ARRAYSIZE(szName), pInfo->pDataFile);
-    trace.Print(L"%s : ProgressMeterI = %s\n", pInfo->pDataFile, szName);
+                             ARRAYSIZE(szName), strDataFile);
+    trace.Print(L"%s : ProgressMeterI = %s\n", static_cast<LPCWSTR>(strDataFile), szName);
     return CWStr(szName);
 }
 
