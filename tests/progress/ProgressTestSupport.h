@@ -4,11 +4,10 @@
 #pragma once
 #include <windows.h>
 #include <functional>
-
-#include "MessagePump.h"
 #include <string>
 #include <vector>
 
+#include "MessagePump.h"
 #include "TestSupport.h"
 
 namespace progresstest {
@@ -76,9 +75,6 @@ private:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     HWND m_hWnd = nullptr;
 };
-
-// Pumps the thread's messages until the predicate holds or the deadline passes.
-
 
 // The status service stand-in, started for one test and always stopped at its end.
 class StatusServer {
