@@ -1,5 +1,5 @@
 // Module-wide state of klvcore.dll that outlives a single export call. The objects are built
-// when the host loads the library, in the order of ModuleState.cpp, and torn down in reverse.
+// when the host loads the library, in the order of LibraryState.cpp, and torn down in reverse.
 #pragma once
 #include <windows.h>
 
