@@ -20,11 +20,11 @@ klv_install_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   klv_log "installing: ${missing[*]}"
   local sudo=""
+  # sudo drops the environment: the front end is passed through env.
   [ "$(id -u)" -ne 0 ] && sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
   echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections 2>/dev/null || true
-  $sudo apt-get update -qq >/dev/null
-  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
 klv_build() {
