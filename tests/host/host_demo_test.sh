@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the demo scenario through klvhost and checks each step's decoded line.
-set -u
+set -uo pipefail
 wine_run=$1 testbed=$2
 printer="KLV Host Demo Test"
 "$wine_run" "$testbed/klvprinters.exe" install >/dev/null </dev/null || { echo "cannot install the driver"; exit 1; }
