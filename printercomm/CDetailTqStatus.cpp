@@ -109,7 +109,7 @@ int CDetailTqStatus::ReadAndStoreReply() {
     if (!IsChannelOpen()) return -1;
     std::vector<BYTE> reply;
     BOOL bQuery = FALSE;
-    const int nRead = ReadStatus(reply, 1, &bQuery);
+    const int nRead = ReadStatus(reply, &bQuery);
     log.Print(L"TQGetStatus : %d\n", nRead);
     if (nRead == 0) return 0;
     if (nRead < 0) {
