@@ -1,5 +1,6 @@
 #include "CCheckBid.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "CDatReader.h"
@@ -19,7 +20,7 @@ void CCheckBid::JudgementBiDirectionalModule() {
     LONG nVersion = static_cast<LONG>(GetTqApiVersion(m_strDriverName, m_strPrinterName));
     WriteDebugLogNumber(L"CCheckBid::JudgementBiDirectionalModule : TQAPI Version", nVersion);
     if (nVersion != 0) {
-        m_nGeneration = nVersion >= 4 ? 4 : nVersion == 3 ? 3 : nVersion == 2 ? 2 : 1;
+        m_nGeneration = std::clamp<LONG>(nVersion, 1, 4);
         return;
     }
     CWStr strKey = GetDriverDefinitionKey(m_strDriverName);

@@ -109,7 +109,7 @@ int CDetailTqStatus::ReadAndStoreReply() {
     if (!IsChannelOpen()) return -1;
     std::vector<BYTE> reply;
     BOOL bQuery = FALSE;
-    const int nRead = ReadStatus(reply, 1, &bQuery);
+    const int nRead = ReadStatus(reply, &bQuery);
     log.Print(L"TQGetStatus : %d\n", nRead);
     if (nRead == 0) return 0;
     if (nRead < 0) {
@@ -133,10 +133,6 @@ int CDetailTqStatus::ReadAndStoreReply() {
     return 1;
 }
 
-void CDetailTqStatus::Post(UINT uMsg, int iValue) const {
-    PostMessageW(m_Target.hWnd, uMsg, static_cast<WPARAM>(iValue), 0);
-}
-
 int CDetailTqStatus::PollVerdict(BOOL& bModelConfirmed) {
     if (ProbePrinting()) {
         const int iVerdict = GetComStatusResult();
@@ -157,17 +153,18 @@ void CDetailTqStatus::PollOnce(BOOL& bModelConfirmed) {
     int iVerdict = PollVerdict(bModelConfirmed);
     if (!m_Thread.IsRunning()) return;
     if (iVerdict < 0) {
-        Post(WM_RESULT_TQDEVICEID, iVerdict);
+        m_Target.Report(WM_RESULT_TQDEVICEID, static_cast<WPARAM>(iVerdict));
         return;
     }
     int iOpen = 1;
     if (!IsChannelOpen()) iOpen = OpenStatusChannel();
     if (IsChannelOpen()) {
-        if (iVerdict == 1 && m_Thread.IsRunning()) Post(WM_RESULT_TQSTATUS, GetPrinterStatus());
+        if (iVerdict == 1 && m_Thread.IsRunning())
+            m_Target.Report(WM_RESULT_TQSTATUS, static_cast<WPARAM>(GetPrinterStatus()));
         return;
     }
     if (iOpen == -1) iVerdict = -1;
-    Post(WM_RESULT_TQSTCHANNEL, iVerdict);
+    m_Target.Report(WM_RESULT_TQSTCHANNEL, static_cast<WPARAM>(iVerdict));
 }
 
 void CDetailTqStatus::TqStatusThreadMain() {

@@ -51,7 +51,6 @@ private:
     // The verdict of one poll: the communication state while printing, else the model check.
     int PollVerdict(BOOL& bModelConfirmed);
     void PollOnce(BOOL& bModelConfirmed);
-    void Post(UINT uMsg, int iValue) const;
     int ReadStoredReply() const;
     int ReadAndStoreReply();
 

@@ -1,7 +1,6 @@
 #include "CGetPrinterStatus.h"
 
 #include <cwchar>
-#include <new>
 #include <vector>
 
 #include "CAStr.h"
@@ -12,24 +11,8 @@
 #include "DriverPaths.h"
 #include "PrinterFunctions.h"
 #include "SafeLibraryLoad.h"
+#include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"
-
-namespace {
-
-// A zeroed buffer of size + 1 bytes for an answer the library announced; false when the size
-// is beyond belief or the memory cannot be had.
-template <class T>
-bool AllocAnswerBuffer(std::vector<T>& buffer, int nSize) {
-    if (nSize <= 0 || nSize > TQ_MAX_ANSWER_SIZE) return false;
-    try {
-        buffer.assign((static_cast<size_t>(nSize) + 1 + sizeof(T) - 1) / sizeof(T), T{});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 int CGetPrinterStatus::ProcMain(LPCWSTR lpszPrinter, HGLOBAL* phStatus) {
     CTraceLog log(L"CGetPrinterStatus::ProcMain");
@@ -141,12 +124,13 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR lpszPrinter) {
     if (nSize <= 0) return GPS_ERR_NO_CHANNEL;
     std::vector<TqChannelEntry> entries;
     if (!AllocAnswerBuffer(entries, nSize)) return GPS_ERR_MEMORY;
+    // Only the entries within the size + 1 bytes asked for count: the size the second call
+    // may write back is not the buffer's.
+    const int nCapacity = WholeAnswerEntries<TqChannelEntry>(nSize);
     int nCount = TqGuardedCall(log, L"TQGetAvailableChannel", [&] {
         return m_pfnTQGetAvailableChannel(TQ_KIND_PRINTER, strName, entries.data(), &nSize);
     });
     if (nCount <= 0) return nCount;
-    // Only the entries within the size + 1 bytes asked for count.
-    int nCapacity = static_cast<int>((static_cast<size_t>(nSize) + 1) / sizeof(TqChannelEntry));
     if (nCount > nCapacity) nCount = nCapacity;
     // The status channels in the order of StatusChannelTable; any entry with the id and the
     // status bit counts.

@@ -27,7 +27,7 @@ using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFre
 class CUtilityLibrary {
 public:
     explicit CUtilityLibrary(LPCWSTR lpszPath)
-        : m_hModule(lpszPath != nullptr && *lpszPath != L'\0' ? LoadLibraryW(lpszPath) : nullptr) {}
+        : m_hModule(lpszPath != nullptr && *lpszPath != L'\0' ? LoadLibrarySafely(lpszPath) : nullptr) {}
 
     bool Loaded() const { return m_hModule != nullptr; }
     bool Has(const char* lpszName) const

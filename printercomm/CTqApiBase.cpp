@@ -7,6 +7,7 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "ModuleGlobals.h"
+#include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"
 #include "SafeLibraryLoad.h"
 
@@ -114,12 +115,11 @@ int CTqApiBase::TQGetAvailableChannel(int nKind, LPCWSTR lpszName, const TqChann
     int nResult = TqGuardedCall(log, L"TQGetAvailableChannel",
                                 [&] { return m_Api.TQGetAvailableChannel(nKind, strName, nullptr, &nSize); });
     if (nResult != TQ_ERR_SIZE_RETURNED || nSize <= 0) return nResult;
-    if (nSize > TQ_MAX_ANSWER_SIZE) return TQ_ERR_GENERAL;
 
     // size + 1 zeroed bytes; the count is clamped to the whole entries that fit.
-    const size_t cbBuffer = static_cast<size_t>(nSize) + 1;
-    const int nCapacity = static_cast<int>(cbBuffer / sizeof(TqChannelEntry));
-    std::vector<TqChannelEntry> entries(cbBuffer / sizeof(TqChannelEntry) + 1, TqChannelEntry{});
+    std::vector<TqChannelEntry> entries;
+    if (!AllocAnswerBuffer(entries, nSize)) return TQ_ERR_GENERAL;
+    const int nCapacity = WholeAnswerEntries<TqChannelEntry>(nSize);
     int nCount = TqGuardedCall(log, L"TQGetAvailableChannel",
                                [&] { return m_Api.TQGetAvailableChannel(nKind, strName, entries.data(), &nSize); });
     log.Print(L"TQGetAvailableChannel : %d\n", nCount);
@@ -145,9 +145,8 @@ CWStr CTqApiBase::TQGetDeviceID(int nKind, LPCWSTR lpszName) {
     int nSize = 0;
     cache.nLastResult =
         TqGuardedCall(log, L"TQGetDeviceID", [&] { return m_Api.TQGetDeviceID(nKind, strName, nullptr, &nSize); });
-    if (cache.nLastResult != TQ_ERR_SIZE_RETURNED || nSize <= 0 || nSize > TQ_MAX_ANSWER_SIZE) return CWStr();
-
-    std::vector<char> buffer(static_cast<size_t>(nSize) + 1, 0);
+    std::vector<char> buffer;
+    if (cache.nLastResult != TQ_ERR_SIZE_RETURNED || !AllocAnswerBuffer(buffer, nSize)) return CWStr();
     cache.nLastResult = TqGuardedCall(log, L"TQGetDeviceID",
                                       [&] { return m_Api.TQGetDeviceID(nKind, strName, buffer.data(), &nSize); });
     log.Print(L"TQGetDeviceID : %d\n", cache.nLastResult);

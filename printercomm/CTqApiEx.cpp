@@ -1,7 +1,7 @@
 #include "CTqApiEx.h"
-#include <new>
 #include "CTraceLog.h"
 #include "PrinterCommands.h"
+#include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"
 
 CTqApiEx::CTqApiEx(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode)
@@ -52,13 +52,8 @@ int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs) {
     if (nResult == TQ_ERR_NO_DATA) return 0;
     if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return nResult;
     if (nSize <= 0) return 0;
-    if (nSize > kMaxReplySize) return TQ_ERR_SIZE_RETURNED;
     std::vector<BYTE> buffer;
-    try {
-        buffer.assign(static_cast<size_t>(nSize) + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return TQ_ERR_SIZE_RETURNED;
-    }
+    if (!AllocAnswerBuffer(buffer, nSize)) return TQ_ERR_SIZE_RETURNED;
     int nRead = nSize;
     nResult =
         TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, buffer.data(), &nRead, nWaitMs); });

@@ -7,8 +7,6 @@ class CTqApiEx : public CTqApiChannel {
 public:
     // How long a reply may take on a local channel.
     static constexpr int kLocalReplyWaitMs = 5000;
-    // Replies longer than this are refused as the allocation failure (-4).
-    static constexpr int kMaxReplySize = 1 << 20;
 
     CTqApiEx(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode);
     // Closes an open channel.

@@ -1,6 +1,6 @@
 #include "CTqStatChannel.h"
-#include <new>
 #include "CTraceLog.h"
+#include "TqAnswerBuffer.h"
 
 namespace {
 // The status channels of a one-shot read, in the order they are tried.
@@ -51,18 +51,13 @@ int CTqStatChannel::OpenStatusChannel() {
     return OpenChannel() > 0 ? 1 : 0;
 }
 
-int CTqStatChannel::ReadStatus(std::vector<BYTE>& buffer, int nExtra, BOOL* pbQuery) {
+int CTqStatChannel::ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery) {
     *pbQuery = TRUE;
     int nSize = 0;
     const int nQuery = TQGetStatus(m_hChannel, nullptr, &nSize);
     if (nQuery <= 0 && nQuery != TQ_ERR_SIZE_RETURNED) return nQuery;
     *pbQuery = FALSE;
-    if (nSize <= 0 || nSize > kMaxStatusSize) return -2;
-    try {
-        buffer.assign(static_cast<size_t>(nSize) + nExtra, 0);
-    } catch (const std::bad_alloc&) {
-        return -2;
-    }
+    if (!AllocAnswerBuffer(buffer, nSize)) return -2;
     int nRead = nSize;
     const int nResult = TQGetStatus(m_hChannel, buffer.data(), &nRead);
     if (nResult > 0) {
@@ -77,7 +72,7 @@ int CTqStatChannel::GetPrinterStatus() {
     if (!IsChannelOpen()) return -1;
     std::vector<BYTE> buffer;
     BOOL bQuery = FALSE;
-    const int nResult = ReadStatus(buffer, 0, &bQuery);
+    const int nResult = ReadStatus(buffer, &bQuery);
     log.Print(L"TQGetStatus : %d\n", nResult);
     if (nResult <= 0) return nResult;
     log.Dump(buffer.data(), static_cast<int>(buffer.size()), L"Binary Status Reply:");

@@ -17,8 +17,6 @@
 class CTqStatChannel : public CTqApiChannel {
 public:
     static constexpr DWORD kFirstPauseMs = 500;
-    // Status replies longer than this are refused as an allocation failure.
-    static constexpr int kMaxStatusSize = 1 << 20;
 
     // No channel yet; mode bits 3.
     CTqStatChannel(int nKind, LPCWSTR lpszName);
@@ -43,11 +41,11 @@ public:
 
 protected:
     virtual void TqStatusThreadMain();
-    // Two-call TQGetStatus into a zeroed buffer of the reported size plus nExtra bytes: the
-    // query's result when it is 0 or negative (but -4), -2 when no buffer could be had, else
-    // the read's result (the reply's bytes in buffer). *pbQuery tells whether the result is
-    // the query's.
-    int ReadStatus(std::vector<BYTE>& buffer, int nExtra, BOOL* pbQuery);
+    // Two-call TQGetStatus into a zeroed buffer of the reported size plus one byte: the
+    // query's result when it is 0 or negative (but -4), -2 when no buffer could be had (also
+    // for a size beyond TQ_MAX_ANSWER_SIZE), else the read's result (the reply's bytes in
+    // buffer). *pbQuery tells whether the result is the query's.
+    int ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery);
 
     CWorkerThread m_Thread;
     TqReportTarget m_Target;

@@ -302,7 +302,6 @@ void FaultPoint(const char* entry, const char* phase, int kind, const char* name
 
 const char* Phase(const void* buffer) { return buffer ? "read" : "query"; }
 
-
 int TQInitializeWork() {
     Call call("TQInitialize", "", 0);
     int result = 0;
@@ -325,7 +324,7 @@ int TQReleaseWork() {
 }
 
 int TQGetDeviceIDWork(int kind, const char* name, char* buffer, int* size) {
-    Call call("TQGetDeviceID", buffer ? "read" : "query", kind, name);
+    Call call("TQGetDeviceID", Phase(buffer), kind, name);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
     StateLock lock;
@@ -343,7 +342,7 @@ int TQGetDeviceIDWork(int kind, const char* name, char* buffer, int* size) {
 }
 
 int TQGetAvailableChannelWork(int kind, const char* name, void* buffer, int* size) {
-    Call call("TQGetAvailableChannel", buffer ? "read" : "query", kind, name);
+    Call call("TQGetAvailableChannel", Phase(buffer), kind, name);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
     StateLock lock;
@@ -421,7 +420,7 @@ int TQReceiveCancelWork(int handle) {
 }
 
 int TQGetStatusWork(int handle, void* buffer, int* size) {
-    Call call("TQGetStatus", buffer ? "read" : "query", handle);
+    Call call("TQGetStatus", Phase(buffer), handle);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
     StateLock lock;
@@ -465,7 +464,7 @@ int TQSendWork(int handle, const void* data, int length) {
 }
 
 int TQReceiveWork(int handle, void* buffer, int* size, int waitMs) {
-    Call call("TQReceive", buffer ? "read" : "query", handle);
+    Call call("TQReceive", Phase(buffer), handle);
     call.Log().Add("wait", waitMs);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);

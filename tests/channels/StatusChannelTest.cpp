@@ -30,6 +30,18 @@ std::vector<int> Params(const std::vector<PostedMessage>& msgs) {
     return out;
 }
 
+// An owner without a window: the reports its callback got on the status thread.
+struct CallbackOwner {
+    std::vector<std::pair<UINT, int>> calls;
+    CScopedHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    static void Record(void* user, UINT msg, WPARAM wParam, LPARAM) {
+        auto* o = static_cast<CallbackOwner*>(user);
+        o->calls.emplace_back(msg, static_cast<int>(static_cast<INT_PTR>(wParam)));
+        SetEvent(o->done.Get());
+    }
+};
+
 // The status threads against the simulator, with a monitoring key for the printer. The
 // keys are shared by the prefix (LOCKS monitorkeys).
 class StatusChannelTest : public channeltest::SimulatorTest {
@@ -208,6 +220,20 @@ TEST_F(StatusChannelTest, AnotherModelIsReportedAndNeverRead) {
     EXPECT_TRUE(sim.Calls("TQGetStatus").empty());
 }
 
+TEST_F(StatusChannelTest, PollingWithoutAWindowReportsThroughTheCallback) {
+    ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
+    AddKey();
+    CallbackOwner owner;
+    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
+    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    ASSERT_EQ(status.StartStatusThread(nullptr, CallbackOwner::Record, &owner), 1);
+    ASSERT_EQ(WaitForSingleObject(owner.done.Get(), 3000), WAIT_OBJECT_0);
+    status.EndStatusThread(TRUE);
+    ASSERT_FALSE(owner.calls.empty());
+    EXPECT_EQ(owner.calls[0].first, static_cast<UINT>(WM_RESULT_TQDEVICEID));
+    EXPECT_EQ(owner.calls[0].second, -2);
+}
+
 TEST_F(StatusChannelTest, NoStatusChannelIsReported) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
     AddKey();
@@ -283,19 +309,10 @@ TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
 
 TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
-    struct Owner {
-        std::vector<std::pair<UINT, int>> calls;
-        HANDLE done;
-    } owner{{}, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    CScopedHandle done(owner.done);
+    CallbackOwner owner;
     CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
-    auto callback = [](void* user, UINT msg, WPARAM wParam, LPARAM) {
-        auto* o = static_cast<Owner*>(user);
-        o->calls.emplace_back(msg, static_cast<int>(static_cast<INT_PTR>(wParam)));
-        SetEvent(o->done);
-    };
-    ASSERT_EQ(channel.StartStatusThread(nullptr, callback, &owner), 1);
-    ASSERT_EQ(WaitForSingleObject(owner.done, 3000), WAIT_OBJECT_0);
+    ASSERT_EQ(channel.StartStatusThread(nullptr, CallbackOwner::Record, &owner), 1);
+    ASSERT_EQ(WaitForSingleObject(owner.done.Get(), 3000), WAIT_OBJECT_0);
     channel.EndStatusThread(TRUE);
     ASSERT_EQ(owner.calls.size(), 1u);
     EXPECT_EQ(owner.calls[0].first, static_cast<UINT>(WM_RESULT_TQSTCHANNEL));
