@@ -68,7 +68,9 @@ TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd)
     ASSERT_TRUE(WaitJobsDone());
     meter.Destroy();
 
-    // One status per progress step, and one when the job is done.
+    // One status per progress step, and one when the job is done. The last one may still be
+    // in the queue when the job leaves the list.
+    PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 3; }, 2000);
     EXPECT_EQ(3u, window.Count(WM_PROGRESSIF_STATUS));
     for (const PostedMessage& m : window.messages) {
         EXPECT_EQ(0u, m.wParam);
