@@ -100,17 +100,13 @@ int GetDriverRegString(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCW
 
 int GetInstallPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
     CTraceLog log(L"GetInstallPath()");
+    if (!lpszOut || cchOut == 0) return 0;
+    lpszOut[0] = L'\0';
     WCHAR path[MAX_PATH];
-    if (!GetDriverRegString(path, MAX_PATH, L"InstallPath", lpszDriver, lpszModel, lpszPrinter)) {
-        if (lpszOut && cchOut) lpszOut[0] = L'\0';
-        return 0;
-    }
+    if (!GetDriverRegString(path, MAX_PATH, L"InstallPath", lpszDriver, lpszModel, lpszPrinter)) return 0;
     size_t length = wcslen(path);
     if (length > 0 && path[length - 1] == L'\\') path[length - 1] = L'\0';
-    if (!path[0] || !IsFileExist(path) || FAILED(StringCchCatW(path, MAX_PATH, L"\\"))) {
-        lpszOut[0] = L'\0';
-        return 0;
-    }
+    if (!path[0] || !IsFileExist(path) || FAILED(StringCchCatW(path, MAX_PATH, L"\\"))) return 0;
     log.Print(L"install path %s\n", path);
     return CopyToBuffer(lpszOut, cchOut, path);
 }
