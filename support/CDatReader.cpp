@@ -11,6 +11,13 @@ constexpr DWORD kSaDatNameMax = 64;
 
 bool AnyEmpty(LPCWSTR a, LPCWSTR b, LPCWSTR c) { return !a || !*a || !b || !*b || !c || !*c; }
 
+// The folder of the driver file; the driver path itself when it holds no folder.
+CWStr DriverFolder(const CPrinterDriverInfo& info) {
+    CWStr driverPath = info.DriverPath();
+    CWStr directory = DirectoryOfPath(driverPath);
+    return directory.IsEmpty() ? driverPath : directory;
+}
+
 }  // namespace
 
 CWStr CDatReader::GetPrivateRegString(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCWSTR lpszValueName) {
@@ -51,20 +58,14 @@ LONG CDatReader::GetPrivateRegNumberByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey
 
 CWStr CDatReader::GetDriverDirectory(LPCWSTR lpszPrinter) {
     CPrinterDriverInfo info;
-    if (!info.LoadByPrinter(lpszPrinter, 3)) return CWStr();
-    CWStr driverPath = info.DriverPath();
-    CWStr directory = DirectoryOfPath(driverPath);
-    return directory.IsEmpty() ? driverPath : directory;
+    return info.LoadByPrinter(lpszPrinter, 3) ? DriverFolder(info) : CWStr();
 }
 
 CWStr CDatReader::GetDataFilePath(LPCWSTR lpszPrinter) {
     CPrinterDriverInfo info;
     if (!info.LoadByPrinter(lpszPrinter, 3)) return CWStr();
     CWStr dataFile = info.DataFile();
-    if (dataFile.IsEmpty()) return CWStr();
-    CWStr driverPath = info.DriverPath();
-    CWStr directory = DirectoryOfPath(driverPath);
-    return JoinFolderFile(directory.IsEmpty() ? driverPath : directory, dataFile);
+    return dataFile.IsEmpty() ? CWStr() : JoinFolderFile(DriverFolder(info), dataFile);
 }
 
 CWStr CDatReader::SaDatPathFor(LPCWSTR lpszDataFile, LPCWSTR lpszDirectory) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "DriverPaths.h"
+
 CTempFile::~CTempFile() {
     Close();
     Free();
@@ -51,11 +53,7 @@ BOOL CTempFile::Close() {
 }
 
 BOOL CTempFile::Delete() {
-    if (m_strPath.IsEmpty()) return TRUE;
-    WIN32_FIND_DATAW findData;
-    HANDLE hFind = FindFirstFileW(m_strPath, &findData);
-    if (hFind == INVALID_HANDLE_VALUE) return TRUE;
-    FindClose(hFind);
+    if (!IsFileExist(m_strPath)) return TRUE;
     return DeleteFileW(m_strPath);
 }
 

@@ -26,13 +26,12 @@ bool BeginPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszMod
     return !IsEmptyText(lpszDriver) && !IsEmptyText(lpszModel);
 }
 
-// A driver definition text, through the printer when one is given, else through the driver.
-CWStr DriverDefinition(LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszKey = nullptr) {
-    CWStr key = lpszKey ? CWStr(lpszKey) : GetDriverDefinitionKey(lpszDriver);
-    if (key.IsEmpty()) return CWStr();
+// A text of the install data under the key, through the printer when one is given, else
+// through the driver.
+CWStr InstallDataString(LPCWSTR lpszKey, LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszPrinter) {
     CDatReader reader;
-    return IsEmptyText(lpszPrinter) ? reader.GetPrivateRegStringByDriver(lpszDriver, key, lpszValueName)
-                                    : reader.GetPrivateRegString(lpszPrinter, key, lpszValueName);
+    return IsEmptyText(lpszPrinter) ? reader.GetPrivateRegStringByDriver(lpszDriver, lpszKey, lpszValueName)
+                                    : reader.GetPrivateRegString(lpszPrinter, lpszKey, lpszValueName);
 }
 
 // The install path directly followed by a key of the profile's model section.
@@ -87,26 +86,27 @@ CWStr GetDriverDefinitionKey(LPCWSTR lpszDriver) {
     return key.GetLength() < MAX_PATH ? key : CWStr();
 }
 
+CWStr GetDriverDefinition(LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszPrinter) {
+    CWStr key = GetDriverDefinitionKey(lpszDriver);
+    return key.IsEmpty() ? CWStr() : InstallDataString(key, lpszValueName, lpszDriver, lpszPrinter);
+}
+
 int GetDriverRegString(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszModel,
                        LPCWSTR lpszPrinter) {
     if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel) || IsEmptyText(lpszValueName)) return 0;
-    CWStr value = DriverDefinition(lpszValueName, lpszDriver, lpszPrinter);
+    CWStr value = GetDriverDefinition(lpszValueName, lpszDriver, lpszPrinter);
     return !value.IsEmpty() && CopyToBuffer(lpszOut, cchOut, value);
 }
 
 int GetInstallPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
     CTraceLog log(L"GetInstallPath()");
+    if (!lpszOut || cchOut == 0) return 0;
+    lpszOut[0] = L'\0';
     WCHAR path[MAX_PATH];
-    if (!GetDriverRegString(path, MAX_PATH, L"InstallPath", lpszDriver, lpszModel, lpszPrinter)) {
-        if (lpszOut && cchOut) lpszOut[0] = L'\0';
-        return 0;
-    }
+    if (!GetDriverRegString(path, MAX_PATH, L"InstallPath", lpszDriver, lpszModel, lpszPrinter)) return 0;
     size_t length = wcslen(path);
     if (length > 0 && path[length - 1] == L'\\') path[length - 1] = L'\0';
-    if (!path[0] || !IsFileExist(path) || FAILED(StringCchCatW(path, MAX_PATH, L"\\"))) {
-        lpszOut[0] = L'\0';
-        return 0;
-    }
+    if (!path[0] || !IsFileExist(path) || FAILED(StringCchCatW(path, MAX_PATH, L"\\"))) return 0;
     log.Print(L"install path %s\n", path);
     return CopyToBuffer(lpszOut, cchOut, path);
 }
@@ -131,7 +131,7 @@ int GetProfilePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lps
     CTraceLog log(L"GetProfilePath()");
     if (GetDriverExePath(lpszOut, cchOut, L"Profile", L"", lpszDriver, lpszModel, lpszPrinter)) return 1;
     if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel)) return 0;
-    CWStr value = DriverDefinition(lpszModel, lpszDriver, lpszPrinter, kProfileKey);
+    CWStr value = InstallDataString(kProfileKey, lpszModel, lpszDriver, lpszPrinter);
     return !value.IsEmpty() && CopyToBuffer(lpszOut, cchOut, value);
 }
 

@@ -11,6 +11,9 @@
 
 // "Software\Zorva\KLV3\Driver\" + driver: the key of the driver definitions.
 CWStr GetDriverDefinitionKey(LPCWSTR lpszDriver);
+// A value of the driver definitions, through the printer when one is given, else through the
+// driver; empty when absent.
+CWStr GetDriverDefinition(LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszPrinter);
 
 int GetDriverRegString(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszModel,
                        LPCWSTR lpszPrinter);

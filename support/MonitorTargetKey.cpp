@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "CDatReader.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
@@ -375,15 +374,6 @@ BOOL GetPrinterDriverName(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName) {
 }
 
 int GetDriverModelID(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName, CWStr& szModelID) {
-    szModelID.Empty();
-    if (!lpszDriverName || !*lpszDriverName) return 1;
-    const CWStr key = GetDriverDefinitionKey(lpszDriverName);
-    if (key.IsEmpty()) return 1;
-    CDatReader reader;
-    if (lpszPrinterName && *lpszPrinterName) {
-        szModelID = reader.GetPrivateRegString(lpszPrinterName, key, L"ModelID");
-    } else {
-        szModelID = reader.GetPrivateRegStringByDriver(lpszDriverName, key, L"ModelID");
-    }
+    szModelID = GetDriverDefinition(L"ModelID", lpszDriverName, lpszPrinterName);
     return 1;
 }

@@ -3,7 +3,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "CDatReader.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "CTrayCmdInfo.h"
@@ -104,8 +103,7 @@ int CheckIniFlagIC_JP(LPCWSTR lpszModelID, int* piEnvCheck) {
 BOOL IsMyTargetPrinter(LPCWSTR lpszPrinterName) {
     WCHAR szDriver[MAX_PATH];
     if (!QueryPrinterDriverName(lpszPrinterName, szDriver) || !szDriver[0]) return FALSE;
-    CDatReader reader;
-    CWStr depExe = reader.GetPrivateRegString(lpszPrinterName, GetDriverDefinitionKey(szDriver), L"DepExe");
+    CWStr depExe = GetDriverDefinition(L"DepExe", szDriver, lpszPrinterName);
     if (depExe.IsEmpty()) return FALSE;
     WCHAR szModule[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, szModule, MAX_PATH);

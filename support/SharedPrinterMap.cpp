@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "CDatReader.h"
+#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "DebugLog.h"
 #include "DriverPaths.h"
@@ -135,10 +135,7 @@ BOOL GetMapFileNameOfDriver(LPCWSTR lpszPrinterName, LPWSTR lpszMapName) {
     if (!lpszPrinterName || !*lpszPrinterName || !lpszMapName) return FALSE;
     WCHAR szDriver[MAX_PATH];
     if (!GetPrinterDriverName(lpszPrinterName, szDriver)) return FALSE;
-    const CWStr key = GetDriverDefinitionKey(szDriver);
-    if (key.IsEmpty()) return FALSE;
-    CDatReader reader;
-    const CWStr value = reader.GetPrivateRegString(lpszPrinterName, key, L"MapFileName");
+    const CWStr value = GetDriverDefinition(L"MapFileName", szDriver, lpszPrinterName);
     return !value.IsEmpty() && CopyToBuffer(lpszMapName, MAX_PATH, value);
 }
 
@@ -258,19 +255,14 @@ int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd) {
     LPCWSTR pszName = MapRecordName(lpszPrinterName, lpszPortName);
     WCHAR szMapName[MAX_PATH];
     if (!IsRecordName(pszName) || GetMapFileName(pszName, szMapName) == 0) return -1;
-    HANDLE hMapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, szMapName);
-    if (!hMapping) return -1;
+    CScopedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, szMapName));
+    if (!mapping.IsValid()) return -1;
     int iResult = -1;
-    {
-        CMapView view(hMapping);
-        if (view) {
-            if (PrinterMapRecord* rec = FindRecord(view, pszName)) {
-                WriteSlot(*rec, offsetof(PrinterMapRecord, hTrayWindow), HandleValue(hWnd));
-                iResult = 0;
-            }
-        }
+    CMapView view(mapping.Get());
+    if (PrinterMapRecord* rec = view ? FindRecord(view, pszName) : nullptr) {
+        WriteSlot(*rec, offsetof(PrinterMapRecord, hTrayWindow), HandleValue(hWnd));
+        iResult = 0;
     }
-    CloseHandle(hMapping);
     WriteDebugLogNumber(L"SethWindowSub", iResult);
     return iResult;
 }

@@ -110,6 +110,9 @@ TEST(DriverPaths, InstallPathForms) {
     PathResult missing = Call(GetInstallPath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P");
     EXPECT_EQ(missing.result, 0);
     EXPECT_EQ(missing.path, L"");
+    // No out buffer: 0 whether the folder exists or not.
+    EXPECT_EQ(GetInstallPath(nullptr, MAX_PATH, L"KLV Paths Missing", kModel, L"KLV Paths Missing P"), 0);
+    EXPECT_EQ(GetInstallPath(nullptr, MAX_PATH, kDriver, kModel, kPrinter), 0);
     // The profile file is missing: the model's value of the profile key is taken as it is.
     EXPECT_EQ(Call(GetProfilePath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P").path,
               samples::InstallDir() + L"KLVSMPL.PRF");
