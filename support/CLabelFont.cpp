@@ -2,9 +2,16 @@
 
 #include "GdiObjects.h"
 
-int FontHeightForParent(HWND hWnd, int iPoints) {
-    CWindowDC dc(GetParent(hWnd));
-    return -MulDiv(iPoints, dc.Get() ? GetDeviceCaps(dc, LOGPIXELSY) : 96, 72);
+BOOL ApplyLabelFont(HWND hWnd, HWND hDcWindow, HFONT& hFont, int iPoints, int iWeight, BOOL bItalic, LPCWSTR lpszFace) {
+    if (!hWnd) return FALSE;
+    if (!hFont) {
+        CWindowDC dc(hDcWindow);
+        const int iHeight = -MulDiv(iPoints, dc.Get() ? GetDeviceCaps(dc, LOGPIXELSY) : 96, 72);
+        hFont = CreateFontW(iHeight, 0, 0, 0, iWeight, bItalic, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_SWISS, lpszFace);
+    }
+    SendMessageW(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), FALSE);
+    return TRUE;
 }
 
 CLabelFont::~CLabelFont() {
@@ -12,11 +19,6 @@ CLabelFont::~CLabelFont() {
 }
 
 BOOL CLabelFont::Apply() {
-    if (!m_hWnd) return FALSE;
-    if (!m_hFont)
-        m_hFont = CreateFontW(FontHeightForParent(m_hWnd, 10), 0, 0, 0, m_bHeavy ? 900 : 0, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                              DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
-    return TRUE;
+    return ApplyLabelFont(m_hWnd, m_hWnd ? GetParent(m_hWnd) : nullptr, m_hFont, 10, m_bHeavy ? 900 : 0, FALSE,
+                          L"MS Sans Serif");
 }

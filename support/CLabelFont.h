@@ -18,5 +18,7 @@ public:
     BOOL m_bHeavy = FALSE;
 };
 
-// Character height of a point size on the parent window's device context.
-int FontHeightForParent(HWND hWnd, int iPoints);
+// The font of the labels and owner-drawn buttons: makes hFont once (iPoints on the device context
+// of hDcWindow, or at 96 dpi without one; proof quality, swiss pitch) and sets it on hWnd without
+// redrawing. FALSE when there is no window.
+BOOL ApplyLabelFont(HWND hWnd, HWND hDcWindow, HFONT& hFont, int iPoints, int iWeight, BOOL bItalic, LPCWSTR lpszFace);

@@ -1,11 +1,7 @@
 #include "CLevelBar.h"
 
 #include "GdiObjects.h"
-
-WNDPROC SubclassControl(HWND hControl, void* pObject, WNDPROC pfnProc) {
-    SetWindowLongPtrW(hControl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pObject));
-    return reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hControl, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnProc)));
-}
+#include "SubclassControl.h"
 
 CLevelBar::CLevelBar() : m_crBar(GetSysColor(COLOR_WINDOWTEXT)), m_crBack(GetSysColor(COLOR_WINDOW)) {}
 

@@ -37,6 +37,3 @@ public:
 protected:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 };
-
-// Stores pObject in the control's GWLP_USERDATA and installs pfnProc; the previous procedure.
-WNDPROC SubclassControl(HWND hControl, void* pObject, WNDPROC pfnProc);

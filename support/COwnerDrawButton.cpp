@@ -1,7 +1,8 @@
 #include "COwnerDrawButton.h"
 
-#include "CLevelBar.h"
+#include "CLabelFont.h"
 #include "GdiObjects.h"
+#include "SubclassControl.h"
 
 COwnerDrawButton::~COwnerDrawButton() {
     if (m_hFaceBrush) DeleteObject(m_hFaceBrush);
@@ -14,15 +15,7 @@ void COwnerDrawButton::Attach(HWND hControl) {
 }
 
 BOOL COwnerDrawButton::ApplyFont() {
-    if (!m_hWnd) return FALSE;
-    if (!m_hFont) {
-        CWindowDC dc(m_hWnd);
-        const int iHeight = -MulDiv(m_iPointSize, dc.Get() ? GetDeviceCaps(dc, LOGPIXELSY) : 96, 72);
-        m_hFont = CreateFontW(iHeight, 0, 0, 0, m_iWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_SWISS, m_strFaceName);
-    }
-    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
-    return TRUE;
+    return ApplyLabelFont(m_hWnd, m_hWnd, m_hFont, m_iPointSize, m_iWeight, FALSE, m_strFaceName);
 }
 
 namespace {

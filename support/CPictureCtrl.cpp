@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "CLevelBar.h"
 #include "GdiObjects.h"
 #include "ImageModule.h"
+#include "SubclassControl.h"
 #include "TransparentCopy.h"
 
 namespace {
@@ -61,13 +61,6 @@ HPALETTE PaletteFor(HDC hdc, const DibResource& dib) {
     const auto* pColors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(dib.pInfo) + dib.pInfo->bmiHeader.biSize);
     for (int i = 0; i < PALETTE_COLORS; ++i) pal.entries[i] = {pColors[i].rgbRed, pColors[i].rgbGreen, pColors[i].rgbBlue, 0};
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&pal));
-}
-
-void DrawIconAt(HDC hdc, HINSTANCE hModule, int iId, int x, int y, int cx, int cy) {
-    HICON hIcon = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(iId), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
-    if (!hIcon) return;
-    DrawIconEx(hdc, x, y, hIcon, cx, cy, 0, nullptr, DI_NORMAL);
-    DestroyIcon(hIcon);
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ void CPictureCtrl::Paint() {
 
     if (m_bBlinkState && m_iBlinkIconId && m_hBlinkIcon) DrawIconEx(dc, 0, 0, m_hBlinkIcon, 0, 0, 0, nullptr, DI_NORMAL);
     if (m_bOverlayShown)
-        DrawIconAt(dc, hModule, m_overlay.iIconId, m_overlay.x, m_overlay.y, m_overlay.iWidth, m_overlay.iHeight);
+        DrawResourceIcon(dc, hModule, m_overlay.iIconId, m_overlay.x, m_overlay.y, m_overlay.iWidth, m_overlay.iHeight);
 }
 
 void CPictureCtrl::DrawTransparent(HDC hdc, HBITMAP hBitmap) {

@@ -11,13 +11,8 @@ CTextStyle::~CTextStyle() {
 }
 
 BOOL CTextStyle::ApplyFont() {
-    if (!m_hWnd) return FALSE;
-    if (!m_hFont)
-        m_hFont = CreateFontW(FontHeightForParent(m_hWnd, m_iPointSize), 0, 0, 0, m_iWeight, m_bItalic ? TRUE : FALSE,
-                              FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                              DEFAULT_PITCH | FF_SWISS, m_strFaceName);
-    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
-    return TRUE;
+    return ApplyLabelFont(m_hWnd, m_hWnd ? GetParent(m_hWnd) : nullptr, m_hFont, m_iPointSize, m_iWeight,
+                          m_bItalic ? TRUE : FALSE, m_strFaceName);
 }
 
 void CTextStyle::SetBackColor(BYTE red, BYTE green, BYTE blue) {

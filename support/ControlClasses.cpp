@@ -37,13 +37,36 @@ void UnregisterControlClasses(HINSTANCE hModule) {
     UnregisterClassA(TRACK_BAR_CLASS, hModule);
 }
 
-void PaintControl(HWND hWnd) {
+void* CreateControlState(HWND hWnd, SIZE_T cb) {
+    HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb);
+    void* pState = hMem ? GlobalLock(hMem) : nullptr;
+    if (!pState) {
+        if (hMem) GlobalFree(hMem);
+        return nullptr;
+    }
+    SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(pState));
+    return pState;
+}
+
+void* GetControlState(HWND hWnd) { return reinterpret_cast<void*>(GetWindowLongPtrA(hWnd, 0)); }
+
+void FreeControlState(HWND hWnd, void* pState) {
+    SetWindowLongPtrA(hWnd, 0, 0);
+    HGLOBAL hMem = GlobalHandle(pState);
+    GlobalUnlock(hMem);
+    GlobalFree(hMem);
+}
+
+bool HasClassName(HWND hWnd, LPCSTR lpszClass) {
     char szClass[32] = {};
-    GetClassNameA(hWnd, szClass, sizeof szClass);
+    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && lstrcmpA(szClass, lpszClass) == 0;
+}
+
+void PaintControl(HWND hWnd) {
     CPaintDC dc(hWnd);
-    if (lstrcmpA(szClass, INK_METER_CLASS) == 0)
+    if (HasClassName(hWnd, INK_METER_CLASS))
         PaintInkMeter(hWnd, dc);
-    else if (lstrcmpA(szClass, TRACK_BAR_CLASS) == 0)
+    else if (HasClassName(hWnd, TRACK_BAR_CLASS))
         PaintTrackBar(hWnd, dc);
 }
 

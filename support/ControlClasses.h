@@ -1,5 +1,6 @@
 // Registration of the custom control classes "ZVInkMeterLIB" and "ZVTrackBarLIB" with the module
-// whose dialog templates use them (the driver's resource library), and their shared paint step.
+// whose dialog templates use them (the driver's resource library), and what both share: the state
+// block in the window's extra bytes and the paint step.
 #pragma once
 #include <windows.h>
 
@@ -9,6 +10,15 @@ extern const char TRACK_BAR_CLASS[];  // "ZVTrackBarLIB"
 // Registers both classes for hModule; the results of the registrations are not checked. TRUE.
 BOOL RegisterControlClasses(HINSTANCE hModule);
 void UnregisterControlClasses(HINSTANCE hModule);
+
+// A control's state block of cb bytes: moveable, zero-filled and locked for the window's life, its
+// pointer in the window's first extra bytes. Null when memory runs out.
+void* CreateControlState(HWND hWnd, SIZE_T cb);
+void* GetControlState(HWND hWnd);
+// Clears the pointer and frees the block.
+void FreeControlState(HWND hWnd, void* pState);
+// Whether the window's class name is lpszClass.
+bool HasClassName(HWND hWnd, LPCSTR lpszClass);
 
 // WM_PAINT of either class: draws with the painter of the window's class name.
 void PaintControl(HWND hWnd);

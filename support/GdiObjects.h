@@ -41,6 +41,13 @@ using CBitmap = CGdiObject<HBITMAP>;
 using CRegion = CGdiObject<HRGN>;
 using CPalette = CGdiObject<HPALETTE>;
 
+// A brush of an 8 x 8 monochrome pattern, one row per element in the low byte; drawn with the
+// context's text colour for 0 bits and its background colour for 1 bits.
+inline HBRUSH CreateMonoPatternBrush(const WORD (&awRows)[8]) {
+    CBitmap pattern(CreateBitmap(8, 8, 1, 1, awRows));
+    return CreatePatternBrush(pattern);
+}
+
 // Selects an object into a context for one scope.
 class CSelectObject {
 public:

@@ -10,3 +10,12 @@ inline HINSTANCE ImageModuleOr(HINSTANCE hOwn) {
     HMODULE hBitmap = GetBitmapModuleHandle();
     return hBitmap ? hBitmap : GetResourceModuleHandle();
 }
+
+// Loads an icon resource of the module at cx x cy, draws it at (x, y) and destroys it; a missing
+// icon draws nothing.
+inline void DrawResourceIcon(HDC hdc, HINSTANCE hModule, int iId, int x, int y, int cx, int cy) {
+    HICON hIcon = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(iId), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
+    if (!hIcon) return;
+    DrawIconEx(hdc, x, y, hIcon, cx, cy, 0, nullptr, DI_NORMAL);
+    DestroyIcon(hIcon);
+}

@@ -101,10 +101,8 @@ void FillPattern(HDC hdc, const RECT& rc, COLORREF cr, bool bDots) {
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
     CBrush brush;
     if (bDots) {
-        WORD wBits[8];
-        for (int i = 0; i < 8; ++i) wBits[i] = (i % 4 == 0) ? 0xEE : 0xFF;  // a dot every fourth pixel
-        CBitmap pattern(CreateBitmap(8, 8, 1, 1, wBits));
-        brush.Reset(CreatePatternBrush(pattern));
+        // A dot every fourth pixel.
+        brush.Reset(CreateMonoPatternBrush({0xEE, 0xFF, 0xFF, 0xFF, 0xEE, 0xFF, 0xFF, 0xFF}));
     } else {
         brush.Reset(CreateHatchBrush(HS_DIAGCROSS, cr));
     }
@@ -153,9 +151,9 @@ void FillFront(HDC hdc, const InkMeterState& st, const RECT& rc, int iLevelTop, 
         FillSolid(hdc, rc, GetSysColor(COLOR_BTNFACE));
         return;
     }
-    if (iCmd == INKCMD_CAPACITY_MARK || iCmd == INKCMD_LEVELBAR_MARK || iCmd == INKCMD_CARTRIDGE_MARK)
+    if (IsHatched(iCmd))
         FillPattern(hdc, rcInk, crInk, false);
-    else if (iInkIndex == 11 && iCmd != INKCMD_CAPACITY_MARK)
+    else if (iInkIndex == 11)
         FillGreyRamp(hdc, rcInk);
     else
         FillSolid(hdc, rcInk, crInk);

@@ -192,36 +192,26 @@ void RepaintMeter(HWND hWnd, const InkMeterState& st) {
 }
 
 LRESULT OnCreate(HWND hWnd) {
-    HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(InkMeterState));
-    auto* st = hMem ? static_cast<InkMeterState*>(GlobalLock(hMem)) : nullptr;
-    if (!st) {
-        if (hMem) GlobalFree(hMem);
-        return -1;
-    }
+    auto* st = static_cast<InkMeterState*>(CreateControlState(hWnd, sizeof(InkMeterState)));
+    if (!st) return -1;
     st->bShown = 1;
     st->bShowPercent = 1;
     st->iCommandId = -1;
     st->crBackground = CONTROL_TRANSPARENT_COLOR;
     GetClientRect(hWnd, &st->rcClient);
     st->hPalette = CreateGreyPalette();
-    SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(st));
     return 0;
 }
 
 void OnDestroy(HWND hWnd, InkMeterState* st) {
     if (st->hPalette) DeleteObject(st->hPalette);
-    SetWindowLongPtrA(hWnd, 0, 0);
-    HGLOBAL hMem = GlobalHandle(st);
-    GlobalUnlock(hMem);
-    GlobalFree(hMem);
+    FreeControlState(hWnd, st);
 }
 
 }  // namespace
 
 InkMeterState* GetInkMeterState(HWND hWnd) {
-    char szClass[32] = {};
-    if (!GetClassNameA(hWnd, szClass, sizeof szClass) || lstrcmpA(szClass, INK_METER_CLASS) != 0) return nullptr;
-    return reinterpret_cast<InkMeterState*>(GetWindowLongPtrA(hWnd, 0));
+    return HasClassName(hWnd, INK_METER_CLASS) ? static_cast<InkMeterState*>(GetControlState(hWnd)) : nullptr;
 }
 
 COLORREF InkColorOfIndex(int iIndex) {

@@ -54,27 +54,31 @@ struct TankShape {
     double H() const { return Q.y; }
 };
 
-CRegion PolygonRegion(std::initializer_list<PointD> points) {
+// Up to eight corners in device points (the longest shape, the outline, has seven).
+struct DevicePoints {
     POINT pts[8];
     int n = 0;
-    for (PointD p : points) pts[n++] = ToPoint(p);
-    return CRegion(CreatePolygonRgn(pts, n, WINDING));
+    DevicePoints(std::initializer_list<PointD> points) {
+        for (PointD p : points)
+            if (n < 8) pts[n++] = ToPoint(p);
+    }
+};
+
+CRegion PolygonRegion(std::initializer_list<PointD> points) {
+    const DevicePoints dp(points);
+    return CRegion(CreatePolygonRgn(dp.pts, dp.n, WINDING));
 }
 
 void FillPolygon(HDC hdc, std::initializer_list<PointD> points, COLORREF cr) {
-    POINT pts[8];
-    int n = 0;
-    for (PointD p : points) pts[n++] = ToPoint(p);
+    const DevicePoints dp(points);
     CBrush brush(CreateSolidBrush(cr));
     CSelectObject sel(hdc, brush);
-    Polygon(hdc, pts, n);
+    Polygon(hdc, dp.pts, dp.n);
 }
 
 void DrawPolyline(HDC hdc, std::initializer_list<PointD> points) {
-    POINT pts[8];
-    int n = 0;
-    for (PointD p : points) pts[n++] = ToPoint(p);
-    ::Polyline(hdc, pts, n);
+    const DevicePoints dp(points);
+    ::Polyline(hdc, dp.pts, dp.n);
 }
 
 COLORREF LightTint(COLORREF c) {

@@ -45,22 +45,16 @@ enum KeyState { KEY_IDLE = 0, KEY_DOWN = 1, KEY_REPEATING = 2, KEY_OTHER_DURING_
 thread_local HHOOK t_hArrowHook = nullptr;
 thread_local int t_iArrowHookUsers = 0;
 
-TrackBarState* GetState(HWND hWnd) {
-    return reinterpret_cast<TrackBarState*>(GetWindowLongPtrA(hWnd, 0));
-}
+TrackBarState* GetState(HWND hWnd) { return static_cast<TrackBarState*>(GetControlState(hWnd)); }
 
 bool IsArrowKey(WPARAM vk) { return vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN; }
-
-bool IsTrackBar(HWND hWnd) {
-    char szClass[32] = {};
-    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && lstrcmpA(szClass, TRACK_BAR_CLASS) == 0;
-}
 
 // The key is handed to the slider and reported as handled, so that the dialog manager does not
 // also move the focus to the next control (and back), which would end a held key's repeat.
 LRESULT CALLBACK ArrowKeyHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
-    if (nCode >= 0 && pMsg && pMsg->message == WM_KEYDOWN && IsArrowKey(pMsg->wParam) && IsTrackBar(pMsg->hwnd)) {
+    if (nCode >= 0 && pMsg && pMsg->message == WM_KEYDOWN && IsArrowKey(pMsg->wParam) &&
+        HasClassName(pMsg->hwnd, TRACK_BAR_CLASS)) {
         SendMessageA(pMsg->hwnd, WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
         CallNextHookEx(t_hArrowHook, nCode, wParam, lParam);
         return TRUE;
@@ -155,12 +149,8 @@ void StopInput(HWND hWnd, TrackBarState& st) {
 }
 
 LRESULT OnCreate(HWND hWnd, const CREATESTRUCTA* pcs) {
-    HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TrackBarState));
-    auto* st = hMem ? static_cast<TrackBarState*>(GlobalLock(hMem)) : nullptr;
-    if (!st) {
-        if (hMem) GlobalFree(hMem);
-        return -1;
-    }
+    auto* st = static_cast<TrackBarState*>(CreateControlState(hWnd, sizeof(TrackBarState)));
+    if (!st) return -1;
     GetClientRect(hWnd, &st->rcClient);
     const bool bLarge = st->rcClient.bottom - st->rcClient.top > 22;
     st->iInset1 = bLarge ? 0 : 2;
@@ -175,7 +165,6 @@ LRESULT OnCreate(HWND hWnd, const CREATESTRUCTA* pcs) {
     st->iTickFrequency = 1;
     st->bEnabled = 1;
     ComputeScale(*st);
-    SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(st));
     AddArrowHook(pcs->hInstance);
     return 0;
 }
@@ -183,10 +172,7 @@ LRESULT OnCreate(HWND hWnd, const CREATESTRUCTA* pcs) {
 void OnDestroy(HWND hWnd, TrackBarState* st) {
     StopInput(hWnd, *st);
     RemoveArrowHook();
-    SetWindowLongPtrA(hWnd, 0, 0);
-    HGLOBAL hMem = GlobalHandle(st);
-    GlobalUnlock(hMem);
-    GlobalFree(hMem);
+    FreeControlState(hWnd, st);
 }
 
 LRESULT OnCommand(HWND hWnd, TrackBarState& st, WPARAM wCode, LPARAM lValue) {
@@ -383,12 +369,8 @@ void DrawThumb(HDC hdc, const TrackBarState& st, HPEN hShadow, HPEN hHighlight, 
     POINT body[] = {{l, t}, {r, t}, {r, b}, {x, tip}, {l, b}};
     CBrush brFace(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
     CBrush brChecker;
-    if (!st.bEnabled || st.bDragging) {
-        WORD wBits[8];
-        for (int i = 0; i < 8; ++i) wBits[i] = (i % 2) ? 0x55 : 0xAA;
-        CBitmap pattern(CreateBitmap(8, 8, 1, 1, wBits));
-        brChecker.Reset(CreatePatternBrush(pattern));
-    }
+    if (!st.bEnabled || st.bDragging)
+        brChecker.Reset(CreateMonoPatternBrush({0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}));
     COLORREF crText = SetTextColor(hdc, GetSysColor(COLOR_BTNHIGHLIGHT));
     COLORREF crBk = SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
     {

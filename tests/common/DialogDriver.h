@@ -68,7 +68,6 @@ public:
     // messages keep their order; sent ones, as OnUiThread uses, overtake them).
     bool Flush(DWORD dwTimeoutMs = 5000);
 
-    DWORD UiThreadId() const { return m_dwUiThread; }
     bool TimedOut() const { return m_bTimedOut; }
 
 private:

@@ -36,7 +36,6 @@ int ControlsTest::ScreenDepth() {
 }
 
 TestDialog::TestDialog(WORD wTemplateId, bool bModal, HWND hParent, HINSTANCE hModule) : m_bModal(bModal) {
-    m_hWnd = nullptr;
     m_hModule = hModule;
     m_hParent = hParent;
     m_wTemplateId = wTemplateId;
