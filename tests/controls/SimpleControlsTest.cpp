@@ -150,7 +150,14 @@ TEST_F(PictureCtrl, PaletteBitmapKeepsItsColour) {
         picture.SetAnimation(1, &id);
     };
     RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
-        Capture cap = d.CaptureWindow(GetDlgItem(hDlg, IDC_PICTURE));
+        // The control takes the bitmap's size when it first paints.
+        HWND hPicture = GetDlgItem(hDlg, IDC_PICTURE);
+        DialogDriver::WaitUntil([&] {
+            RECT rc{};
+            return GetWindowRect(hPicture, &rc) && rc.right - rc.left == 16;
+        });
+        d.Flush();
+        Capture cap = d.CaptureWindow(hPicture);
         // Sized to the bitmap, so the resource was read whole. On palette displays the colour
         // depends on what the system palette holds (other programs realise theirs too).
         EXPECT_EQ(cap.Width(), 16);
