@@ -1,5 +1,6 @@
 #include "CProgressMeter.h"
 #include "CDatReader.h"
+#include "DriverPaths.h"
 #include "CPrinterHandle.h"
 #include "CTraceLog.h"
 #include "PrinterDriverInfo.h"
@@ -92,7 +93,7 @@ void CProgressMeter::ChooseProgressLibrary()
     CWStr strKey;
     const CWStr strDriver = CDatReader::GetDriverNameOfPrinter(m_strPrinter);
     if (!strDriver.IsEmpty())
-        strKey.Format(L"Software\\Zorva\\KLV3\\Driver\\%s", static_cast<LPCWSTR>(strDriver));
+        strKey = GetDriverDefinitionKey(strDriver);
     CWStr strLibrary = datReader.GetPrivateRegString(m_strPrinter, strKey, L"ProgressDllName");
     LONG lLevel = 2;
     if (strLibrary.IsEmpty())

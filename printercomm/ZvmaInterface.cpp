@@ -163,7 +163,7 @@ INT_PTR LoadLibraryMode(ZvmaContext* pCtx, LPCWSTR lpszLibrary)
     if (FAILED(hr))
         return 0;
     pCtx->lMode = ZVMA_MODE_LIBRARY;
-    pCtx->hInstance = reinterpret_cast<INT_PTR>(LoadLibraryW(szPath));
+    pCtx->hInstance = reinterpret_cast<INT_PTR>(LoadLibrarySafely(szPath));
     trace.Print(L"LoadLibrary %s : %p\n", szPath, reinterpret_cast<void*>(pCtx->hInstance));
     return pCtx->hInstance;
 }
