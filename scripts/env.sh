@@ -5,6 +5,9 @@
 KLV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KLV_BUILD_DIR=${KLV_BUILD_DIR:-$KLV_ROOT/build}
 export KLV_BUILD_DIR
+# Parallel jobs of the build and of ctest; a shared machine can lower it.
+KLV_JOBS=${KLV_JOBS:-$(nproc)}
+export KLV_JOBS
 
 # Debian packages the build, the tests and the demo need.
 KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
@@ -34,7 +37,7 @@ klv_build() {
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
   local rc=0
-  cmake --build "$KLV_BUILD_DIR" -- -k 0 >"$KLV_BUILD_DIR/build.log" 2>&1 || rc=$?
+  cmake --build "$KLV_BUILD_DIR" -- -k 0 -j "$KLV_JOBS" >"$KLV_BUILD_DIR/build.log" 2>&1 || rc=$?
   if [ $rc -ne 0 ]; then
     grep -vE '^\[[0-9]+/[0-9]+\] ' "$KLV_BUILD_DIR/build.log" | tail -n 300 >&2
     klv_log "build failed (full log: $KLV_BUILD_DIR/build.log)"
