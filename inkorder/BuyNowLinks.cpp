@@ -6,7 +6,7 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "IoUrlKey.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "PrinterFunctions.h"
 #include "RtlMessageBox.h"
 

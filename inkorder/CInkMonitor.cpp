@@ -6,7 +6,7 @@
 #include "CommandFileStart.h"
 #include "DriverPaths.h"
 #include "KernelObjectName.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "CTraceLog.h"
 #include "CommandFileStart.h"
 #include "DriverPaths.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ CWStr Line(LPCWSTR lpszSwitch, LPCWSTR lpszValue) {
 }  // namespace
 
 CInkOrder::CInkOrder() {
-    m_strProgram = GetDriverDefinition(L"DepExe", pBaseInfo->DriverName, pBaseInfo->PrinterName);
+    CDatReader reader;
+    m_strProgram = reader.GetPrivateRegString(pBaseInfo->PrinterName, Module().CurrentDriverKey, L"DepExe");
     m_bInkTankType = ReadInkTankType(L"InkTankType", pBaseInfo->DriverName, m_strInkTankType);
     ReadBorderLine(pBaseInfo->DriverName);
 }

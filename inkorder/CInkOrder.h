@@ -12,7 +12,8 @@
 
 class CInkOrder : public CRootObject {
 public:
-    // Reads DepExe, the ink tank type and the borders for the printer information's printer.
+    // Reads the ink-order program (DepExe of the status window's driver key), the ink tank type
+    // and the borders for the printer information's printer.
     CInkOrder();
     ~CInkOrder() override = default;
 

@@ -6,7 +6,7 @@
 #include "CPrnInkName.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "TextTemplate.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "CInkOrderInfo.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "DialogDriver.h"
 #include "DriverRegistrySwitch.h"
 #include "InkOrderFixture.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "ModuleState.h"
 #include "Screenshot.h"
 

@@ -1,7 +1,7 @@
 #include "InkOrderFixture.h"
 
 #include "DriverRegistrySwitch.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "TempCommandFile.h"
 
 namespace inktest {
@@ -66,7 +66,8 @@ void InkOrderPrinter::SetUp() {
 }
 
 void InkOrderPrinter::UsePrinter(const std::wstring& printer, const std::wstring& driver, const std::wstring& port) {
-    InitModuleGlobals();
+    ResetModuleState();
+    Module().CurrentDriverKey = (L"software\\Zorva\\KLV3\\Driver\\" + driver).c_str();
     pBaseInfo->PrinterName = printer.c_str();
     pBaseInfo->DriverName = driver.c_str();
     pBaseInfo->PortName = port.c_str();
@@ -76,11 +77,8 @@ void InkOrderPrinter::UsePrinter(const std::wstring& printer, const std::wstring
 }
 
 void InkOrderPrinter::TearDown() {
-    DisableDriverRegistry();
-    for (CWStr* pText : {&pBaseInfo->PrinterName, &pBaseInfo->DriverName, &pBaseInfo->PortName, &pBaseInfo->ModelID,
-                         &pBaseInfo->ProfileName, &pBaseInfo->CurrentUserKey}) {
-        pText->Empty();
-    }
+    RestoreResourceModules();
+    ResetModuleState();
 }
 
 std::wstring InkOrderPrinter::KeyTail() const {

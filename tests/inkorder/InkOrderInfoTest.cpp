@@ -5,7 +5,7 @@
 #include "CInkOrderInfo.h"
 #include "DriverRegistrySwitch.h"
 #include "InkOrderFixture.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "TextTemplate.h"
 
 using namespace inktest;

@@ -5,7 +5,7 @@
 #include "CInkOrder.h"
 #include "CInkOrderReminder.h"
 #include "InkOrderFixture.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "PrinterInfoTestSupport.h"
 
 using namespace inktest;
