@@ -24,6 +24,10 @@ constexpr DWORD kSettingRemoving = 255;
 constexpr DWORD kDefaultTimer = 10;
 constexpr int kItemTableRows = 4;
 
+// Set while a model library fills a key with its defaults (keys are filled on the host's
+// thread only; no thread-local state, which a library freed by its host would leak).
+bool g_bFillingDefaults = false;
+
 LPCWSTR ParentPath(int iPortFlag) { return iPortFlag ? kZvnTargetPath : kZvlTargetPath; }
 
 bool FormatPath(LPWSTR lpszOut, size_t uChars, LPCWSTR lpszParent, LPCWSTR lpszChild) {
@@ -143,7 +147,29 @@ int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lp
     CTraceLog log(L"CreateTargetPrnKey()");
     CleanupTargetPrnKeys();
     if (AddTargetPrnKey(iPortFlag == 1 ? lpszPortName : lpszPrinterName, iPortFlag, lpszKeyPath) != 0) return 1;
+    return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
+}
 
+bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath) {
+    CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_READ);
+    if (!key.IsOpen()) return false;
+    for (LPCWSTR pszValue : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
+        if (RegQueryValueExW(key.GetHandle(), pszValue, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+    }
+    return CRegistryKey(key.GetHandle(), L"Notify", FALSE, KEY_READ).IsOpen();
+}
+
+int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
+    // The model's library refills the printer information before it fills the key: that
+    // nested refill must not start a fill of its own.
+    if (g_bFillingDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
+    CTraceLog log(L"CompleteTargetPrnKey()");
+    return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
+}
+
+int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID) {
+    CTraceLog log(L"FillTargetPrnKeyDefaults()");
     WCHAR szDriver[MAX_PATH] = {};
     GetPrinterDriverName(lpszPrinterName, szDriver);
     WCHAR szPrnDll[MAX_PATH] = {};
@@ -157,7 +183,10 @@ int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lp
         FreeLibrary(hPrnDll);
         return 5;
     }
+    const bool bOuterFill = g_bFillingDefaults;
+    g_bFillingDefaults = true;
     int iResult = pfnSetDefaults(lpszPrinterName, szDriver, lpszPortName, lpszModelID, nullptr);
+    g_bFillingDefaults = bOuterFill;
     FreeLibrary(hPrnDll);
     log.Print(L"PrSetRegDefaultValue: %d\n", iResult);
     return iResult;
@@ -223,13 +252,23 @@ int CleanupTargetPrnKeys() {
 
 int DeleteRegTree(LPCWSTR lpszPath) {
     if (!lpszPath || !*lpszPath || wcslen(lpszPath) >= MAX_PATH) return -1;
-    std::wstring path(lpszPath);
-    size_t slash = path.find_last_of(L'\\');
-    std::wstring parentPath = slash == std::wstring::npos ? L"" : path.substr(0, slash);
-    std::wstring leaf = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    CRegistryKey parent(HKEY_CURRENT_USER, parentPath.c_str(), FALSE, KEY_ALL_ACCESS);
-    if (!parent.IsOpen()) return -1;
-    return parent.DeleteKey(leaf.c_str()) ? 0 : -1;
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, lpszPath, FALSE, KEY_ALL_ACCESS);
+        if (!key.IsOpen()) return -1;
+        CWStr previous;
+        for (CWStr subkey = key.EnumKey(0); !subkey.IsEmpty(); subkey = key.EnumKey(0)) {
+            // A subkey that is still there after its delete would be tried for ever.
+            WCHAR szSubPath[MAX_PATH];
+            if (lstrcmpiW(subkey, previous) == 0 || !FormatPath(szSubPath, MAX_PATH, lpszPath, subkey) ||
+                DeleteRegTree(szSubPath) != 0)
+                return -1;
+            previous = subkey;
+        }
+    }
+    // The key's own delete is not checked: its subkeys are gone, and a key that stays is
+    // found and used again like any other.
+    RegDeleteKeyW(HKEY_CURRENT_USER, lpszPath);
+    return 0;
 }
 
 int SetRegDefaultValue(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
