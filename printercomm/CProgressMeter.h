@@ -69,7 +69,8 @@ public:
 private:
     static unsigned __stdcall ProgressThread(void* pParam);
     void ProgressMain();
-    ZvmaContext* LoadInterface();
+    // The loaded interface, or null: bNoMemory tells a context that could not be made.
+    ZvmaContext* LoadInterface(bool& bNoMemory);
     void FollowJobs(ZvmaContext* pCtx);
     void FollowOpenHandle(ZvmaContext* pCtx);
     BOOL IsJobRemaining();
