@@ -9,7 +9,9 @@
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
+#include "CModuleOwner.h"
 #include "DriverPaths.h"
+#include "ModuleState.h"
 #include "SafeLibraryLoad.h"
 
 const NotifyItem NotifyItemTable[] = {
@@ -23,10 +25,6 @@ constexpr DWORD kSettingLive = 0;
 constexpr DWORD kSettingRemoving = 255;
 constexpr DWORD kDefaultTimer = 10;
 constexpr int kItemTableRows = 4;
-
-// Set while a model library fills a key with its defaults (keys are filled on the host's
-// thread only; no thread-local state, which a library freed by its host would leak).
-bool g_bFillingDefaults = false;
 
 LPCWSTR ParentPath(int iPortFlag) { return iPortFlag ? kZvnTargetPath : kZvlTargetPath; }
 
@@ -163,7 +161,7 @@ bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath) {
 int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
     // The model's library refills the printer information before it fills the key: that
     // nested refill must not start a fill of its own.
-    if (g_bFillingDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
+    if (Module().bFillingTargetKeyDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
     CTraceLog log(L"CompleteTargetPrnKey()");
     return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
 }
@@ -176,18 +174,15 @@ int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCW
     GetPrnDllPath(szPrnDll, MAX_PATH, szDriver, lpszModelID, lpszPrinterName);
     log.Print(L"PrnDll: %s\n", szPrnDll);
     // Only a library named by a full path is loaded; never one found through the current folder.
-    HMODULE hPrnDll = IsFullPath(szPrnDll) ? LoadLibrarySafely(szPrnDll) : nullptr;
-    if (!hPrnDll) return 4;
-    auto pfnSetDefaults = GetProcAs<PrSetRegDefaultValueFunc>(hPrnDll, "PrSetRegDefaultValue");
-    if (!pfnSetDefaults) {
-        FreeLibrary(hPrnDll);
-        return 5;
-    }
-    const bool bOuterFill = g_bFillingDefaults;
-    g_bFillingDefaults = true;
+    CModuleOwner prnDll(IsFullPath(szPrnDll) ? szPrnDll : nullptr);
+    if (!prnDll.IsLoaded()) return 4;
+    auto pfnSetDefaults = prnDll.Proc<PrSetRegDefaultValueFunc>("PrSetRegDefaultValue");
+    if (!pfnSetDefaults) return 5;
+    BOOL& bFilling = Module().bFillingTargetKeyDefaults;
+    const BOOL bOuterFill = bFilling;
+    bFilling = TRUE;
     int iResult = pfnSetDefaults(lpszPrinterName, szDriver, lpszPortName, lpszModelID, nullptr);
-    g_bFillingDefaults = bOuterFill;
-    FreeLibrary(hPrnDll);
+    bFilling = bOuterFill;
     log.Print(L"PrSetRegDefaultValue: %d\n", iResult);
     return iResult;
 }
