@@ -7,5 +7,5 @@ namespace __gnu_cxx {
 void __freeres() noexcept;  // the runtime's own release of that pool
 }
 
-// Call only when the module is being freed (DLL_PROCESS_DETACH from FreeLibrary).
+// Call only while the module unloads: no exception may need the reserve afterwards.
 inline void ReleaseRuntimeReserves() { __gnu_cxx::__freeres(); }

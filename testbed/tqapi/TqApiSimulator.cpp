@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "RuntimeReserves.h"
 #include "SimScript.h"
 #include "SimSnmp.h"
 
@@ -604,10 +603,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         LogLine("load").Add("path", g_state->modulePath).Write();
     } else if (reason == DLL_PROCESS_DETACH && g_state) {
         LogLine("unload").Add("reason", reserved ? "exit" : "free").Write();
-        if (!reserved) {
-            g_state.reset();
-            ReleaseRuntimeReserves();
-        }
+        if (!reserved) g_state.reset();
     }
     return TRUE;
 }
