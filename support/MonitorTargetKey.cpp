@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
-#include "CModuleOwner.h"
 #include "DriverPaths.h"
 #include "ModuleState.h"
-#include "SafeLibraryLoad.h"
 
 const NotifyItem NotifyItemTable[] = {
     {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
@@ -174,7 +173,7 @@ int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCW
     GetPrnDllPath(szPrnDll, MAX_PATH, szDriver, lpszModelID, lpszPrinterName);
     log.Print(L"PrnDll: %s\n", szPrnDll);
     // Only a library named by a full path is loaded; never one found through the current folder.
-    CModuleOwner prnDll(IsFullPath(szPrnDll) ? szPrnDll : nullptr);
+    CModuleOwner prnDll = IsFullPath(szPrnDll) ? CModuleOwner(szPrnDll) : CModuleOwner();
     if (!prnDll.IsLoaded()) return 4;
     auto pfnSetDefaults = prnDll.Proc<PrSetRegDefaultValueFunc>("PrSetRegDefaultValue");
     if (!pfnSetDefaults) return 5;
