@@ -22,7 +22,11 @@ BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext) {
 void CWorkerThread::Stop(BOOL bWait) {
     m_bRunning = FALSE;
     if (m_hStopEvent.IsValid()) SetEvent(m_hStopEvent.Get());
-    if (!bWait || !m_hThread.IsValid() || IsCurrentThread()) return;
+    if (bWait) Join();
+}
+
+void CWorkerThread::Join() {
+    if (!m_hThread.IsValid() || IsCurrentThread()) return;
     WaitForSingleObject(m_hThread.Get(), INFINITE);
     m_hThread.Close();
     m_dwThreadId = 0;

@@ -21,6 +21,9 @@ public:
     // Clears the running flag and wakes the thread's pause. With bWait, waits for the thread
     // to end and closes its handle; a thread that stops itself never waits for itself.
     void Stop(BOOL bWait);
+    // Waits, without a limit, for a thread that ends by itself (its running flag stays as it
+    // is) and closes its handle; never from the thread itself.
+    void Join();
     BOOL IsRunning() const { return m_bRunning.load(); }
     // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
     BOOL Pause(DWORD dwMilliseconds) const;
