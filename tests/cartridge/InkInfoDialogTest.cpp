@@ -3,6 +3,8 @@
 // malformed row, the verdicts of both modes, and the channel closed when the dialog closes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "CInkInfoDlg.h"
 #include "CartridgeTestSupport.h"
 #include "ChannelTestSupport.h"
@@ -18,11 +20,13 @@ class InkInfoDialog : public channeltest::SimulatorTest {
 protected:
     void SetUp() override {
         SimulatorTest::SetUp();
-        ASSERT_TRUE(resources.Ok());
+        // Lent after the fixture's fresh module state.
+        resources.emplace();
+        ASSERT_TRUE(resources->Ok());
     }
     std::wstring Text(UINT id) const {
         wchar_t text[128] = {};
-        LoadStringW(resources.Resource(), id, text, 128);
+        LoadStringW(resources->Resource(), id, text, 128);
         return text;
     }
     // Runs the dialog until all six rows are asked; check looks at the filled dialog.
@@ -45,7 +49,7 @@ protected:
             });
     }
 
-    LentDriverResources resources;
+    std::optional<LentDriverResources> resources;
 };
 
 TEST_F(InkInfoDialog, GridFillsFromTheChipsAndAMalformedRowShowsThePlaceholder) {
