@@ -36,8 +36,5 @@ void CDrakCheckDlg::EndCheck() {
     m_bDone = TRUE;
     const BOOL bWindow = m_bUseWindow && m_hWnd;
     StopWorker(bWindow);
-    if (bWindow) {
-        EndDialog(m_hWnd, 1);
-        PostQuitMessage(1);
-    }
+    if (bWindow) End(1);
 }

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "CBaseDlg.h"
+#include "CDrakHiddenDlg.h"
 
 // Result codes of the checks.
 constexpr int DRAK_OK = 0;
@@ -20,10 +20,7 @@ constexpr int DRAK_ERR_EXCHANGE = -65;
 constexpr int DRAK_ERR_UNREADABLE = -66;
 constexpr int DRAK_ERR_RUN = -99;
 
-// The hidden dialog of the checks in the resource library.
-constexpr WORD IDD_DRAK_WAIT = 107;
-
-class CDrakCheckDlg : public CBaseDlg {
+class CDrakCheckDlg : public CDrakHiddenDlg {
 public:
     ~CDrakCheckDlg() override = default;
 
@@ -32,14 +29,13 @@ public:
     BOOL UsesWindow() const { return m_bUseWindow; }
     int GetResult() const { return m_iResult; }
 
-    int Run() override { return RunModeless(); }
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // The worker threads' callback: the check's handler on the worker thread.
     static void CallHandlerSlot(void* pUserData, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 protected:
-    CDrakCheckDlg() { m_wTemplateId = IDD_DRAK_WAIT; }
+    CDrakCheckDlg() = default;
 
     // Runs the hidden dialog, or the check without a window when the dialog cannot be made.
     void RunCheck();

@@ -19,9 +19,7 @@ constexpr wchar_t kLastCheckValue[] = L"DrakLastCheck";
 }  // namespace
 
 CDrakWaitDialog::CDrakWaitDialog(HWND hOwner, DWORD dwSettleMs, DWORD dwResendMs)
-    : m_hOwner(hOwner), m_dwSettleMs(dwSettleMs), m_dwResendMs(dwResendMs) {
-    m_wTemplateId = IDD_DRAK_WAIT;
-}
+    : m_hOwner(hOwner), m_dwSettleMs(dwSettleMs), m_dwResendMs(dwResendMs) {}
 
 int CDrakWaitDialog::DoModal(LPCWSTR lpszPrinter, LPCWSTR lpszProfile, CProgressMeter* pMeter) {
     CTraceLog log(L"CDrakWaitDialog::DoModal");
@@ -170,11 +168,4 @@ void CDrakWaitDialog::DispErrorAndSendEXCmd(const SlotFlags& flags) {
     } else {
         End(kNothingDone);
     }
-}
-
-void CDrakWaitDialog::End(int iValue) {
-    m_bEnded = TRUE;
-    if (!m_hWnd) return;
-    EndDialog(m_hWnd, iValue);
-    PostQuitMessage(iValue);
 }

@@ -5,13 +5,13 @@
 #pragma once
 #include <windows.h>
 
-#include "CBaseDlg.h"
+#include "CDrakHiddenDlg.h"
 #include "CDrakCartridgeInfo.h"
 #include "CWStr.h"
 
 class CProgressMeter;
 
-class CDrakWaitDialog : public CBaseDlg {
+class CDrakWaitDialog : public CDrakHiddenDlg {
 public:
     // hOwner gets what the warning forwards (the status window). The chip check's pauses are
     // the real ones unless a test shortens them.
@@ -23,7 +23,6 @@ public:
     // warning due, or the job moved on).
     int DoModal(LPCWSTR lpszPrinter, LPCWSTR lpszProfile, CProgressMeter* pMeter);
 
-    int Run() override { return RunModeless(); }
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     const SYSTEMTIME& GetToday() const { return m_Today; }
@@ -37,11 +36,9 @@ private:
     BOOL ReadLastCheck(SYSTEMTIME& last) const;
     void WriteLastCheck() const;
     void DispErrorAndSendEXCmd(const SlotFlags& flags);
-    void End(int iValue);
 
     HWND m_hOwner;
     CProgressMeter* m_pMeter = nullptr;
-    BOOL m_bEnded = FALSE;
     BOOL m_bWarningShown = FALSE;
     CWStr m_strPrinter;
     CWStr m_strProfile;

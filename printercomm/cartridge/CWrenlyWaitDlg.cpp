@@ -10,7 +10,7 @@
 #include "NationDialogTable.h"
 #include "PrinterFunctions.h"
 
-CWrenlyWaitDlg::CWrenlyWaitDlg(BOOL bShow) : m_bShow(bShow) { m_wTemplateId = IDD_DRAK_WAIT; }
+CWrenlyWaitDlg::CWrenlyWaitDlg(BOOL bShow) : m_bShow(bShow) {}
 
 int CWrenlyWaitDlg::DoModal(LPCWSTR lpszPrinter) {
     CTraceLog log(L"CWrenlyWaitDlg::DoModal");
@@ -125,11 +125,4 @@ void CWrenlyWaitDlg::DispError(const SlotFlags& flags) {
     log.Print(L"Warning result : iRet = %s\n", iResult == DRAK_WARN_REFUSE ? L"Cancel" : L"OK");
     m_iAnswer = iResult == DRAK_WARN_REFUSE ? 2 : 1;
     End(m_iAnswer);
-}
-
-void CWrenlyWaitDlg::End(int iValue) {
-    m_bEnded = TRUE;
-    if (!m_hWnd) return;
-    EndDialog(m_hWnd, iValue);
-    PostQuitMessage(iValue);
 }

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "CBaseDlg.h"
+#include "CDrakHiddenDlg.h"
 #include "CDrakCartridgeInfo.h"
 #include "CWStr.h"
 
@@ -21,7 +21,7 @@ struct GenuineCheckEntry {
 #pragma pack(pop)
 static_assert(sizeof(GenuineCheckEntry) == 8, "entry of 8 bytes");
 
-class CWrenlyWaitDlg : public CBaseDlg {
+class CWrenlyWaitDlg : public CDrakHiddenDlg {
 public:
     // bShow: warnings allowed, and the chip reads get a window.
     explicit CWrenlyWaitDlg(BOOL bShow);
@@ -30,7 +30,6 @@ public:
     // Runs the check for the printer; 1. The outcome is in the members.
     int DoModal(LPCWSTR lpszPrinter);
 
-    int Run() override { return RunModeless(); }
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     int GetError() const { return m_iError; }
@@ -43,7 +42,6 @@ private:
     void DispError(const SlotFlags& flags);
     // The warning variant and help flag of the user's nation, when the profile asks for it.
     void ChooseWarning(int& iVariant, int& iHelp) const;
-    void End(int iValue);
 
     BOOL m_bAnyError = FALSE;
     int m_iAnswer = 1;
@@ -51,5 +49,4 @@ private:
     int m_iError = 0;
     CWStr m_strPrinter;
     BOOL m_bShow;
-    BOOL m_bEnded = FALSE;
 };
