@@ -7,7 +7,8 @@ namespace {
 constexpr DWORD kOneShotChannels[] = {TQ_CHANNEL_NETWORK, TQ_CHANNEL_LOCAL, TQ_CHANNEL_LOCAL_STATUS};
 }  // namespace
 
-CTqStatChannel::CTqStatChannel(int nKind, LPCWSTR lpszName) : CTqApiChannel(nKind, lpszName, 0, TQ_MODE_COMMAND) {}
+CTqStatChannel::CTqStatChannel(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
+    : CTqApiChannel(nKind, lpszName, 0, TQ_MODE_COMMAND), m_Pauses(pauses) {}
 
 CTqStatChannel::~CTqStatChannel() {
     CTqStatChannel::EndStatusThread(TRUE);
@@ -51,8 +52,15 @@ int CTqStatChannel::OpenStatusChannel() {
     return OpenChannel() > 0 ? 1 : 0;
 }
 
-int CTqStatChannel::ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery) {
+int CTqStatChannel::ReadStatus(CTraceLog& log, std::vector<BYTE>& buffer, BOOL* pbQuery) {
     *pbQuery = TRUE;
+    if (!IsChannelOpen()) return -1;
+    const int nResult = ReadOpenChannel(buffer, pbQuery);
+    log.Print(L"TQGetStatus : %d\n", nResult);
+    return nResult;
+}
+
+int CTqStatChannel::ReadOpenChannel(std::vector<BYTE>& buffer, BOOL* pbQuery) {
     int nSize = 0;
     const int nQuery = TQGetStatus(m_hChannel, nullptr, &nSize);
     if (nQuery <= 0 && nQuery != TQ_ERR_SIZE_RETURNED) return nQuery;
@@ -69,11 +77,9 @@ int CTqStatChannel::ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery) {
 
 int CTqStatChannel::GetPrinterStatus() {
     CTraceLog log(L"CTqStatChannel::GetPrinterStatus");
-    if (!IsChannelOpen()) return -1;
     std::vector<BYTE> buffer;
     BOOL bQuery = FALSE;
-    const int nResult = ReadStatus(buffer, &bQuery);
-    log.Print(L"TQGetStatus : %d\n", nResult);
+    const int nResult = ReadStatus(log, buffer, &bQuery);
     if (nResult <= 0) return nResult;
     log.Dump(buffer.data(), static_cast<int>(buffer.size()), L"Binary Status Reply:");
     m_Result.swap(buffer);
@@ -82,7 +88,7 @@ int CTqStatChannel::GetPrinterStatus() {
 
 void CTqStatChannel::TqStatusThreadMain() {
     CTraceLog log(L"CTqStatChannel::TqStatusThreadMain");
-    if (!m_Thread.Pause(kFirstPauseMs)) return;
+    if (!m_Thread.Pause(m_Pauses.dwFirstMs)) return;
     if (!IsChannelOpen()) {
         const int nOpen = OpenStatusChannel();
         if (nOpen <= 0) {

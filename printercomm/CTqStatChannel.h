@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 #include "CTqApiChannel.h"
+#include "CTraceLog.h"
 #include "CWorkerThread.h"
 #include "TqReport.h"
 
@@ -14,12 +15,17 @@
 // wParam: 1 a reply is ready; 0 or a negative code.
 #define WM_RESULT_TQSTATUS (WM_USER + 0x2A)
 
+// Pauses of a status thread: before its first read, and between the polls of the status
+// window's thread (whose polling period counts in these cycles: n seconds are n cycles).
+struct StatusThreadPauses {
+    DWORD dwFirstMs = 500;
+    DWORD dwCycleMs = 1000;
+};
+
 class CTqStatChannel : public CTqApiChannel {
 public:
-    static constexpr DWORD kFirstPauseMs = 500;
-
     // No channel yet; mode bits 3.
-    CTqStatChannel(int nKind, LPCWSTR lpszName);
+    CTqStatChannel(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses = {});
     // Stops the thread (waiting), closes an open channel and frees the result.
     ~CTqStatChannel() override;
 
@@ -46,13 +52,17 @@ protected:
     // Two-call TQGetStatus into a zeroed buffer of the reported size plus one byte: the
     // query's result when it is 0 or negative (but -4), -2 when no buffer could be had (also
     // for a size beyond TQ_MAX_ANSWER_SIZE), else the read's result (the reply's bytes in
-    // buffer). *pbQuery tells whether the result is the query's.
-    int ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery);
+    // buffer). *pbQuery tells whether the result is the query's. A channel that is not open
+    // gives -1 as the query's result. The result is written to the caller's trace.
+    int ReadStatus(CTraceLog& log, std::vector<BYTE>& buffer, BOOL* pbQuery);
 
+    const StatusThreadPauses m_Pauses;
     CWorkerThread m_Thread;
     TqReportTarget m_Target;
     std::vector<BYTE> m_Result;
 
 private:
     static void ThreadEntry(void* pContext);
+    // ReadStatus on a channel known to be open.
+    int ReadOpenChannel(std::vector<BYTE>& buffer, BOOL* pbQuery);
 };

@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include "CDrakHiddenDlg.h"
+#include "CTqCmdChnl.h"
+#include "CTqStatChannel.h"
 
 // Result codes of the checks.
 constexpr int DRAK_OK = 0;
@@ -19,6 +21,15 @@ constexpr int DRAK_ERR_NO_SLOT = -64;
 constexpr int DRAK_ERR_EXCHANGE = -65;
 constexpr int DRAK_ERR_UNREADABLE = -66;
 constexpr int DRAK_ERR_RUN = -99;
+
+// Pauses of the chip checks: after the command thread starts, before a slot is asked again on
+// a print server, and those of their status and command threads.
+struct DrakCheckPauses {
+    DWORD dwSettleMs = 800;
+    DWORD dwResendMs = 1500;
+    StatusThreadPauses status;
+    CommandThreadPauses command;
+};
 
 class CDrakCheckDlg : public CDrakHiddenDlg {
 public:

@@ -18,8 +18,7 @@ constexpr int kNothingDone = DRAK_WARN_JOB_MOVED;
 constexpr wchar_t kLastCheckValue[] = L"DrakLastCheck";
 }  // namespace
 
-CDrakWaitDialog::CDrakWaitDialog(HWND hOwner, DWORD dwSettleMs, DWORD dwResendMs)
-    : m_hOwner(hOwner), m_dwSettleMs(dwSettleMs), m_dwResendMs(dwResendMs) {}
+CDrakWaitDialog::CDrakWaitDialog(HWND hOwner, DrakCheckPauses pauses) : m_hOwner(hOwner), m_Pauses(pauses) {}
 
 int CDrakWaitDialog::DoModal(LPCWSTR lpszPrinter, LPCWSTR lpszProfile, CProgressMeter* pMeter) {
     CTraceLog log(L"CDrakWaitDialog::DoModal");
@@ -68,7 +67,7 @@ void CDrakWaitDialog::OnInitDialog() {
     }
     m_iMkiwt = GetPrivateProfileIntW(L"DRAK", L"MKIWT", 0, m_strProfile) == 1 ? 1 : 0;
     log.Print(m_iMkiwt ? L"MKIWT On\n" : L"MKIWT Off\n");
-    DrakStatusCheck status;
+    DrakStatusCheck status(m_Pauses.status);
     const int iStatus = status.CheckPrnStatus(m_strPrinter, 0);
     if (iStatus != DRAK_OK) {
         log.Print(L"Error DrakStatusCheck : %d\n", iStatus);
@@ -113,7 +112,7 @@ void CDrakWaitDialog::OnInitDialog() {
 }
 
 BOOL CDrakWaitDialog::ReadChipFlags(int iChipMode, SlotFlags& flags) {
-    DrakIIStatusCheck chips(m_dwSettleMs, m_dwResendMs);
+    DrakIIStatusCheck chips(m_Pauses);
     const int iChips = chips.CheckComInkStatus(m_strPrinter, iChipMode, FALSE);
     if (iChips != DRAK_OK) {
         CTraceLog log(L"CDrakWaitDialog::ReadChipFlags");

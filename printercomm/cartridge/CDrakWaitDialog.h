@@ -5,7 +5,7 @@
 #pragma once
 #include <windows.h>
 
-#include "CDrakHiddenDlg.h"
+#include "CDrakCheckDlg.h"
 #include "CDrakCartridgeInfo.h"
 #include "CWStr.h"
 
@@ -13,9 +13,8 @@ class CProgressMeter;
 
 class CDrakWaitDialog : public CDrakHiddenDlg {
 public:
-    // hOwner gets what the warning forwards (the status window). The chip check's pauses are
-    // the real ones unless a test shortens them.
-    explicit CDrakWaitDialog(HWND hOwner, DWORD dwSettleMs = 800, DWORD dwResendMs = 1500);
+    // hOwner gets what the warning forwards (the status window).
+    explicit CDrakWaitDialog(HWND hOwner, DrakCheckPauses pauses = {});
     ~CDrakWaitDialog() override = default;
 
     // 1 nothing to warn about or the warning confirmed (DrakLastCheck written), 2 refused,
@@ -47,6 +46,5 @@ private:
     int m_iVariant = -1;
     int m_iShowRule = -1;
     int m_iHelp = 0;
-    DWORD m_dwSettleMs;
-    DWORD m_dwResendMs;
+    DrakCheckPauses m_Pauses;
 };

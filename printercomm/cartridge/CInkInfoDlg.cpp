@@ -43,7 +43,7 @@ CWStr LoadText(UINT uId) {
 
 int CInkInfoDlg::CellId(int iRow, int iColumn) { return 30615 + 5 * iRow + kColumnOffset[iColumn]; }
 
-CInkInfoDlg::CInkInfoDlg(HWND hOwner) {
+CInkInfoDlg::CInkInfoDlg(HWND hOwner, CommandThreadPauses pauses) : m_Pauses(pauses) {
     m_wTemplateId = kTemplateId;
     m_hParent = hOwner;
 }
@@ -135,7 +135,7 @@ void CInkInfoDlg::OnInitDialog() {
 }
 
 BOOL CInkInfoDlg::OpenChannel() {
-    m_pChannel = std::make_unique<CTqCmdChnl>(TQ_KIND_PRINTER, m_strPrinter, TQ_CHANNEL_NETWORK);
+    m_pChannel = std::make_unique<CTqCmdChnl>(TQ_KIND_PRINTER, m_strPrinter, TQ_CHANNEL_NETWORK, m_Pauses);
     if (!m_pChannel->IsEnabled()) return FALSE;
     if (m_pChannel->IsSelected()) {
         if (m_pChannel->OpenChannel() <= 0 || m_pChannel->CheckPrintServer() != 1) return FALSE;

@@ -21,7 +21,7 @@ public:
     static int CellId(int iRow, int iColumn);
     static constexpr int kFirstIconId = 420;
 
-    explicit CInkInfoDlg(HWND hOwner = nullptr);
+    explicit CInkInfoDlg(HWND hOwner = nullptr, CommandThreadPauses pauses = {});
     ~CInkInfoDlg() override;
 
     // Runs the dialog for a printer; 2 when closed. pCodes (may be null): six cartridge codes for
@@ -52,6 +52,7 @@ private:
     void ShowRow(RowForm form);
     void SetCell(int iRow, int iColumn, LPCWSTR lpszText) const;
 
+    CommandThreadPauses m_Pauses;
     CWStr m_strDataFile;
     CWStr m_strPrinter;
     std::unique_ptr<CTqCmdChnl> m_pChannel;

@@ -6,8 +6,7 @@
 #include "CartridgeReplies.h"
 #include "LogoCheck.h"
 
-DrakIIStatusCheck::DrakIIStatusCheck(DWORD dwSettleMs, DWORD dwResendMs)
-    : m_dwSettleMs(dwSettleMs), m_dwResendMs(dwResendMs) {}
+DrakIIStatusCheck::DrakIIStatusCheck(DrakCheckPauses pauses) : m_Pauses(pauses), m_StatusCheck(pauses.status) {}
 
 DrakIIStatusCheck::~DrakIIStatusCheck() {
     if (!m_pChannel) return;
@@ -37,7 +36,7 @@ int DrakIIStatusCheck::CheckComInkStatus(LPCWSTR lpszPrinter, int iMode, BOOL bA
 
 int DrakIIStatusCheck::Initialize() {
     if (m_strPrinter.IsEmpty()) return DRAK_ERR_NO_PRINTER;
-    m_pChannel.reset(new (std::nothrow) CTqCmdChnl(TQ_KIND_PRINTER, m_strPrinter, TQ_CHANNEL_NETWORK));
+    m_pChannel.reset(new (std::nothrow) CTqCmdChnl(TQ_KIND_PRINTER, m_strPrinter, TQ_CHANNEL_NETWORK, m_Pauses.command));
     if (!m_pChannel) return DRAK_ERR_NO_OBJECT;
     if (!m_pChannel->IsEnabled()) return DRAK_ERR_DISABLED;
     if (!m_pChannel->IsSelected()) {
@@ -61,7 +60,7 @@ BOOL DrakIIStatusCheck::OnInitCheck() {
         m_iResult = DRAK_ERR_EXCHANGE;
         return FALSE;
     }
-    Sleep(m_dwSettleMs);
+    Sleep(m_Pauses.dwSettleMs);
     if (m_iMode == 1) {
         m_lRcValue = m_StatusCheck.GetRCFlag();
         if (m_lRcValue == -1) {
@@ -150,7 +149,7 @@ void DrakIIStatusCheck::OnResultCmdSendRev(WPARAM wParam, LPARAM lParam) {
             Fail(DRAK_ERR_UNREADABLE);
             return;
         }
-        Sleep(m_dwResendMs);
+        Sleep(m_Pauses.dwResendMs);
         if (!SendNextSlot()) EndCheck();
         return;
     }

@@ -15,12 +15,9 @@
 
 class DrakIIStatusCheck : public CDrakCheckDlg {
 public:
-    static constexpr DWORD kSettleMs = 800;   // after the command thread starts
-    static constexpr DWORD kResendMs = 1500;  // before a slot is asked again
     static constexpr int kMaxSends = 3;
 
-    // The pauses are the real ones unless a test shortens them.
-    explicit DrakIIStatusCheck(DWORD dwSettleMs = kSettleMs, DWORD dwResendMs = kResendMs);
+    explicit DrakIIStatusCheck(DrakCheckPauses pauses = {});
     ~DrakIIStatusCheck() override;
 
     // Mode 0: all six slots; mode 1: the slots of the status's RC flags, where unknown RC
@@ -47,8 +44,7 @@ private:
     void OnResultCmdSendRev(WPARAM wParam, LPARAM lParam);
     void CheckLOGOstringErr();
 
-    DWORD m_dwSettleMs;
-    DWORD m_dwResendMs;
+    DrakCheckPauses m_Pauses;
     DrakStatusCheck m_StatusCheck;
     int m_nChecked = 0;
     int m_iMode = 0;

@@ -30,7 +30,7 @@ int DrakStatusCheck::CheckPrnStatus(LPCWSTR lpszPrinter, int iMode) {
     m_strPrinter = lpszPrinter;
     m_iMode = iMode;
     if (m_strPrinter.IsEmpty()) return m_iResult = DRAK_ERR_NO_PRINTER;
-    m_pChannel.reset(new (std::nothrow) CTqStatChannel(TQ_KIND_PRINTER, m_strPrinter));
+    m_pChannel.reset(new (std::nothrow) CTqStatChannel(TQ_KIND_PRINTER, m_strPrinter, m_Pauses));
     if (!m_pChannel) return m_iResult = DRAK_ERR_NO_OBJECT;
     if (!m_pChannel->IsEnabled()) {
         log.Print(L"Tqapi disabled\n");

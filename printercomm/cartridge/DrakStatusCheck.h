@@ -14,7 +14,7 @@
 
 class DrakStatusCheck : public CDrakCheckDlg {
 public:
-    DrakStatusCheck() = default;
+    explicit DrakStatusCheck(StatusThreadPauses pauses = {}) : m_Pauses(pauses) {}
     ~DrakStatusCheck() override;
 
     // Mode 0: every slot is judged; mode 1: only the slots of the RC flags. A result code.
@@ -39,6 +39,7 @@ private:
     void OnResultTQStatus(WPARAM wParam);
     void JudgeStatus();
 
+    StatusThreadPauses m_Pauses;
     BOOL m_bLogoChecked = FALSE;
     int m_iMode = 0;
     BOOL m_bHandled = FALSE;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CDrakCheckDlg.h"
 #include "MakerLogoTexts.h"
 #include "PrinterSimulatorScript.h"
 #include "ReplyBytes.h"
@@ -15,6 +16,9 @@
 namespace cartridgetest {
 
 using statustest::Bytes;
+
+// Short pauses of the checks' threads, so that tests do not wait out real seconds.
+inline DrakCheckPauses ShortPauses() { return DrakCheckPauses{10, 10, {50, 50}, {50, 50, 50}}; }
 
 // The slot the "ii" command of ink position i (0 to 5) addresses.
 inline constexpr BYTE kInkInfoSlot[6] = {1, 2, 5, 3, 6, 4};

@@ -86,7 +86,7 @@ TEST_F(ChipCheck, ChipCheckAsksEverySlotInPositionOrder) {
     chips.perPosition[4] = InkInfoReply(std::string(kMakerLogoShortA) + " ");  // one character more
     chips.perPosition[5] = InkInfoReply("OTHER", 0);  // format 0: no logo to judge
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     ASSERT_EQ(check.CheckComInkStatus(kPrinter, 1, TRUE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 1, 0, 1, 0}));
@@ -98,7 +98,7 @@ TEST_F(ChipCheck, RcFlagsChooseTheSlots) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[2] = InkInfoReply("OTHER");
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0x05), chips));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     ASSERT_EQ(check.CheckComInkStatus(kPrinter, 1, FALSE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), (std::vector<std::string>{InkInfoCommandHex(0), InkInfoCommandHex(2)}));
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 1, 0, 0, 0}));
@@ -107,12 +107,12 @@ TEST_F(ChipCheck, RcFlagsChooseTheSlots) {
 
 TEST_F(ChipCheck, UnknownRcFlagsWithoutAllowAllSendNothing) {
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, std::nullopt)));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     EXPECT_EQ(check.CheckComInkStatus(kPrinter, 1, FALSE), DRAK_ERR_NO_SLOT);
     EXPECT_TRUE(SentInkInfo(sim).empty());
     // RC flags without any of the six slot bits: nothing to ask either.
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0x40)));
-    DrakIIStatusCheck none(10, 10);
+    DrakIIStatusCheck none(ShortPauses());
     EXPECT_EQ(none.CheckComInkStatus(kPrinter, 1, FALSE), DRAK_ERR_NO_SLOT);
 }
 
@@ -121,7 +121,7 @@ TEST_F(ChipCheck, LocalPrinterDoesNotRepeatAnUnreadableSlot) {
     chips.perPosition[1] = PsReply("ii:01;PDY:0B");  // cut short
     chips.perPosition[3] = PsReply("XX");            // no "ii:" reply
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     ASSERT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
     EXPECT_EQ(check.GetLogoErrors(), SlotFlags{});
@@ -134,7 +134,7 @@ TEST_F(ChipCheck, FailedExchangeEndsTheCheck) {
     tqsim::PrinterSimulatorScript script;
     AddChipPrinter(script, kPrinter, SixInkStatus(std::nullopt, 0), chips).Rule("TQReceive", "result -10");
     ASSERT_TRUE(sim.Apply(script));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     EXPECT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_ERR_EXCHANGE);
     EXPECT_EQ(SentInkInfo(sim).size(), 1u);
 }
@@ -143,19 +143,19 @@ TEST_F(ChipCheck, PrintServerResendsAnUnreadableSlotThreeTimes) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[1] = PsReply("ii:01;PDY");
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips, true));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     EXPECT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_ERR_UNREADABLE);
     const std::vector<std::string> expected = {InkInfoCommandHex(0), InkInfoCommandHex(1), InkInfoCommandHex(1),
                                                InkInfoCommandHex(1)};
     EXPECT_EQ(SentInkInfo(sim), expected);
-    EXPECT_EQ(DrakIIStatusCheck::kResendMs, 1500u);
+    EXPECT_EQ(DrakCheckPauses{}.dwResendMs, 1500u);
 }
 
 TEST_F(ChipCheck, PrintServerReadsAllChipsWrapped) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[3] = InkInfoReply("OTHER");
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips, true));
-    DrakIIStatusCheck check(10, 10);
+    DrakIIStatusCheck check(ShortPauses());
     ASSERT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 0, 1, 0, 0}));

@@ -71,7 +71,7 @@ protected:
         klvtest::DialogDriver driver(30000);
         return driver.Run(
             [&] {
-                CDrakWaitDialog dlg(window.Get(), 10, 10);
+                CDrakWaitDialog dlg(window.Get(), ShortPauses());
                 return dlg.DoModal(kPrinter, profile.c_str(), &meter);
             },
             [&](klvtest::DialogDriver& d) {

@@ -62,7 +62,7 @@ TEST_F(InkInfoDialog, GridFillsFromTheChipsAndAMalformedRowShowsThePlaceholder) 
     AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), chips);
     ASSERT_TRUE(sim.Apply(script));
     const WORD codes[6] = {1, 3, 6, 4, 7, 5};
-    CInkInfoDlg dlg;
+    CInkInfoDlg dlg(nullptr, ShortPauses().command);
     const int result = RunFilled(dlg, codes, [&](klvtest::DialogDriver& d, HWND hDlg) {
         EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(0, 0)), L"11/05");
         EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(0, 1)), L"KSI-BK10");
@@ -99,7 +99,7 @@ TEST_F(InkInfoDialog, FlagWordDecidesTheVerdicts) {
     tqsim::PrinterSimulatorScript script;
     AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), GenuineChips());
     ASSERT_TRUE(sim.Apply(script));
-    CInkInfoDlg dlg;
+    CInkInfoDlg dlg(nullptr, ShortPauses().command);
     RunFilled(
         dlg, nullptr,
         [&](klvtest::DialogDriver& d, HWND hDlg) {
@@ -115,7 +115,7 @@ TEST_F(InkInfoDialog, NoChannelShowsThePlaceholderEverywhere) {
     tqsim::PrinterSimulatorScript script;
     script.Printer(kPrinter).DeviceId(kDeviceId).Channel(0x10010003, 4);  // no command channel
     ASSERT_TRUE(sim.Apply(script));
-    CInkInfoDlg dlg;
+    CInkInfoDlg dlg(nullptr, ShortPauses().command);
     klvtest::DialogDriver driver(15000);
     const int result = driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, nullptr); },
                                   [&](klvtest::DialogDriver& d) {
