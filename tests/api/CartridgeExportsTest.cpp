@@ -28,6 +28,7 @@ constexpr int kWarnConfirm = 32102;
 constexpr int kWarnHelp = 32103;
 constexpr int kWarnHowToBuy = 32104;
 constexpr int kWarnFirstInk = 32900;
+constexpr int kWarnFirstExtra = 32112;
 
 struct Answer {
     int result = -1000;
@@ -286,6 +287,24 @@ TEST_F(CartridgeExports, FlaggedCartridgesWarnInTheNationsVariant) {
     });
     ASSERT_EQ(refused.result, 0);
     EXPECT_EQ(refused.code, 0x200000001ull);
+}
+
+// Without the profile's MKIWT switch the nation is not asked: the first variant, without help.
+TEST_F(CartridgeExports, WithoutTheProfileSwitchTheFirstVariantIsShown) {
+    // The shared sample profile gets its switch back at the end, whatever happens.
+    struct SwitchOff {
+        std::wstring profile = klvprinters::DriverDirectory() + L"\\KLVSMPL\\KLVSMPL.PRF";
+        SwitchOff() { WritePrivateProfileStringW(L"DRAK", L"MKIWT", nullptr, profile.c_str()); }
+        ~SwitchOff() { WritePrivateProfileStringW(L"DRAK", L"MKIWT", L"1", profile.c_str()); }
+    } switchOff;
+    nation.SetString(L"45");  // variant 3 when the switch is on
+    ASSERT_TRUE(Apply(cartridgetest::SixInkStatus(0x01, 0x3F)));
+    Answer a = CheckWithWarning([](klvtest::DialogDriver&, HWND hDlg) {
+        EXPECT_EQ(GetDlgItem(hDlg, kWarnHowToBuy), nullptr);
+        EXPECT_EQ(GetDlgItem(hDlg, kWarnFirstExtra + 3), nullptr) << "three extra lines";
+        klvtest::DialogDriver::PressButton(hDlg, kWarnConfirm);
+    });
+    EXPECT_EQ(a.result, 0);
 }
 
 TEST_F(CartridgeExports, HelpButtonOnlyWhenTheHelpFileExists) {
