@@ -38,6 +38,8 @@ public:
     // the thread. Then empties both queues (under their locks).
     // bWait = FALSE only from the thread's own callback.
     void EndBlockingThread(BOOL bWait);
+    // Waits for a thread that its owner's callback stops (an owner without a window).
+    void WaitForThread() { m_Thread.Join(); }
 
     // Queues a copy of a plain command.
     void AddSendRequest(const BYTE* pData, int nLength);

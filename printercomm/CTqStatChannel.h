@@ -33,6 +33,8 @@ public:
     virtual int StartStatusThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData);
     // Clears the running flag; with bWait, waits for the thread and forgets it.
     virtual void EndStatusThread(BOOL bWait);
+    // Waits for the thread to end by itself (after its one read, or when a callback stops it).
+    void WaitForThread() { m_Thread.Join(); }
     // One status read: 1 reply read, else a failure code.
     virtual int GetPrinterStatus();
     // The i-th status channel id to try; 0 after the last.

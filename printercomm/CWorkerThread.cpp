@@ -23,7 +23,11 @@ BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext) {
 void CWorkerThread::Stop(BOOL bWait) {
     m_bRunning = FALSE;
     if (m_hStopEvent.IsValid()) SetEvent(m_hStopEvent.Get());
-    if (!bWait || !m_hThread.IsValid() || IsCurrentThread()) return;
+    if (bWait) Join();
+}
+
+void CWorkerThread::Join() {
+    if (!m_hThread.IsValid() || IsCurrentThread()) return;
     WaitForThread();
     m_hThread.Close();
     m_dwThreadId = 0;

@@ -29,6 +29,9 @@ public:
     // it waits, messages that other threads send to this thread's windows are handled, so a
     // worker blocked in SendMessage to its owner cannot hang the stop.
     void Stop(BOOL bWait);
+    // Waits, without a limit, for a thread that ends by itself (its running flag stays as it
+    // is) and closes its handle; never from the thread itself.
+    void Join();
     BOOL IsRunning() const { return m_bRunning.load(); }
     // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
     BOOL Pause(DWORD dwMilliseconds) const;

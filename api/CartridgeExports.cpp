@@ -1,0 +1,81 @@
+// Exports of the one-shot status read and of the genuine-cartridge check.
+#include <windows.h>
+#include <process.h>
+
+#include <vector>
+
+#include "CCheckGenuineCartridge.h"
+#include "CGetPrinterStatus.h"
+#include "CWStr.h"
+#include "ExportScope.h"
+
+namespace {
+
+constexpr int kErrNoThread = -58;
+
+// PrGetPrinterStatus2's arguments and result, handed to its thread.
+struct Status2Record {
+    LPCWSTR lpszPrinter;
+    HGLOBAL* phStatus;
+    BYTE* pbVerdict;
+    int iResult;
+};
+
+// The cartridge verdict of the status read: 1 some cartridge is not the maker's, 2 all are,
+// 0 the check did not answer. Nothing is shown.
+BYTE CartridgeVerdict(LPCWSTR lpszPrinter) {
+    ULONGLONG ullCode = 0;
+    DWORD dwSize = 0;
+    if (CCheckGenuineCartridge::ProcMain(lpszPrinter, &ullCode, nullptr, &dwSize, FALSE) != GENUINE_ERR_BUFFER_SIZE)
+        return 0;
+    std::vector<BYTE> buffer(dwSize);
+    if (CCheckGenuineCartridge::ProcMain(lpszPrinter, &ullCode, buffer.data(), &dwSize, FALSE) != 0) return 0;
+    return static_cast<DWORD>(ullCode) == 0 ? 2 : 1;
+}
+
+unsigned __stdcall ExGetStatus2(void* pParam) {
+    auto* pRecord = static_cast<Status2Record*>(pParam);
+    pRecord->iResult = CGetPrinterStatus().ProcMain(pRecord->lpszPrinter, pRecord->phStatus);
+    if (pRecord->pbVerdict) {
+        *pRecord->pbVerdict = 0;
+        *pRecord->pbVerdict = CartridgeVerdict(pRecord->lpszPrinter);
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) int WINAPI PrGetPrinterStatus(LPCSTR PrinterName, HGLOBAL* phStatus) {
+    CExportScope scope(ExportId::PrGetPrinterStatus);
+    const CWStr strPrinter(PrinterName);
+    return scope.Exit(CGetPrinterStatus().ProcMain(strPrinter, phStatus));
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrGetPrinterStatus2(LPCWSTR PrinterName, HGLOBAL* phStatus,
+                                                                BYTE* pbVerdict) {
+    CExportScope scope(ExportId::PrGetPrinterStatus2);
+    Status2Record record{PrinterName, phStatus, pbVerdict, 0};
+    const uintptr_t hThread = _beginthreadex(nullptr, 0, ExGetStatus2, &record, 0, nullptr);
+    if (!hThread) return scope.Exit(kErrNoThread);
+    WaitForSingleObject(reinterpret_cast<HANDLE>(hThread), INFINITE);
+    CloseHandle(reinterpret_cast<HANDLE>(hThread));
+    return scope.Exit(record.iResult);
+}
+
+extern "C" __declspec(dllexport) void WINAPI PrReleasePrinterStatus(HGLOBAL hStatus) {
+    CExportScope scope(ExportId::PrReleasePrinterStatus);
+    if (hStatus && GlobalFree(hStatus)) scope.Log().Print(L"Error : Buffer Free\n");
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrCheckGenuineCartridgeW(LPCWSTR PrinterName, ULONGLONG* pCode,
+                                                                     BYTE* pDetail, DWORD* pdwDetailSize) {
+    CExportScope scope(ExportId::PrCheckGenuineCartridgeW);
+    return scope.Exit(CCheckGenuineCartridge::ProcMain(PrinterName, pCode, pDetail, pdwDetailSize, TRUE));
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrCheckGenuineCartridgeA(LPCSTR PrinterName, ULONGLONG* pCode,
+                                                                     BYTE* pDetail, DWORD* pdwDetailSize) {
+    CExportScope scope(ExportId::PrCheckGenuineCartridgeA);
+    const CWStr strPrinter(PrinterName);
+    return scope.Exit(CCheckGenuineCartridge::ProcMain(strPrinter, pCode, pDetail, pdwDetailSize, TRUE));
+}

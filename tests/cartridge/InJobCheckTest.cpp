@@ -1,0 +1,162 @@
+// The in-job cartridge check against the printer simulator, with a print job of the progress
+// library stand-in holding a cartridge-check wait: warnings by nation and show rule, the date
+// of the last confirmed warning, and the status window's reset command after a confirmation.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "CDrakFY06WrDlg.h"
+#include "CDrakWaitDialog.h"
+#include "CProgressMeter.h"
+#include "CartridgeTestSupport.h"
+#include "ChannelTestSupport.h"
+#include "DialogDriver.h"
+#include "MessagePump.h"
+#include "ModuleState.h"
+#include "PrinterCommands.h"
+#include "ProgressTestSupport.h"
+
+namespace cartridgetest {
+namespace {
+
+constexpr wchar_t kPrinter[] = L"Job Printer";
+constexpr DWORD kJob = 42;
+constexpr DWORD kCartridgeWait = 0x1;
+
+class InJobCheck : public channeltest::SimulatorTest {
+protected:
+    void SetUp() override {
+        SimulatorTest::SetUp();
+        resources.emplace();
+        ASSERT_TRUE(resources->Ok());
+        pBaseInfo->CurrentUserKey = monitoringKey.Path().c_str();
+        profile = folder.File(L"model.prf");
+        SetMkiwt(1);
+        today.SetString(L"2012,0001,0010");
+        nation.SetString(L"246");  // variant 2, weekly
+        ASSERT_EQ(meter.Initialize(progresstest::kUnknownPrinter, progresstest::kPort), 1);
+        meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
+    }
+    void TearDown() override {
+        meter.Destroy();
+        resources.reset();
+        SimulatorTest::TearDown();
+    }
+    void SetMkiwt(int value) const {
+        WritePrivateProfileStringW(L"DRAK", L"MKIWT", std::to_wstring(value).c_str(), profile.c_str());
+    }
+    bool Apply(const Bytes& status, const ChipReplies& chips = GenuineChips()) {
+        tqsim::PrinterSimulatorScript script;
+        AddChipPrinter(script, kPrinter, status, chips);
+        return sim.Apply(script);
+    }
+    std::wstring LastCheck() const {
+        wchar_t value[64] = {};
+        DWORD size = sizeof value;
+        return RegGetValueW(HKEY_CURRENT_USER, monitoringKey.Path().c_str(), L"DrakLastCheck", RRF_RT_REG_SZ, nullptr,
+                            value, &size) == ERROR_SUCCESS
+                   ? value
+                   : L"";
+    }
+    // Starts the job, waits until it holds its cartridge-check wait (the worker is then stopped,
+    // so that no progress message ends the warning), and answers the wait as the status window
+    // does. drive gets the warning dialog, when one is shown.
+    int Answer(const std::function<void(klvtest::DialogDriver&, HWND)>& drive = nullptr) {
+        progresstest::Simulation job("id=42;doc=Cartridges;steps=1;waits=1\n");
+        meter.AddPMJob(kJob, 1);  // a second run finds the job listed already
+        DWORD reason = 0;
+        EXPECT_TRUE(PumpUntil([&] { return meter.GetWaitReason(&reason); }, 20000));
+        meter.Destroy();
+        EXPECT_EQ(reason, kCartridgeWait);
+        klvtest::DialogDriver driver(30000);
+        return driver.Run(
+            [&] {
+                CDrakWaitDialog dlg(window.Get(), ShortPauses());
+                return dlg.DoModal(kPrinter, profile.c_str(), &meter);
+            },
+            [&](klvtest::DialogDriver& d) {
+                if (!drive) return;
+                HWND hDlg = d.WaitForDialog(nullptr, 15000);
+                ASSERT_NE(hDlg, nullptr);
+                drive(d, hDlg);
+            });
+    }
+
+    progresstest::StandInLibraries libraries;
+    progresstest::NoticeWindow window;
+    CProgressMeter meter;
+    std::optional<LentDriverResources> resources;
+    klvtest::ScopedTestKey monitoringKey;
+    klvtest::ScopedTempDir folder;
+    std::wstring profile;
+    klvtest::ScopedRegValue today{HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"DebugSysTimeStr"};
+    klvtest::ScopedRegValue nation{HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation"};
+};
+
+TEST_F(InJobCheck, ConfirmedWarningWritesTheDateAndTheResetFollows) {
+    ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x3F)));  // RC reports a change: no show rule
+    const int result = Answer([](klvtest::DialogDriver& d, HWND hDlg) {
+        EXPECT_FALSE(d.ItemText(hDlg, IDC_DRAKWARN_EXTRA + 3).empty()) << "the nation's variant has four extra lines";
+        klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKWARN_CONFIRM);
+    });
+    EXPECT_EQ(result, DRAK_WARN_CONFIRM);
+    EXPECT_EQ(LastCheck(), L"2012,0001,0010");
+    // The status window answers a confirmation with the reset command on its channel.
+    CTqCmdChnl reset(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    ASSERT_GT(reset.OpenChannel(), 0);
+    reset.SendDrakReplacementReset();
+    channeltest::MessageSink sink;
+    ASSERT_EQ(reset.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    ASSERT_TRUE(sink.WaitFor(1, 10000, WM_TQSENDREV));
+    reset.EndBlockingThread(TRUE);
+    bool sent = false;
+    for (const tqsim::SimCall& call : sim.Calls("TQSend")) sent = sent || call.Field("data") == "65780600000000001900";
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(InJobCheck, RefusedWarningLeavesTheDate) {
+    klvtest::ScopedRegValue last(HKEY_CURRENT_USER, monitoringKey.Path(), L"DrakLastCheck");
+    last.SetString(L"2011,0005,0003");
+    ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x3F)));
+    const int result = Answer([](klvtest::DialogDriver&, HWND hDlg) {
+        klvtest::DialogDriver::PressButton(hDlg, IDCANCEL);
+    });
+    EXPECT_EQ(result, DRAK_WARN_REFUSE);
+    EXPECT_EQ(LastCheck(), L"2011,0005,0003");
+}
+
+TEST_F(InJobCheck, WeeklyRuleStaysSilentWithinAWeek) {
+    klvtest::ScopedRegValue last(HKEY_CURRENT_USER, monitoringKey.Path(), L"DrakLastCheck");
+    last.SetString(L"2012,0001,0005");
+    ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x40)));  // RC without a slot bit: the rule decides
+    EXPECT_EQ(Answer(), DRAK_WARN_JOB_MOVED);
+    EXPECT_TRUE(SentInkInfo(sim).empty());
+    // Across the year end: 2011-12-28 to 2012-01-10 is 13 days.
+    last.SetString(L"2011,0012,0028");
+    const int result = Answer([](klvtest::DialogDriver&, HWND hDlg) {
+        klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKWARN_CONFIRM);
+    });
+    EXPECT_EQ(result, DRAK_WARN_CONFIRM);
+    EXPECT_EQ(LastCheck(), L"2012,0001,0010");
+}
+
+TEST_F(InJobCheck, GenuineChipsNeedNoWarning) {
+    SetMkiwt(0);
+    ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0)));  // no logo result: the chips are read
+    EXPECT_EQ(Answer(), DRAK_WARN_CONFIRM);
+    EXPECT_EQ(SentInkInfo(sim).size(), 6u);
+    EXPECT_EQ(LastCheck(), L"");
+}
+
+TEST_F(InJobCheck, NothingDoneWithoutAMeterOrAPrinter) {
+    CDrakWaitDialog dlg(window.Get());
+    EXPECT_EQ(dlg.DoModal(kPrinter, profile.c_str(), nullptr), DRAK_WARN_JOB_MOVED);
+    EXPECT_EQ(dlg.DoModal(L"", profile.c_str(), &meter), DRAK_WARN_JOB_MOVED);
+    // No open wait.
+    ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x3F)));
+    EXPECT_EQ(dlg.DoModal(kPrinter, profile.c_str(), &meter), DRAK_WARN_JOB_MOVED);
+    EXPECT_EQ(dlg.GetToday().wYear, 2012);
+}
+
+}  // namespace
+}  // namespace cartridgetest
