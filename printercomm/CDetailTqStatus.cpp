@@ -1,4 +1,6 @@
 #include "CDetailTqStatus.h"
+
+#include "KernelObjectName.h"
 #include <vector>
 #include "CTraceLog.h"
 #include "DeviceIdField.h"
@@ -15,13 +17,8 @@ BOOL CDetailTqStatus::Initialize(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, 
                                  LPCWSTR lpszMapSuffix) {
     CTraceLog log(L"CDetailTqStatus::Initialize");
     if (m_Thread.IsRunning()) return FALSE;
-    CWStr strMapName = CWStr(L"Z_KSRV_") + (lpszMapSuffix ? lpszMapSuffix : L"");
-    if (strMapName.GetLength() >= MAX_PATH) return FALSE;
-    LPWSTR p = strMapName.GetBuffer(strMapName.GetLength());
-    if (!p) return FALSE;
-    for (; *p; ++p)
-        if (*p == L'\\') *p = L'/';
-    strMapName.ReleaseBuffer();
+    const CWStr strMapName = KernelObjectName(L"Z_KSRV_", lpszMapSuffix);
+    if (strMapName.IsEmpty() || strMapName.GetLength() >= MAX_PATH) return FALSE;
     if (lpszPrinterName) m_strPrinterName = lpszPrinterName;
     if (lpszPortName) m_strPortName = lpszPortName;
     if (lpszModelID) m_strModelID = lpszModelID;
