@@ -13,7 +13,7 @@
 #include "DemoScenario.h"
 #include "HostLibrary.h"
 #include "HostPrinter.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "PollReport.h"
 #include "ViewDemo.h"
 
@@ -53,7 +53,6 @@ bool OpenSession(const HostLibrary& core, const HostPrinter& printer) {
 }
 
 int Run(const std::wstring& command, const std::wstring& printerName, int polls, DWORD intervalMs) {
-    InitModuleGlobals();
     HostPrinter printer;
     if (!printer.Find(printerName)) {
         fprintf(stderr, "klvhost: printer \"%s\" or its driver definitions not found\n", Utf8(printerName).c_str());
