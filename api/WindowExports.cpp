@@ -7,33 +7,12 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "EntryIconDlgMutex.h"
-#include "ExportRules.h"
-#include "LibraryState.h"
-#include "ModuleGlobals.h"
+#include "ExportScope.h"
+#include "CModelSettings.h"
 #include "ModuleState.h"
 #include "ProgramStart.h"
-#include "StatusWindowGlobals.h"
 
 namespace {
-
-// Resource and bitmap libraries lent to the module for one export call.
-class CLentResources {
-public:
-    CLentResources(HMODULE hResource, HMODULE hBitmap) : m_hResource(hResource), m_hBitmap(hBitmap) {
-        LendResourceModules(hResource, hBitmap);
-    }
-    ~CLentResources() {
-        RestoreResourceModules();
-        if (m_hBitmap) FreeLibrary(m_hBitmap);
-        if (m_hResource) FreeLibrary(m_hResource);
-    }
-    CLentResources(const CLentResources&) = delete;
-    CLentResources& operator=(const CLentResources&) = delete;
-
-private:
-    HMODULE m_hResource;
-    HMODULE m_hBitmap;
-};
 
 // Starts the launcher to ask about the logon entry when the printer's tray icon is enabled
 // but has no logon entry and the question is not open already.
@@ -68,37 +47,28 @@ void PromptLogonEntry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
 extern "C" __declspec(dllexport) int WINAPI PrStartView(int ViewType, LPCWSTR PrinterName, LPCWSTR DriverName,
                                                         LPCWSTR PortName, LPCWSTR ModelID, LPCWSTR DatFileName,
                                                         LPCWSTR ResourceName, const BYTE* pExtra, UINT cbExtra) {
-    CTraceLog log(L"PrStartView()");
-    log.Print(L"type %d printer [%s] resource [%s]\n", ViewType, PrinterName ? PrinterName : L"",
-              ResourceName ? ResourceName : L"");
-    if (PrinterName && IsMonitorMasked(PrinterName)) {
-        log.Print(L"exit : monitoring masked\n");
-        return 1;
+    CExportScope scope(ExportId::PrStartView);
+    scope.Log().Print(L"type %d printer [%s] resource [%s]\n", ViewType, PrinterName ? PrinterName : L"",
+                      ResourceName ? ResourceName : L"");
+    if (PrinterName && IsMonitorMasked(PrinterName)) return scope.Exit(1);
+    if (scope.Refill({.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID,
+                      .profile = DatFileName, .resource = ResourceName}) < 0) {
+        return scope.Exit(1);
     }
-    if (RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID, DatFileName, ResourceName) < 0) {
-        log.Print(L"exit : refill failed\n");
-        return 1;
-    }
-    HMODULE hResource = ResourceName && *ResourceName ? LoadLibraryW(ResourceName) : nullptr;
-    if (!hResource) {
-        log.Print(L"exit : no resource library\n");
-        return 1;
-    }
-    HMODULE hBitmap = pBaseInfo->BmpResName.IsEmpty() ? nullptr : LoadLibraryW(pBaseInfo->BmpResName);
-    CLentResources lent(hResource, hBitmap);
+    // Only the library the host names: an empty name refuses even when the refill found one.
+    if (!ResourceName || !*ResourceName || !scope.LendResources(ResourceName, pBaseInfo->BmpResName)) return scope.Exit(1);
     PromptLogonEntry(PrinterName, PortName);
     // The refill found the profile when the host named none.
     const CWStr strProfile = DatFileName && *DatFileName ? CWStr(DatFileName) : pBaseInfo->ProfileName;
     LoadModelSettings(ModelID, strProfile);
-    CurrentDriverKey = pBaseInfo->KlvDriverKey;
+    Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;
     {
         CDetail detail;
-        CurrentDetail = &detail;
-        detail.DoModal(PrinterName, PortName, ModelID, strProfile, ViewType, pExtra, cbExtra, hResource);
+        Module().CurrentDetail = &detail;
+        detail.DoModal(PrinterName, PortName, ModelID, strProfile, ViewType, pExtra, cbExtra, GetResourceModuleHandle());
         // The window's end joined the watchdog, so no emergency call can reach the object now.
-        CurrentDetail = nullptr;
+        Module().CurrentDetail = nullptr;
     }
-    CurrentDriverKey.Empty();
-    log.Print(L"exit : 0\n");
-    return 0;
+    Module().CurrentDriverKey.Empty();
+    return scope.Exit(0);
 }

@@ -9,14 +9,13 @@
 #include "CTraceLog.h"
 #include "ConditionTable.h"
 #include "DriverPaths.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "RtlMessageBox.h"
 #include "SharedPrinterMap.h"
 #include "StatusSound.h"
 #include "StatusWindowDefs.h"
-#include "StatusWindowGlobals.h"
 #include "WindowText.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "JobDataRecord.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
 

@@ -8,12 +8,12 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ConditionTable.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "RtlMessageBox.h"
 #include "StatusSound.h"
 #include "StatusWindowDefs.h"
-#include "StatusWindowGlobals.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     CTraceLog log(L"CDetail::CheckDialogCondition");
     const int iStatusNo = pStatus ? pStatus->GetStatusNo() : 0;
     const DWORD dwCondition = ConditionWord();
-    const ConditionFlags flags{m_bPopup, iStatusNo == LastStatusNumber, m_hHelpWindow && IsWindow(m_hHelpWindow)};
+    const ConditionFlags flags{m_bPopup, iStatusNo == Module().LastStatusNo, m_hHelpWindow && IsWindow(m_hHelpWindow)};
     const int iRow = FindConditionRow(m_View.GetDialogType(), dwCondition, flags);
     const int iNew = iRow >= 0 ? ConditionTable[iRow].iNewType : m_View.GetDialogType();
     log.Print(L"condition 0x%X row %d type %d\n", dwCondition, iRow, iNew);
@@ -240,7 +240,7 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     } else if (bError) {
         SendMessageW(m_hWaitDialog, WM_WAITDLGERROR, 0, 0);
     }
-    LastStatusNumber = iStatusNo;
+    Module().LastStatusNo = iStatusNo;
     if (iNew == KLV_DLGTYPE_CLOSE) return KLV_DLGTYPE_CLOSE;
     if (iNew != m_View.GetDialogType()) {
         if (m_hWaitDialog && !IsWindowVisible(m_hWnd) && iNew == KLV_DLGTYPE_POPUP && (iStatusNo == 20 || iStatusNo == 32)) {

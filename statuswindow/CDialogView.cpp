@@ -6,7 +6,8 @@
 #include "CTraceLog.h"
 #include "ControlClasses.h"
 #include "LayoutTable.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
 

@@ -8,7 +8,8 @@
 #include "CStatusInfo.h"
 #include "CTraceLog.h"
 #include "ControlClasses.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "CDetail.h"
 #include "CTraceLog.h"
 #include "KernelObjectName.h"
+#include "ModuleState.h"
 #include "StatusWindowDefs.h"
-#include "StatusWindowGlobals.h"
 
 void EmergencyProc() {
     CTraceLog log(L"EmergencyProc");
-    if (CDetail* pDetail = CurrentDetail.load()) {
+    if (CDetail* pDetail = Module().CurrentDetail) {
         log.Print(L"CDetail::Emergency\n");
         PostMessageW(pDetail->GetSafeHwnd(), WM_USERUPDATESTATUS, CALL_REASON_WATCHDOG, 0);
     }

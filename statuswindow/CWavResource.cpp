@@ -3,7 +3,7 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "LanguageSection.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
 #include "ModuleState.h"
 
 CWavResource::CWavResource(LPCWSTR lpszModelID) {

@@ -1,8 +1,9 @@
 // Stand-in of the printer driver's registry library. It answers reads of local-machine keys
 // from a store of its own: the INI file beside the DLL with the DLL's name and ".ini", whose
 // sections are key paths below HKEY_LOCAL_MACHINE. A value "dword:XXXXXXXX" (hexadecimal) is
-// a REG_DWORD, anything else a REG_SZ. A key the store lacks is opened in the real registry
-// (read access), so tests can set the local-machine values a reader expects. Ordinal 4 opens
+// a REG_DWORD, anything else a REG_SZ. A key of the maker's ("Software\Zorva\...") that the
+// store lacks is opened in the real registry (read access), so tests can set the local-machine
+// values a reader expects; other keys stay unknown to the library. Ordinal 4 opens
 // a key, 11 reads a value, 7 closes; the other ordinals exist only to be bound and answer
 // ERROR_CALL_NOT_IMPLEMENTED.
 #include <windows.h>
@@ -63,7 +64,10 @@ LONG WINAPI DrvInfoOpenKey(HKEY root, LPCWSTR subKey, DWORD, REGSAM, PHKEY resul
     *result = nullptr;
     if (root != HKEY_LOCAL_MACHINE || !subKey || !*subKey) return ERROR_FILE_NOT_FOUND;
     std::wstring store = StorePath();
-    if (store.empty() || !SectionExists(store, subKey)) return RegOpenKeyExW(root, subKey, 0, KEY_READ, result);
+    if (store.empty() || !SectionExists(store, subKey)) {
+        if (_wcsnicmp(subKey, L"Software\\Zorva\\", 15) != 0) return ERROR_FILE_NOT_FOUND;
+        return RegOpenKeyExW(root, subKey, 0, KEY_READ, result);
+    }
     auto* key = new StoreKey;
     key->section = subKey;
     StoreKeys().push_back(key);

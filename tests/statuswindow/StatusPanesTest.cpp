@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "CStatusInfo.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
 #include "Screenshot.h"
 #include "StatusWindowDefs.h"
 

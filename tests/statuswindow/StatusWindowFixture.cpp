@@ -2,10 +2,9 @@
 
 #include "CBaseInfo.h"
 #include "JobDataRecord.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
-#include "StatusWindowGlobals.h"
 
 namespace swtest {
 
@@ -46,8 +45,7 @@ void StatusWindowTest::Answer(const std::string& fields) {
 void StatusWindowTest::SetUp() {
     m_sim = std::make_unique<tqsim::ScopedPrinterSimulator>();
     Answer(kReady);
-    InitModuleGlobals();
-    m_binding = std::make_unique<CTqApiBase>();
+    ResetModuleState();
     const std::wstring port = klvprinters::PrinterPort(kPrinter);
     const std::wstring profile = InstallFile(L"KLVSMPL.PRF");
     const std::wstring resource = InstallFile(L"klvres_en.dll");
@@ -65,14 +63,13 @@ void StatusWindowTest::TearDown() {
     RestoreResourceModules();
     if (m_hBitmap) FreeLibrary(m_hBitmap);
     if (m_hResource) FreeLibrary(m_hResource);
-    m_binding.reset();
     m_sim.reset();
 }
 
 int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
                                 const std::vector<BYTE>& job, DetailTimings timings) {
     CDetail detail(timings);
-    CurrentDetail = &detail;
+    Module().CurrentDetail = &detail;
     klvtest::DialogDriver driver(30000);
     const int iResult = driver.Run(
         [&] {
@@ -85,7 +82,7 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
             ASSERT_NE(nullptr, hDlg);
             drive(d, hDlg, detail);
         });
-    CurrentDetail = nullptr;
+    Module().CurrentDetail = nullptr;
     return iResult;
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "CDetail.h"
-#include "CTqApiBase.h"
 #include "DialogDriver.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
@@ -44,8 +43,6 @@ protected:
     static std::wstring InstallFile(const std::wstring& name);
 
     std::unique_ptr<tqsim::ScopedPrinterSimulator> m_sim;
-    // The process's binding of the bidirectional library, as klvcore.dll builds it at load.
-    std::unique_ptr<CTqApiBase> m_binding;
     HMODULE m_hResource = nullptr;
     HMODULE m_hBitmap = nullptr;
 

@@ -4,7 +4,8 @@
 #include "StatusWindowFixture.h"
 
 #include "CBaseDlg.h"
-#include "ModuleGlobals.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
 #include "Screenshot.h"
 #include "StatusWindowDefs.h"
 

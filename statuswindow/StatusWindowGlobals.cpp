@@ -1,5 +1,0 @@
-#include "StatusWindowGlobals.h"
-
-std::atomic<CDetail*> CurrentDetail{nullptr};
-int LastStatusNumber = 0;
-BOOL DoubleSidedPromptShown = FALSE;
