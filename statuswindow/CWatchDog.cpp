@@ -22,7 +22,7 @@ CWatchDog::~CWatchDog() { Shutdown(); }
 
 void CWatchDog::SetPeriodSecond(int iSeconds) { m_iPeriod = iSeconds < 1 ? 1 : iSeconds; }
 
-CWStr CWatchDog::EventName(LPCWSTR lpszName) { return KernelObjectName(L"WatchDogPeriodEvent_", lpszName); }
+CWStr CWatchDog::EventName(LPCWSTR lpszName) { return CWStr(L"WatchDogPeriodEvent_") + ToMutexName(lpszName); }
 
 void CWatchDog::Wakeup(LPCWSTR lpszName, EmergencyFunc pfnEmergency) {
     CTraceLog log(L"CWatchDog::Wakeup");

@@ -3,7 +3,7 @@
 #include "KernelObjectName.h"
 
 CWStr EntryIconMutexName(LPCWSTR lpszPrinterName) {
-    return KernelObjectName(L"ENTRY_ICON_DLG_MUOBJNAME_", lpszPrinterName);
+    return CWStr(L"ENTRY_ICON_DLG_MUOBJNAME_") + ToMutexName(lpszPrinterName);
 }
 
 BOOL MultiEntryIconDlgCheck(LPCWSTR lpszPrinterName) {

@@ -1,12 +1,14 @@
 #include "KernelObjectName.h"
 
-CWStr KernelObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszName) {
-    CWStr strName = CWStr(lpszPrefix ? lpszPrefix : L"") + (lpszName ? lpszName : L"");
-    LPWSTR p = strName.GetBuffer(strName.GetLength());
+CWStr ToMutexName(LPCWSTR lpszPrinterName) {
+    CWStr name(lpszPrinterName ? lpszPrinterName : L"");
+    int n = name.GetLength();
+    if (n == 0) return name;
+    LPWSTR p = name.GetBuffer(n);
     if (!p) return CWStr();
     for (; *p; ++p) {
         if (*p == L'\\') *p = L'/';
     }
-    strName.ReleaseBuffer();
-    return strName;
+    name.ReleaseBuffer();
+    return name;
 }

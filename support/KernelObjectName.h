@@ -1,9 +1,9 @@
-// Names of kernel objects (events, mutexes, mappings) built from a printer name. A name with a
-// backslash is refused by the object manager, so every backslash (a network printer's
-// "\\server\printer") becomes a slash.
+// Names of the named kernel objects (mutexes, events) that keep one dialog or operation per
+// printer across processes. Such a name cannot hold a backslash.
 #pragma once
 #include <windows.h>
+
 #include "CWStr.h"
 
-// Prefix followed by the name, backslashes turned into slashes; empty when no memory.
-CWStr KernelObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszName);
+// The printer name with every "\" turned into "/".
+CWStr ToMutexName(LPCWSTR lpszPrinterName);
