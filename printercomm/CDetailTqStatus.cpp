@@ -2,6 +2,7 @@
 #include <vector>
 #include "CTraceLog.h"
 #include "DeviceIdField.h"
+#include "KernelObjectName.h"
 #include "MonitorTargetKey.h"
 
 CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName) : CTqStatChannel(nKind, lpszName) {}
@@ -15,13 +16,8 @@ BOOL CDetailTqStatus::Initialize(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, 
                                  LPCWSTR lpszMapSuffix) {
     CTraceLog log(L"CDetailTqStatus::Initialize");
     if (m_Thread.IsRunning()) return FALSE;
-    CWStr strMapName = CWStr(L"Z_KSRV_") + (lpszMapSuffix ? lpszMapSuffix : L"");
-    if (strMapName.GetLength() >= MAX_PATH) return FALSE;
-    LPWSTR p = strMapName.GetBuffer(strMapName.GetLength());
-    if (!p) return FALSE;
-    for (; *p; ++p)
-        if (*p == L'\\') *p = L'/';
-    strMapName.ReleaseBuffer();
+    CWStr strMapName = PrinterObjectName(L"Z_KSRV_", lpszMapSuffix);
+    if (strMapName.IsEmpty()) return FALSE;
     if (lpszPrinterName) m_strPrinterName = lpszPrinterName;
     if (lpszPortName) m_strPortName = lpszPortName;
     if (lpszModelID) m_strModelID = lpszModelID;
