@@ -7,7 +7,7 @@
 #include "CTraceLog.h"
 #include "CTrayCmdInfo.h"
 #include "DriverPaths.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "TempCommandFile.h"
 
