@@ -9,7 +9,7 @@
 #include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
-#include "DriverRegistrySwitch.h"
+#include "ExportScope.h"
 #include "KernelObjectName.h"
 #include "PrinterFunctions.h"
 
@@ -107,18 +107,13 @@ BOOL CallDocumentProperties(LPCWSTR lpszPrinter) {
 }  // namespace
 
 extern "C" __declspec(dllexport) BOOL WINAPI PrDocumentProperties(LPCWSTR PrinterName) {
-    CTraceLog log(L"PrDocumentProperties()");
-    EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, PrinterName);
+    CExportScope scope(ExportId::PrDocumentProperties, {.printer = PrinterName});
     CWStr name = PrinterObjectName(L"KLV3 CallDocumentProperties /DP_", PrinterName);
     CScopedHandle mutex(name.IsEmpty() ? nullptr : CreateMutexW(nullptr, FALSE, name));
     if (mutex.IsValid() && GetLastError() == ERROR_ALREADY_EXISTS) {
-        mutex.Close();
-        DisableDriverRegistry();
-        log.Print(L"exit : the sheet is open already\n");
-        return FALSE;
+        scope.Log().Print(L"the sheet is open already\n");
+        return scope.Exit(FALSE);
     }
     CallDocumentProperties(PrinterName);
-    mutex.Close();
-    DisableDriverRegistry();
-    return TRUE;
+    return scope.Exit(TRUE);
 }

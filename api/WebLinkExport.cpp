@@ -11,13 +11,10 @@
 #include "CPrinterStatus.h"
 #include "CRegistryKey.h"
 #include "CStatusInfo.h"
-#include "CTraceLog.h"
 #include "DriverRegistrySwitch.h"
-#include "ExportRules.h"
-#include "ModuleGlobals.h"
+#include "ExportScope.h"
 #include "ModuleState.h"
 #include "PrinterFunctions.h"
-#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -88,16 +85,14 @@ CWStr InkLevelText() {
 
 // Category 2: the shop's order address, with the ink levels when the model allows it. The
 // resource library is lent for the ink-level and prefix strings.
-UrlAnswer BuyInkUrl(LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
+UrlAnswer BuyInkUrl(CExportScope& scope, LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
     UrlAnswer answer;
     CWStr url;
     if (!GetNewInkOrderURL(L"INK_OrderURL", lpszDriver, 2, url)) return answer;
-    HMODULE hResource = LoadLibrarySafely(pBaseInfo->ResourceName);
-    if (!hResource) {
+    if (!scope.LendResources(pBaseInfo->ResourceName)) {
         DisableDriverRegistry();
         return answer;
     }
-    LendResourceModules(hResource, nullptr);
     CWStr inkText = InkLevelText();
     if (lstrcmpW(url, kWebLinkMarker) == 0) {
         if (inkText.GetAt(0) == L'&') inkText = inkText.Mid(1);
@@ -109,8 +104,6 @@ UrlAnswer BuyInkUrl(LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
         answer.source = UrlSource::Copy;
         answer.strUrl = prefix + url + inkText;
     }
-    RestoreResourceModules();
-    FreeLibrary(hResource);
     return answer;
 }
 
@@ -129,7 +122,7 @@ UrlAnswer FromSetting(bool bFound, const CWStr& strUrl, LPCWSTR lpszAdditional) 
     return answer;
 }
 
-UrlAnswer FindUrl(int iCategory, LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
+UrlAnswer FindUrl(CExportScope& scope, int iCategory, LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
     if (!lpszAdditional) lpszAdditional = L"";
     CWStr url;
     switch (iCategory) {
@@ -140,7 +133,7 @@ UrlAnswer FindUrl(int iCategory, LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
     case GZ_CT_SMART:
         return FromSetting(GetNewInkOrderURL(L"INK_SmartURL", lpszDriver, 2, url), url, lpszAdditional);
     case GZ_CT_BUYINK:
-        return BuyInkUrl(lpszDriver, lpszAdditional);
+        return BuyInkUrl(scope, lpszDriver, lpszAdditional);
     default:
         return UrlAnswer{UrlSource::Library, CWStr(), lpszAdditional};
     }
@@ -170,17 +163,15 @@ int AskWebLinkLibrary(int iCategory, const CWStr& strAdditional, int* pcbSize, L
 extern "C" __declspec(dllexport) int WINAPI PrGetGoZorvaUrl(LPCWSTR PrinterName, LPCWSTR DriverName,
                                                             LPCWSTR PortName, LPCWSTR ModelID, int Category,
                                                             LPCWSTR Additional, int* pcbSize, LPWSTR pszUrl) {
-    CTraceLog log(L"PrGetGoZorvaUrl()");
-    if (RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID) < 0) {
-        log.Print(L"exit : refill failed\n");
-        return -1;
-    }
-    if (!pcbSize) return 1;
+    CExportScope scope(ExportId::PrGetGoZorvaUrl,
+                       {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
+    if (scope.RefillResult() < 0) return scope.Exit(-1);
+    if (!pcbSize) return scope.Exit(1);
     const int iCategory = Category & 0xFF;
-    UrlAnswer answer = FindUrl(iCategory, pBaseInfo->DriverName, Additional);
+    UrlAnswer answer = FindUrl(scope, iCategory, pBaseInfo->DriverName, Additional);
     int iResult = 1;
     if (answer.source == UrlSource::Copy) iResult = CopyUrl(answer.strUrl, pcbSize, pszUrl);
     else if (answer.source == UrlSource::Library) iResult = AskWebLinkLibrary(iCategory, answer.strAdditional, pcbSize, pszUrl);
-    log.Print(L"exit : category %d, result %d, size %d\n", iCategory, iResult, *pcbSize);
-    return iResult;
+    scope.Log().Print(L"category %d, size %d\n", iCategory, *pcbSize);
+    return scope.Exit(iResult);
 }

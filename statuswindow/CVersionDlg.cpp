@@ -1,13 +1,12 @@
 #include "CVersionDlg.h"
 
+#include "CModuleOwner.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverDataFile.h"
 #include "DriverPaths.h"
 #include "FileVersion.h"
-#include "ModuleGlobals.h"
 #include "ModuleState.h"
-#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -18,11 +17,8 @@ bool SameFile(const CWStr& strFile, LPCWSTR lpszName) { return lstrcmpiW(strFile
 
 // A first-generation library that loads and lacks TQGetEnvInfo.
 bool LacksEnvInfo(const CWStr& strFile) {
-    HMODULE hLibrary = LoadLibrarySafely(strFile);
-    if (!hLibrary) return false;
-    const bool bLacks = GetProcAddress(hLibrary, "TQGetEnvInfo") == nullptr;
-    FreeLibrary(hLibrary);
-    return bLacks;
+    CModuleOwner library(strFile);
+    return library.IsLoaded() && !library.Proc<FARPROC>("TQGetEnvInfo");
 }
 
 }  // namespace

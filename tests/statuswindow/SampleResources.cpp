@@ -14,18 +14,14 @@ HMODULE LoadPackageLibrary(const wchar_t* name) {
 }  // namespace
 
 SampleResources::SampleResources()
-    : m_hResource(LoadPackageLibrary(L"klvres_en.dll")), m_hBitmap(LoadPackageLibrary(L"klvbmp.dll")) {
-    if (Ok()) LendResourceModules(m_hResource, m_hBitmap);
+    : m_resource(LoadPackageLibrary(L"klvres_en.dll")), m_bitmap(LoadPackageLibrary(L"klvbmp.dll")) {
+    if (Ok()) LendResourceModules(m_resource.Get(), m_bitmap.Get());
 }
 
-SampleResources::~SampleResources() {
-    RestoreResourceModules();
-    if (m_hBitmap) FreeLibrary(m_hBitmap);
-    if (m_hResource) FreeLibrary(m_hResource);
-}
+SampleResources::~SampleResources() { RestoreResourceModules(); }
 
 HRSRC SampleResources::Guide(int n) const {
-    return FindResourceW(m_hResource, MAKEINTRESOURCEW(11010 + n), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    return FindResourceW(m_resource.Get(), MAKEINTRESOURCEW(11010 + n), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
 }
 
 bool HasStyle(HWND hWnd, LONG lStyle) { return (GetWindowLongW(hWnd, GWL_STYLE) & lStyle) == lStyle; }

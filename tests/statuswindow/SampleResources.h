@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
+
 namespace swtest {
 
 class SampleResources {
@@ -13,14 +15,14 @@ public:
     ~SampleResources();
     SampleResources(const SampleResources&) = delete;
     SampleResources& operator=(const SampleResources&) = delete;
-    bool Ok() const { return m_hResource && m_hBitmap; }
-    HMODULE Resource() const { return m_hResource; }
+    bool Ok() const { return m_resource.IsLoaded() && m_bitmap.IsLoaded(); }
+    HMODULE Resource() const { return m_resource.Get(); }
     // The guide of troubleshooting number n (RCDATA 11010 + n); null when absent.
     HRSRC Guide(int n) const;
 
 private:
-    HMODULE m_hResource;
-    HMODULE m_hBitmap;
+    CModuleOwner m_resource;
+    CModuleOwner m_bitmap;
 };
 
 // Whether a control has the style bits.

@@ -51,7 +51,9 @@ void ExpectStep(const StepView& expected, const StepView& actual, int step) {
     EXPECT_EQ(expected.closeShown, actual.closeShown);
     EXPECT_EQ(expected.backEnabled, actual.backEnabled);
     EXPECT_EQ(expected.nextShown, actual.nextShown);
-    if (expected.nextShown) EXPECT_EQ(expected.nextEnabled, actual.nextEnabled);  // a hidden Next keeps its state
+    if (expected.nextShown) {  // a hidden Next keeps its state
+        EXPECT_EQ(expected.nextEnabled, actual.nextEnabled);
+    }
     EXPECT_EQ(expected.okShown, actual.okShown);
     EXPECT_EQ(expected.defaultButton, actual.defaultButton);
 }

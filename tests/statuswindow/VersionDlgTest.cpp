@@ -7,9 +7,9 @@
 #include <regex>
 #include <string>
 
+#include "CModuleOwner.h"
 #include "CVersionDlg.h"
 #include "DialogDriver.h"
-#include "ModuleGlobals.h"
 #include "ModuleState.h"
 #include "PrinterFixture.h"
 #include "SampleResources.h"
@@ -67,21 +67,21 @@ struct VersionCase {
 class VersionDlgTest : public ::testing::TestWithParam<VersionCase> {
 protected:
     static void SetUpTestSuite() {
-        InitModuleGlobals();
+        ResetModuleState();
         s_installed = klvprinters::InstallSampleDriver();
         for (int g = 0; g <= 4; ++g) s_installed = s_installed && InstallVersionDriver(g);
-        s_hCore = LoadLibraryW((klvtest::ExeDir() + L"\\klvcore.dll").c_str());
+        s_core = CModuleOwner((klvtest::ExeDir() + L"\\klvcore.dll").c_str());
     }
     static void TearDownTestSuite() {
         for (int g = 0; g <= 4; ++g) klvprinters::RemoveDriver(VersionDriver(g));
-        if (s_hCore) FreeLibrary(s_hCore);
+        s_core.Free();
     }
     void SetUp() override {
         ASSERT_TRUE(s_installed);
-        ASSERT_NE(nullptr, s_hCore);
+        ASSERT_TRUE(s_core.IsLoaded());
         ASSERT_TRUE(res.Ok());
         m_hOwnBefore = GetOwnModuleHandle();
-        SetOwnModuleHandle(s_hCore);
+        SetOwnModuleHandle(s_core.Get());
         pBaseInfo->PrinterName = L"";
         pBaseInfo->ModelID = L"KSI-100";
     }
@@ -115,7 +115,7 @@ protected:
     static bool Shown(HWND hDlg, int id) { return HasStyle(GetDlgItem(hDlg, id), WS_VISIBLE); }
 
     static inline bool s_installed = false;
-    static inline HMODULE s_hCore = nullptr;
+    static inline CModuleOwner s_core;
     SampleResources res;
     HMODULE m_hOwnBefore = nullptr;
     klvtest::ScopedTempDir m_dllDir;
@@ -147,11 +147,14 @@ TEST_P(VersionDlgTest, ShowsTheVersionLinesOfTheDriversLibraries) {
             EXPECT_EQ(L"Ver. 4.10", DialogDriver::ItemText(hDlg, CVersionDlg::IDC_LIBRARY));
             EXPECT_EQ(c.tqShown, Shown(hDlg, CVersionDlg::IDC_TQAPI));
             EXPECT_EQ(c.tqShown, Shown(hDlg, CVersionDlg::IDC_TQAPI_LABEL));
-            if (c.tqShown) EXPECT_EQ(std::wstring(c.tqText), DialogDriver::ItemText(hDlg, CVersionDlg::IDC_TQAPI));
+            if (c.tqShown) {
+                EXPECT_EQ(std::wstring(c.tqText), DialogDriver::ItemText(hDlg, CVersionDlg::IDC_TQAPI));
+            }
             EXPECT_EQ(c.receiveShown, Shown(hDlg, CVersionDlg::IDC_RECEIVE));
             EXPECT_EQ(c.receiveShown, Shown(hDlg, CVersionDlg::IDC_RECEIVE_LABEL));
-            if (c.receiveShown)
+            if (c.receiveShown) {
                 EXPECT_EQ(std::wstring(c.receiveText), DialogDriver::ItemText(hDlg, CVersionDlg::IDC_RECEIVE));
+            }
             EXPECT_EQ(c.noEnvInfoShown, Shown(hDlg, CVersionDlg::IDC_NO_ENVINFO_1));
             EXPECT_EQ(c.noEnvInfoShown, Shown(hDlg, CVersionDlg::IDC_NO_ENVINFO_2));
         },
