@@ -88,7 +88,7 @@ CWStr InkLevelText() {
 UrlAnswer BuyInkUrl(CExportScope& scope, LPCWSTR lpszDriver, LPCWSTR lpszAdditional) {
     UrlAnswer answer;
     CWStr url;
-    if (!GetNewInkOrderURL(L"INK_OrderURL", lpszDriver, 2, url)) return answer;
+    if (!GetNewInkOrderURL(L"INK_OrderURL", lpszDriver, kUrlByDriverName, url)) return answer;
     if (!scope.LendResources(pBaseInfo->ResourceName)) {
         DisableDriverRegistry();
         return answer;
@@ -129,9 +129,9 @@ UrlAnswer FindUrl(CExportScope& scope, int iCategory, LPCWSTR lpszDriver, LPCWST
     case GZ_CT_ELINK:
         return FromSetting(FindSupportUrl(lpszDriver, url), url, lpszAdditional);
     case GZ_CT_SINTRO:
-        return FromSetting(GetSmrtQuorilIntroURL(L"INK_IntroURL", lpszDriver, 2, url), url, lpszAdditional);
+        return FromSetting(GetSmrtQuorilIntroURL(L"INK_IntroURL", lpszDriver, kUrlByDriverName, url), url, lpszAdditional);
     case GZ_CT_SMART:
-        return FromSetting(GetNewInkOrderURL(L"INK_SmartURL", lpszDriver, 2, url), url, lpszAdditional);
+        return FromSetting(GetNewInkOrderURL(L"INK_SmartURL", lpszDriver, kUrlByDriverName, url), url, lpszAdditional);
     case GZ_CT_BUYINK:
         return BuyInkUrl(scope, lpszDriver, lpszAdditional);
     default:

@@ -1,12 +1,19 @@
 #include "KernelObjectName.h"
 
-CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinter) {
-    CWStr name = CWStr(lpszPrefix ? lpszPrefix : L"") + (lpszPrinter ? lpszPrinter : L"");
-    if (name.GetLength() >= MAX_PATH) return CWStr();
-    LPWSTR p = name.GetBuffer(name.GetLength());
+CWStr ToMutexName(LPCWSTR lpszPrinterName) {
+    CWStr name(lpszPrinterName ? lpszPrinterName : L"");
+    int n = name.GetLength();
+    if (n == 0) return name;
+    LPWSTR p = name.GetBuffer(n);
     if (!p) return CWStr();
-    for (; *p; ++p)
+    for (; *p; ++p) {
         if (*p == L'\\') *p = L'/';
+    }
     name.ReleaseBuffer();
     return name;
+}
+
+CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName) {
+    CWStr name = CWStr(lpszPrefix ? lpszPrefix : L"") + ToMutexName(lpszPrinterName);
+    return name.GetLength() < MAX_PATH ? name : CWStr();
 }

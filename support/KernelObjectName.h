@@ -1,11 +1,12 @@
-// Names of kernel objects (mutexes, events, semaphores, mappings) built from a printer name.
-// Such a name cannot hold a backslash, so every backslash of the printer name (as in a network
-// printer's "\\server\printer") becomes a slash.
+// Names of the named kernel objects (mutexes, events) that keep one dialog or operation per
+// printer across processes. Such a name cannot hold a backslash.
 #pragma once
 #include <windows.h>
 
 #include "CWStr.h"
 
-// lpszPrefix followed by the printer name with '\' turned into '/'; empty when the whole name
-// does not fit MAX_PATH characters (NUL included).
-CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinter);
+// The printer name with every "\" turned into "/".
+CWStr ToMutexName(LPCWSTR lpszPrinterName);
+// The prefix followed by the printer name in that form; empty when the whole name does not fit
+// MAX_PATH characters (NUL included).
+CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName);
