@@ -106,4 +106,7 @@ std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);
 // The running test program's full path (a driver's DepExe that names it makes its printers ours).
 std::string ThisProgram();
 
+// The trace file of the library, read and removed.
+std::wstring TakeTraceText(const std::wstring& logPath);
+
 }  // namespace apitest
