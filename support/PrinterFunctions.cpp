@@ -26,17 +26,7 @@ std::optional<int> ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
 
 // A text value read whole, whatever its length (also where string reads use a fixed hint).
 CWStr ReadWholeString(const CRegistryKey& key, LPCWSTR lpszValue) {
-    DWORD cbData = 0;
-    if (!key.IsOpen() ||
-        RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
-                     nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData == 0)
-        return CWStr();
-    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
-    if (RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
-                     buffer.data(), &cbData) != ERROR_SUCCESS)
-        return CWStr();
-    return CWStr(buffer.data());
+    return key.GetString(lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ).value_or(CWStr());
 }
 
 }  // namespace
