@@ -6,6 +6,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DeviceIdField.h"
+#include "KernelObjectName.h"
 #include "MonitorTargetKey.h"
 
 CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
@@ -20,8 +21,8 @@ BOOL CDetailTqStatus::Initialize(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, 
                                  LPCWSTR lpszMapSuffix) {
     CTraceLog log(L"CDetailTqStatus::Initialize");
     if (m_Thread.IsRunning()) return FALSE;
-    const CWStr strMapName = CWStr(L"Z_KSRV_") + ToMutexName(lpszMapSuffix);
-    if (strMapName.IsEmpty() || strMapName.GetLength() >= MAX_PATH) return FALSE;
+    CWStr strMapName = PrinterObjectName(L"Z_KSRV_", lpszMapSuffix);
+    if (strMapName.IsEmpty()) return FALSE;
     if (lpszPrinterName) m_strPrinterName = lpszPrinterName;
     if (lpszPortName) m_strPortName = lpszPortName;
     if (lpszModelID) m_strModelID = lpszModelID;

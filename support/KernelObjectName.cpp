@@ -12,3 +12,8 @@ CWStr ToMutexName(LPCWSTR lpszPrinterName) {
     name.ReleaseBuffer();
     return name;
 }
+
+CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName) {
+    CWStr name = CWStr(lpszPrefix ? lpszPrefix : L"") + ToMutexName(lpszPrinterName);
+    return name.GetLength() < MAX_PATH ? name : CWStr();
+}

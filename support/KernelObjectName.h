@@ -7,3 +7,6 @@
 
 // The printer name with every "\" turned into "/".
 CWStr ToMutexName(LPCWSTR lpszPrinterName);
+// The prefix followed by the printer name in that form; empty when the whole name does not fit
+// MAX_PATH characters (NUL included).
+CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName);

@@ -67,9 +67,10 @@ bool CopyPackage() {
            CopyFolderFiles(package + L"\\" + kSampleInstallFolder, SampleInstallDir());
 }
 
-bool AddDriver(const std::wstring& driverName, const std::wstring& dataFileName) {
+bool AddDriver(const std::wstring& driverName, const std::wstring& dataFileName, const std::wstring& configFile = L"") {
     std::wstring drivers = DriverDirectory();
     std::wstring driverPath = drivers + L"\\" + kDriverFile;
+    std::wstring configPath = configFile.empty() ? driverPath : drivers + L"\\" + configFile;
     std::wstring dataFile = drivers + L"\\" + dataFileName;
     std::wstring helpFile = SampleInstallDir() + L"\\klvsmpl.chm";
     DRIVER_INFO_3W info{};
@@ -78,7 +79,7 @@ bool AddDriver(const std::wstring& driverName, const std::wstring& dataFileName)
     info.pEnvironment = const_cast<LPWSTR>(kEnvironment);
     info.pDriverPath = driverPath.data();
     info.pDataFile = dataFile.data();
-    info.pConfigFile = driverPath.data();
+    info.pConfigFile = configPath.data();
     info.pHelpFile = helpFile.data();
     info.pDefaultDataType = const_cast<LPWSTR>(L"RAW");
     if (AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) return true;
@@ -119,7 +120,7 @@ std::wstring SampleInstallDir() { return DriverDirectory() + L"\\" + kSampleInst
 bool InstallSampleDriver() { return CopyPackage() && AddDriver(kSampleDriver, kSampleDataFile); }
 
 bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& dataFileName,
-                          const std::string& dataFileText) {
+                          const std::string& dataFileText, const std::wstring& configFile) {
     if (!CopyPackage()) return false;
     HANDLE file = CreateFileW((DriverDirectory() + L"\\" + dataFileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -127,7 +128,7 @@ bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& da
     DWORD written = 0;
     BOOL ok = WriteFile(file, dataFileText.data(), static_cast<DWORD>(dataFileText.size()), &written, nullptr);
     CloseHandle(file);
-    return ok && written == dataFileText.size() && AddDriver(driverName, dataFileName);
+    return ok && written == dataFileText.size() && AddDriver(driverName, dataFileName, configFile);
 }
 
 bool RemoveDriver(const std::wstring& driverName) {

@@ -25,9 +25,11 @@ std::wstring SampleInstallDir();
 // Copies the package into the driver folder and installs the sample driver. Repeatable.
 bool InstallSampleDriver();
 // Installs another driver that shares the package's files but has a data file of its own,
-// written into the driver folder under dataFileName with the given text. Repeatable.
+// written into the driver folder under dataFileName with the given text, and optionally a
+// configuration library of its own in the driver folder (Wine's PostScript driver otherwise).
+// Repeatable.
 bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& dataFileName,
-                          const std::string& dataFileText);
+                          const std::string& dataFileText, const std::wstring& configFile = L"");
 bool RemoveDriver(const std::wstring& driverName);
 
 // Adds a printer with the driver (the sample driver by default) and a file in the temporary

@@ -584,6 +584,12 @@ int WINAPI TQReceive(int handle, void* buffer, int* size, int waitMs) {
     return TQReceiveWork(rule, handle, buffer, size, waitMs);
 }
 
+// Only the copies built with TqApiEnvInfo.def export it: the environment is unknown here.
+int WINAPI TQGetEnvInfo(void*, int* size) {
+    if (size) *size = 0;
+    return 0;
+}
+
 }  // extern "C"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {

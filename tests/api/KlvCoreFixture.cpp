@@ -29,6 +29,21 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     };
     replace("LocalMonitoringTimer", defs.localTimer);
     replace("NetworkMonitoringTimer", defs.networkTimer);
+    replace("DepExe", defs.depExe);
+    return text;
+}
+
+// The sample data file naming the install data file and the chosen web-link libraries.
+std::string DataFile(const std::wstring& installData, const DriverDefinitions& defs) {
+    std::string text = ReadText(klvprinters::DriverDirectory() + L"\\" + klvprinters::kSampleDataFile);
+    text = std::regex_replace(text, std::regex("SADatI=KLVSMPL.DAT"), "SADatI=" + Narrow(installData));
+    auto replace = [&](const char* key, const std::optional<std::string>& value) {
+        if (!value) return;
+        std::string line = value->empty() ? "" : std::string(key) + "=" + *value;
+        text = std::regex_replace(text, std::regex("\n" + std::string(key) + "=[^\r\n]*"), "\n" + line);
+    };
+    replace("GoZorvaModuleI32", defs.webLinkModule32);
+    replace("GoZorvaModuleI", defs.webLinkModule);
     return text;
 }
 
@@ -47,6 +62,10 @@ KlvCore::KlvCore() : m_hModule(LoadLibraryW(Path().c_str())) {
     PrMonitoringEnd = Get<PFN_PrMonitoringEnd>("PrMonitoringEnd");
     PrSetRegDefaultValue = Get<PFN_PrSetRegDefaultValue>("PrSetRegDefaultValue");
     PrReleaseRegistry = Get<PFN_PrReleaseRegistry>("PrReleaseRegistry");
+    PrGetGoZorvaUrl = Get<PFN_PrGetGoZorvaUrl>("PrGetGoZorvaUrl");
+    PrDocumentProperties = Get<PFN_PrDocumentProperties>("PrDocumentProperties");
+    PrDisplaySpoolJob = Get<PFN_PrDisplaySpoolJob>("PrDisplaySpoolJob");
+    PrEntryIconDlg = Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
 }
 
 KlvCore::~KlvCore() {
@@ -57,10 +76,8 @@ SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefiniti
     : m_printer(printer), m_driver(L"KLV Session " + printer) {
     if (!klvprinters::InstallSampleDriver()) return;
     std::wstring base = L"KLVSES" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
-    std::string dataFile = ReadText(klvprinters::DriverDirectory() + L"\\" + klvprinters::kSampleDataFile);
-    dataFile = std::regex_replace(dataFile, std::regex("SADatI=KLVSMPL.DAT"), "SADatI=" + Narrow(base) + ".DAT");
     m_ok = klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
-           klvprinters::InstallDriverVariant(m_driver, base + L".INI", dataFile) &&
+           klvprinters::InstallDriverVariant(m_driver, base + L".INI", DataFile(base + L".DAT", defs), defs.configFile) &&
            klvprinters::AddTestPrinter(m_printer, m_driver);
     m_port = klvprinters::PrinterPort(m_printer);
     m_ok = m_ok && !m_port.empty();
@@ -99,6 +116,12 @@ std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name) {
         return {};
     data.resize(size);
     return data;
+}
+
+std::string ThisProgram() {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n < MAX_PATH ? n : 0);
 }
 
 std::wstring TakeTraceText(const std::wstring& logPath) {

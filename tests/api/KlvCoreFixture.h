@@ -24,6 +24,10 @@ using PFN_PrCheckModelID = int(WINAPI*)();
 using PFN_PrMonitoringEnd = int(WINAPI*)();
 using PFN_PrSetRegDefaultValue = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 using PFN_PrReleaseRegistry = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+using PFN_PrGetGoZorvaUrl = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, int, LPCWSTR, int*, LPWSTR);
+using PFN_PrDocumentProperties = BOOL(WINAPI*)(LPCWSTR);
+using PFN_PrDisplaySpoolJob = int(WINAPI*)(LPCWSTR, HWND);
+using PFN_PrEntryIconDlg = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
 inline constexpr DWORD kChannelNetwork = 4;
 inline constexpr DWORD kChannelLocal = 0x10000005;
@@ -56,6 +60,10 @@ public:
     PFN_PrMonitoringEnd PrMonitoringEnd;
     PFN_PrSetRegDefaultValue PrSetRegDefaultValue;
     PFN_PrReleaseRegistry PrReleaseRegistry;
+    PFN_PrGetGoZorvaUrl PrGetGoZorvaUrl;
+    PFN_PrDocumentProperties PrDocumentProperties;
+    PFN_PrDisplaySpoolJob PrDisplaySpoolJob;
+    PFN_PrEntryIconDlg PrEntryIconDlg;
 
 private:
     HMODULE m_hModule;
@@ -64,8 +72,12 @@ private:
 // A driver sharing the sample package (install folder, profile, libraries) whose install data
 // is the sample's with some driver definitions left out or replaced, and a printer using it.
 struct DriverDefinitions {
-    std::optional<std::string> localTimer;    // nullopt: the sample's; "": none
-    std::optional<std::string> networkTimer;  // nullopt: the sample's; "": none
+    std::optional<std::string> localTimer{};    // nullopt: the sample's; "": none
+    std::optional<std::string> networkTimer{};  // nullopt: the sample's; "": none
+    std::optional<std::string> depExe{};        // nullopt: the sample's; "": none
+    // Data-file keys of the web-link library: nullopt the sample's; "": none.
+    std::optional<std::string> webLinkModule32{}, webLinkModule{};
+    std::wstring configFile{};  // the driver's configuration library in the driver folder; "": Wine's
 };
 
 class SessionPrinter {
@@ -91,6 +103,8 @@ private:
 // A DWORD value of a key below HKEY_CURRENT_USER; nullopt when absent.
 std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name);
 std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);
+// The running test program's full path (a driver's DepExe that names it makes its printers ours).
+std::string ThisProgram();
 
 // The trace file of the library, read and removed.
 std::wstring TakeTraceText(const std::wstring& logPath);

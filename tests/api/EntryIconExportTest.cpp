@@ -1,0 +1,79 @@
+// PrEntryIconDlg through the built library: the answers' effects on the printer's monitoring
+// key, and one question per printer across processes.
+#include <windows.h>
+
+#include "CScopedHandle.h"
+#include "DialogDriver.h"
+#include "KlvCoreFixture.h"
+
+namespace apitest {
+namespace {
+
+using klvtest::DialogDriver;
+
+class EntryIconExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(printer.Ok());
+        ASSERT_NE(nullptr, core.PrEntryIconDlg);
+    }
+    int Ask() {
+        return core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(), L"KSI-100");
+    }
+    // Asks with the dialog driven by `answer` (it gets the dialog window).
+    int AskDriven(const std::function<void(DialogDriver&, HWND)>& answer) {
+        DialogDriver driver(30000);
+        return driver.Run([&] { return Ask(); },
+                          [&](DialogDriver& d) {
+                              HWND hDlg = d.WaitForDialog(L"KLV Status Monitor", 15000);
+                              ASSERT_NE(nullptr, hDlg);
+                              answer(d, hDlg);
+                          });
+    }
+    // The question asked by another process for the same printer: its result.
+    int AskFromAnotherProcess() const {
+        std::wstring cmd = L"\"" + klvtest::ExeDir() + L"\\api_entry_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
+                           printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1000;
+        CScopedHandle process(pi.hProcess), thread(pi.hThread);
+        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
+            TerminateProcess(pi.hProcess, 1);
+            return -2000;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return static_cast<int>(code) - 100;
+    }
+
+    SessionPrinter printer{L"KLV Api EntryIcon"};
+    KlvCore core;
+};
+
+TEST_F(EntryIconExport, CancelSwitchesTheIconOffAndOkLeavesTheSetting) {
+    EXPECT_EQ(0, AskDriven([](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDCANCEL); }));
+    EXPECT_EQ(std::optional<DWORD>(0), ReadDword(printer.MonitoringKey(), L"TrayIconEnable"));
+
+    const DWORD one = 1;
+    RegSetKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"TrayIconEnable", REG_DWORD, &one, sizeof one);
+    EXPECT_EQ(0, AskDriven([](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDOK); }));
+    EXPECT_EQ(std::optional<DWORD>(1), ReadDword(printer.MonitoringKey(), L"TrayIconEnable"));
+}
+
+TEST_F(EntryIconExport, AnotherProcessIsRefusedAtOnceWhileTheQuestionIsOpen) {
+    int second = 0;
+    EXPECT_EQ(0, AskDriven([&](DialogDriver&, HWND hDlg) {
+        second = AskFromAnotherProcess();
+        DialogDriver::PressButton(hDlg, IDCANCEL);
+    }));
+    EXPECT_EQ(-1, second);
+}
+
+TEST_F(EntryIconExport, RefusesWhenTheRefillFails) {
+    EXPECT_EQ(-1, core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100"));
+}
+
+}  // namespace
+}  // namespace apitest

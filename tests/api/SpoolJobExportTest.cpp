@@ -1,0 +1,15 @@
+// PrDisplaySpoolJob through the built library: without a printer name nothing opens.
+#include "KlvCoreFixture.h"
+
+namespace apitest {
+namespace {
+
+TEST(SpoolJobExport, EmptyOrNullNameOpensNothing) {
+    KlvCore core;
+    ASSERT_NE(nullptr, core.PrDisplaySpoolJob);
+    EXPECT_EQ(-1, core.PrDisplaySpoolJob(nullptr, nullptr));
+    EXPECT_EQ(-1, core.PrDisplaySpoolJob(L"", nullptr));
+}
+
+}  // namespace
+}  // namespace apitest
