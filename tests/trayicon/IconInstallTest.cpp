@@ -150,3 +150,29 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
         EXPECT_EQ(line, L"\"" + program + L"\" /FU \"" + CommandFileOf(line) + L"\"");
     }
 }
+
+TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
+    ASSERT_TRUE(m_a.Ok() && m_b.Ok());
+    HMODULE hCore = LoadLibraryW((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    ASSERT_NE(hCore, nullptr);
+    auto pfn = ProcAs<PFN_PrIconInstall>(GetProcAddress(hCore, MAKEINTRESOURCEA(13)));
+    ASSERT_NE(pfn, nullptr);
+
+    // The printer's name, a comma and its port: only that printer.
+    const std::wstring option = L"KLV Icon B," + klvprinters::PrinterPort(L"KLV Icon B");
+    EXPECT_EQ(pfn(option.c_str(), kDriver, L"KSI-100"), 1);
+    const std::wstring first = CommandFileOf(RunValue(L"KLV Icon B"));
+    EXPECT_TRUE(klvtest::FileExists(first));
+    EXPECT_EQ(RunValue(L"KLV Icon A"), L"<absent>");
+    EXPECT_TRUE(KeyOf(L"KLV Icon A").empty());
+
+    // Registered again: one key still, and the replaced entry's file is gone.
+    EXPECT_EQ(pfn(L"KLV Icon B", kDriver, L"KSI-100"), 1);
+    const std::wstring second = CommandFileOf(RunValue(L"KLV Icon B"));
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(klvtest::FileExists(first));
+    EXPECT_TRUE(klvtest::FileExists(second));
+    EXPECT_EQ(KeysNamed(L"KLV Icon B"), 1);
+    FreeLibrary(hCore);
+    EXPECT_FALSE(m_records.WaitLine(L"klvtrayrec", 2).empty());
+}
