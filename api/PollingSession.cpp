@@ -12,13 +12,11 @@
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "ExportRules.h"
+#include "ExportScope.h"
 #include "JobDataRecord.h"
-#include "ModuleGlobals.h"
-#include "LibraryState.h"
+#include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "PrintToFileWait.h"
-#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -41,7 +39,7 @@ std::unique_ptr<CTqApiChannel> MakeStatusChannel() {
     return std::make_unique<CTqApiChannel>(0, pBaseInfo->PortName, 0, 0);
 }
 
-BOOL SessionUsable() { return pMonitorBuffer && pBaseInfo->IsEnablePrnInfo() >= 0; }
+BOOL SessionUsable() { return Module().pMonitorBuffer && pBaseInfo->IsEnablePrnInfo() >= 0; }
 
 // Reads the status reply in two calls (size, then data). 1 with the reply on success;
 // otherwise 0 (no data), -1 (communication failure) or -2 (busy or out of memory).
@@ -69,7 +67,7 @@ int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, 
 int MakeUpFailedStatus(int iEnableGetStatusErr) {
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
     LPCWSTR lpszPort = pBaseInfo->PortName;
-    BOOL bChannel = pMonitorBuffer->dwStatusChannelNo != 0 && pMonitorBuffer->hStatusChannel != 0;
+    BOOL bChannel = Module().pMonitorBuffer->dwStatusChannelNo != 0 && Module().pMonitorBuffer->hStatusChannel != 0;
     if (bChannel) {
         if (CStatusInfo::CheckPrinterOffline(lpszPrinter)) {
             SetComStatus(lpszPrinter, lpszPort, kComStatusOffline);
@@ -107,8 +105,13 @@ CWStr ReportedModel(const CWStr& strDeviceId) {
 extern "C" __declspec(dllexport) int WINAPI PrMonitoringStart(HWND hMonWnd, LPCWSTR PrinterName, LPCWSTR DriverName,
                                                               LPCWSTR PortName, LPCWSTR ModelID, LPCWSTR DatFileName,
                                                               LPCWSTR ResourceName, const BYTE* pJobData) {
-    CTraceLog log(L"PrMonitoringStart()");
-    int iRefill = RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID, DatFileName, ResourceName);
+    CExportScope scope(ExportId::PrMonitoringStart, {.printer = PrinterName,
+                                                     .driver = DriverName,
+                                                     .port = PortName,
+                                                     .model = ModelID,
+                                                     .profile = DatFileName,
+                                                     .resource = ResourceName});
+    CTraceLog& log = scope.Log();
 
     DWORD dwJobId = 0;
     if (pJobData && IsPrintingPortFile(pJobData, &dwJobId)) {
@@ -123,18 +126,19 @@ extern "C" __declspec(dllexport) int WINAPI PrMonitoringStart(HWND hMonWnd, LPCW
         return 1;
     }
     api.GetBase()->AddReference();  // the session reference, dropped by PrMonitoringEnd
-    if (iRefill < 0) return 1;
-    if (pMonitorBuffer) return 0;
+    if (scope.RefillResult() < 0) return 1;
+    if (Module().pMonitorBuffer) return 0;
 
-    pMonitorBuffer.reset(new (std::nothrow) MonitorBuffer);
-    if (!pMonitorBuffer) return 1;
-    pMonitorBuffer->hMonWnd = hMonWnd;
+    Module().pMonitorBuffer.reset(new (std::nothrow) MonitorBuffer);
+    if (!Module().pMonitorBuffer) return 1;
+    Module().pMonitorBuffer->hMonWnd = hMonWnd;
     log.Print(L"exit : session open\n");
     return 0;
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrGetChannel(DWORD* pdwStatusChannelNo) {
-    CTraceLog log(L"PrGetChannel()");
+    CExportScope scope(ExportId::PrGetChannel);
+    CTraceLog& log = scope.Log();
     if (pdwStatusChannelNo) *pdwStatusChannelNo = 0;
     if (!SessionUsable()) return 1;
     CTqApi api;
@@ -157,19 +161,20 @@ extern "C" __declspec(dllexport) int WINAPI PrGetChannel(DWORD* pdwStatusChannel
         log.Print(L"exit : open failed %d\n", hChannel);
         return 1;
     }
-    pMonitorBuffer->dwStatusChannelNo = dwChannel;
-    pMonitorBuffer->wChannelMode = wMode;
-    pMonitorBuffer->hStatusChannel = hChannel;
+    Module().pMonitorBuffer->dwStatusChannelNo = dwChannel;
+    Module().pMonitorBuffer->wChannelMode = wMode;
+    Module().pMonitorBuffer->hStatusChannel = hChannel;
     log.Print(L"exit : channel 0x%08X mode 0x%04X handle %d\n", dwChannel, wMode, hChannel);
     return 0;
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrGetTimerValue(DWORD dwChannelNo, int* pbNetwork) {
-    CTraceLog log(L"PrGetTimerValue()");
+    CExportScope scope(ExportId::PrGetTimerValue);
+    CTraceLog& log = scope.Log();
     if (!SessionUsable() || !pbNetwork) return -1;
 
     CTqApiChannel channel(1, pBaseInfo->PrinterName, 0, 0);
-    WORD wMode = pMonitorBuffer->wChannelMode;
+    WORD wMode = Module().pMonitorBuffer->wChannelMode;
     BOOL bSelectedNow = FALSE;
     if (dwChannelNo != 0 && wMode == 0) {
         if (!channel.IsEnabled() || channel.SelectChannel(dwChannelNo, 4) <= 0) return -1;
@@ -188,19 +193,19 @@ extern "C" __declspec(dllexport) int WINAPI PrGetTimerValue(DWORD dwChannelNo, i
         return nPeriod == 0 ? -1 : nPeriod;
     }
 
-    HMODULE hResource = LoadLibrarySafely(pBaseInfo->ResourceName);
-    if (!hResource) return -1;
-    LoadStringW(hResource, kIdsMonitoringTimer, szPeriod, 260);
+    CModuleOwner resource(pBaseInfo->ResourceName);
+    if (!resource.IsLoaded()) return -1;
+    LoadStringW(resource.Get(), kIdsMonitoringTimer, szPeriod, 260);
     int nPeriod = _wtoi(szPeriod);
     if (bSelectedNow && bNetwork) nPeriod *= 3;
-    FreeLibrary(hResource);
     log.Print(L"exit : period from the resource library %d\n", nPeriod);
     return nPeriod;
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr, BOOL* pbPopup, BOOL* pbSoundPlay,
                                                         int* bPrinting, int* pnRealStatusNo, int* pnSimpleStatusNo) {
-    CTraceLog log(L"PrGetStatus()");
+    CExportScope scope(ExportId::PrGetStatus);
+    CTraceLog& log = scope.Log();
     if (!SessionUsable()) return 1;
     CTqApi api;
     if (!api.IsEnabled()) return 1;
@@ -215,14 +220,14 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
     statusInfo.Initialize(pBaseInfo->ProfileName);
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
     LPCWSTR lpszPort = pBaseInfo->PortName;
-    DWORD dwChannel = pMonitorBuffer->dwStatusChannelNo;
+    DWORD dwChannel = Module().pMonitorBuffer->dwStatusChannelNo;
 
     int iCode = -1;
     std::unique_ptr<BYTE[]> pReply;
     int nSize = 0;
     std::unique_ptr<CPrinterStatus> pStatus;
-    if (dwChannel != 0 && pMonitorBuffer->hStatusChannel != 0) {
-        iCode = ReadStatusReply(api, pMonitorBuffer->hStatusChannel, pReply, nSize);
+    if (dwChannel != 0 && Module().pMonitorBuffer->hStatusChannel != 0) {
+        iCode = ReadStatusReply(api, Module().pMonitorBuffer->hStatusChannel, pReply, nSize);
         if (iCode == 1) {
             pStatus = statusInfo.CreateStatusObject(dwChannel, pReply.get(), nSize, 0, 0, 0);
             if (!pStatus || pStatus->GetStatusNo() == kStatusCommError || pStatus->GetStatusNo() == kStatusCommErrorAlt) {
@@ -276,7 +281,8 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
-    CTraceLog log(L"PrCheckModelID()");
+    CExportScope scope(ExportId::PrCheckModelID);
+    CTraceLog& log = scope.Log();
     if (!SessionUsable()) return 0;
     CTqApi api;
     if (!api.IsEnabled()) return 0;
@@ -293,13 +299,14 @@ extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrMonitoringEnd() {
-    CTraceLog log(L"PrMonitoringEnd()");
+    CExportScope scope(ExportId::PrMonitoringEnd);
+    CTraceLog& log = scope.Log();
     CTqApi api;
     if (!api.IsEnabled()) return 1;
     api.GetBase()->DropReference();
-    if (pMonitorBuffer) {
-        if (pMonitorBuffer->hStatusChannel > 0) api.TQCloseChannel(pMonitorBuffer->hStatusChannel);
-        pMonitorBuffer.reset();
+    if (Module().pMonitorBuffer) {
+        if (Module().pMonitorBuffer->hStatusChannel > 0) api.TQCloseChannel(Module().pMonitorBuffer->hStatusChannel);
+        Module().pMonitorBuffer.reset();
     }
     log.Print(L"exit : session closed\n");
     return 0;

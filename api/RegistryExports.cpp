@@ -2,10 +2,8 @@
 // printer information for the driver's own programs.
 #include <windows.h>
 
-#include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "ExportRules.h"
-#include "ModuleGlobals.h"
+#include "ExportScope.h"
 #include "MonitorTargetKey.h"
 
 // Also called from inside a refill, through the model's library, right after the printer's
@@ -13,31 +11,29 @@
 extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName,
                                                                  LPCWSTR PortName, LPCWSTR ModelID,
                                                                  LPCWSTR DatFileName) {
-    CTraceLog log(L"PrSetRegDefaultValue()");
+    CExportScope scope(ExportId::PrSetRegDefaultValue);
     wchar_t szProfile[260] = {};
     if (DatFileName && *DatFileName) {
         CopyToBuffer(szProfile, 260, DatFileName);
     } else if (ModelID && *ModelID) {
         GetProfilePath(szProfile, 260, DriverName, ModelID, PrinterName);
     }
-    if (RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID, szProfile, nullptr) < 0) {
-        log.Print(L"exit : refill failed\n");
+    if (scope.Refill({.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID,
+                      .profile = szProfile}) < 0) {
+        scope.Log().Print(L"exit : refill failed\n");
         return 1;
     }
     wchar_t szKeyPath[260] = {};
     if (GetTargetPrnKey(PrinterName, 0, szKeyPath, 260) != 0) {
-        log.Print(L"exit : no monitoring key\n");
+        scope.Log().Print(L"exit : no monitoring key\n");
         return 1;
     }
-    int iResult = SetRegDefaultValue(szProfile, ModelID, szKeyPath);
-    log.Print(L"exit : %d\n", iResult);
-    return iResult;
+    return scope.Exit(SetRegDefaultValue(szProfile, ModelID, szKeyPath));
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrReleaseRegistry(LPCWSTR PrinterName, LPCWSTR DriverName,
                                                               LPCWSTR PortName, LPCWSTR ModelID) {
-    CTraceLog log(L"PrReleaseRegistry()");
-    int iResult = RefillPrinterInformation(PrinterName, DriverName, PortName, ModelID) < 0 ? 1 : 0;
-    log.Print(L"exit : %d\n", iResult);
-    return iResult;
+    CExportScope scope(ExportId::PrReleaseRegistry,
+                       {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
+    return scope.Exit(scope.RefillResult() < 0 ? 1 : 0);
 }

@@ -6,22 +6,14 @@
 #include "CDatReader.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "ModuleGlobals.h"
 #include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"
 #include "SafeLibraryLoad.h"
-
-namespace {
-
-CTqApiBase* g_pInstance = nullptr;
-
-}  // namespace
 
 CTqApiBase::CTqApiBase() {
     CTraceLog log(L"CTqApiBase::CTqApiBase");
     if (!m_CsTQGetAvailableChannel.Initialize()) log.Print(L"m_CsTQGetAvailableChannel failed\n");
     if (!m_CsTQGetDeviceID.Initialize()) log.Print(L"m_CsTQGetDeviceID failed\n");
-    g_pInstance = this;
 }
 
 CTqApiBase::~CTqApiBase() {
@@ -31,10 +23,9 @@ CTqApiBase::~CTqApiBase() {
     if (!IsProcessTerminating()) Destroy();
     m_CsTQGetAvailableChannel.Delete();
     m_CsTQGetDeviceID.Delete();
-    if (g_pInstance == this) g_pInstance = nullptr;
 }
 
-CTqApiBase* CTqApiBase::GetInstance() { return g_pInstance; }
+CTqApiBase* CTqApiBase::GetInstance() { return Module().TqApiBinding.GetOrBuild<CTqApiBase>(); }
 
 CWStr CTqApiBase::GetDriverLibraryFile() const {
     if (!pBaseInfo) return CWStr();

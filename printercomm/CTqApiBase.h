@@ -11,19 +11,20 @@
 #include <vector>
 
 #include "CCriticalLock.h"
+#include "CRootObject.h"
 #include "CWStr.h"
 #include "TqApiDefs.h"
 
-class CTqApiBase {
+class CTqApiBase : public CRootObject {
 public:
-    // The instance becomes the process's binding (GetInstance) for its lifetime.
     CTqApiBase();
     // Forces the reference count to 0, releases and unloads the library, deletes the locks.
-    virtual ~CTqApiBase();
+    ~CTqApiBase() override;
     CTqApiBase(const CTqApiBase&) = delete;
     CTqApiBase& operator=(const CTqApiBase&) = delete;
 
-    // The binding of the process; null before it is built and after it is destroyed.
+    // The binding of the module (Module().TqApiBinding), built on first use; null once the
+    // module state has torn it down.
     static CTqApiBase* GetInstance();
 
     // Loads, binds and initialises the library when needed; returns m_bEnable.

@@ -1,6 +1,6 @@
 #include "StatusContext.h"
 #include "CTqApiChannel.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "PrinterFunctions.h"
 
 namespace {

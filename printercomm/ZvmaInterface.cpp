@@ -2,10 +2,10 @@
 #include "SafeLibraryLoad.h"
 #include "CRpcBinding.h"
 #include "CTraceLog.h"
+#include "ModuleState.h"
 #include "SehGuard.h"
 #include "SystemHelpers.h"
 #include "ZvmaRemote.h"
-#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -17,7 +17,6 @@ namespace {
 const BYTE kDummyData[] = {'Z', 'V', 'M', 'A', '_', 'D', 'U', 'M', 'M', 'Y', '_', 'D', 'A', 'T', 'A'};
 
 const ZvmaSpoolerProbe kSpoolerProbe = {IsEmfJob, IsServerDespooling};
-std::atomic<const ZvmaSpoolerProbe*> g_pSpoolerProbe{&kSpoolerProbe};
 
 ZVMA_RPC_CONTEXT* RpcContext(ZvmaContext* pCtx)
 {
@@ -172,7 +171,7 @@ INT_PTR LoadLibraryMode(ZvmaContext* pCtx, LPCWSTR lpszLibrary)
 
 void ZVMA_SetSpoolerProbe(const ZvmaSpoolerProbe* pProbe)
 {
-    g_pSpoolerProbe = pProbe ? pProbe : &kSpoolerProbe;
+    ModuleFlags().pSpoolerProbe = pProbe;
 }
 
 ZvmaContext* ZVMA_CreateContext()
@@ -211,7 +210,9 @@ INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, D
     const BOOL bServerPrinter = ServerOfPrinter(lpszPrinter, szServer, &bTooLong);
     if (bTooLong)
         return 0;
-    const ZvmaSpoolerProbe* pProbe = g_pSpoolerProbe;
+    const ZvmaSpoolerProbe* pProbe = ModuleFlags().pSpoolerProbe;
+    if (!pProbe)
+        pProbe = &kSpoolerProbe;
     if (IsWindowsNT() && bServerPrinter && pProbe->pfnIsEmfJob(lpszPrinter, dwStartJobId) &&
         pProbe->pfnIsServerDespooling(lpszPrinter))
         return LoadRemote(pCtx, szServer, lpszLibrary, lpszPrinter, lpszService);

@@ -26,8 +26,6 @@ BOOL BindOrdinals(HMODULE hModule, const WORD (&ordinals)[N], FARPROC (&slots)[N
     return TRUE;
 }
 
-CDriverRegistryDll g_driverRegistryDll;
-
 }  // namespace
 
 HMODULE CDriverRegistryModule::s_hModule = nullptr;
@@ -138,23 +136,21 @@ void CDriverRegistryDll::Unload() {
     m_procs1.Unload();
 }
 
-CDriverRegistryDll& DriverRegistryDll() { return g_driverRegistryDll; }
-
 LONG DriverRegOpenKey(LPCWSTR lpszSubKey, REGSAM samDesired, PHKEY phKey) {
-    PFN_DRIVERREGOPENKEY open = g_driverRegistryDll.Procs1().Table().OpenKey();
+    PFN_DRIVERREGOPENKEY open = ::Module().DriverRegistry.Procs1().Table().OpenKey();
     if (!open) return ERROR_INVALID_ACCESS;
     CHeapWideText subKey(lpszSubKey);
     return open(HKEY_LOCAL_MACHINE, subKey.Get(), 0, samDesired, phKey);
 }
 
 LONG DriverRegQueryValue(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData) {
-    PFN_DRIVERREGQUERYVALUE query = g_driverRegistryDll.Procs1().Table().QueryValue();
+    PFN_DRIVERREGQUERYVALUE query = ::Module().DriverRegistry.Procs1().Table().QueryValue();
     if (!query) return ERROR_INVALID_ACCESS;
     return query(hKey, lpszValueName, nullptr, nullptr, lpData, lpcbData);
 }
 
 BOOL DriverRegCloseKey(HKEY hKey) {
-    PFN_DRIVERREGCLOSEKEY close = g_driverRegistryDll.Procs2().Table().CloseKey();
+    PFN_DRIVERREGCLOSEKEY close = ::Module().DriverRegistry.Procs2().Table().CloseKey();
     if (!close) return FALSE;
     close(hKey);
     return TRUE;

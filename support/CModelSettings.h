@@ -10,3 +10,7 @@ public:
     int CommErrDisableTime = 0;  // profile CommErrDisableTime: first-status timer period
     BOOL IsWinNT = FALSE;        // TRUE on the Windows NT platform
 };
+
+// Reads INKCOLORNUM (default 4), SetupUtility and CommErrDisableTime (default 0) of the
+// model's section of the profile into the module's model settings.
+void LoadModelSettings(LPCWSTR lpszModelID, LPCWSTR lpszProfile);

@@ -2,18 +2,10 @@
 
 #include <shlobj.h>
 
-#include <atomic>
 #include <climits>
 
 #include "CScopedHandle.h"
-
-namespace {
-
-std::atomic<BOOL> g_bTraceOn{FALSE};
-// Scopes open in all threads of the module together; each adds two blanks of indent.
-std::atomic<LONG> g_nIndent{0};
-
-}  // namespace
+#include "ModuleState.h"
 
 BOOL CTraceLog::ReadSwitch() {
     DWORD dwValue = 0, cbValue = sizeof dwValue;
@@ -23,9 +15,9 @@ BOOL CTraceLog::ReadSwitch() {
     return IsSwitchOn();
 }
 
-void CTraceLog::SetSwitch(BOOL bOn) { g_bTraceOn.store(bOn ? TRUE : FALSE); }
+void CTraceLog::SetSwitch(BOOL bOn) { ModuleFlags().bTraceOn.store(bOn ? TRUE : FALSE); }
 
-BOOL CTraceLog::IsSwitchOn() { return g_bTraceOn.load(); }
+BOOL CTraceLog::IsSwitchOn() { return ModuleFlags().bTraceOn.load(); }
 
 CWStr CTraceLog::GetLogPath() {
     wchar_t szFolder[MAX_PATH] = {};
@@ -43,11 +35,11 @@ CTraceLog::CTraceLog(LPCWSTR lpszScope) {
     Print(L"\n");
     Print(L"---\n");
     if (lpszScope) Print(L"%s\n", lpszScope);
-    ++g_nIndent;
+    ++ModuleFlags().nTraceIndent;  // two more blanks for the lines of this scope
 }
 
 CTraceLog::~CTraceLog() {
-    if (!m_strPath.IsEmpty()) --g_nIndent;
+    if (!m_strPath.IsEmpty()) --ModuleFlags().nTraceIndent;
 }
 
 void CTraceLog::Print(LPCWSTR lpszFormat, ...) {
@@ -99,7 +91,7 @@ void CTraceLog::WriteLine(const CWStr& strText) const {
     CWStr strLine;
     strLine.Format(L"%04X;%04X;%5u:%02u.%03u; ", m_dwProcessId, m_dwThreadId, dwTick / 60000, dwTick / 1000 % 60,
                    dwTick % 1000);
-    for (LONG n = g_nIndent.load(); n > 0; --n) strLine += L"  ";
+    for (LONG n = ModuleFlags().nTraceIndent.load(); n > 0; --n) strLine += L"  ";
     strLine += strText;
     WriteFile(file.Get(), static_cast<LPCWSTR>(strLine), static_cast<DWORD>(strLine.GetLength()) * sizeof(wchar_t),
               &dwWritten, nullptr);

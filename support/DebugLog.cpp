@@ -4,15 +4,14 @@
 #include <cwchar>
 
 #include "CWStr.h"
+#include "ModuleState.h"
 
 namespace {
 
-BOOL g_bDebugLogOn = FALSE;
-wchar_t g_szDebugLogPath[MAX_PATH] = {};
-
 int WriteLine(const CWStr& strText) {
-    if (!g_bDebugLogOn) return 0;
-    FILE* fp = _wfopen(g_szDebugLogPath, L"a+");
+    const CModuleFlags& flags = ModuleFlags();
+    if (!flags.bDebugLogOn) return 0;
+    FILE* fp = _wfopen(flags.szDebugLogPath, L"a+");
     if (!fp) return 0;
     DWORD dwTick = GetTickCount();
     CWStr strLine;
@@ -26,12 +25,13 @@ int WriteLine(const CWStr& strText) {
 }  // namespace
 
 BOOL SetDebugLog(BOOL bOn, LPCWSTR lpszPath) {
-    g_bDebugLogOn = FALSE;
-    g_szDebugLogPath[0] = 0;
+    CModuleFlags& flags = ModuleFlags();
+    flags.bDebugLogOn = FALSE;
+    flags.szDebugLogPath[0] = 0;
     if (!bOn) return TRUE;
     if (!lpszPath || wcslen(lpszPath) >= MAX_PATH) return FALSE;
-    wcscpy(g_szDebugLogPath, lpszPath);
-    g_bDebugLogOn = TRUE;
+    wcscpy(flags.szDebugLogPath, lpszPath);
+    flags.bDebugLogOn = TRUE;
     return TRUE;
 }
 

@@ -1,42 +1,93 @@
+// Every module-wide object of the module is defined in this file, so that the module's load
+// builds them in the documented order and its unload tears them down in the reverse order.
 #include "ModuleState.h"
 
-#include <atomic>
+#include <new>
+
+#include "CTraceLog.h"
+#include "SystemHelpers.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
-HMODULE ThisModule() { return reinterpret_cast<HMODULE>(&__ImageBase); }
+constinit CModuleFlags s_flags;
 
-// Constant-initialised, so they hold their defaults before any constructor runs.
-std::atomic<HMODULE> g_hOwnModule{nullptr};       // null: ThisModule()
-std::atomic<HMODULE> g_hResourceModule{nullptr};  // null: the own module
-std::atomic<HMODULE> g_hStringModule{nullptr};
-std::atomic<HMODULE> g_hBitmapModule{nullptr};
+// The state lives in storage of its own, so that a test can rebuild it at the same address
+// (pBaseInfo and every reference into it stay valid).
+alignas(CModuleState) unsigned char s_stateStorage[sizeof(CModuleState)];
+
+CModuleState* StatePointer() { return std::launder(reinterpret_cast<CModuleState*>(s_stateStorage)); }
+
+// Builds the state when the module loads and tears it down when it unloads.
+struct ModuleStateLifetime {
+    ModuleStateLifetime() { new (s_stateStorage) CModuleState; }
+    ~ModuleStateLifetime() { StatePointer()->~CModuleState(); }
+};
 
 }  // namespace
 
-HMODULE GetOwnModuleHandle() {
-    HMODULE h = g_hOwnModule.load();
-    return h ? h : ThisModule();
+CBaseInfo* const pBaseInfo = &StatePointer()->BaseInfo;
+CModelSettings* const pModelSettings = &StatePointer()->ModelSettings;
+
+namespace {
+ModuleStateLifetime s_lifetime;
+}  // namespace
+
+void CModuleSlot::Close() {
+    std::unique_ptr<CRootObject> pObject;
+    AcquireSRWLockExclusive(&m_lock);
+    m_bClosed = true;
+    pObject.swap(m_pObject);
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
-void SetOwnModuleHandle(HMODULE hModule) { g_hOwnModule.store(hModule); }
+CModuleState::CModuleState() {
+    CTraceLog::ReadSwitch();
+    ModelSettings.IsWinNT = IsWindowsNT();
+}
+
+// Members go in the reverse order of their declaration; the steps that free outside libraries
+// run first, in the order of the unload: the driver registry holder, then the binding.
+CModuleState::~CModuleState() {
+    if (!IsProcessTerminating()) DriverRegistry.Unload();
+    TqApiBinding.Close();
+}
+
+CModuleState& Module() { return *StatePointer(); }
+
+void ResetModuleState() {
+    StatePointer()->~CModuleState();
+    s_flags.hResourceModule.store(nullptr);
+    s_flags.hStringModule.store(nullptr);
+    s_flags.hBitmapModule.store(nullptr);
+    s_flags.bProcessTerminating.store(false);
+    new (s_stateStorage) CModuleState;
+}
+
+CModuleFlags& ModuleFlags() { return s_flags; }
+
+HMODULE GetOwnModuleHandle() {
+    HMODULE h = s_flags.hOwnModule.load();
+    return h ? h : reinterpret_cast<HMODULE>(&__ImageBase);
+}
+
+void SetOwnModuleHandle(HMODULE hModule) { s_flags.hOwnModule.store(hModule); }
 
 HMODULE GetResourceModuleHandle() {
-    HMODULE h = g_hResourceModule.load();
+    HMODULE h = s_flags.hResourceModule.load();
     return h ? h : GetOwnModuleHandle();
 }
 
-void SetResourceModuleHandle(HMODULE hModule) { g_hResourceModule.store(hModule); }
+void SetResourceModuleHandle(HMODULE hModule) { s_flags.hResourceModule.store(hModule); }
 
-HMODULE GetStringModuleHandle() { return g_hStringModule.load(); }
+HMODULE GetStringModuleHandle() { return s_flags.hStringModule.load(); }
 
-void SetStringModuleHandle(HMODULE hModule) { g_hStringModule.store(hModule); }
+void SetStringModuleHandle(HMODULE hModule) { s_flags.hStringModule.store(hModule); }
 
-HMODULE GetBitmapModuleHandle() { return g_hBitmapModule.load(); }
+HMODULE GetBitmapModuleHandle() { return s_flags.hBitmapModule.load(); }
 
-void SetBitmapModuleHandle(HMODULE hModule) { g_hBitmapModule.store(hModule); }
+void SetBitmapModuleHandle(HMODULE hModule) { s_flags.hBitmapModule.store(hModule); }
 
 void LendResourceModules(HMODULE hResource, HMODULE hBitmap) {
     SetResourceModuleHandle(hResource);
@@ -50,10 +101,6 @@ void RestoreResourceModules() {
     SetBitmapModuleHandle(nullptr);
 }
 
-namespace {
-std::atomic<bool> g_bProcessTerminating{false};
-}  // namespace
+BOOL IsProcessTerminating() { return s_flags.bProcessTerminating.load() ? TRUE : FALSE; }
 
-BOOL IsProcessTerminating() { return g_bProcessTerminating.load() ? TRUE : FALSE; }
-
-void SetProcessTerminating() { g_bProcessTerminating.store(true); }
+void SetProcessTerminating() { s_flags.bProcessTerminating.store(true); }

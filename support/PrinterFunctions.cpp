@@ -5,7 +5,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "StartupRunValue.h"
 #include "TempCommandFile.h"

@@ -1,9 +1,7 @@
 #include "SupportHost.h"
 
-namespace {
-SupportHost g_host = SupportHost::Library;
-}
+#include "ModuleState.h"
 
-void SetSupportHost(SupportHost host) { g_host = host; }
+void SetSupportHost(SupportHost host) { ModuleFlags().host = host; }
 
-bool IsTrayProgramHost() { return g_host == SupportHost::TrayProgram; }
+bool IsTrayProgramHost() { return ModuleFlags().host == SupportHost::TrayProgram; }

@@ -12,7 +12,7 @@
 #include "DemoScenario.h"
 #include "HostLibrary.h"
 #include "HostPrinter.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "PollReport.h"
 
 namespace {
@@ -51,7 +51,6 @@ bool OpenSession(const HostLibrary& core, const HostPrinter& printer) {
 }
 
 int Run(const std::wstring& command, const std::wstring& printerName, int polls, DWORD intervalMs) {
-    InitModuleGlobals();
     HostPrinter printer;
     if (!printer.Find(printerName)) {
         fprintf(stderr, "klvhost: printer \"%s\" or its driver definitions not found\n", Utf8(printerName).c_str());

@@ -44,19 +44,20 @@ private:
 };
 
 // A printer simulator session with the simulator's folder in the library search and a
-// process binding of the test's own; derived fixtures apply their script in SetUp.
+// fresh module state for each test; derived fixtures apply their script in SetUp.
 class SimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dllDir.emplace(bindingtest::SimulatorDir());
         ASSERT_TRUE(dllDir->Ok());
-        base = std::make_unique<CTqApiBase>();
+        ResetModuleState();
+        base = CTqApiBase::GetInstance();
     }
-    void TearDown() override { base.reset(); }
+    void TearDown() override { ResetModuleState(); }
 
     tqsim::ScopedPrinterSimulator sim;
     std::optional<bindingtest::ScopedDllDirectory> dllDir;
-    std::unique_ptr<CTqApiBase> base;
+    CTqApiBase* base = nullptr;  // the module's binding, fresh for each test
 };
 
 }  // namespace channeltest

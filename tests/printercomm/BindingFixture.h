@@ -1,5 +1,5 @@
 // Shared by the binding tests: a printer simulator session for this process, the simulator's
-// folder (or another) added to the library search, and a process binding of its own.
+// folder (or another) added to the library search, and a fresh module state (and so a fresh binding) for each test.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CTqApiBase.h"
+#include "ModuleState.h"
 #include "PrinterSimulatorScript.h"
 #include "TestSupport.h"
 
@@ -51,16 +52,17 @@ protected:
         dllDir.emplace(SimulatorDir());
         ASSERT_TRUE(dllDir->Ok());
         ASSERT_TRUE(sim.Apply(StandardScript()));
-        base = std::make_unique<CTqApiBase>();
+        ResetModuleState();
+        base = CTqApiBase::GetInstance();
     }
-    void TearDown() override { base.reset(); }
+    void TearDown() override { ResetModuleState(); }
 
     // The calls of one entry point since the log was last cleared.
     size_t Count(const std::string& entry) const { return sim.Calls(entry).size(); }
 
     tqsim::ScopedPrinterSimulator sim;
     std::optional<ScopedDllDirectory> dllDir;
-    std::unique_ptr<CTqApiBase> base;
+    CTqApiBase* base = nullptr;  // the module's binding, fresh for each test
 };
 
 }  // namespace bindingtest

@@ -4,7 +4,7 @@
 #include "CCheckBid.h"
 #include "CGetPrinterStatus.h"
 #include "CTqApi.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "TqDriverFixture.h"
 
 using namespace bindingtest;
@@ -30,7 +30,6 @@ class LibraryChoiceTest : public BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
-        InitModuleGlobals();
     }
     // The printer information names the printer, as after a refill.
     void UsePrinter(const ScopedTqPrinter& printer) {

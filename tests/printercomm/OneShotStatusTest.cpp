@@ -5,7 +5,7 @@
 #include "BindingFixture.h"
 #include "CGetPrinterStatus.h"
 #include "CTqApi.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 #include "TqDriverFixture.h"
 
 using namespace bindingtest;
@@ -31,7 +31,6 @@ class OneShotStatusTest : public BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
-        InitModuleGlobals();
         ASSERT_TRUE(printer.Ok());
     }
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "CTrayCmdInfo.h"
-#include "ModuleGlobals.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
@@ -59,14 +58,16 @@ bool operator==(const Snapshot& a, const Snapshot& b) {
 class PrinterInformation : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        InitModuleGlobals();
         ASSERT_TRUE(klvprinters::InstallSampleDriver());
     }
     void SetUp() override {
         ClearTargetKeys();
         PrnRecorder::Reset();
     }
-    void TearDown() override { ClearTargetKeys(); }
+    void TearDown() override {
+        ClearTargetKeys();
+        ResetModuleState();
+    }
 
     int Refill(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR model, LPCWSTR dat = nullptr,
                LPCWSTR resource = nullptr, BOOL* created = nullptr) {

@@ -1,6 +1,5 @@
 #include "SampleDriverPrinter.h"
 #include "ModuleState.h"
-#include "ModuleGlobals.h"
 
 std::wstring SampleDriverPrinter::s_printer = L"KLV Status Model Printer";
 std::unique_ptr<klvprinters::ScopedTestPrinter> SampleDriverPrinter::s_scoped;
@@ -26,29 +25,19 @@ void SampleDriverPrinter::SetUp()
 {
     // The built package's copy, so that the spooler's copy can be replaced by other installs.
     const std::wstring library = klvprinters::PackageDir() + L"\\KLVSMPL\\klvres_en.dll";
-    m_hResources = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, m_hResources);
-    LendResourceModules(m_hResources, nullptr);
+    m_resources = CModuleOwner(LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(m_resources.IsLoaded());
+    LendResourceModules(m_resources.Get(), nullptr);
 }
 
 void SampleDriverPrinter::TearDown()
 {
-    InitModuleGlobals();
-    pModelSettings->InkColorNum = CModelSettings().InkColorNum;
-    pModelSettings->SetupUtility = CModelSettings().SetupUtility;
-    for (CWStr* pText : {&pBaseInfo->PrinterName, &pBaseInfo->DriverName, &pBaseInfo->PortName, &pBaseInfo->ModelID,
-                         &pBaseInfo->ProfileName, &pBaseInfo->UtilityDllName}) {
-        pText->Empty();
-    }
-    RestoreResourceModules();
-    if (m_hResources != nullptr) {
-        FreeLibrary(m_hResources);
-    }
+    ResetModuleState();
+    m_resources.Free();
 }
 
 void SampleDriverPrinter::UseModel(const std::wstring& model, const std::wstring& utility)
 {
-    InitModuleGlobals();
     const std::wstring profile = InstallFile(L"KLVSMPL.PRF");
     WCHAR szUtility[MAX_PATH] = {};
     GetPrivateProfileStringW(model.c_str(), L"UTILITY", L"", szUtility, MAX_PATH, profile.c_str());

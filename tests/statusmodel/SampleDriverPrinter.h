@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <memory>
 #include <string>
+#include "CModuleOwner.h"
 #include "PrinterFixture.h"
 
 class SampleDriverPrinter : public ::testing::Test {
@@ -16,7 +17,7 @@ protected:
 
     static const std::wstring& Printer() { return s_printer; }
     static std::wstring InstallFile(const std::wstring& name);
-    HMODULE Resources() const { return m_hResources; }
+    HMODULE Resources() const { return m_resources.Get(); }
     // Makes the test printer with a model of the sample profile the printer of the printer
     // information, with the model's settings; a utility name replaces the profile's.
     void UseModel(const std::wstring& model, const std::wstring& utility = L"");
@@ -24,5 +25,5 @@ protected:
 private:
     static std::wstring s_printer;
     static std::unique_ptr<klvprinters::ScopedTestPrinter> s_scoped;
-    HMODULE m_hResources = nullptr;
+    CModuleOwner m_resources;
 };

@@ -7,7 +7,7 @@
 #include "ReplyBytes.h"
 #include "ResourceFormat.h"
 #include "TqApiDefs.h"
-#include "ModuleGlobals.h"
+#include "ModuleState.h"
 
 using namespace statustest;
 
@@ -15,7 +15,6 @@ namespace {
 
 void UseInkColorCount(int iCount)
 {
-    InitModuleGlobals();
     pModelSettings->InkColorNum = iCount;
 }
 

@@ -4,7 +4,6 @@
 #include "CStatusInfo.h"
 #include "ReplyBytes.h"
 #include "TestSupport.h"
-#include "ModuleGlobals.h"
 #include "ModuleState.h"
 #include "TqApiDefs.h"
 

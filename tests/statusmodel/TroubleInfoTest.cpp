@@ -4,7 +4,6 @@
 #include "CPrinterStatus.h"
 #include "CStatusInfo.h"
 #include "ReplyBytes.h"
-#include "CTqApiBase.h"
 #include "PrinterSimulatorScript.h"
 #include "TestSupport.h"
 #include "TqApiDefs.h"
@@ -51,12 +50,10 @@ protected:
         m_info.Initialize(InstallFile(L"KLVSMPL.PRF").c_str());
         m_dllCookie = AddDllDirectory((klvtest::TestbedDir() + L"\\tqapi").c_str());
         ASSERT_NE(nullptr, m_dllCookie);
-        m_binding.emplace();
     }
 
     void TearDown() override
     {
-        m_binding.reset();
         if (m_dllCookie != nullptr) {
             RemoveDllDirectory(m_dllCookie);
         }
@@ -74,7 +71,6 @@ protected:
     CStatusInfo m_info;
     tqsim::ScopedPrinterSimulator m_simulator;
     DLL_DIRECTORY_COOKIE m_dllCookie = nullptr;
-    std::optional<CTqApiBase> m_binding;
 };
 
 }  // namespace

@@ -1,0 +1,73 @@
+// Owner of a loaded outside library: loads it without the current folder (SafeLibraryLoad),
+// frees it when the owner ends, and leaves it alone in a terminating process (freeing it under
+// the loader lock, after its threads are gone, can hang or crash the exit). Move-only.
+#pragma once
+#include <windows.h>
+
+#include <initializer_list>
+#include <utility>
+
+#include "SafeLibraryLoad.h"
+
+class CModuleOwner {
+public:
+    CModuleOwner() = default;
+    // Loads the library at the path (LoadLibrarySafely); check with IsLoaded().
+    explicit CModuleOwner(LPCWSTR lpszPath);
+    // Takes over a module loaded elsewhere (for example as a data file).
+    explicit CModuleOwner(HMODULE hModule) : m_hModule(hModule) {}
+    ~CModuleOwner() { Free(); }
+    CModuleOwner(CModuleOwner&& other) noexcept : m_hModule(std::exchange(other.m_hModule, nullptr)) {}
+    CModuleOwner& operator=(CModuleOwner&& other) noexcept;
+    CModuleOwner(const CModuleOwner&) = delete;
+    CModuleOwner& operator=(const CModuleOwner&) = delete;
+
+    BOOL IsLoaded() const { return m_hModule != nullptr; }
+    HMODULE Get() const { return m_hModule; }
+    // Frees the library (not in a terminating process) and holds none.
+    void Free();
+
+    // A procedure by name or by ordinal as the pointer type it is called through; null when
+    // nothing is loaded or the library lacks it.
+    template <typename T>
+    T Proc(LPCSTR lpszName) const {
+        return GetProcAs<T>(m_hModule, lpszName);
+    }
+    template <typename T>
+    T Proc(WORD wOrdinal) const {
+        return GetProcAs<T>(m_hModule, MAKEINTRESOURCEA(wOrdinal));
+    }
+
+private:
+    HMODULE m_hModule = nullptr;
+};
+
+// One entry of a named procedure table: the procedure's name (or ordinal) and the slot it is
+// bound into.
+class CProcBinding {
+public:
+    template <typename T>
+    CProcBinding(LPCSTR lpszName, T& slot) : m_lpszName(lpszName), m_pSlot(&slot), m_pfnSet(&Set<T>) {}
+    template <typename T>
+    CProcBinding(WORD wOrdinal, T& slot)
+        : m_lpszName(MAKEINTRESOURCEA(wOrdinal)), m_pSlot(&slot), m_pfnSet(&Set<T>) {}
+
+    // Binds the slot; FALSE when the library lacks the procedure (the slot is then null).
+    BOOL Bind(HMODULE hModule) const;
+    void Clear() const { m_pfnSet(m_pSlot, nullptr); }
+
+private:
+    template <typename T>
+    static void Set(void* pSlot, FARPROC pProc) {
+        *static_cast<T*>(pSlot) = ProcAs<T>(pProc);
+    }
+    LPCSTR m_lpszName;
+    void* m_pSlot;
+    void (*m_pfnSet)(void*, FARPROC);
+};
+
+// Binds every procedure of a table; when one is missing, every slot is cleared and the result
+// is FALSE.
+BOOL BindProcTable(const CModuleOwner& module, std::initializer_list<CProcBinding> table);
+// Clears every slot of a table.
+void ClearProcTable(std::initializer_list<CProcBinding> table);
