@@ -3,8 +3,7 @@
 #include <windows.h>
 
 #include "CScopedHandle.h"
-#include "CTraceLog.h"
-#include "DriverRegistrySwitch.h"
+#include "ExportScope.h"
 #include "IconRegistration.h"
 
 namespace {
@@ -12,8 +11,7 @@ constexpr WCHAR kRegistrationMutex[] = L"KLV3 StartCallingIcon /I";
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR ModelID) {
-    CTraceLog log(L"PrIconInstall()");
-    EnableDriverRegistry(DRIVER_REGISTRY_BY_DRIVER, DriverName);
+    CExportScope scope(ExportId::PrIconInstall, {.driver = DriverName});
     // Wait while another process registers; the mutex only marks a registration in progress.
     while (HANDLE hOther = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kRegistrationMutex)) {
         CloseHandle(hOther);
@@ -22,6 +20,5 @@ extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, L
     CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));
     StartCallingIcon(PrinterName, DriverName, ModelID);
     if (mutex.IsValid()) ReleaseMutex(mutex.Get());
-    DisableDriverRegistry();
-    return 1;
+    return scope.Exit(1);
 }

@@ -9,14 +9,11 @@
 #include "DriverPaths.h"
 #include "MonitorTargetKey.h"
 #include "PrinterPresence.h"
-#include "SafeLibraryLoad.h"
 #include "SharedPrinterMap.h"
 #include "StartupRunValue.h"
 #include "TrayWndProc.h"
 
 namespace {
-
-CMainFrame* g_pMainFrame = nullptr;
 
 // Caption indexes.
 enum { kCaption, kNoStatusWindow, kNoPreferences, kNoMemory, kNoFile };
@@ -26,9 +23,6 @@ constexpr size_t kTipChars = 128;
 BOOL Fits(const std::wstring& text) { return text.size() < MAX_PATH; }
 
 }  // namespace
-
-CMainFrame* MainFrame() { return g_pMainFrame; }
-void SetMainFrame(CMainFrame* pFrame) { g_pMainFrame = pFrame; }
 
 CMainFrame::CMainFrame(const TrayTimings& timings) : m_timings(timings) {
     m_items.reset(new (std::nothrow) CExMenuItem[kExMenuItems]);
@@ -90,8 +84,8 @@ int CMainFrame::StartUp() {
     if (!LoadRegSet() || !LoadResDll(m_resPath.c_str())) return -1;
     if (!AddTrayIcon(m_dwIconChoice, TRUE)) return 0;
     const BOOL bMenu = FillMenu();
-    m_bmpModule.Reset();
-    m_resModule.Reset();
+    m_bmpModule.Free();
+    m_resModule.Free();
     if (!bMenu) return 0;
     StartTimers();
     return 1;
@@ -179,14 +173,14 @@ BOOL CMainFrame::LoadRegSet() {
 }
 
 BOOL CMainFrame::LoadResDll(LPCWSTR lpszPath) {
-    m_resModule.Reset(LoadLibrarySafely(lpszPath));
-    if (!m_resModule) {
+    m_resModule = CModuleOwner(lpszPath);
+    if (!m_resModule.IsLoaded()) {
         MessageBoxW(m_hWnd, m_captions[kNoFile].c_str(), m_captions[kCaption].c_str(), MB_OK);
         return FALSE;
     }
     WCHAR szBmp[MAX_PATH] = {};
     if (GetBmpDllPath(szBmp, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str()))
-        m_bmpModule.Reset(LoadLibrarySafely(szBmp));
+        m_bmpModule = CModuleOwner(szBmp);
     return TRUE;
 }
 
@@ -200,7 +194,7 @@ BOOL CMainFrame::AddTrayIcon(DWORD dwIndex, BOOL bAdd) {
         Shell_NotifyIconW(NIM_MODIFY, &m_nid);
         return TRUE;
     }
-    const HMODULE hImages = m_bmpModule ? m_bmpModule.Get() : m_resModule.Get();
+    const HMODULE hImages = m_bmpModule.IsLoaded() ? m_bmpModule.Get() : m_resModule.Get();
     for (DWORD i = 0; i < kTrayIconCount; ++i) {
         m_icons[i].Reset(static_cast<HICON>(
             LoadImageW(hImages, MAKEINTRESOURCEW(IDI_TRAY_ICON_FIRST + i), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));

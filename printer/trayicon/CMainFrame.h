@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "CModuleOwner.h"
 #include "CScopedHandle.h"
 #include "CUtyCall.h"
 #include "CExMenuItem.h"
@@ -111,7 +112,3 @@ private:
     int m_nItems = 0;
     DWORD m_dwPrinterCheckMs = 0;
 };
-
-// The program's one frame (null before start-up and after tear-down).
-CMainFrame* MainFrame();
-void SetMainFrame(CMainFrame* pFrame);

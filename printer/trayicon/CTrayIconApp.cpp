@@ -65,7 +65,6 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
 
     m_frame.reset(new (std::nothrow) CMainFrame(m_timings));
     if (!m_frame || !m_frame->Create(hInstance)) return FALSE;
-    SetMainFrame(m_frame.get());
     if (!m_frame->SetNames(m_cmd.m_szModelID, m_cmd.m_szPrinterName, m_cmd.m_szPortName, m_cmd.m_szDriverName))
         return FALSE;
     m_frame->SetFlags(m_cmd.m_fRemove, m_cmd.m_fIconInstall);
@@ -91,7 +90,6 @@ void CTrayIconApp::Close() {
     if (!m_frame) return;
     if (IsWindow(m_frame->Window())) ::DestroyWindow(m_frame->Window());
     m_frame->DestroyWindow();
-    if (MainFrame() == m_frame.get()) SetMainFrame(nullptr);
     m_frame.reset();
 }
 

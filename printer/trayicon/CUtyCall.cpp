@@ -6,7 +6,7 @@
 
 #include "CDatReader.h"
 #include "DriverPaths.h"
-#include "SafeLibraryLoad.h"
+#include "CModuleOwner.h"
 #include "TrayDefs.h"
 
 namespace {
@@ -93,13 +93,13 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
 
 unsigned __stdcall CUtyCall::UtyCallMain(void* pArg) {
     CUtyCall& call = *static_cast<CUtyCall*>(pArg);
-    if (HMODULE hLibrary = LoadLibrarySafely(call.m_szLibrary.c_str())) {
+    {
+        const CModuleOwner library(call.m_szLibrary.c_str());
         BOOL bCalled = FALSE;
         LPCSTR pszName = FunctionName(call.m_iId, &bCalled);
-        auto pfn = pszName ? GetProcAs<PFN_UtilityCall>(hLibrary, pszName) : nullptr;
-        if (pfn && bCalled) pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(),
-                                call.m_szArg2.c_str());
-        FreeLibrary(hLibrary);
+        auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;
+        if (pfn && bCalled)
+            pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(), call.m_szArg2.c_str());
     }
     ReleaseSemaphore(call.m_semaphore.Get(), 1, nullptr);
     return 0;

@@ -10,8 +10,6 @@
 
 namespace {
 
-CTrayIconApp theApp;
-
 // The simple log: "klvtlog.LOG" in the temporary-files folder (else "C:\klvtlog.LOG"), on
 // when the current user's "SOFTWARE\Zorva\KLV3" value "Z_KIC" is a non-zero DWORD.
 void StartLog() {
@@ -35,6 +33,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpszCommandLine, int)
     SetSupportHost(SupportHost::TrayProgram);
     StartLog();
     WriteDebugLog(L"***** LOG START ******");
+    CTrayIconApp theApp;
     MSG msg{};
     if (theApp.InitInstance(lpszCommandLine, hInstance)) {
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

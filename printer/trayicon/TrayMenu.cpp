@@ -69,7 +69,7 @@ BOOL CMainFrame::AddExMenu(HMENU hPopup) {
     const std::vector<int> separators = separatorText.empty() ? std::vector<int>() : ParseSeparators(separatorText);
     size_t uNextSeparator = 0;
     int nAdded = 0;
-    const HMODULE hImages = m_bmpModule ? m_bmpModule.Get() : m_resModule.Get();
+    const HMODULE hImages = m_bmpModule.IsLoaded() ? m_bmpModule.Get() : m_resModule.Get();
     for (UINT uId = IDM_EXMENU_FIRST; m_nItems > 0 && uId <= IDM_EXMENU_LAST; ++uId) {
         if (MenuCommand(uId).empty()) continue;
         WCHAR szText[MAX_PATH] = {};

@@ -1,13 +1,10 @@
-// Owners of the tray program's loaded libraries, menu and icons.
+// Owners of the tray program's menu and icons.
 #pragma once
 #include <windows.h>
 
 #include <memory>
 #include <type_traits>
 
-struct FreeLibraryDeleter {
-    void operator()(HMODULE hModule) const { FreeLibrary(hModule); }
-};
 struct DestroyMenuDeleter {
     void operator()(HMENU hMenu) const { DestroyMenu(hMenu); }
 };
@@ -28,6 +25,5 @@ private:
     std::unique_ptr<std::remove_pointer_t<H>, D> m_p;
 };
 
-using CModuleOwner = CHandleOwner<HMODULE, FreeLibraryDeleter>;
 using CMenuOwner = CHandleOwner<HMENU, DestroyMenuDeleter>;
 using CIconOwner = CHandleOwner<HICON, DestroyIconDeleter>;

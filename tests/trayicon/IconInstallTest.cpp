@@ -7,7 +7,7 @@
 
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
-#include "SafeLibraryLoad.h"
+#include "CModuleOwner.h"
 #include "TrayTestSupport.h"
 
 using namespace traytest;
@@ -105,12 +105,11 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
     RegSetKeyValueW(HKEY_CURRENT_USER, keyA.c_str(), L"Setting", REG_DWORD, &seven, sizeof seven);
     RegSetKeyValueW(HKEY_CURRENT_USER, keyA.c_str(), L"Timer", REG_DWORD, &ninetynine, sizeof ninetynine);
 
-    HMODULE hCore = LoadLibraryW((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
-    ASSERT_NE(hCore, nullptr);
-    auto pfn = ProcAs<PFN_PrIconInstall>(GetProcAddress(hCore, MAKEINTRESOURCEA(13)));
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
     ASSERT_NE(pfn, nullptr);
     EXPECT_EQ(pfn(L"", kDriver, L""), 1);
-    FreeLibrary(hCore);
+    core.Free();
 
     // Keys: A's kept and reset, B's new, none for the other driver's printer, the stale one gone.
     EXPECT_EQ(KeyOf(L"KLV Icon A"), keyA);
@@ -153,9 +152,8 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
 
 TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
     ASSERT_TRUE(m_a.Ok() && m_b.Ok());
-    HMODULE hCore = LoadLibraryW((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
-    ASSERT_NE(hCore, nullptr);
-    auto pfn = ProcAs<PFN_PrIconInstall>(GetProcAddress(hCore, MAKEINTRESOURCEA(13)));
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
     ASSERT_NE(pfn, nullptr);
 
     // The printer's name, a comma and its port: only that printer.
@@ -173,6 +171,6 @@ TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
     EXPECT_FALSE(klvtest::FileExists(first));
     EXPECT_TRUE(klvtest::FileExists(second));
     EXPECT_EQ(KeysNamed(L"KLV Icon B"), 1);
-    FreeLibrary(hCore);
+    core.Free();
     EXPECT_FALSE(m_records.WaitLine(L"klvtrayrec", 2).empty());
 }
