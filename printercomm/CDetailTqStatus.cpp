@@ -4,7 +4,8 @@
 #include "DeviceIdField.h"
 #include "MonitorTargetKey.h"
 
-CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName) : CTqStatChannel(nKind, lpszName) {}
+CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
+    : CTqStatChannel(nKind, lpszName, pauses) {}
 
 CDetailTqStatus::~CDetailTqStatus() {
     // The thread calls this class's overrides: it ends before the members go.
@@ -169,13 +170,14 @@ void CDetailTqStatus::PollOnce(BOOL& bModelConfirmed) {
 
 void CDetailTqStatus::TqStatusThreadMain() {
     CTraceLog log(L"CDetailTqStatus::TqStatusThreadMain");
-    if (!m_Thread.Pause(kFirstPauseMs)) return;
+    if (!m_Thread.Pause(m_Pauses.dwFirstMs)) return;
+    const DWORD dwCycleMs = m_Pauses.dwCycleMs;
     BOOL bModelConfirmed = FALSE;
     ULONGLONG ullDue = GetTickCount64();
     do {
         // Half a cycle of slack, so that a period of n seconds is n cycles, not n + 1.
-        if (GetTickCount64() + kCycleMs / 2 < ullDue) continue;
+        if (GetTickCount64() + dwCycleMs / 2 < ullDue) continue;
         PollOnce(bModelConfirmed);
-        ullDue = GetTickCount64() + static_cast<ULONGLONG>(GetPollSeconds()) * 1000;
-    } while (m_Thread.Pause(kCycleMs));
+        ullDue = GetTickCount64() + static_cast<ULONGLONG>(GetPollSeconds()) * dwCycleMs;
+    } while (m_Thread.Pause(dwCycleMs));
 }

@@ -12,9 +12,8 @@ class CDetailTqStatus : public CTqStatChannel {
 public:
     static constexpr int kDefaultLocalPeriod = 5;     // seconds
     static constexpr int kDefaultNetworkPeriod = 30;  // seconds
-    static constexpr DWORD kCycleMs = 1000;
 
-    CDetailTqStatus(int nKind, LPCWSTR lpszName);
+    CDetailTqStatus(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses = {});
     ~CDetailTqStatus() override;
 
     // Stores the names given and builds the mapping name "Z_KSRV_" + suffix (every "\" turned

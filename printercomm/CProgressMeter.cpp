@@ -4,7 +4,6 @@
 #include "CPrinterHandle.h"
 #include "CTraceLog.h"
 #include "PrinterDriverInfo.h"
-#include <process.h>
 #include <vector>
 #include <winspool.h>
 
@@ -15,8 +14,6 @@ constexpr DWORD kWaitFlagHandBack = 0x80000000;
 constexpr DWORD kWaitFlagInkSet = 0x08;
 constexpr DWORD kJobStatusPaused = 0x10;
 constexpr DWORD kJobStatusNoPause = 0x08;
-constexpr DWORD kRoundPause = 1000;
-constexpr DWORD kRetryPause = 10;
 
 // Copies at most 63 characters and the NUL of a text read into a 65-character buffer.
 // TRUE when the whole text fitted.
@@ -40,38 +37,22 @@ DWORD PickWaitReason(DWORD dwFlags)
     return dwFlags & (~dwFlags + 1);
 }
 
-// Waits for a worker to end. Messages sent to this thread's windows meanwhile (the worker's
-// synchronous notice) are handled, so a worker blocked in SendMessage cannot hang the wait.
-void WaitForWorker(HANDLE hThread)
-{
-    DWORD dwWait;
-    while ((dwWait = MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    if (dwWait != WAIT_OBJECT_0)
-        WaitForSingleObject(hThread, INFINITE);
-}
-
 }  // namespace
 
-CProgressMeter::CProgressMeter() : m_strLibrary(PROGRESS_DEFAULT_LIBRARY)
+CProgressMeter::CProgressMeter(ProgressPauses pauses) : m_strLibrary(PROGRESS_DEFAULT_LIBRARY), m_Pauses(pauses)
 {
     m_bLockReady = m_lock.Initialize();
-    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CProgressMeter::~CProgressMeter()
 {
     Destroy();
-    if (m_hStopEvent)
-        CloseHandle(m_hStopEvent);
 }
 
 int CProgressMeter::Initialize(LPCWSTR lpszPrinter, LPCWSTR lpszPort)
 {
     CTraceLog trace(L"CProgressMeter::Initialize");
-    if (!m_bLockReady || !m_hStopEvent)
+    if (!m_bLockReady || !m_Worker.IsReady())
         return -1;
     if (m_strPrinter.GetLength() || m_strPort.GetLength())
         return 0;
@@ -156,27 +137,17 @@ BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam)
     }
     if (bJobsRemaining || dwCountBefore)
         return TRUE;
-    if (m_hThread) {
-        WaitForWorker(m_hThread);
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-    }
+    // The list was empty: a worker still there has found no job and is ending by itself.
+    m_Worker.Stop(TRUE);
     m_dwStartJobId = dwJobId;
-    ResetEvent(m_hStopEvent);
-    m_hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ProgressThread, this, 0, nullptr));
-    if (!m_hThread)
-        trace.Print(L"error _beginthreadex\n");
+    if (!m_Worker.Start(ThreadEntry, this))
+        trace.Print(L"error starting the worker\n");
     return TRUE;
 }
 
 int CProgressMeter::Destroy()
 {
-    if (m_hThread) {
-        SetEvent(m_hStopEvent);
-        WaitForWorker(m_hThread);
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-    }
+    m_Worker.Stop(TRUE);
     return 1;
 }
 
@@ -282,12 +253,12 @@ HWND CProgressMeter::NoticeWindow()
 
 BOOL CProgressMeter::IsStopped() const
 {
-    return WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0 ? TRUE : FALSE;
+    return !m_Worker.IsRunning();
 }
 
 void CProgressMeter::Pause(DWORD dwMilliseconds) const
 {
-    WaitForSingleObject(m_hStopEvent, dwMilliseconds);
+    m_Worker.Pause(dwMilliseconds);
 }
 
 BOOL CProgressMeter::GetInfo(DWORD dwType, void* pBuffer, DWORD dwSize)
@@ -301,10 +272,9 @@ BOOL CProgressMeter::SetInfo(DWORD dwType, DWORD dwValue)
     return ZVMA_SetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), dwType, &dwValue) ? TRUE : FALSE;
 }
 
-unsigned __stdcall CProgressMeter::ProgressThread(void* pParam)
+void CProgressMeter::ThreadEntry(void* pContext)
 {
-    static_cast<CProgressMeter*>(pParam)->ProgressMain();
-    return 0;
+    static_cast<CProgressMeter*>(pContext)->ProgressMain();
 }
 
 ZvmaContext* CProgressMeter::LoadInterface()
@@ -371,7 +341,7 @@ void CProgressMeter::FollowJobs(ZvmaContext* pCtx)
             FollowOpenHandle(pCtx);
         else
             trace.Print(L"error ZVMA_Open\n");
-        Pause(kRoundPause);
+        Pause(m_Pauses.dwRoundMs);
         if (!IsJobRemaining())
             break;
     }
@@ -397,7 +367,7 @@ void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx)
         }
         if (!bListed) {
             trace.Print(L"job %u is not followed\n", dwJobId);
-            Pause(kRoundPause);
+            Pause(m_Pauses.dwRoundMs);
             continue;
         }
         SetJobHostInfo();
@@ -416,7 +386,7 @@ void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx)
             m_JobArray.Remove(dwJobId);
         }
         m_dwJobId = 0;
-        Pause(kRoundPause);
+        Pause(m_Pauses.dwRoundMs);
     }
     {
         CCriticalLockScope lock(m_lock);
@@ -477,16 +447,16 @@ void CProgressMeter::ProgressMeterProc(DWORD dwJobId)
     while (ZVMA_TestJob(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId)) && !IsStopped()) {
         SetJobHostInfo();
         if (!CheckWaitReason(dwJobId)) {
-            Pause(kRetryPause);
+            Pause(m_Pauses.dwRetryMs);
             continue;
         }
         if (!ReceiveJobStatus()) {
             trace.Print(L"error ReceiveJobStatus\n");
-            Pause(kRetryPause);
+            Pause(m_Pauses.dwRetryMs);
             continue;
         }
         NotifyReceiveStatus(dwJobId);
-        Pause(SendJobCommand(dwJobId) ? kRoundPause : kRetryPause);
+        Pause(SendJobCommand(dwJobId) ? m_Pauses.dwRoundMs : m_Pauses.dwRetryMs);
     }
     ZVMA_EndProgress(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId));
     CCriticalLockScope lock(m_lock);
@@ -648,7 +618,7 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId)
             m_dwWaitReason = 0;
             return FALSE;
         }
-        Pause(kRoundPause);
+        Pause(m_Pauses.dwRoundMs);
         BOOL bCommandPending = FALSE;
         DWORD dwOpen = 0;
         {

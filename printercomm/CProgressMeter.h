@@ -6,6 +6,7 @@
 #include "CCriticalLock.h"
 #include "CJobArray.h"
 #include "CWStr.h"
+#include "CWorkerThread.h"
 #include "ProgressData.h"
 #include "ZvmaInterface.h"
 
@@ -32,9 +33,16 @@ enum : int { PROGRESS_NOTICE_WINDOW = 1, PROGRESS_NOTICE_AUTOCLEAR = 2 };
 // Library used when the driver names none, and the interface level it speaks.
 #define PROGRESS_DEFAULT_LIBRARY L"zvipgi10.dll"
 
+// Pauses of the progress worker: between its rounds (and while a wait reason stays open), and
+// before it tries again after a read or command that did not succeed.
+struct ProgressPauses {
+    DWORD dwRoundMs = 1000;
+    DWORD dwRetryMs = 10;
+};
+
 class CProgressMeter {
 public:
-    CProgressMeter();
+    explicit CProgressMeter(ProgressPauses pauses = {});
     virtual ~CProgressMeter();
     CProgressMeter(const CProgressMeter&) = delete;
     CProgressMeter& operator=(const CProgressMeter&) = delete;
@@ -67,7 +75,7 @@ public:
     CWStr GetServiceName();
 
 private:
-    static unsigned __stdcall ProgressThread(void* pParam);
+    static void ThreadEntry(void* pContext);
     void ProgressMain();
     ZvmaContext* LoadInterface();
     void FollowJobs(ZvmaContext* pCtx);
@@ -109,7 +117,6 @@ private:
     DWORD m_dwStartJobId = 0;
     INT_PTR m_hProgMeterIF = 0;
     DWORD m_dwJobId = 0;
-    HANDLE m_hThread = nullptr;
     HWND m_hNoticeWnd = nullptr;
     INT_PTR m_autoClearMask = 0;
     BOOL m_bEnableProgress = FALSE;
@@ -121,8 +128,9 @@ private:
     LONG m_lLevel = 1;
     CWStr m_strService;
     BOOL m_bLockReady = FALSE;
-    // This meter's stop request (manual-reset event): stopping one meter never stops another.
-    HANDLE m_hStopEvent = nullptr;
+    const ProgressPauses m_Pauses;
+    // This meter's own worker: stopping one meter never stops another.
+    CWorkerThread m_Worker;
     // The interface context of the running worker; used only on the worker's thread.
     ZvmaContext* m_pCtx = nullptr;
 };

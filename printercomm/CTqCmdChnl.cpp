@@ -2,8 +2,8 @@
 #include "CTraceLog.h"
 #include "PrinterCommands.h"
 
-CTqCmdChnl::CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId)
-    : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND) {
+CTqCmdChnl::CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId, CommandThreadPauses pauses)
+    : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND), m_Pauses(pauses), m_dwInterval(pauses.dwWindowIntervalMs) {
     m_CsSend.Initialize();
     m_CsReply.Initialize();
 }
@@ -14,7 +14,7 @@ CTqCmdChnl::~CTqCmdChnl() {
 
 int CTqCmdChnl::StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData) {
     if (m_Thread.IsRunning()) return 0;
-    return Start(hWnd, pfnCallback, pUserData, kCallbackIntervalMs, {});
+    return Start(hWnd, pfnCallback, pUserData, m_Pauses.dwCallbackIntervalMs, {});
 }
 
 int CTqCmdChnl::StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds) {
@@ -23,7 +23,7 @@ int CTqCmdChnl::StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbI
     std::vector<DWORD> ids;
     const int nIds = pChannelIds && cbIds > 0 ? cbIds / static_cast<int>(sizeof(DWORD)) : 0;
     for (int i = 0; i < nIds && pChannelIds[i] != 0; ++i) ids.push_back(pChannelIds[i]);
-    return Start(hWnd, nullptr, nullptr, kWindowIntervalMs, std::move(ids));
+    return Start(hWnd, nullptr, nullptr, m_Pauses.dwWindowIntervalMs, std::move(ids));
 }
 
 int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, DWORD dwInterval,
@@ -135,7 +135,7 @@ BOOL CTqCmdChnl::SendOldestRequest() {
 
 void CTqCmdChnl::TqBlockingThreadMain() {
     CTraceLog log(L"CTqCmdChnl::TqBlockingThreadMain");
-    if (m_Thread.Pause(kFirstPauseMs)) {
+    if (m_Thread.Pause(m_Pauses.dwFirstMs)) {
         do {
             if (!IsChannelOpen()) {
                 if (m_ChannelIds.empty()) {

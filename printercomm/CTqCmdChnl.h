@@ -12,23 +12,27 @@
 // wParam: the channel handle (0 when none is open); lParam: the exchange's result.
 #define WM_TQSENDREV (WM_USER + 0x14)
 
+// Pauses of the command thread: before its first exchange, and its interval between
+// exchanges when it reports through a callback or to a window.
+struct CommandThreadPauses {
+    DWORD dwFirstMs = 500;
+    DWORD dwCallbackIntervalMs = 500;
+    DWORD dwWindowIntervalMs = 1000;
+};
+
 class CTqCmdChnl : public CTqApiEx2 {
 public:
-    static constexpr DWORD kFirstPauseMs = 500;
-    static constexpr DWORD kCallbackIntervalMs = 500;
-    static constexpr DWORD kWindowIntervalMs = 1000;
-
     // dwChannelId 0: the channel is selected later (by the owner or the thread's id list).
-    CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId);
+    CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId, CommandThreadPauses pauses = {});
     // Stops the thread (waiting) and frees both queues.
     ~CTqCmdChnl() override;
 
-    // Starts the thread for an owner that opened the channel itself: interval 500 ms. 1
+    // Starts the thread for an owner that opened the channel itself: the callback interval. 1
     // started, 0 not (also while the thread runs). Commands queued before the start stay
     // queued and are sent.
     int StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData);
     // Starts the thread with the channel ids to open, in order, ended by 0 (cbIds bytes at
-    // most): interval 1000 ms, replies posted to the window. 1 started, 0 not.
+    // most): the window interval, replies posted to the window. 1 started, 0 not.
     int StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds);
     // Clears the running flag and ends a receive the thread waits in; with bWait, waits for
     // the thread. Then empties both queues (under their locks).
@@ -68,7 +72,8 @@ private:
     TqCommandQueue m_ReplyQueue;
     CCriticalLock m_CsReply;
     std::vector<DWORD> m_ChannelIds;
-    DWORD m_dwInterval = kWindowIntervalMs;
+    const CommandThreadPauses m_Pauses;
+    DWORD m_dwInterval;
     CWorkerThread m_Thread;
     TqReportTarget m_Target;
 };

@@ -7,7 +7,8 @@ namespace {
 constexpr DWORD kOneShotChannels[] = {TQ_CHANNEL_NETWORK, TQ_CHANNEL_LOCAL, TQ_CHANNEL_LOCAL_STATUS};
 }  // namespace
 
-CTqStatChannel::CTqStatChannel(int nKind, LPCWSTR lpszName) : CTqApiChannel(nKind, lpszName, 0, TQ_MODE_COMMAND) {}
+CTqStatChannel::CTqStatChannel(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
+    : CTqApiChannel(nKind, lpszName, 0, TQ_MODE_COMMAND), m_Pauses(pauses) {}
 
 CTqStatChannel::~CTqStatChannel() {
     CTqStatChannel::EndStatusThread(TRUE);
@@ -82,7 +83,7 @@ int CTqStatChannel::GetPrinterStatus() {
 
 void CTqStatChannel::TqStatusThreadMain() {
     CTraceLog log(L"CTqStatChannel::TqStatusThreadMain");
-    if (!m_Thread.Pause(kFirstPauseMs)) return;
+    if (!m_Thread.Pause(m_Pauses.dwFirstMs)) return;
     if (!IsChannelOpen()) {
         const int nOpen = OpenStatusChannel();
         if (nOpen <= 0) {

@@ -14,12 +14,17 @@
 // wParam: 1 a reply is ready; 0 or a negative code.
 #define WM_RESULT_TQSTATUS (WM_USER + 0x2A)
 
+// Pauses of a status thread: before its first read, and between the polls of the status
+// window's thread (whose polling period counts in these cycles: n seconds are n cycles).
+struct StatusThreadPauses {
+    DWORD dwFirstMs = 500;
+    DWORD dwCycleMs = 1000;
+};
+
 class CTqStatChannel : public CTqApiChannel {
 public:
-    static constexpr DWORD kFirstPauseMs = 500;
-
     // No channel yet; mode bits 3.
-    CTqStatChannel(int nKind, LPCWSTR lpszName);
+    CTqStatChannel(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses = {});
     // Stops the thread (waiting), closes an open channel and frees the result.
     ~CTqStatChannel() override;
 
@@ -47,6 +52,7 @@ protected:
     // buffer). *pbQuery tells whether the result is the query's.
     int ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery);
 
+    const StatusThreadPauses m_Pauses;
     CWorkerThread m_Thread;
     TqReportTarget m_Target;
     std::vector<BYTE> m_Result;

@@ -1,7 +1,8 @@
 #include "CWorkerThread.h"
 
+CWorkerThread::CWorkerThread() : m_hStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
 BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext) {
-    if (!m_hStopEvent.IsValid()) m_hStopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!m_hStopEvent.IsValid()) return FALSE;
     ResetEvent(m_hStopEvent.Get());
     m_pfnMain = pfnMain;
@@ -23,9 +24,19 @@ void CWorkerThread::Stop(BOOL bWait) {
     m_bRunning = FALSE;
     if (m_hStopEvent.IsValid()) SetEvent(m_hStopEvent.Get());
     if (!bWait || !m_hThread.IsValid() || IsCurrentThread()) return;
-    WaitForSingleObject(m_hThread.Get(), INFINITE);
+    WaitForThread();
     m_hThread.Close();
     m_dwThreadId = 0;
+}
+
+void CWorkerThread::WaitForThread() const {
+    HANDLE hThread = m_hThread.Get();
+    DWORD dwWait;
+    while ((dwWait = MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    if (dwWait != WAIT_OBJECT_0) WaitForSingleObject(hThread, INFINITE);
 }
 
 BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const {

@@ -1,6 +1,10 @@
-// The worker thread of a channel object: the thread handle, the running flag that the owner
-// clears to stop it, and a stop event that cuts the thread's pauses short so that a stop
-// does not wait out a whole polling period.
+// The worker thread of a channel object or of the progress meter: the thread handle, the
+// running flag that the owner clears to stop it, and a stop event that cuts the thread's
+// pauses short so that a stop does not wait out a whole period.
+//
+// A class that runs a worker takes the lengths of its worker's pauses as a constructor
+// argument (a struct of its own whose defaults are the documented values), so that tests can
+// pass short ones instead of waiting out real seconds.
 #pragma once
 #include <windows.h>
 #include <atomic>
@@ -10,16 +14,20 @@ class CWorkerThread {
 public:
     using ThreadMain = void (*)(void* pContext);
 
-    CWorkerThread() = default;
+    CWorkerThread();
     ~CWorkerThread() { Stop(TRUE); }
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
 
+    // FALSE when the stop event could not be made: no thread can be started then.
+    BOOL IsReady() const { return m_hStopEvent.IsValid(); }
     // Starts pfnMain(pContext) on a new thread and sets the running flag; FALSE when the
     // thread could not be created (the flag stays clear).
     BOOL Start(ThreadMain pfnMain, void* pContext);
     // Clears the running flag and wakes the thread's pause. With bWait, waits for the thread
-    // to end and closes its handle; a thread that stops itself never waits for itself.
+    // to end and closes its handle; a thread that stops itself never waits for itself. While
+    // it waits, messages that other threads send to this thread's windows are handled, so a
+    // worker blocked in SendMessage to its owner cannot hang the stop.
     void Stop(BOOL bWait);
     BOOL IsRunning() const { return m_bRunning.load(); }
     // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
@@ -29,6 +37,7 @@ public:
 
 private:
     static DWORD WINAPI ThreadProc(LPVOID lpParameter);
+    void WaitForThread() const;
 
     CScopedHandle m_hThread;
     CScopedHandle m_hStopEvent;

@@ -25,7 +25,7 @@ MessageSink::~MessageSink() {
 LRESULT CALLBACK MessageSink::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<MessageSink*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     if (self && uMsg >= WM_USER) {
-        const PostedMessage msg{uMsg, wParam, lParam, GetTickCount()};
+        const PostedMessage msg{uMsg, wParam, lParam, static_cast<DWORD>(GetMessageTime())};
         self->m_Messages.push_back(msg);
         if (self->OnMessage) self->OnMessage(msg);
         return 0;

@@ -14,7 +14,7 @@ struct PostedMessage {
     UINT uMsg;
     WPARAM wParam;
     LPARAM lParam;
-    DWORD dwTick;  // GetTickCount when it was handled
+    DWORD dwTick;  // when it was posted (GetMessageTime)
 };
 
 class MessageSink {

@@ -17,6 +17,8 @@ namespace {
 
 constexpr wchar_t kPrinter[] = L"Cmd Printer";
 constexpr DWORD kStatusOnlyChannel = TQ_CHANNEL_LOCAL_STATUS;
+// Short pauses: first exchange, callback interval, window interval.
+constexpr CommandThreadPauses kPauses{20, 50, 100};
 
 std::string Hex(const BYTE* p, size_t n) {
     std::string out;
@@ -93,7 +95,7 @@ struct ReplyTaker {
 
 TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0, kPauses);
     ReplyTaker taker(channel);
     sink.OnMessage = std::ref(taker);
     channel.AddSendRequest(kCommandReset.data(), 5);
@@ -102,7 +104,7 @@ TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
     PostMessageW(sink.Window(), WM_TQSENDREV, 7, 99);
     const DWORD ids[] = {0x12345678, TQ_CHANNEL_LOCAL, 0, TQ_CHANNEL_NETWORK};
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 1);
-    EXPECT_EQ(channel.GetInterval(), 1000u);
+    EXPECT_EQ(channel.GetInterval(), kPauses.dwWindowIntervalMs);
     EXPECT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 0);  // already running
     ASSERT_TRUE(sink.WaitFor(3, 6000, WM_TQSENDREV));
     channel.EndBlockingThread(TRUE);
@@ -119,7 +121,7 @@ TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
     EXPECT_EQ(msgs[1].wParam, static_cast<WPARAM>(channel.GetChannelHandle()));
     EXPECT_EQ(msgs[1].lParam, 6);
     EXPECT_EQ(msgs[2].lParam, 6);
-    EXPECT_GE(msgs[2].dwTick - msgs[1].dwTick, 800u) << "one command per one-second cycle";
+    EXPECT_GE(msgs[2].dwTick - msgs[1].dwTick, kPauses.dwWindowIntervalMs * 8 / 10) << "one command per cycle";
     EXPECT_EQ(SentData(), (std::vector<std::string>{"7273010001", "706A010001"}));
     // The list stops at its 0: the network channel after it is never tried.
     EXPECT_EQ(channel.GetSelectedChannelId(), TQ_CHANNEL_LOCAL);
@@ -131,13 +133,13 @@ TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes) {
     script.Rule("TQReceive.query", "result -10");
     ASSERT_TRUE(sim.Apply(script));
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
     ReplyTaker taker(channel);
     sink.OnMessage = std::ref(taker);
     channel.AddSendRequest(kCommandPrintEnd.data(), 5);
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
-    EXPECT_EQ(channel.GetInterval(), 500u);
+    EXPECT_EQ(channel.GetInterval(), kPauses.dwCallbackIntervalMs);
     ASSERT_TRUE(sink.WaitFor(1, 4000, WM_TQSENDREV));
     channel.EndBlockingThread(TRUE);
     ASSERT_EQ(taker.taken.size(), 1u);
@@ -154,7 +156,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
         LPARAM result = 0;
         std::vector<BYTE> reply;
     } owner;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
     owner.channel = &channel;
     ASSERT_GT(channel.OpenChannel(), 0);
     channel.AddSendRequest(kCommandReset.data(), 5);
@@ -173,7 +175,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
     ASSERT_EQ(channel.StartBlockingThread(nullptr, callback, &owner), 1);
     const ULONGLONG deadline = GetTickCount64() + 4000;
     while (owner.calls == 0 && GetTickCount64() < deadline) Sleep(20);
-    Sleep(1200);  // two more cycles would have passed had the thread gone on
+    Sleep(3 * kPauses.dwCallbackIntervalMs);  // two more cycles would have passed had the thread gone on
     channel.EndBlockingThread(TRUE);
     EXPECT_EQ(owner.calls, 1);
     EXPECT_NE(owner.threadId, GetCurrentThreadId());
@@ -186,7 +188,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
 
 TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0, kPauses);
     ReplyTaker taker(channel);
     sink.OnMessage = std::ref(taker);
     const DWORD ids[] = {TQ_CHANNEL_NETWORK, 0};
@@ -245,7 +247,7 @@ TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
 
 TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:ESCPL2;MDL:KSI-100;")));
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
     EXPECT_EQ(channel.CheckPrintServer(), -1);
     EXPECT_EQ(channel.GetPrintServerType(), -1);
@@ -311,7 +313,7 @@ TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained) {
 
 TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
     channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);

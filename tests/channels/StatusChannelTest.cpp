@@ -19,6 +19,8 @@ constexpr wchar_t kPrinter[] = L"\\\\PS1\\Stat Printer";
 constexpr wchar_t kMapName[] = L"Z_KSRV_//PS1/Stat Printer";
 constexpr wchar_t kModel[] = L"KSI-100";
 const std::string kReply = "@BDC ST2\r\nST:04;IQ:414141;";
+// Short pauses: a polling period of n "seconds" is n cycles of 100 ms.
+constexpr StatusThreadPauses kPauses{20, 100};
 
 int Param(const PostedMessage& m) {
     return static_cast<int>(static_cast<INT_PTR>(m.wParam));
@@ -85,8 +87,9 @@ protected:
         RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), name, RRF_RT_REG_DWORD, nullptr, &v, &cb);
         return v;
     }
-    std::unique_ptr<CDetailTqStatus> Start(MessageSink& sink, int localPeriod = 0, int networkPeriod = 0) {
-        auto status = std::make_unique<CDetailTqStatus>(TQ_KIND_PRINTER, kPrinter);
+    std::unique_ptr<CDetailTqStatus> Start(MessageSink& sink, int localPeriod = 0, int networkPeriod = 0,
+                                           StatusThreadPauses pauses = kPauses) {
+        auto status = std::make_unique<CDetailTqStatus>(TQ_KIND_PRINTER, kPrinter, pauses);
         EXPECT_TRUE(status->Initialize(kPrinter, L"", kModel, kPrinter));
         status->SetPollPeriods(localPeriod, networkPeriod);
         EXPECT_EQ(status->StartStatusThread(sink.Window(), nullptr, nullptr), 1);
@@ -100,7 +103,8 @@ protected:
 TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod) {
     AddKey();
     MessageSink sink;
-    auto status = Start(sink, 2, 0);
+    // Cycles long enough that two of them cannot pass for five.
+    auto status = Start(sink, 2, 0, {20, 250});
     EXPECT_STREQ(status->GetMapName(), kMapName);
     EXPECT_EQ(status->StartStatusThread(sink.Window(), nullptr, nullptr), 0) << "already running";
     EXPECT_FALSE(status->Initialize(kPrinter, L"", kModel, L"other")) << "refused while running";
@@ -111,8 +115,8 @@ TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod) {
     const std::vector<PostedMessage> msgs = sink.Messages(WM_RESULT_TQSTATUS);
     EXPECT_EQ(Params(msgs), (std::vector<int>{1, 1}));
     const DWORD gap = msgs[1].dwTick - msgs[0].dwTick;
-    EXPECT_GE(gap, 1500u);
-    EXPECT_LE(gap, 3800u);  // not the default 5 seconds
+    EXPECT_GE(gap, 375u);
+    EXPECT_LE(gap, 950u);  // not the default 5 cycles
     EXPECT_TRUE(sink.Messages(WM_RESULT_TQDEVICEID).empty());
     EXPECT_EQ(StoredStatus(), std::vector<BYTE>(kReply.begin(), kReply.end()));
     EXPECT_EQ(StoredDword(L"Channel"), TQ_CHANNEL_LOCAL);
@@ -149,10 +153,10 @@ TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
     EXPECT_TRUE(status->IsPrinting());
     EXPECT_EQ(status->GetPollSeconds(), 1);
     EXPECT_EQ(GetComStatus(kPrinter, L""), COMSTATUS_NO_NEW_REPLY) << "taken over";
-    // The next seconds find no new reply and post nothing.
-    sink.Pump(2200);
+    // The next cycles find no new reply and post nothing.
+    sink.Pump(4 * kPauses.dwCycleMs);
     EXPECT_EQ(sink.Messages(WM_RESULT_TQSTATUS).size(), 1u);
-    // A polling host stores a new reply: it is handed on within a second.
+    // A polling host stores a new reply: it is handed on within a cycle.
     SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
     ASSERT_TRUE(sink.WaitFor(2, 2000, WM_RESULT_TQSTATUS));
     // A communication state that the host wrote arrives as a device-ID verdict.
@@ -224,7 +228,7 @@ TEST_F(StatusChannelTest, PollingWithoutAWindowReportsThroughTheCallback) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
     AddKey();
     CallbackOwner owner;
-    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
+    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter, kPauses);
     ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
     ASSERT_EQ(status.StartStatusThread(nullptr, CallbackOwner::Record, &owner), 1);
     ASSERT_EQ(WaitForSingleObject(owner.done.Get(), 3000), WAIT_OBJECT_0);
@@ -295,7 +299,7 @@ TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
 
 TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
     MessageSink sink;
-    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
+    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter, kPauses);
     ASSERT_EQ(channel.StartStatusThread(sink.Window(), nullptr, nullptr), 1);
     ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
     sink.Pump(300);
@@ -310,7 +314,7 @@ TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
 TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
     CallbackOwner owner;
-    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
+    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter, kPauses);
     ASSERT_EQ(channel.StartStatusThread(nullptr, CallbackOwner::Record, &owner), 1);
     ASSERT_EQ(WaitForSingleObject(owner.done.Get(), 3000), WAIT_OBJECT_0);
     channel.EndStatusThread(TRUE);

@@ -31,7 +31,7 @@ protected:
     const std::wstring printer = SharedPrinter();
     ScopedSpoolerProbe probe{true};
     NoticeWindow window;
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
     bool WaitJobsDone() { return PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline); }
 
     NoticeWindow window;
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
 };
 
 std::string Repeat(char ch, size_t n)
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, WaitClearing,
 
 TEST_F(MeterFixture, PauseResumeAndDelete)
 {
-    Simulation sim("id=42;doc=Long;steps=50\n");
+    Simulation sim("id=42;doc=Long;steps=500\n");  // enough steps for the window to work through
     StartMeter();
     // Each step waits for the state that the previous command brings about.
     int step = 0;
@@ -316,7 +316,7 @@ TEST_F(MeterFixture, JobTheInterfaceCannotOpenStaysListed)
 
 TEST(ProgressMeter, InitializeOnlyOnce)
 {
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     EXPECT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
     EXPECT_EQ(0, meter.Initialize(L"Another", kPort));
     EXPECT_STREQ(PROGRESS_DEFAULT_LIBRARY, meter.GetProgressLibrary());
@@ -326,7 +326,7 @@ TEST(ProgressMeter, InitializeOnlyOnce)
 TEST(ProgressMeter, UnloadableInterfaceDropsTheJobAndNextJobLoadsAgain)
 {
     NoticeWindow window;
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
     {
         StandInLibraries::Hide hidden;
@@ -342,7 +342,7 @@ TEST(ProgressMeter, UnloadableInterfaceDropsTheJobAndNextJobLoadsAgain)
 TEST(ProgressMeter, RemoveJobAtIgnoresPositionsBeyondTheList)
 {
     Simulation sim("");
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
     meter.AddPMJob(1, 0);
     meter.AddPMJob(2, 0);

@@ -93,7 +93,7 @@ TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
     klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
     enable.SetDword(1);
     Simulation sim("id=42;doc=Chosen;steps=1\n");
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     EXPECT_STREQ(c.chosenLibrary, meter.GetProgressLibrary());
     EXPECT_EQ(c.chosenLevel, meter.GetInterfaceLevel());
@@ -120,7 +120,7 @@ TEST(ProgressSpooler, ServiceNameComesFromTheDriver)
 {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Service");
     ASSERT_TRUE(printer.Ok());
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     EXPECT_STREQ(L"KLVSRV1", meter.GetServiceName());
 }
@@ -134,7 +134,7 @@ TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped)
     Simulation sim("id=" + std::to_string(job.Id()) + ";doc=Real;steps=1\n");
     klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
     enable.Delete();
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     ASSERT_TRUE(meter.AddPMJob(9999, 0));
     ASSERT_TRUE(meter.AddPMJob(job.Id(), 0));
@@ -151,7 +151,7 @@ TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs)
     Simulation sim("id=9999;doc=Forgotten;steps=1\n");
     klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
     enable.SetDword(1);
-    CProgressMeter meter;
+    CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     ASSERT_TRUE(meter.AddPMJob(9999, 0));
     ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));

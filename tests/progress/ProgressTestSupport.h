@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CProgressMeter.h"
 #include "MessagePump.h"
 #include "TestSupport.h"
 
@@ -15,6 +16,8 @@ namespace progresstest {
 // A printer the spooler does not know: it cannot be opened, so no job is dropped as vanished.
 inline constexpr wchar_t kUnknownPrinter[] = L"KLV Progress Test Printer";
 inline constexpr wchar_t kPort[] = L"KLVTEST:";
+// Short worker pauses for the meters of the tests (the job simulation advances per call).
+inline constexpr ProgressPauses kShortPauses{50, 10};
 
 // Copies the two library stand-ins into the test program's folder, where the interface
 // loads its library from, and removes them at the end.
