@@ -30,11 +30,9 @@ HWND TrayWindow() { return FindWindowW(L"TrayIconWClass", L"KLV3 TrayIcon"); }
 // The visible top-level window of the shell's notification area (Wine shows one of its own
 // when the desktop has no tray); null when there is none.
 HWND NotificationArea() {
-    for (const wchar_t* cls : {L"Shell_TrayWnd", L"TrayNotifyWnd"}) {
-        HWND hWnd = FindWindowW(cls, nullptr);
-        if (hWnd && IsWindowVisible(hWnd)) return hWnd;
-    }
-    return nullptr;
+    HWND hWnd = FindWindowW(nullptr, L"Wine System Tray");
+    if (!hWnd) hWnd = FindWindowW(L"Shell_TrayWnd", nullptr);
+    return hWnd && IsWindowVisible(hWnd) ? hWnd : nullptr;
 }
 
 void UnionRect(RECT& acc, HWND hWnd) {
@@ -58,7 +56,10 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("tray program: running for %ls\n", printer.c_str());
     Sleep(500);
     HWND hTray = TrayWindow();
-    SetCursorPos(640, 400);
+    // The menu opens at the cursor: just below the notification area, as after a click on it.
+    RECT rcArea{0, 0, 640, 400};
+    if (HWND hArea = NotificationArea()) GetWindowRect(hArea, &rcArea);
+    SetCursorPos(rcArea.left + 12, rcArea.bottom + 2);
     PostMessageW(hTray, WM_TRAYICON_NOTIFY, 0, WM_RBUTTONDOWN);
     HWND hMenu = nullptr;
     WaitFor([&] { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); }, 10000);
@@ -67,9 +68,10 @@ int wmain(int argc, wchar_t** argv) {
     UnionRect(area, hMenu);
     UnionRect(area, NotificationArea());
     InflateRect(&area, 8, 8);
+    area.left = area.left < 0 ? 0 : area.left;
+    area.top = area.top < 0 ? 0 : area.top;
     if (FILE* f = _wfopen(argv[2], L"w")) {
-        std::fprintf(f, "%ldx%ld+%ld+%ld\n", area.right - area.left, area.bottom - area.top, area.left < 0 ? 0 : area.left,
-                     area.top < 0 ? 0 : area.top);
+        std::fprintf(f, "%ldx%ld+%ld+%ld\n", area.right - area.left, area.bottom - area.top, area.left, area.top);
         std::fclose(f);
     }
     std::printf("tray menu: %s\n", hMenu ? "open" : "not shown");
