@@ -1,95 +1,119 @@
-// Stand-in of the programs that the tray program and the library start (the launcher, the
-// driver's menu program, the driver-update program, the tray program itself in tests): it
-// records how it was started and the command file it was given, and deletes that file as
-// the real programs do after reading it.
+// klvrecord.exe: records how it was started, for tests of the programs the library starts.
 //
-// Scripted through the environment:
-//   KLV_PROGREC_DIR  folder of the records; without it the program only ends. The n-th start
-//                    of a program (n from 1, claimed with <name>.<n>.claim) writes
-//                    <name>.<n>.file (the bytes of the /FU file, when there is one) and then
-//                    <name>.<n>.line (the command line, UTF-16), where <name> is the
-//                    program's file name without folder, in lower case.
+// With KLV_RECORD_DIR set it writes, per start, "<exe name>.<pid>.file" (the raw bytes of the
+// command file named after /FU, when there is one) and then "<exe name>.<pid>.line" (its
+// command line, UTF-16 without mark); a record is complete once its .line file exists. It
+// deletes the command file, as the real programs do. A command file named without a folder is
+// looked for in the temporary-files folder, as the tray program finds it.
+// KLV_RECORD_MUTEX names a mutex it creates before recording and holds until the named event
+// KLV_RECORD_RELEASE is set (at most a minute), as the real programs hold theirs while their
+// window is open.
+//
+// klvrecord.exe --call-export LIBRARY DRIVER MODEL MODE calls PrQuorSameDrvs of the library
+// from this program and records nothing itself: the export starts this program again.
 #include <windows.h>
 
-#include <algorithm>
-#include <cwctype>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::wstring Environment(LPCWSTR lpszName) {
-    WCHAR szValue[MAX_PATH] = {};
-    const DWORD n = GetEnvironmentVariableW(lpszName, szValue, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(szValue) : std::wstring();
+std::wstring Env(const wchar_t* name) {
+    wchar_t buffer[1024];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
 }
 
-bool ReadAll(const std::wstring& path, std::vector<char>& data) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD size = GetFileSize(h, nullptr), read = 0;
-    data.resize(size);
-    const bool ok = size == INVALID_FILE_SIZE ? false : (size == 0 || ReadFile(h, data.data(), size, &read, nullptr));
-    CloseHandle(h);
-    return ok && read == size;
-}
-
-// Written under a temporary name and renamed, so a record appears whole or not at all.
-bool WriteAll(const std::wstring& path, const void* data, size_t size) {
-    const std::wstring partial = path + L".part";
+bool WriteWhole(const std::wstring& path, const void* data, DWORD size) {
+    std::wstring partial = path + L".part";
     HANDLE h = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = size == 0 || (WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
+    bool ok = (size == 0 || WriteFile(h, data, size, &written, nullptr)) && written == size;
     CloseHandle(h);
     return ok && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-// The quoted value after " /FU ", found in the temporary-files folder when it has no folder.
-std::wstring CommandFile(const std::wstring& commandLine) {
-    const size_t at = commandLine.find(L"/FU \"");
+std::vector<char> ReadWhole(const std::wstring& path) {
+    std::vector<char> data;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return data;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && size.QuadPart < (1 << 20)) {
+        data.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!data.empty() && (!ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) ||
+                              got != data.size()))
+            data.clear();
+    }
+    CloseHandle(h);
+    return data;
+}
+
+// The quoted value after " /FU " in the command line; empty when there is none.
+std::wstring CommandFilePath(const std::wstring& commandLine) {
+    size_t at = commandLine.find(L" /FU \"");
     if (at == std::wstring::npos) return {};
-    const size_t begin = at + 5, end = commandLine.find(L'"', begin);
+    size_t start = at + 6;
+    size_t end = commandLine.find(L'"', start);
     if (end == std::wstring::npos) return {};
-    std::wstring file = commandLine.substr(begin, end - begin);
+    std::wstring file = commandLine.substr(start, end - start);
     if (file.find(L'\\') == std::wstring::npos) {
-        WCHAR szTemp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, szTemp);
-        file = szTemp + file;
+        wchar_t temp[MAX_PATH] = {};
+        DWORD n = GetTempPathW(MAX_PATH, temp);
+        if (n > 0 && n < MAX_PATH) file = temp + file;
     }
     return file;
 }
 
-std::wstring ProgramName() {
-    WCHAR szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring name = szPath;
-    name = name.substr(name.find_last_of(L'\\') + 1);
-    name = name.substr(0, name.find_last_of(L'.'));
-    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
-    return name;
+std::wstring ExeName() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    return name ? name + 1 : path;
+}
+
+int CallExport(int argc, wchar_t** argv) {
+    if (argc < 6) return 2;
+    HMODULE h = LoadLibraryExW(argv[2], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!h) return 3;
+    using Fn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR);
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(h, "PrQuorSameDrvs")));
+    int result = fn ? fn(argv[3], argv[4], argv[5]) : 4;
+    FreeLibrary(h);
+    return result == 1 ? 0 : 5;
 }
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    const std::wstring folder = Environment(L"KLV_PROGREC_DIR");
-    if (folder.empty()) return 0;
-    const std::wstring commandLine = GetCommandLineW();
-    std::wstring base;
-    for (int n = 1; n < 1000 && base.empty(); ++n) {
-        const std::wstring candidate = folder + L"\\" + ProgramName() + L"." + std::to_wstring(n);
-        HANDLE h = CreateFileW((candidate + L".claim").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) continue;
-        CloseHandle(h);
-        base = candidate;
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wstring(argv[1]) == L"--call-export") return CallExport(argc, argv);
+    std::wstring dir = Env(L"KLV_RECORD_DIR");
+    if (dir.empty()) return 0;
+    HANDLE hMutex = nullptr;
+    std::wstring mutexName = Env(L"KLV_RECORD_MUTEX");
+    if (!mutexName.empty()) hMutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+
+    std::wstring commandLine = GetCommandLineW();
+    std::wstring stem = dir + L"\\" + ExeName() + L"." + std::to_wstring(GetCurrentProcessId());
+    std::wstring file = CommandFilePath(commandLine);
+    bool ok = true;
+    if (!file.empty()) {
+        std::vector<char> bytes = ReadWhole(file);
+        DeleteFileW(file.c_str());
+        ok = WriteWhole(stem + L".file", bytes.data(), static_cast<DWORD>(bytes.size()));
     }
-    if (base.empty()) return 1;
-    const std::wstring file = CommandFile(commandLine);
-    std::vector<char> bytes;
-    if (!file.empty() && ReadAll(file, bytes)) {
-        WriteAll(base + L".file", bytes.data(), bytes.size());
-        if (commandLine.find(L"/EF ") == std::wstring::npos) DeleteFileW(file.c_str());
+    ok = WriteWhole(stem + L".line", commandLine.data(), static_cast<DWORD>(commandLine.size() * sizeof(wchar_t))) && ok;
+
+    if (hMutex) {
+        std::wstring release = Env(L"KLV_RECORD_RELEASE");
+        HANDLE hEvent = release.empty() ? nullptr : CreateEventW(nullptr, TRUE, FALSE, release.c_str());
+        if (hEvent) {
+            WaitForSingleObject(hEvent, 60000);
+            CloseHandle(hEvent);
+        }
+        CloseHandle(hMutex);
     }
-    return WriteAll(base + L".line", commandLine.c_str(), commandLine.size() * sizeof(wchar_t)) ? 0 : 1;
+    return ok ? 0 : 1;
 }

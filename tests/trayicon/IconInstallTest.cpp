@@ -89,7 +89,7 @@ protected:
     klvprinters::ScopedTestPrinter m_b{L"KLV Icon B", kDriver};
     klvprinters::ScopedTestPrinter m_other{L"KLV Icon Other"};
     klvtest::ScopedTestKey m_inkOrder{L"Software\\Zorva\\KLV Icon Install IO_URL", HKEY_LOCAL_MACHINE};
-    ProgramRecords m_records;
+    klvtest::ProgramRecords m_records;
 };
 
 }  // namespace
@@ -135,18 +135,18 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
     EXPECT_EQ(RunValue(L"KLV Icon Other"), L"<absent>");
 
     // Tray starts for exactly the two, in icon-registration mode.
-    ASSERT_FALSE(m_records.WaitLine(L"klvtrayrec", 2).empty());
+    m_records.WaitFor(L"klvtrayrec.EXE", 2);
     Sleep(300);
-    EXPECT_EQ(m_records.Count(L"klvtrayrec"), 2);
-    std::vector<std::vector<BYTE>> files = {m_records.FileBytes(L"klvtrayrec", 1),
-                                            m_records.FileBytes(L"klvtrayrec", 2)};
+    const std::vector<klvtest::ProgramRecord> starts = m_records.Read(L"klvtrayrec.EXE");
+    ASSERT_EQ(starts.size(), 2u);
+    std::vector<std::vector<BYTE>> files;
+    for (const klvtest::ProgramRecord& start : starts) files.push_back(start.commandFile);
     for (const std::wstring printer : {L"KLV Icon A", L"KLV Icon B"}) {
         const std::vector<BYTE> expected = Utf16Z(L"/P10 \"" + printer + L"\"\n/M7 \"KSI-100\"\n/I\n");
         EXPECT_EQ(std::count(files.begin(), files.end(), expected), 1) << "one start for the printer";
     }
-    for (int n : {1, 2}) {
-        const std::wstring line = m_records.WaitLine(L"klvtrayrec", n);
-        EXPECT_EQ(line, L"\"" + program + L"\" /FU \"" + CommandFileOf(line) + L"\"");
+    for (const klvtest::ProgramRecord& start : starts) {
+        EXPECT_EQ(start.commandLine, L"\"" + program + L"\" /FU \"" + CommandFileOf(start.commandLine) + L"\"");
     }
 }
 
@@ -172,5 +172,5 @@ TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
     EXPECT_TRUE(klvtest::FileExists(second));
     EXPECT_EQ(KeysNamed(L"KLV Icon B"), 1);
     core.Free();
-    EXPECT_FALSE(m_records.WaitLine(L"klvtrayrec", 2).empty());
+    EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 2).size(), 2u);
 }

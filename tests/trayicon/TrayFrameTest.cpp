@@ -150,7 +150,7 @@ protected:
     klvprinters::ScopedTestPrinter m_printer{kPrinter};
     std::wstring m_port;
     CTrayIconApp m_app{ShortTimings()};
-    ProgramRecords m_records;
+    klvtest::ProgramRecords m_records;
 };
 
 }  // namespace
@@ -320,19 +320,19 @@ TEST_F(TrayFrame, PrinterStatusAndPreferencesStartTheLauncherWithACountedCommand
                                L"\"\n/M7 \"KSI-100\"\n";
     for (UINT uId : {IDM_PRINTER_STATUS, IDM_MONITORING_PREFERENCES}) {
         SCOPED_TRACE(uId);
-        m_records.Clear(L"klvlaunch");
+        klvtest::ProgramRecords records;
         Command(uId);
-        const std::wstring line = m_records.WaitLine(L"klvlaunch");
-        const std::wstring file = CommandFileOf(line);
-        EXPECT_EQ(line, L"\"" + launcher + L"\" /FU \"" + file + L"\"");
-        EXPECT_EQ(m_records.FileBytes(L"klvlaunch"), Utf16Z(names + (uId == IDM_MONITORING_PREFERENCES ? L"/E" : L"")));
+        const klvtest::ProgramRecord start = WaitForStart(records, L"klvlaunch.EXE");
+        const std::wstring file = CommandFileOf(start.commandLine);
+        EXPECT_EQ(start.commandLine, L"\"" + launcher + L"\" /FU \"" + file + L"\"");
+        EXPECT_EQ(start.commandFile, Utf16Z(names + (uId == IDM_MONITORING_PREFERENCES ? L"/E" : L"")));
         EXPECT_FALSE(klvtest::FileExists(file)) << "the launcher deleted it";
     }
     // A double click on the icon opens the Printer Status too.
-    m_records.Clear(L"klvlaunch");
+    klvtest::ProgramRecords records;
     PostMessageW(m_app.Frame()->Window(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
     Pump();
-    EXPECT_FALSE(m_records.WaitLine(L"klvlaunch").empty());
+    EXPECT_FALSE(WaitForStart(records, L"klvlaunch.EXE").commandLine.empty());
 }
 
 TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
@@ -340,8 +340,8 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     const std::wstring log = dir.File(L"utility.log");
     const std::wstring eventName = L"KLV Tray Utility Block " + std::to_wstring(GetCurrentProcessId());
     HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
-    SetEnvironmentVariableW(L"KLV_UTILITY_LOG", log.c_str());
-    SetEnvironmentVariableW(L"KLV_UTILITY_BLOCK", eventName.c_str());
+    klvtest::ScopedEnv logEnv(L"KLV_UTILITY_LOG", log);
+    klvtest::ScopedEnv blockEnv(L"KLV_UTILITY_BLOCK", eventName);
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
 
     Command(921);
@@ -371,21 +371,19 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     Command(925);
     ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }));
     EXPECT_EQ(ReadLog(log).find("UtSetupW"), std::string::npos);
-    SetEnvironmentVariableW(L"KLV_UTILITY_LOG", nullptr);
-    SetEnvironmentVariableW(L"KLV_UTILITY_BLOCK", nullptr);
     CloseHandle(hEvent);
 }
 
 TEST_F(TrayFrame, DriverUpdateAndMenuProgramItems) {
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
     Command(923);
-    EXPECT_NE(m_records.WaitLine(L"klvdrvup").find(L"/CHECK"), std::wstring::npos);
+    EXPECT_NE(WaitForStart(m_records, L"klvdrvup.EXE").commandLine.find(L"/CHECK"), std::wstring::npos);
 
     Command(924);
-    const std::wstring line = m_records.WaitLine(L"klvmenu");
-    const std::wstring file = CommandFileOf(line);
-    EXPECT_EQ(line, InstallDir() + L"\\klvmenu.EXE /FU \"" + file + L"\"");
-    EXPECT_EQ(m_records.FileBytes(L"klvmenu"),
+    const klvtest::ProgramRecord menu = WaitForStart(m_records, L"klvmenu.EXE");
+    const std::wstring file = CommandFileOf(menu.commandLine);
+    EXPECT_EQ(menu.commandLine, InstallDir() + L"\\klvmenu.EXE /FU \"" + file + L"\"");
+    EXPECT_EQ(menu.commandFile,
               Utf16Z(L"/HELP manual\n/P15 \"KLV Tray Office\"\n/M7 \"KSI-100\"\n/D17 \"KLV Sample Inkjet\"\n/O" +
                      std::to_wstring(m_port.size()) + L" \"" + m_port + L"\""));
 }

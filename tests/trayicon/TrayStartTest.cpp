@@ -37,27 +37,12 @@ protected:
 
     klvprinters::ScopedTestPrinter m_printer{L"KLV Tray Laser", kDriver};
     std::wstring m_port;
-    ProgramRecords m_records;
 };
 
 // Makes the temporary-files folder one that cannot be written for one scope.
-class UnwritableTempFolder {
-public:
-    UnwritableTempFolder() {
-        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-            wchar_t value[MAX_PATH] = {};
-            GetEnvironmentVariableW(name, value, MAX_PATH);
-            m_saved.push_back(value);
-            SetEnvironmentVariableW(name, L"C:\\klv-no-such-folder");
-        }
-    }
-    ~UnwritableTempFolder() {
-        SetEnvironmentVariableW(L"TMP", m_saved[0].c_str());
-        SetEnvironmentVariableW(L"TEMP", m_saved[1].c_str());
-    }
-
-private:
-    std::vector<std::wstring> m_saved;
+struct UnwritableTempFolder {
+    klvtest::ScopedEnv tmp{L"TMP", L"C:\\klv-no-such-folder"};
+    klvtest::ScopedEnv temp{L"TEMP", L"C:\\klv-no-such-folder"};
 };
 
 }  // namespace
@@ -65,26 +50,27 @@ private:
 TEST_F(TrayStart, StartsTheTrayProgramWithACommandFile) {
     for (int bAdd : {1, 0}) {
         SCOPED_TRACE(bAdd);
-        m_records.Clear(L"klvtrayrec");
+        klvtest::ProgramRecords records;
         ASSERT_TRUE(StartTrayIconExe(bAdd, m_printer.Name().c_str(), kDriver, m_port.c_str(), kModel));
-        const std::wstring line = m_records.WaitLine(L"klvtrayrec");
+        const klvtest::ProgramRecord start = WaitForStart(records, L"klvtrayrec.EXE");
+        const std::wstring& line = start.commandLine;
         const std::wstring file = CommandFileOf(line);
         EXPECT_EQ(line, L"\"" + Program() + L"\" /FU \"" + file + L"\"");
         EXPECT_EQ(file.find(L'\\'), std::wstring::npos) << "the bare name; the tray program finds it";
         EXPECT_EQ(file.substr(0, 3), L"Z_K");
-        EXPECT_EQ(m_records.FileBytes(L"klvtrayrec"), Utf16(Expected(bAdd == 0)));
+        EXPECT_EQ(start.commandFile, Utf16(Expected(bAdd == 0)));
     }
 }
 
 TEST_F(TrayStart, PutsTheOptionsOnTheCommandLineWhenNoFileCanBeWritten) {
     for (int bAdd : {1, 0}) {
         SCOPED_TRACE(bAdd);
-        m_records.Clear(L"klvtrayrec");
+        klvtest::ProgramRecords records;
         {
             UnwritableTempFolder temp;
             ASSERT_TRUE(StartTrayIconExe(bAdd, m_printer.Name().c_str(), kDriver, m_port.c_str(), kModel));
         }
-        EXPECT_EQ(m_records.WaitLine(L"klvtrayrec"),
+        EXPECT_EQ(WaitForStart(records, L"klvtrayrec.EXE").commandLine,
                   L"\"" + Program() + L"\" /P14 \"KLV Tray Laser\" /O" + std::to_wstring(m_port.size()) + L" \"" +
                       m_port + L"\" /M \"KSI-100\"" + (bAdd ? L"" : L" /R"));
     }

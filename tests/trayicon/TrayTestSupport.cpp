@@ -9,35 +9,9 @@ namespace traytest {
 
 std::wstring InstallDir() { return klvprinters::SampleInstallDir(); }
 
-ProgramRecords::ProgramRecords() { SetEnvironmentVariableW(L"KLV_PROGREC_DIR", m_dir.Path().c_str()); }
-
-ProgramRecords::~ProgramRecords() { SetEnvironmentVariableW(L"KLV_PROGREC_DIR", nullptr); }
-
-std::wstring ProgramRecords::WaitLine(const std::wstring& program, int n, DWORD dwTimeoutMs) const {
-    const std::wstring path = m_dir.File(program + L"." + std::to_wstring(n) + L".line");
-    if (!WaitFor([&] { return klvtest::FileExists(path); }, dwTimeoutMs)) return {};
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-}
-
-std::vector<BYTE> ProgramRecords::FileBytes(const std::wstring& program, int n) const {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(m_dir.File(program + L"." + std::to_wstring(n) + L".file"));
-    return std::vector<BYTE>(bytes.begin(), bytes.end());
-}
-
-int ProgramRecords::Count(const std::wstring& program) const {
-    int n = 0;
-    while (klvtest::FileExists(m_dir.File(program + L"." + std::to_wstring(n + 1) + L".line"))) ++n;
-    return n;
-}
-
-void ProgramRecords::Clear(const std::wstring& program) const {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW(m_dir.File(program + L".*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do DeleteFileW(m_dir.File(fd.cFileName).c_str());
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
+klvtest::ProgramRecord WaitForStart(const klvtest::ProgramRecords& records, const std::wstring& exeName) {
+    std::vector<klvtest::ProgramRecord> started = records.WaitFor(exeName, 1);
+    return started.empty() ? klvtest::ProgramRecord{} : started.front();
 }
 
 std::vector<BYTE> Utf16(const std::wstring& text) {

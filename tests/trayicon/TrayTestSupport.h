@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramRecords.h"
 #include "TestSupport.h"
 
 namespace traytest {
@@ -14,27 +15,8 @@ namespace traytest {
 // The sample driver's program folder (driver folder + "\KLVSMPL").
 std::wstring InstallDir();
 
-// Records of klvprogrec copies started while the object lives (KLV_PROGREC_DIR is set for
-// this process and the programs it starts).
-class ProgramRecords {
-public:
-    ProgramRecords();
-    ~ProgramRecords();
-    ProgramRecords(const ProgramRecords&) = delete;
-    ProgramRecords& operator=(const ProgramRecords&) = delete;
-    // The command line of the n-th start (from 1) of the program (file name without
-    // extension, lower case); empty when it did not start within the time.
-    std::wstring WaitLine(const std::wstring& program, int n = 1, DWORD dwTimeoutMs = 15000) const;
-    // The bytes of the command file the n-th start was given (empty when none).
-    std::vector<BYTE> FileBytes(const std::wstring& program, int n = 1) const;
-    // The number of starts recorded whole.
-    int Count(const std::wstring& program) const;
-    // Forgets the records of the program.
-    void Clear(const std::wstring& program) const;
-
-private:
-    klvtest::ScopedTempDir m_dir;
-};
+// The record of the program's one start (waited for); empty when it did not start in time.
+klvtest::ProgramRecord WaitForStart(const klvtest::ProgramRecords& records, const std::wstring& exeName);
 
 // UTF-16 LE bytes of a text, without NUL.
 std::vector<BYTE> Utf16(const std::wstring& text);
