@@ -286,7 +286,7 @@ TEST_F(TrayFrame, MenuHasThePrinterAsDefaultItemAndTheDriversItems) {
         HWND hMenu = nullptr;
         WaitFor([&] { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); });
         Sleep(300);
-        if (hMenu) klvtest::SaveScreenshot(L"trayicon_menu.png", hMenu);
+        if (hMenu) klvtest::SaveScreenshot(L"trayicon_menu.png", hMenu, 60000);
         PostMessageW(hWnd, WM_CANCELMODE, 0, 0);
         PostMessageW(hMenu, WM_KEYDOWN, VK_ESCAPE, 0);
     });
