@@ -1,6 +1,7 @@
 #include "PrinterFunctions.h"
 
 #include <cwchar>
+#include <optional>
 
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
@@ -12,10 +13,12 @@
 
 namespace {
 
-int ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
+// The number of a text value; nullopt when the value is absent or empty.
+std::optional<int> ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
     CRegistryKey key(HKEY_CURRENT_USER, lpszKey, FALSE, KEY_READ);
     CWStr text = key.QueryString(lpszValue, L"", 0);
-    return text.IsEmpty() ? -1 : _wtoi(text);
+    if (text.IsEmpty()) return std::nullopt;
+    return _wtoi(text);
 }
 
 }  // namespace
@@ -30,9 +33,9 @@ void DelOldIconRegFile(LPCWSTR lpszEntryName) {
 }
 
 int GetNation() {
-    int iNation = ReadNationValue(L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation");
-    if (iNation != -1) return iNation;
-    return ReadNationValue(L"Control Panel\\International\\Geo", L"Nation");
+    // A stored debug value counts whatever its number, also -1.
+    if (auto debug = ReadNationValue(L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation")) return *debug;
+    return ReadNationValue(L"Control Panel\\International\\Geo", L"Nation").value_or(-1);
 }
 
 BOOL GetEnableStatUrl(CWStr& szUrl) {
