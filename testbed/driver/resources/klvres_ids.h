@@ -12,3 +12,4 @@
 #include "klvres_ids_statuswindow.h"
 
 #include "klvres_ids_help.h"
+#include "klvres_ids_tray.h"
