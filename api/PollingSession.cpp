@@ -11,6 +11,7 @@
 #include "CPrinterStatus.h"
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
+#include "DeviceIdField.h"
 #include "DriverPaths.h"
 #include "ExportScope.h"
 #include "JobDataRecord.h"
@@ -86,18 +87,6 @@ int MakeUpFailedStatus(int iEnableGetStatusErr) {
         return kStatusOffline;
     }
     return iEnableGetStatusErr > 0 ? kStatusCommErrorAlt : kStatusCommError;
-}
-
-// The model a device ID reports: the text after "MDL:" up to the next ';'. Empty when there is
-// no such field or no ';' closes it.
-CWStr ReportedModel(const CWStr& strDeviceId) {
-    LPCWSTR lpszStart = strDeviceId;
-    LPCWSTR lpszModel = wcsstr(lpszStart, L"MDL:");
-    if (!lpszModel) return CWStr();
-    lpszModel += 4;
-    LPCWSTR lpszEnd = wcschr(lpszModel, L';');
-    if (!lpszEnd) return CWStr();
-    return strDeviceId.Mid(static_cast<int>(lpszModel - lpszStart), static_cast<int>(lpszEnd - lpszModel));
 }
 
 }  // namespace
@@ -288,7 +277,8 @@ extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
     if (!api.IsEnabled()) return 0;
     CWStr strDeviceId = pBaseInfo->PrinterName.IsEmpty() ? api.GetDeviceID(0, pBaseInfo->PortName)
                                                          : api.GetDeviceID(1, pBaseInfo->PrinterName);
-    CWStr strModel = ReportedModel(strDeviceId);
+    // The model field counts only when a ';' closes it.
+    CWStr strModel = GetDeviceIdField(strDeviceId, L"MDL:", DeviceIdFieldEnd::Semicolon);
     if (strModel.IsEmpty()) {
         log.Print(L"exit : no model in the device ID\n");
         return 0;

@@ -11,17 +11,9 @@
 namespace apitest {
 namespace {
 
-std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-std::string ReadText(const std::wstring& path) {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The sample install data with the driver's own key and the chosen timer definitions.
 std::string InstallData(const std::wstring& driver, const DriverDefinitions& defs) {
-    std::string text = ReadText(klvprinters::DriverDirectory() + L"\\KLVSMPL.DAT");
-    text = std::regex_replace(text, std::regex(R"(Driver\\KLV Sample Inkjet)"), "Driver\\" + Narrow(driver));
+    std::string text = klvprinters::SampleInstallDataText(driver);
     auto replace = [&](const char* name, const std::optional<std::string>& value) {
         if (!value) return;
         std::string line = value->empty() ? "" : "REGENTER=DRV,\"" + std::string(name) + "\",\"" + *value + "\"";
@@ -31,6 +23,8 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     replace("NetworkMonitoringTimer", defs.networkTimer);
     return text;
 }
+
+std::wstring SessionDriver(const std::wstring& printer) { return L"KLV Session " + printer; }
 
 }  // namespace
 
@@ -54,28 +48,18 @@ KlvCore::~KlvCore() {
 }
 
 SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)
-    : m_printer(printer), m_driver(L"KLV Session " + printer) {
-    if (!klvprinters::InstallSampleDriver()) return;
-    std::wstring base = L"KLVSES" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
-    std::string dataFile = ReadText(klvprinters::DriverDirectory() + L"\\" + klvprinters::kSampleDataFile);
-    dataFile = std::regex_replace(dataFile, std::regex("SADatI=KLVSMPL.DAT"), "SADatI=" + Narrow(base) + ".DAT");
-    m_ok = klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
-           klvprinters::InstallDriverVariant(m_driver, base + L".INI", dataFile) &&
-           klvprinters::AddTestPrinter(m_printer, m_driver);
-    m_port = klvprinters::PrinterPort(m_printer);
-    m_ok = m_ok && !m_port.empty();
+    : m_bSample(klvprinters::InstallSampleDriver()),
+      m_variant(SessionDriver(printer), klvprinters::SampleDataFileText(SessionDriver(printer)),
+                InstallData(SessionDriver(printer), defs)),
+      m_printer(printer, m_variant.Name()) {
     DeleteMonitoringKey();
 }
 
-SessionPrinter::~SessionPrinter() {
-    DeleteMonitoringKey();
-    klvprinters::RemoveTestPrinter(m_printer);
-    klvprinters::RemoveDriver(m_driver);
-}
+SessionPrinter::~SessionPrinter() { DeleteMonitoringKey(); }
 
 std::wstring SessionPrinter::MonitoringKey() const {
     wchar_t path[MAX_PATH] = {};
-    return GetTargetPrnKey(m_printer.c_str(), 0, path, MAX_PATH) == 0 ? path : L"";
+    return GetTargetPrnKey(Name().c_str(), 0, path, MAX_PATH) == 0 ? path : L"";
 }
 
 void SessionPrinter::DeleteMonitoringKey() const {
