@@ -107,11 +107,9 @@ int CDetailTqStatus::ReadStoredReply() const {
 
 int CDetailTqStatus::ReadAndStoreReply() {
     CTraceLog log(L"CDetailTqStatus::GetPrinterStatus from TQGetStatus");
-    if (!IsChannelOpen()) return -1;
     std::vector<BYTE> reply;
     BOOL bQuery = FALSE;
-    const int nRead = ReadStatus(reply, &bQuery);
-    log.Print(L"TQGetStatus : %d\n", nRead);
+    const int nRead = ReadStatus(log, reply, &bQuery);
     if (nRead == 0) return 0;
     if (nRead < 0) {
         if (bQuery) return nRead == TQ_ERR_STATUS_READ ? -2 : -1;

@@ -10,7 +10,6 @@
 #include "DeviceIdField.h"
 #include "DriverPaths.h"
 #include "PrinterFunctions.h"
-#include "SafeLibraryLoad.h"
 #include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"
 
@@ -20,44 +19,47 @@ int CGetPrinterStatus::ProcMain(LPCWSTR lpszPrinter, HGLOBAL* phStatus) {
     if (!phStatus) return GPS_ERR_NO_HANDLE;
     *phStatus = nullptr;
 
-    HMODULE hModule = nullptr;
-    int nResult = StartProc(lpszPrinter, hModule);
+    int nResult = StartProc(lpszPrinter);
     if (nResult < 0) {
         log.Print(L"Error : StartProc() : %d\n", nResult);
         return nResult;
     }
+    // From here on every return closes the channel (when open), releases and frees the library.
+    int hChannel = 0;
+    struct EndOnReturn {
+        CGetPrinterStatus& status;
+        const int& hChannel;
+        ~EndOnReturn() { status.EndProc(hChannel); }
+    } end{*this, hChannel};
+
     nResult = CheckModelID(lpszPrinter);
     if (nResult < 0) {
         log.Print(L"Error : CheckModelID() : %d\n", nResult);
-        EndProc(hModule, 0);
         return nResult;
     }
-    int hChannel = SelectChannel(lpszPrinter);
+    hChannel = SelectChannel(lpszPrinter);
     if (!IsOpenChannelHandle(hChannel)) {
         log.Print(L"Error : SelectChannel() : %d\n", hChannel);
-        EndProc(hModule, 0);
         return hChannel;
     }
     nResult = GetPrnStatus(hChannel, phStatus);
     if (nResult <= 0) log.Print(L"Error : GetPrnStatus() : %d\n", nResult);
-    EndProc(hModule, hChannel);
     return nResult;
 }
 
-int CGetPrinterStatus::StartProc(LPCWSTR lpszPrinter, HMODULE& hModule) {
+int CGetPrinterStatus::StartProc(LPCWSTR lpszPrinter) {
     CTraceLog log(L"CGetPrinterStatus::StartProc");
-    hModule = LoadTqapi(lpszPrinter);
-    if (!hModule) return GPS_ERR_LOAD;
+    m_library = LoadTqapi(lpszPrinter);
+    if (!m_library.IsLoaded()) return GPS_ERR_LOAD;
     int nResult = GPS_ERR_ENTRY_MISSING;
-    if (SetTqapiFunc(hModule)) nResult = TqGuardedCall(log, L"TQInitialize", [&] { return m_pfnTQInitialize(); });
-    if (nResult < 0) {
-        FreeLibrary(hModule);
-        hModule = nullptr;
+    if (SetTqapiFunc(m_library.Get())) {
+        nResult = TqGuardedCall(log, L"TQInitialize", [&] { return m_pfnTQInitialize(); });
     }
+    if (nResult < 0) m_library.Free();
     return nResult;
 }
 
-HMODULE CGetPrinterStatus::LoadTqapi(LPCWSTR lpszPrinter) {
+CModuleOwner CGetPrinterStatus::LoadTqapi(LPCWSTR lpszPrinter) {
     CTraceLog log(L"CGetPrinterStatus::LoadTqapi");
     CWStr strFile;
     GetKlvDrvRegData(lpszPrinter, L"TQAPI32", strFile);
@@ -74,20 +76,18 @@ HMODULE CGetPrinterStatus::LoadTqapi(LPCWSTR lpszPrinter) {
     log.Print(L"LoadLibrary : %s\n", static_cast<LPCWSTR>(strPath));
     // Never from the current folder: a full path as it is, a bare name from the program's and
     // the system's folders; anything else (also a path too long for the system) is refused.
-    if (strPath.GetLength() >= MAX_PATH) return nullptr;
-    return LoadLibrarySafely(strPath);
+    if (strPath.GetLength() >= MAX_PATH) return CModuleOwner();
+    return CModuleOwner(strPath);
 }
 
 BOOL CGetPrinterStatus::SetTqapiFunc(HMODULE hModule) {
-    m_pfnTQInitialize = GetProcAs<PFN_TQInitialize>(hModule, "TQInitialize");
-    m_pfnTQRelease = GetProcAs<PFN_TQRelease>(hModule, "TQRelease");
-    m_pfnTQGetAvailableChannel = GetProcAs<PFN_TQGetAvailableChannel>(hModule, "TQGetAvailableChannel");
-    m_pfnTQOpenChannel = GetProcAs<PFN_TQOpenChannel>(hModule, "TQOpenChannel");
-    m_pfnTQCloseChannel = GetProcAs<PFN_TQCloseChannel>(hModule, "TQCloseChannel");
-    m_pfnTQGetStatus = GetProcAs<PFN_TQGetStatus>(hModule, "TQGetStatus");
-    m_pfnTQGetDeviceID = GetProcAs<PFN_TQGetDeviceID>(hModule, "TQGetDeviceID");
-    return m_pfnTQInitialize && m_pfnTQRelease && m_pfnTQGetAvailableChannel && m_pfnTQOpenChannel &&
-           m_pfnTQCloseChannel && m_pfnTQGetStatus && m_pfnTQGetDeviceID;
+    return BindProcTable(hModule, {{"TQInitialize", m_pfnTQInitialize},
+                                   {"TQRelease", m_pfnTQRelease},
+                                   {"TQGetAvailableChannel", m_pfnTQGetAvailableChannel},
+                                   {"TQOpenChannel", m_pfnTQOpenChannel},
+                                   {"TQCloseChannel", m_pfnTQCloseChannel},
+                                   {"TQGetStatus", m_pfnTQGetStatus},
+                                   {"TQGetDeviceID", m_pfnTQGetDeviceID}});
 }
 
 int CGetPrinterStatus::CheckModelID(LPCWSTR lpszPrinter) {
@@ -173,12 +173,12 @@ int CGetPrinterStatus::GetPrnStatus(int hChannel, HGLOBAL* phStatus) {
     return nResult;
 }
 
-void CGetPrinterStatus::EndProc(HMODULE hModule, int hChannel) {
+void CGetPrinterStatus::EndProc(int hChannel) {
     CTraceLog log(L"CGetPrinterStatus::EndProc");
     if (IsOpenChannelHandle(hChannel) && m_pfnTQCloseChannel)
         TqGuardedCall(log, L"TQCloseChannel", [&] { return m_pfnTQCloseChannel(hChannel); });
     if (m_pfnTQRelease) TqGuardedCall(log, L"TQRelease", [&] { return m_pfnTQRelease(); });
-    if (hModule) FreeLibrary(hModule);
+    m_library.Free();
 }
 
 int CGetPrinterStatus::CheckOSVersion() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CModuleOwner.h"
 #include "CWStr.h"
 #include "TqApiDefs.h"
 
@@ -23,10 +24,10 @@ public:
     // *phStatus is null whenever no reply is returned.
     int ProcMain(LPCWSTR lpszPrinter, HGLOBAL* phStatus);
 
-    // Loads the library into hModule, binds it and initialises it: TQInitialize's result, -53,
-    // -54 or -99. A negative result leaves no module loaded.
-    int StartProc(LPCWSTR lpszPrinter, HMODULE& hModule);
-    HMODULE LoadTqapi(LPCWSTR lpszPrinter);
+    // Loads the library, binds it and initialises it: TQInitialize's result, -53, -54 or -99.
+    // A negative result leaves no library loaded.
+    int StartProc(LPCWSTR lpszPrinter);
+    CModuleOwner LoadTqapi(LPCWSTR lpszPrinter);
     BOOL SetTqapiFunc(HMODULE hModule);
     // 1 the driver's model (or a printer that gives no device ID), else a code.
     int CheckModelID(LPCWSTR lpszPrinter);
@@ -34,7 +35,7 @@ public:
     int SelectChannel(LPCWSTR lpszPrinter);
     int GetPrnStatus(int hChannel, HGLOBAL* phStatus);
     // Closes the channel (a handle above 0), releases and frees the library.
-    void EndProc(HMODULE hModule, int hChannel);
+    void EndProc(int hChannel);
 
     // 0 other, 1 Windows 95, 2 Windows 95 OSR2, 3 Windows 98, 4 NT 3.51, 5 NT 4.0, 6 2000 or later.
     static int CheckOSVersion();
@@ -45,6 +46,7 @@ public:
     WORD GetChannelMode() const { return m_wChannelMode; }
 
 private:
+    CModuleOwner m_library;
     PFN_TQInitialize m_pfnTQInitialize = nullptr;
     PFN_TQRelease m_pfnTQRelease = nullptr;
     PFN_TQGetAvailableChannel m_pfnTQGetAvailableChannel = nullptr;

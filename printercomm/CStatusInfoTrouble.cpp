@@ -1,7 +1,7 @@
 // The troubleshooting help of a status: the driver's utility library, else a help resource
 // of the resource library.
 #include "CStatusInfo.h"
-#include "SafeLibraryLoad.h"
+#include "CModuleOwner.h"
 #include "CTraceLog.h"
 #include "LanguageSection.h"
 #include "ModuleState.h"
@@ -18,31 +18,26 @@ constexpr int kSupportInkWindow = 0;
 
 using UtIsSupportTypeProc = int(WINAPI*)(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType);
 
-struct LibraryFree {
-    void operator()(HMODULE hModule) const { FreeLibrary(hModule); }
-};
-using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFree>;
-
 // The driver's utility library and the entry points the status model asks about.
 class CUtilityLibrary {
 public:
     explicit CUtilityLibrary(LPCWSTR lpszPath)
-        : m_hModule(lpszPath != nullptr && *lpszPath != L'\0' ? LoadLibrarySafely(lpszPath) : nullptr) {}
+        : m_module(lpszPath != nullptr && *lpszPath != L'\0' ? CModuleOwner(lpszPath) : CModuleOwner()) {}
 
-    bool Loaded() const { return m_hModule != nullptr; }
+    bool Loaded() const { return m_module.IsLoaded(); }
     bool Has(const char* lpszName) const
     {
-        return m_hModule && GetProcAddress(m_hModule.get(), lpszName) != nullptr;
+        return m_module.Proc<FARPROC>(lpszName) != nullptr;
     }
     // UtIsSupportTypeW's answer; a library without it answers 0.
     int IsSupportType(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) const
     {
-        auto pProc = GetProcAs<UtIsSupportTypeProc>(m_hModule.get(), "UtIsSupportTypeW");
+        auto pProc = m_module.Proc<UtIsSupportTypeProc>("UtIsSupportTypeW");
         return pProc != nullptr ? pProc(lpszPrinter, lpszDriver, iType) : 0;
     }
 
 private:
-    UniqueLibrary m_hModule;
+    CModuleOwner m_module;
 };
 
 // Non-zero TSS key of the troubleshooting number in the user's language section; a

@@ -8,7 +8,6 @@
 #include "DriverPaths.h"
 #include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"
-#include "SafeLibraryLoad.h"
 
 CTqApiBase::CTqApiBase() {
     CTraceLog log(L"CTqApiBase::CTqApiBase");
@@ -43,13 +42,13 @@ CWStr CTqApiBase::GetDriverLibraryFile() const {
 BOOL CTqApiBase::Initialize() {
     CTraceLog log(L"CTqApiBase::Initialize");
     if (!m_CsTQGetAvailableChannel.IsInitialized() || !m_CsTQGetDeviceID.IsInitialized()) return FALSE;
-    if (!m_hInst) {
+    if (!m_library.IsLoaded()) {
         CWStr strFile = GetDriverLibraryFile();
-        if (!strFile.IsEmpty()) m_hInst = LoadLibrarySafely(strFile);
-        if (!m_hInst) m_hInst = LoadLibrarySafely(L"TQAPI.DLL");
-        log.Print(L"LoadLibrary : %p\n", static_cast<void*>(m_hInst));
+        if (!strFile.IsEmpty()) m_library = CModuleOwner(strFile);
+        if (!m_library.IsLoaded()) m_library = CModuleOwner(L"TQAPI.DLL");
+        log.Print(L"LoadLibrary : %p\n", static_cast<void*>(m_library.Get()));
     }
-    if (m_hTqApi < 0 && m_hInst && BindFunctions(m_hInst)) {
+    if (m_hTqApi < 0 && m_library.IsLoaded() && BindFunctions(m_library.Get())) {
         m_hTqApi = TqGuardedCall(log, L"TQInitialize", [&] { return m_Api.TQInitialize(); });
         m_bEnable = m_hTqApi == 0;
         log.Print(L"TQInitialize : %d\n", m_hTqApi);
@@ -74,13 +73,12 @@ void CTqApiBase::Destroy() {
             m_bEnable = FALSE;
         }
     }
-    FreeLibraryModule();
+    UnloadLibrary();
 }
 
-void CTqApiBase::FreeLibraryModule() {
-    if (!m_hInst) return;
-    FreeLibrary(m_hInst);
-    m_hInst = nullptr;
+void CTqApiBase::UnloadLibrary() {
+    if (!m_library.IsLoaded()) return;
+    m_library.Free();
     // Nothing may call into the freed module: a library whose release failed is bound and
     // initialised again on next use.
     m_Api = TqApiFunctionTable();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CCriticalLock.h"
+#include "CModuleOwner.h"
 #include "CRootObject.h"
 #include "CWStr.h"
 #include "TqApiDefs.h"
@@ -69,11 +70,11 @@ private:
     // The file named by the printer's driver (TQAPI32, in the driver's install folder); empty
     // when the driver names none.
     CWStr GetDriverLibraryFile() const;
-    void FreeLibraryModule();
+    void UnloadLibrary();
 
     int m_nRefCount = 0;
     BOOL m_bEnable = FALSE;
-    HMODULE m_hInst = nullptr;
+    CModuleOwner m_library;
     int m_hTqApi = -1;
     TqApiFunctionTable m_Api;
     std::map<NameKey, ChannelListCache> m_ChannelLists;

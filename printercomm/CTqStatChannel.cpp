@@ -52,8 +52,15 @@ int CTqStatChannel::OpenStatusChannel() {
     return OpenChannel() > 0 ? 1 : 0;
 }
 
-int CTqStatChannel::ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery) {
+int CTqStatChannel::ReadStatus(CTraceLog& log, std::vector<BYTE>& buffer, BOOL* pbQuery) {
     *pbQuery = TRUE;
+    if (!IsChannelOpen()) return -1;
+    const int nResult = ReadOpenChannel(buffer, pbQuery);
+    log.Print(L"TQGetStatus : %d\n", nResult);
+    return nResult;
+}
+
+int CTqStatChannel::ReadOpenChannel(std::vector<BYTE>& buffer, BOOL* pbQuery) {
     int nSize = 0;
     const int nQuery = TQGetStatus(m_hChannel, nullptr, &nSize);
     if (nQuery <= 0 && nQuery != TQ_ERR_SIZE_RETURNED) return nQuery;
@@ -70,11 +77,9 @@ int CTqStatChannel::ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery) {
 
 int CTqStatChannel::GetPrinterStatus() {
     CTraceLog log(L"CTqStatChannel::GetPrinterStatus");
-    if (!IsChannelOpen()) return -1;
     std::vector<BYTE> buffer;
     BOOL bQuery = FALSE;
-    const int nResult = ReadStatus(buffer, &bQuery);
-    log.Print(L"TQGetStatus : %d\n", nResult);
+    const int nResult = ReadStatus(log, buffer, &bQuery);
     if (nResult <= 0) return nResult;
     log.Dump(buffer.data(), static_cast<int>(buffer.size()), L"Binary Status Reply:");
     m_Result.swap(buffer);

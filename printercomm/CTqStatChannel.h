@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 #include "CTqApiChannel.h"
+#include "CTraceLog.h"
 #include "CWorkerThread.h"
 #include "TqReport.h"
 
@@ -49,8 +50,9 @@ protected:
     // Two-call TQGetStatus into a zeroed buffer of the reported size plus one byte: the
     // query's result when it is 0 or negative (but -4), -2 when no buffer could be had (also
     // for a size beyond TQ_MAX_ANSWER_SIZE), else the read's result (the reply's bytes in
-    // buffer). *pbQuery tells whether the result is the query's.
-    int ReadStatus(std::vector<BYTE>& buffer, BOOL* pbQuery);
+    // buffer). *pbQuery tells whether the result is the query's. A channel that is not open
+    // gives -1 as the query's result. The result is written to the caller's trace.
+    int ReadStatus(CTraceLog& log, std::vector<BYTE>& buffer, BOOL* pbQuery);
 
     const StatusThreadPauses m_Pauses;
     CWorkerThread m_Thread;
@@ -59,4 +61,6 @@ protected:
 
 private:
     static void ThreadEntry(void* pContext);
+    // ReadStatus on a channel known to be open.
+    int ReadOpenChannel(std::vector<BYTE>& buffer, BOOL* pbQuery);
 };

@@ -45,7 +45,7 @@ struct TqApiFunctionTable {
     PFN_TQReceive TQReceive = nullptr;
     PFN_TQSend TQSend = nullptr;
 
-    // Looks the entry points up in order; FALSE at the first one missing.
+    // Looks the entry points up; FALSE, with every entry null, when one is missing.
     BOOL Bind(HMODULE hModule);
     BOOL IsComplete() const;
 };

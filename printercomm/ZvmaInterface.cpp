@@ -1,5 +1,5 @@
 #include "ZvmaInterface.h"
-#include "SafeLibraryLoad.h"
+#include "CModuleOwner.h"
 #include "CRpcBinding.h"
 #include "CTraceLog.h"
 #include "ModuleState.h"
@@ -225,8 +225,7 @@ INT_PTR ZVMA_Free(ZvmaContext* pCtx, INT_PTR hInstance)
         return 0;
     switch (pCtx->lMode) {
     case ZVMA_MODE_LIBRARY:
-        if (hInstance)
-            FreeLibrary(reinterpret_cast<HMODULE>(hInstance));
+        CModuleOwner(reinterpret_cast<HMODULE>(hInstance)).Free();
         pCtx->hInstance = 0;
         return 1;
     case ZVMA_MODE_REMOTE: {

@@ -6,88 +6,68 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "HeapText.h"
-#include "SafeLibraryLoad.h"
 
-namespace {
-
-constexpr WORD kTable1Ordinals[9] = {2, 4, 6, 9, 11, 13, 15, 17, 19};
-constexpr WORD kTable2Ordinals[11] = {1, 3, 5, 8, 10, 12, 14, 16, 18, 7, 20};
-
-// Binds every slot by ordinal; the first missing ordinal clears them all.
-template <size_t N>
-BOOL BindOrdinals(HMODULE hModule, const WORD (&ordinals)[N], FARPROC (&slots)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        slots[i] = hModule ? GetProcAddress(hModule, MAKEINTRESOURCEA(ordinals[i])) : nullptr;
-        if (!slots[i]) {
-            for (FARPROC& slot : slots) slot = nullptr;
-            return FALSE;
-        }
-    }
-    return TRUE;
+BOOL CDriverRegistryTable1::Bind(HMODULE hModule) {
+    return BindProcTable(hModule, {{2, m_aOther[0]},
+                                   {4, m_pfnOpenKey},
+                                   {6, m_aOther[1]},
+                                   {9, m_aOther[2]},
+                                   {11, m_pfnQueryValue},
+                                   {13, m_aOther[3]},
+                                   {15, m_aOther[4]},
+                                   {17, m_aOther[5]},
+                                   {19, m_aOther[6]}});
 }
 
-}  // namespace
+void CDriverRegistryTable1::Clear() { *this = CDriverRegistryTable1(); }
 
-HMODULE CDriverRegistryModule::s_hModule = nullptr;
-
-BOOL CDriverRegistryTable1::Bind(HMODULE hModule) { return BindOrdinals(hModule, kTable1Ordinals, m_aProcs); }
-
-void CDriverRegistryTable1::Clear() {
-    for (FARPROC& slot : m_aProcs) slot = nullptr;
+BOOL CDriverRegistryTable2::Bind(HMODULE hModule) {
+    return BindProcTable(hModule, {{1, m_aOther[0]},
+                                   {3, m_aOther[1]},
+                                   {5, m_aOther[2]},
+                                   {8, m_aOther[3]},
+                                   {10, m_aOther[4]},
+                                   {12, m_aOther[5]},
+                                   {14, m_aOther[6]},
+                                   {16, m_aOther[7]},
+                                   {18, m_aOther[8]},
+                                   {7, m_pfnCloseKey},
+                                   {20, m_aOther[9]}});
 }
 
-BOOL CDriverRegistryTable2::Bind(HMODULE hModule) { return BindOrdinals(hModule, kTable2Ordinals, m_aProcs); }
-
-void CDriverRegistryTable2::Clear() {
-    for (FARPROC& slot : m_aProcs) slot = nullptr;
-}
-
-CDriverRegistryModule::~CDriverRegistryModule() {
-    HeapFreeBlock(m_pszPath);
-    m_pszPath = nullptr;
-    if (s_hModule) {
-        if (!IsProcessTerminating()) FreeLibrary(s_hModule);
-        s_hModule = nullptr;
-    }
-}
+void CDriverRegistryTable2::Clear() { *this = CDriverRegistryTable2(); }
 
 BOOL CDriverRegistryModule::FileExists(LPCWSTR lpszPath) { return IsFileExist(lpszPath); }
 
-BOOL CDriverRegistryModule::LoadModule(LPCWSTR lpszPath) {
+BOOL CDriverRegistryModule::Load(LPCWSTR lpszPath) {
     // A full path must name an existing file; a bare name is searched for by the loader in
     // the application and system folders only, never in the current folder.
     if (!IsBareFileName(lpszPath) && !(IsFullPath(lpszPath) && FileExists(lpszPath))) return FALSE;
-    HMODULE hModule = LoadLibrarySafely(lpszPath);
-    if (!hModule) return FALSE;
-    HeapFreeBlock(m_pszPath);
-    m_pszPath = HeapWideDup(lpszPath);
-    s_hModule = hModule;
-    m_bOwnsModule = TRUE;
+    CModuleOwner module(lpszPath);
+    if (!module.IsLoaded()) return FALSE;
+    m_module = std::move(module);
+    m_strPath = lpszPath;
     return TRUE;
 }
 
-void CDriverRegistryModule::FreeOwnedModule() {
-    if (!m_bOwnsModule) return;
-    HeapFreeBlock(m_pszPath);
-    m_pszPath = nullptr;
-    if (s_hModule && !IsProcessTerminating()) FreeLibrary(s_hModule);
-    s_hModule = nullptr;
-    m_bOwnsModule = FALSE;
+void CDriverRegistryModule::Free() {
+    m_strPath.Empty();
+    m_module.Free();
 }
 
-BOOL CDriverRegistryProcs1::LoadAndBind(const WCHAR* lpszPath) {
-    if (!Module() && !LoadModule(lpszPath)) {
+BOOL CDriverRegistryProcs1::LoadAndBind(LPCWSTR lpszPath) {
+    if (!m_module.Handle() && !m_module.Load(lpszPath)) {
         m_table.Clear();
         return FALSE;
     }
     // A library without all nine ordinals stays loaded with an empty table.
-    m_table.Bind(Module());
+    m_table.Bind(m_module.Handle());
     return TRUE;
 }
 
 BOOL CDriverRegistryProcs1::Load(LPCWSTR lpszName, BOOL bByDriver) {
     CTraceLog log(L"CDriverRegistryProcs1::Load");
-    if (Module()) return LoadAndBind(nullptr);
+    if (m_module.Handle()) return LoadAndBind(nullptr);
     if (!lpszName) {
         m_table.Clear();
         return FALSE;
@@ -105,21 +85,18 @@ BOOL CDriverRegistryProcs1::LoadByDriver(LPCWSTR lpszDriver) { return Load(lpszD
 
 void CDriverRegistryProcs1::Unload() {
     m_table.Clear();
-    FreeOwnedModule();
+    m_module.Free();
 }
 
 BOOL CDriverRegistryProcs2::LoadByPrinter(LPCWSTR) {
-    if (!Module()) return FALSE;
-    m_table.Bind(Module());
+    if (!m_module.Handle()) return FALSE;
+    m_table.Bind(m_module.Handle());
     return TRUE;
 }
 
 BOOL CDriverRegistryProcs2::LoadByDriver(LPCWSTR lpszDriver) { return LoadByPrinter(lpszDriver); }
 
-void CDriverRegistryProcs2::Unload() {
-    m_table.Clear();
-    FreeOwnedModule();
-}
+void CDriverRegistryProcs2::Unload() { m_table.Clear(); }
 
 BOOL CDriverRegistryDll::IsSupportedOs() {
     OSVERSIONINFOA version{};

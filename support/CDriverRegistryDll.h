@@ -7,7 +7,8 @@
 #pragma once
 #include <windows.h>
 
-#include "SafeLibraryLoad.h"
+#include "CModuleOwner.h"
+#include "CWStr.h"
 
 using PFN_DRIVERREGOPENKEY = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
 using PFN_DRIVERREGQUERYVALUE = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
@@ -18,11 +19,13 @@ class CDriverRegistryTable1 {
 public:
     BOOL Bind(HMODULE hModule);
     void Clear();
-    PFN_DRIVERREGOPENKEY OpenKey() const { return ProcAs<PFN_DRIVERREGOPENKEY>(m_aProcs[1]); }
-    PFN_DRIVERREGQUERYVALUE QueryValue() const { return ProcAs<PFN_DRIVERREGQUERYVALUE>(m_aProcs[4]); }
+    PFN_DRIVERREGOPENKEY OpenKey() const { return m_pfnOpenKey; }
+    PFN_DRIVERREGQUERYVALUE QueryValue() const { return m_pfnQueryValue; }
 
 private:
-    FARPROC m_aProcs[9] = {};
+    FARPROC m_aOther[7] = {};  // bound, never called
+    PFN_DRIVERREGOPENKEY m_pfnOpenKey = nullptr;
+    PFN_DRIVERREGQUERYVALUE m_pfnQueryValue = nullptr;
 };
 
 // Procedures bound from ordinals 1, 3, 5, 8, 10, 12, 14, 16, 18, 7, 20 (all or none).
@@ -30,41 +33,36 @@ class CDriverRegistryTable2 {
 public:
     BOOL Bind(HMODULE hModule);
     void Clear();
-    PFN_DRIVERREGCLOSEKEY CloseKey() const { return ProcAs<PFN_DRIVERREGCLOSEKEY>(m_aProcs[9]); }
+    PFN_DRIVERREGCLOSEKEY CloseKey() const { return m_pfnCloseKey; }
 
 private:
-    FARPROC m_aProcs[11] = {};
+    FARPROC m_aOther[10] = {};  // bound, never called
+    PFN_DRIVERREGCLOSEKEY m_pfnCloseKey = nullptr;
 };
 
-// The module-wide library handle shared by both procedure holders, the library path and
-// whether this holder loaded the module.
+// The loaded registry library and its path: the one owner of the module for both tables.
 class CDriverRegistryModule {
 public:
-    CDriverRegistryModule() = default;
-    ~CDriverRegistryModule();
-    CDriverRegistryModule(const CDriverRegistryModule&) = delete;
-    CDriverRegistryModule& operator=(const CDriverRegistryModule&) = delete;
-
-    static HMODULE Module() { return s_hModule; }
+    HMODULE Handle() const { return m_module.Get(); }
     static BOOL FileExists(LPCWSTR lpszPath);
-
-protected:
-    // Loads the library at the path into the module-wide handle (full paths must exist; a
-    // bare name is looked for in the application and system folders only).
-    BOOL LoadModule(LPCWSTR lpszPath);
-    // Frees the path copy and, when this holder loaded the library, the library.
-    void FreeOwnedModule();
+    // Loads the library at the path (full paths must exist; a bare name is looked for in the
+    // application and system folders only).
+    BOOL Load(LPCWSTR lpszPath);
+    // Frees the library and the path.
+    void Free();
 
 private:
-    static HMODULE s_hModule;
-    LPWSTR m_pszPath = nullptr;
-    BOOL m_bOwnsModule = FALSE;
+    CModuleOwner m_module;
+    CWStr m_strPath;
 };
 
-class CDriverRegistryProcs1 : public CDriverRegistryModule {
+// Table 1: finds and loads the library (it owns the module) and binds its table.
+class CDriverRegistryProcs1 {
 public:
+    explicit CDriverRegistryProcs1(CDriverRegistryModule& module) : m_module(module) {}
     BOOL LoadByPrinter(LPCWSTR lpszPrinter);
     BOOL LoadByDriver(LPCWSTR lpszDriver);
+    // Clears the table and frees the library.
     void Unload();
     const CDriverRegistryTable1& Table() const { return m_table; }
 
@@ -72,34 +70,46 @@ private:
     // Finds the library through the printer or the driver and loads and binds it.
     BOOL Load(LPCWSTR lpszName, BOOL bByDriver);
     // Loads the library found at the path unless one is loaded, then binds table 1.
-    BOOL LoadAndBind(const WCHAR* lpszPath);
+    BOOL LoadAndBind(LPCWSTR lpszPath);
+    CDriverRegistryModule& m_module;
     CDriverRegistryTable1 m_table;
 };
 
-class CDriverRegistryProcs2 : public CDriverRegistryModule {
+// Table 2: binds the module table 1 loaded.
+class CDriverRegistryProcs2 {
 public:
+    explicit CDriverRegistryProcs2(const CDriverRegistryModule& module) : m_module(module) {}
     // Both bind table 2 to the module already loaded; FALSE when none is.
     BOOL LoadByPrinter(LPCWSTR lpszPrinter);
     BOOL LoadByDriver(LPCWSTR lpszDriver);
+    // Clears the table.
     void Unload();
     const CDriverRegistryTable2& Table() const { return m_table; }
 
 private:
+    const CDriverRegistryModule& m_module;
     CDriverRegistryTable2 m_table;
 };
 
 class CDriverRegistryDll {
 public:
+    CDriverRegistryDll() = default;
     ~CDriverRegistryDll() { Unload(); }
+    CDriverRegistryDll(const CDriverRegistryDll&) = delete;
+    CDriverRegistryDll& operator=(const CDriverRegistryDll&) = delete;
+
     static BOOL IsSupportedOs();
     CDriverRegistryProcs1& Procs1() { return m_procs1; }
     CDriverRegistryProcs2& Procs2() { return m_procs2; }
-    // Unbinds table 2, then table 1 (which frees the library it loaded).
+    // The loaded registry library; null while none is.
+    HMODULE LoadedModule() const { return m_module.Handle(); }
+    // Unbinds table 2, then table 1 (which frees the library).
     void Unload();
 
 private:
-    CDriverRegistryProcs1 m_procs1;
-    CDriverRegistryProcs2 m_procs2;
+    CDriverRegistryModule m_module;
+    CDriverRegistryProcs1 m_procs1{m_module};
+    CDriverRegistryProcs2 m_procs2{m_module};
 };
 
 // Ordinal 4 with HKEY_LOCAL_MACHINE; ERROR_INVALID_ACCESS (12) when it is not bound.

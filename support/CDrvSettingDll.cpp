@@ -1,26 +1,15 @@
 #include "CDrvSettingDll.h"
 
 #include "CGoZorvaUrl.h"
+#include "CModuleOwner.h"
 #include "CTraceLog.h"
 #include "DriverDataFile.h"
 #include "DriverPaths.h"
 #include "LanguageSection.h"
 #include "PrinterDriverInfo.h"
-#include "SafeLibraryLoad.h"
-
-namespace {
-
-constexpr const char* kProcNames[] = {
-    "ZVDM_OpenW",   "ZVDM_GetDriverInfo", "ZVDM_GetCommandLevel", "ZVDM_GetRange",
-    "ZVDM_GetData", "ZVDM_SetData",       "ZVDM_CreateDC",        "ZVDM_ResetDC",
-    "ZVDM_DeleteDC", "ZVDM_GetDevMode",   "ZVDM_UpdateDevMode",   "ZVDM_Close",
-};
-
-}  // namespace
 
 CDrvSettingDll::CDrvSettingDll(LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter, LPCWSTR lpszName)
     : m_strDriver(lpszDriver), m_strModel(lpszModel), m_strPrinter(lpszPrinter), m_strName(lpszName) {
-    static_assert(sizeof kProcNames / sizeof kProcNames[0] == ProcCount);
     CTraceLog log(L"CDrvSettingDll::CDrvSettingDll");
     WCHAR installPath[MAX_PATH];
     CWStr path(L"zvset64.dll");
@@ -28,8 +17,8 @@ CDrvSettingDll::CDrvSettingDll(LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lp
         path.Format(L"%szvset64.dll", installPath);
     }
     // Without the install folder only the application and system folders are searched.
-    m_hModule = LoadLibrarySafely(path);
-    m_bEnabled = m_hModule && LoadFunctions();
+    m_module = CModuleOwner(path);
+    m_bEnabled = m_module.IsLoaded() && LoadFunctions();
     log.Print(L"%s: enabled %d\n", static_cast<LPCWSTR>(path), m_bEnabled);
 }
 
@@ -37,15 +26,22 @@ CDrvSettingDll::~CDrvSettingDll() {
     auto deleteDC = ProcAs<PFN_ZVDM_DELETEDC>(m_aProcs[DeleteDC]);
     if (m_hSettings && m_hDC && deleteDC) deleteDC(m_hSettings, m_hDC);
     Close();
-    if (m_hModule) FreeLibrary(m_hModule);
 }
 
 BOOL CDrvSettingDll::LoadFunctions() {
-    for (int i = 0; i < ProcCount; ++i) {
-        m_aProcs[i] = m_hModule ? GetProcAddress(m_hModule, kProcNames[i]) : nullptr;
-        if (!m_aProcs[i]) return FALSE;
-    }
-    return TRUE;
+    static_assert(ProcCount == 12);
+    return BindProcTable(m_module.Get(), {{"ZVDM_OpenW", m_aProcs[OpenW]},
+                                          {"ZVDM_GetDriverInfo", m_aProcs[GetDriverInfo]},
+                                          {"ZVDM_GetCommandLevel", m_aProcs[GetCommandLevel]},
+                                          {"ZVDM_GetRange", m_aProcs[GetRange]},
+                                          {"ZVDM_GetData", m_aProcs[GetData]},
+                                          {"ZVDM_SetData", m_aProcs[SetData]},
+                                          {"ZVDM_CreateDC", m_aProcs[CreateDC]},
+                                          {"ZVDM_ResetDC", m_aProcs[ResetDC]},
+                                          {"ZVDM_DeleteDC", m_aProcs[DeleteDC]},
+                                          {"ZVDM_GetDevMode", m_aProcs[GetDevMode]},
+                                          {"ZVDM_UpdateDevMode", m_aProcs[UpdateDevMode]},
+                                          {"ZVDM_Close", m_aProcs[ZvClose]}});
 }
 
 int CDrvSettingDll::Close() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CModuleOwner.h"
 #include "CRootObject.h"
 #include "CWStr.h"
 
@@ -13,7 +14,7 @@ public:
     CDrvSettingDll(const CDrvSettingDll&) = delete;
     CDrvSettingDll& operator=(const CDrvSettingDll&) = delete;
 
-    // GetProcAddress of the twelve procedures; FALSE at the first missing one.
+    // Binds the twelve procedures; FALSE, with none bound, when one is missing.
     BOOL LoadFunctions();
     // ZVDM_Close of a held settings handle (its result); 1 without a handle; 0 when the
     // procedure is missing.
@@ -32,7 +33,7 @@ private:
     using PFN_ZVDM_DELETEDC = int(WINAPI*)(HANDLE, HDC);
 
     CWStr m_strDriver, m_strModel, m_strPrinter, m_strName;
-    HMODULE m_hModule = nullptr;
+    CModuleOwner m_module;
     FARPROC m_aProcs[ProcCount] = {};
     HANDLE m_hSettings = nullptr;  // no operation of the system opens one
     HDC m_hDC = nullptr;           // no operation of the system creates one

@@ -2,10 +2,10 @@
 
 #include <cwchar>
 
+#include "CModuleOwner.h"
 #include "CTraceLog.h"
 #include "DriverDataFile.h"
 #include "PrinterDriverInfo.h"
-#include "SafeLibraryLoad.h"
 
 CGoZorvaUrl::CGoZorvaUrl(LPCWSTR lpszPrinter) : m_strPrinter(lpszPrinter) { LoadModelInfo(); }
 
@@ -37,10 +37,9 @@ int CGoZorvaUrl::GetGoZorvaUrl(LPWSTR lpszOut, LPCWSTR lpszExtra, int nCategory,
     CTraceLog log(L"CGoZorvaUrl::GetGoZorvaUrl");
     CWStr path;
     if (m_strPrinter.IsEmpty() || !pcbSize || !LoadModelInfo() || !GetUrlDllPath(path)) return 1;
-    HMODULE library = LoadLibrarySafely(path);
-    if (!library) return 1;
-    int result = FetchUrl(library, lpszOut, lpszExtra, nCategory, pcbSize);
-    FreeLibrary(library);
+    CModuleOwner library(path);
+    if (!library.IsLoaded()) return 1;
+    int result = FetchUrl(library.Get(), lpszOut, lpszExtra, nCategory, pcbSize);
     log.Print(L"category %d: result %d\n", nCategory, result);
     return result;
 }

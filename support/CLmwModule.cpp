@@ -4,16 +4,14 @@
 #include "DriverDataFile.h"
 #include "DriverPaths.h"
 #include "PrinterDriverInfo.h"
-#include "SafeLibraryLoad.h"
 
 CLmwModule::~CLmwModule() {
     if (m_pfnUnInitialize && m_hLmw) m_pfnUnInitialize(m_hLmw);
-    if (m_hModule) FreeLibrary(m_hModule);
 }
 
 BOOL CLmwModule::Init(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszModel) {
     CTraceLog log(L"CLmwModule::Init");
-    if (m_hModule) return m_bInitialized;
+    if (m_module.IsLoaded()) return m_bInitialized;
     m_strPrinter = lpszPrinter;
     m_strDriver = lpszDriver;
     m_strModel = lpszModel;
@@ -27,12 +25,13 @@ BOOL CLmwModule::Init(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszModel
     if (!GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return FALSE;
     m_strModulePath.Format(L"%s%s", installPath, static_cast<LPCWSTR>(name));
     if (m_strModulePath.GetLength() >= MAX_PATH || !IsFileExist(m_strModulePath)) return FALSE;
-    m_hModule = LoadLibrarySafely(m_strModulePath);
-    m_pfnInitialize = GetProcAs<PFN_LMWINITIALIZE>(m_hModule, "LMWInitialize");
-    m_pfnUnInitialize = GetProcAs<PFN_LMWUNINITIALIZE>(m_hModule, "LMWUnInitialize");
-    m_pfnGetLibraryPath = GetProcAs<PFN_LMWGETLIBRARYPATH>(m_hModule, "LMWGetLibraryPath");
-    m_pfnGetInformation = GetProcAs<PFN_LMWGETINFORMATION>(m_hModule, "LMWGetInformation");
-    if (!m_pfnInitialize || !m_pfnUnInitialize || !m_pfnGetLibraryPath || !m_pfnGetInformation) return FALSE;
+    m_module = CModuleOwner(m_strModulePath);
+    if (!BindProcTable(m_module.Get(), {{"LMWInitialize", m_pfnInitialize},
+                                        {"LMWUnInitialize", m_pfnUnInitialize},
+                                        {"LMWGetLibraryPath", m_pfnGetLibraryPath},
+                                        {"LMWGetInformation", m_pfnGetInformation}})) {
+        return FALSE;
+    }
     InitRecord record{m_strDriver, m_strDataFile, 0xFFFF};
     m_bInitialized = m_pfnInitialize(1, &record, &m_hLmw) == 1;
     log.Print(L"LMW module %s: %d\n", static_cast<LPCWSTR>(m_strModulePath), m_bInitialized);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CModuleOwner.h"
 #include "CWStr.h"
 
 class CLmwModule {
@@ -34,7 +35,7 @@ private:
     CWStr m_strPrinter, m_strDriver, m_strModel;
     CWStr m_strDataFile;
     CWStr m_strModulePath;
-    HMODULE m_hModule = nullptr;
+    CModuleOwner m_module;
     PFN_LMWINITIALIZE m_pfnInitialize = nullptr;
     PFN_LMWUNINITIALIZE m_pfnUnInitialize = nullptr;
     PFN_LMWGETLIBRARYPATH m_pfnGetLibraryPath = nullptr;

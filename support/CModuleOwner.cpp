@@ -23,9 +23,9 @@ BOOL CProcBinding::Bind(HMODULE hModule) const {
     return pProc != nullptr;
 }
 
-BOOL BindProcTable(const CModuleOwner& module, std::initializer_list<CProcBinding> table) {
+BOOL BindProcTable(HMODULE hModule, std::initializer_list<CProcBinding> table) {
     for (const CProcBinding& entry : table) {
-        if (!entry.Bind(module.Get())) {
+        if (!entry.Bind(hModule)) {
             ClearProcTable(table);
             return FALSE;
         }

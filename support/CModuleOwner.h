@@ -66,8 +66,9 @@ private:
     void (*m_pfnSet)(void*, FARPROC);
 };
 
-// Binds every procedure of a table; when one is missing, every slot is cleared and the result
-// is FALSE.
-BOOL BindProcTable(const CModuleOwner& module, std::initializer_list<CProcBinding> table);
+// Binds every procedure of a table of a loaded library:
+//     BindProcTable(module.Get(), {{"LMWInitialize", m_pfnInitialize}, {"LMWUnInitialize", m_pfnUnInitialize}});
+// When one is missing (or no library is given), every slot is cleared and the result is FALSE.
+BOOL BindProcTable(HMODULE hModule, std::initializer_list<CProcBinding> table);
 // Clears every slot of a table.
 void ClearProcTable(std::initializer_list<CProcBinding> table);

@@ -50,7 +50,7 @@ CModuleState::CModuleState() {
 // Members go in the reverse order of their declaration; the steps that free outside libraries
 // run first, in the order of the unload: the driver registry holder, then the binding.
 CModuleState::~CModuleState() {
-    if (!IsProcessTerminating()) DriverRegistry.Unload();
+    DriverRegistry.Unload();
     TqApiBinding.Close();
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "SafeLibraryLoad.h"
 
 const NotifyItem NotifyItemTable[] = {
     {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
@@ -150,15 +150,11 @@ int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lp
     GetPrnDllPath(szPrnDll, MAX_PATH, szDriver, lpszModelID, lpszPrinterName);
     log.Print(L"PrnDll: %s\n", szPrnDll);
     // Only a library named by a full path is loaded; never one found through the current folder.
-    HMODULE hPrnDll = IsFullPath(szPrnDll) ? LoadLibrarySafely(szPrnDll) : nullptr;
-    if (!hPrnDll) return 4;
-    auto pfnSetDefaults = GetProcAs<PrSetRegDefaultValueFunc>(hPrnDll, "PrSetRegDefaultValue");
-    if (!pfnSetDefaults) {
-        FreeLibrary(hPrnDll);
-        return 5;
-    }
+    CModuleOwner prnDll = IsFullPath(szPrnDll) ? CModuleOwner(szPrnDll) : CModuleOwner();
+    if (!prnDll.IsLoaded()) return 4;
+    auto pfnSetDefaults = prnDll.Proc<PrSetRegDefaultValueFunc>("PrSetRegDefaultValue");
+    if (!pfnSetDefaults) return 5;
     int iResult = pfnSetDefaults(lpszPrinterName, szDriver, lpszPortName, lpszModelID, nullptr);
-    FreeLibrary(hPrnDll);
     log.Print(L"PrSetRegDefaultValue: %d\n", iResult);
     return iResult;
 }

@@ -27,3 +27,11 @@ BOOL Execute(LPCWSTR lpszCommandLine) {
     log.Print(L"success execute.\n");
     return TRUE;
 }
+
+BOOL IsQuotableValue(LPCWSTR lpszText) {
+    if (!lpszText) return TRUE;
+    for (LPCWSTR p = lpszText; *p; ++p) {
+        if (*p == L'"' || *p == L'\r' || *p == L'\n') return FALSE;
+    }
+    return TRUE;
+}

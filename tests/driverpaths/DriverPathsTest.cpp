@@ -56,7 +56,7 @@ TEST(DriverDefinitions, AnsweredFromInstallDataByPrinterAndByDriver) {
     EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, kKey, L"Z_KRUN")),
               samples::DriverDir() + L"\\KLVSMPL\\klvlaunch.EXE");
     EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, kKey, L"WardelType"), 1);
-    EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, (kKey + wstring(L"\\InkOrder")).c_str(), L"InkTankType"), 1);
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, (kKey + wstring(L"\\InkOrder")).c_str(), L"InkTankType")), L"1");
     EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, kKey, L"NoSuchValue"), -1);
     // Exact case counts when the driver is looked up by name for the install data.
     EXPECT_EQ(wstring(reader.GetPrivateRegStringByDriver(L"klv sample inkjet", kKey, L"ModelID")), L"");

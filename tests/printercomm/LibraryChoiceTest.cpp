@@ -104,9 +104,7 @@ TEST_F(LibraryChoiceTest, OneShotReadLoadsFromTheInstallFolderOnlyForTheFourthGe
         ASSERT_TRUE(printer.Ok());
         sim.ClearLog();
         CGetPrinterStatus status;
-        HMODULE hModule = status.LoadTqapi(printer.Printer().c_str());
-        ASSERT_NE(nullptr, hModule);
-        FreeLibrary(hModule);
+        ASSERT_TRUE(status.LoadTqapi(printer.Printer().c_str()).IsLoaded());
         EXPECT_EQ(Lower(Narrow(c.bInstallFolder ? TqInstallDir() : SimulatorDir())), LoadedFolder(sim));
     }
     EXPECT_EQ(6, CGetPrinterStatus::CheckOSVersion());

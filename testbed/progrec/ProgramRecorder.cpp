@@ -1,0 +1,111 @@
+// klvrecord.exe: records how it was started, for tests of the programs the library starts.
+//
+// With KLV_RECORD_DIR set it writes, per start, "<exe name>.<pid>.file" (the raw bytes of the
+// command file named after /FU, when there is one) and then "<exe name>.<pid>.line" (its
+// command line, UTF-16 without mark); a record is complete once its .line file exists. It
+// deletes the command file, as the real programs do.
+// KLV_RECORD_MUTEX names a mutex it creates before recording and holds until the named event
+// KLV_RECORD_RELEASE is set (at most a minute), as the real programs hold theirs while their
+// window is open.
+//
+// klvrecord.exe --call-export LIBRARY DRIVER MODEL MODE calls PrQuorSameDrvs of the library
+// from this program and records nothing itself: the export starts this program again.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t buffer[1024];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
+}
+
+bool WriteWhole(const std::wstring& path, const void* data, DWORD size) {
+    std::wstring partial = path + L".part";
+    HANDLE h = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = (size == 0 || WriteFile(h, data, size, &written, nullptr)) && written == size;
+    CloseHandle(h);
+    return ok && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+std::vector<char> ReadWhole(const std::wstring& path) {
+    std::vector<char> data;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return data;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && size.QuadPart < (1 << 20)) {
+        data.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!data.empty() && (!ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) ||
+                              got != data.size()))
+            data.clear();
+    }
+    CloseHandle(h);
+    return data;
+}
+
+// The quoted value after " /FU " in the command line; empty when there is none.
+std::wstring CommandFilePath(const std::wstring& commandLine) {
+    size_t at = commandLine.find(L" /FU \"");
+    if (at == std::wstring::npos) return {};
+    size_t start = at + 6;
+    size_t end = commandLine.find(L'"', start);
+    return end == std::wstring::npos ? std::wstring() : commandLine.substr(start, end - start);
+}
+
+std::wstring ExeName() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    return name ? name + 1 : path;
+}
+
+int CallExport(int argc, wchar_t** argv) {
+    if (argc < 6) return 2;
+    HMODULE h = LoadLibraryExW(argv[2], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!h) return 3;
+    using Fn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR);
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(h, "PrQuorSameDrvs")));
+    int result = fn ? fn(argv[3], argv[4], argv[5]) : 4;
+    FreeLibrary(h);
+    return result == 1 ? 0 : 5;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wstring(argv[1]) == L"--call-export") return CallExport(argc, argv);
+    std::wstring dir = Env(L"KLV_RECORD_DIR");
+    if (dir.empty()) return 0;
+    HANDLE hMutex = nullptr;
+    std::wstring mutexName = Env(L"KLV_RECORD_MUTEX");
+    if (!mutexName.empty()) hMutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+
+    std::wstring commandLine = GetCommandLineW();
+    std::wstring stem = dir + L"\\" + ExeName() + L"." + std::to_wstring(GetCurrentProcessId());
+    std::wstring file = CommandFilePath(commandLine);
+    bool ok = true;
+    if (!file.empty()) {
+        std::vector<char> bytes = ReadWhole(file);
+        DeleteFileW(file.c_str());
+        ok = WriteWhole(stem + L".file", bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
+    ok = WriteWhole(stem + L".line", commandLine.data(), static_cast<DWORD>(commandLine.size() * sizeof(wchar_t))) && ok;
+
+    if (hMutex) {
+        std::wstring release = Env(L"KLV_RECORD_RELEASE");
+        HANDLE hEvent = release.empty() ? nullptr : CreateEventW(nullptr, TRUE, FALSE, release.c_str());
+        if (hEvent) {
+            WaitForSingleObject(hEvent, 60000);
+            CloseHandle(hEvent);
+        }
+        CloseHandle(hMutex);
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,168 @@
+// The shop and introduction addresses of the driver's IO_URL key, the ink tank type, and the
+// buy-now link: the browser (the URL opener recorder) gets the exact address or nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "BuyNowLinks.h"
+#include "DialogDriver.h"
+#include "DriverRegistrySwitch.h"
+#include "InkOrderFixture.h"
+#include "ModuleState.h"
+#include "ModuleState.h"
+#include "Screenshot.h"
+
+using namespace inktest;
+
+namespace {
+
+constexpr wchar_t kShop[] = L"https://shop.zorva.example/ink?m=KSI-100";
+
+TEST_F(InkOrderPrinter, AddressReadersTakeTheNativeKeyFirst) {
+    ScopedIoUrlKey key;
+    key.SetString(L"INK_OrderURL", kShop);
+    key.SetString(L"INK_IntroURL", L"https://intro.zorva.example/");
+    key.SetString(L"INK_SmartURL", std::wstring(200, L'x'));  // 402 bytes: read as absent
+    CWStr url(L"stale");
+    EXPECT_TRUE(GetNewInkOrderURL(L"INK_OrderURL", kDriver, kUrlByDriverName, url));
+    EXPECT_EQ(std::wstring(url), kShop);
+    EXPECT_TRUE(GetSmrtQuorilIntroURL(L"INK_OrderURL", kDriver, kUrlByDriverName, url));
+    EXPECT_EQ(std::wstring(url), L"https://intro.zorva.example/");
+    EXPECT_FALSE(GetNewInkOrderURL(L"INK_SmartURL", kDriver, kUrlByDriverName, url));
+    EXPECT_EQ(std::wstring(url), L"");
+    EXPECT_FALSE(GetNewInkOrderURL(L"INK_OrderURL", L"KLV No IO_URL Driver", kUrlByDriverName, url));
+}
+
+TEST_F(InkOrderPrinter, AddressReadersGoThroughTheRegistryLibrary) {
+    CWStr url;
+    EXPECT_FALSE(GetNewInkOrderURL(L"INK_OrderURL", kDriver, kUrlByDriverName, url)) << "redirection off";
+    ASSERT_EQ(EnableDriverRegistry(DRIVER_REGISTRY_BY_DRIVER, kDriver), 1);
+    EXPECT_TRUE(GetNewInkOrderURL(L"INK_OrderURL", kDriver, kUrlByDriverName, url));
+    EXPECT_EQ(std::wstring(url), L"https://www.zorva.example/ink/order/KSI-100");
+    EXPECT_TRUE(GetNewInkOrderURL(L"INK_SmartURL", kDriver, kUrlByDriverName, url));
+    EXPECT_EQ(std::wstring(url), L"https://www.zorva.example/ink/smart/KSI-100");
+    EXPECT_TRUE(GetSmrtQuorilIntroURL(L"", kDriver, kUrlByDriverName, url));
+    EXPECT_EQ(std::wstring(url), L"https://www.zorva.example/ink/intro/KSI-100");
+}
+
+TEST_F(InkOrderPrinter, InkTankTypeComesFromThePrintersDriver) {
+    CWStr type;
+    EXPECT_TRUE(GetInkTankType(L"InkTankType", Printer().c_str(), 1, type));
+    EXPECT_EQ(std::wstring(type), L"1");
+    EXPECT_FALSE(GetInkTankType(L"InkTankType", L"KLV No Such Printer", 1, type));
+    EXPECT_EQ(std::wstring(type), L"");
+}
+
+TEST(WebAddress, OnlyHttpAndHttpsWithoutBlanksOrQuotes) {
+    for (const wchar_t* good : {L"http://a.example/", L"HTTPS://a.example/x?y=1&z=%20"}) EXPECT_TRUE(IsWebAddress(good)) << good;
+    for (const wchar_t* bad : {L"", L"GOZORVA", L"file:///C:/windows/notepad.exe", L"javascript:alert(1)",
+                               L"https:", L"httpx://a", L"https://a b", L"https://a\"b", L"https://a\r\nb",
+                               L"C:\\windows\\notepad.exe"})
+        EXPECT_FALSE(IsWebAddress(bad)) << bad;
+    EXPECT_FALSE(IsWebAddress(nullptr));
+}
+
+// The browser is the URL opener recorder: ShellExecuteW of an http or https address starts it
+// through the classes of the local machine.
+class BuyNow : public InkOrderPrinter {
+protected:
+    void SetUp() override {
+        InkOrderPrinter::SetUp();
+        const std::wstring command = L"\"" + Recorder() + L"\" \"%1\"";
+        for (auto* value : {&m_http, &m_https}) (*value)->SetString(command);
+        for (int v : {1, 3}) {
+            std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
+            m_library[v] = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            ASSERT_NE(m_library[v], nullptr);
+        }
+        // A model section that opens the shop without asking.
+        ASSERT_TRUE(klvtest::WriteFileText(m_profileDir.File(L"quiet.prf"), "[KSI-100]\r\nBuyInkMsgDlg=0\r\n"));
+    }
+    void TearDown() override {
+        RestoreResourceModules();
+        for (HMODULE h : m_library)
+            if (h) FreeLibrary(h);
+        InkOrderPrinter::TearDown();
+    }
+    static std::wstring Recorder() { return klvtest::TestbedDir() + L"\\klvrecord.exe"; }
+    void Quietly() { pBaseInfo->ProfileName = m_profileDir.File(L"quiet.prf").c_str(); }
+    // The addresses the browser was started with (the last argument, without its quotes).
+    std::vector<std::wstring> Opened(size_t count) {
+        std::vector<std::wstring> urls;
+        for (const auto& record : m_records.WaitFor(L"klvrecord.exe", count)) {
+            const std::wstring& line = record.commandLine;
+            size_t open = line.find(L"\" \"");
+            urls.push_back(open == std::wstring::npos ? line : line.substr(open + 3, line.size() - open - 4));
+        }
+        std::sort(urls.begin(), urls.end());
+        return urls;
+    }
+
+    std::unique_ptr<klvtest::ScopedRegValue> m_https = std::make_unique<klvtest::ScopedRegValue>(
+        HKEY_LOCAL_MACHINE, L"Software\\Classes\\https\\shell\\open\\command", L"");
+    std::unique_ptr<klvtest::ScopedRegValue> m_http = std::make_unique<klvtest::ScopedRegValue>(
+        HKEY_LOCAL_MACHINE, L"Software\\Classes\\http\\shell\\open\\command", L"");
+    HMODULE m_library[4] = {};
+    klvtest::ScopedTempDir m_profileDir;
+    ScopedIoUrlKey m_key;
+};
+
+TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
+    Quietly();
+    LendResourceModules(m_library[3], nullptr);  // no address prefix
+    for (const wchar_t* shop : {L"GOZORVA", L"file:///C:/windows/system32/notepad.exe", L"javascript:alert(1)",
+                                L"https://shop.zorva.example/\" --new \"x"}) {
+        m_key.SetString(L"INK_OrderURL", shop);
+        EXPECT_EQ(GetBuyNowAddress(kDriver, nullptr).GetLength(), 0) << shop;
+        OpenBuyNowURL(nullptr, nullptr);
+    }
+    m_key.SetString(L"INK_OrderURL", kShop);
+    EXPECT_EQ(GetBuyNowAddress(kDriver, L" &x=\"1\"").GetLength(), 0) << "a suffix with blanks or quotes";
+    OpenBuyNowURL(nullptr, L"&levels=45,8,100");
+    OpenBuyNowURL(nullptr, nullptr);
+    LendResourceModules(m_library[1], nullptr);  // string 31085: the address prefix
+    OpenBuyNowURL(nullptr, L"&s=1");
+
+    std::vector<std::wstring> expected = {std::wstring(kShop), std::wstring(kShop) + L"&levels=45,8,100",
+                                          L"https://www.zorva.example/redirect?to=" + std::wstring(kShop) + L"&s=1"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Opened(3), expected);
+    Sleep(300);
+    EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 3u) << "nothing else was opened";
+}
+
+TEST_F(BuyNow, MissingShopAddressOpensNothing) {
+    Quietly();
+    m_key.SetString(L"Other", L"x");
+    OpenBuyNowURL(nullptr, L"&s=1");
+    m_key.SetString(L"INK_OrderURL", kShop);
+    OpenBuyNowURL(nullptr, nullptr);
+    EXPECT_EQ(Opened(1), std::vector<std::wstring>{kShop});
+    Sleep(300);
+    EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 1u);
+}
+
+// Without BuyInkMsgDlg = 0 the user is asked first; Cancel opens nothing.
+TEST_F(BuyNow, TheQuestionDecides) {
+    m_key.SetString(L"INK_OrderURL", kShop);
+    LendResourceModules(m_library[1], nullptr);
+    for (int answer : {IDCANCEL, IDOK}) {
+        klvtest::DialogDriver driver(30000);
+        driver.Run([&] { return OpenBuyNowURL(nullptr, nullptr); },
+                   [&](klvtest::DialogDriver& d) {
+                       HWND hBox = d.WaitForDialog(L"Ink Shop");
+                       ASSERT_NE(hBox, nullptr);
+                       EXPECT_NE(klvtest::DialogDriver::Text(hBox).find(L"Ink Shop"), std::wstring::npos);
+                       if (answer == IDCANCEL) {
+                           d.CaptureWindow(hBox);
+                           EXPECT_TRUE(klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox));
+                       }
+                       klvtest::DialogDriver::PressButton(hBox, answer);
+                   });
+    }
+    EXPECT_EQ(Opened(1), std::vector<std::wstring>{L"https://www.zorva.example/redirect?to=" + std::wstring(kShop)});
+    Sleep(300);
+    EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 1u);
+}
+
+}  // namespace
