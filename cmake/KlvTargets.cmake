@@ -13,35 +13,36 @@ function(klv_glob_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# klv_stand_in(NAME SOURCES... [DEF file] [OUTPUT name]) : a stand-in DLL of an outside
-# component, built into the testbed folder so that nothing finds it beside the test programs.
+# klv_testbed_output(NAME SUBDIR OUTPUT) : builds a target's file into the testbed folder (or
+# its subfolder SUBDIR when not empty), named OUTPUT when not empty.
+function(klv_testbed_output name subdir output)
+  set(dir ${KLV_TESTBED_DIR})
+  if(subdir)
+    set(dir ${KLV_TESTBED_DIR}/${subdir})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
+  if(output)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${output})
+  endif()
+endfunction()
+
+# klv_stand_in_dll(NAME SOURCES... [DEF file] [OUTPUT name] [DIR subdir]) : a stand-in DLL of an
+# outside component, built into the testbed folder so that nothing finds it beside the test
+# programs; klv_stand_in_exe the same for a program.
 function(klv_stand_in_dll name)
   cmake_parse_arguments(A "" "DEF;OUTPUT;DIR" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
   target_link_libraries(${name} PRIVATE klv_options ${A_LIBS})
-  set(dir ${KLV_TESTBED_DIR})
-  if(A_DIR)
-    set(dir ${KLV_TESTBED_DIR}/${A_DIR})
-  endif()
-  set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${dir})
-  if(A_OUTPUT)
-    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
-  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  klv_testbed_output(${name} "${A_DIR}" "${A_OUTPUT}")
 endfunction()
 
 function(klv_stand_in_exe name)
   cmake_parse_arguments(A "" "OUTPUT;DIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE klv_options ${A_LIBS})
-  set(dir ${KLV_TESTBED_DIR})
-  if(A_DIR)
-    set(dir ${KLV_TESTBED_DIR}/${A_DIR})
-  endif()
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_options(${name} PRIVATE -municode)
-  if(A_OUTPUT)
-    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
-  endif()
+  klv_testbed_output(${name} "${A_DIR}" "${A_OUTPUT}")
 endfunction()
 
 # klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [LOCKS ...]) : a GoogleTest program run by ctest under Wine.
@@ -91,14 +92,8 @@ function(klv_resource_dll name)
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
-  set(dir ${KLV_TESTBED_DIR})
-  if(A_DIR)
-    set(dir ${KLV_TESTBED_DIR}/${A_DIR})
-  endif()
-  set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C RUNTIME_OUTPUT_DIRECTORY ${dir})
-  if(A_OUTPUT)
-    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
-  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C)
+  klv_testbed_output(${name} "${A_DIR}" "${A_OUTPUT}")
 endfunction()
 
 # klv_widl(out_var IDL file CLIENT|SERVER) : generates the header and the interpreted client or
