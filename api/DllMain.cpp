@@ -1,9 +1,11 @@
 // Entry point of klvcore.dll. All module-wide objects are built before it runs; it only
-// records the module handle, and at a process-terminating unload marks the process so that
-// the clean-ups leave outside libraries alone under the loader lock.
+// records the module handle, at a process-terminating unload marks the process so that the
+// clean-ups leave outside libraries alone under the loader lock, and when a host frees the
+// library gives back the C++ runtime's reserve.
 #include <windows.h>
 
 #include "ModuleState.h"
+#include "RuntimeReserves.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
     if (dwReason == DLL_PROCESS_ATTACH) {
@@ -11,6 +13,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpRes
         SetResourceModuleHandle(hInstance);
     } else if (dwReason == DLL_PROCESS_DETACH && lpReserved != nullptr) {
         SetProcessTerminating();
+    } else if (dwReason == DLL_PROCESS_DETACH) {
+        ReleaseRuntimeReserves();
     }
     return TRUE;
 }

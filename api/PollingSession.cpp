@@ -275,15 +275,17 @@ extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
     if (!SessionUsable()) return 0;
     CTqApi api;
     if (!api.IsEnabled()) return 0;
-    CWStr strDeviceId = pBaseInfo->PrinterName.IsEmpty() ? api.GetDeviceID(0, pBaseInfo->PortName)
-                                                         : api.GetDeviceID(1, pBaseInfo->PrinterName);
+    const int nKind = pBaseInfo->PrinterName.IsEmpty() ? 0 : 1;
+    const CWStr& strName = nKind == 0 ? pBaseInfo->PortName : pBaseInfo->PrinterName;
     // The model field counts only when a ';' closes it.
-    CWStr strModel = GetDeviceIdField(strDeviceId, L"MDL:", DeviceIdFieldEnd::Semicolon);
-    if (strModel.IsEmpty()) {
+    CWStr strModel = GetDeviceIdField(api.GetDeviceID(nKind, strName), L"MDL:", DeviceIdFieldEnd::Semicolon);
+    int iResult = strModel.IsEmpty() ? 0 : _wcsicmp(strModel, pBaseInfo->ModelID) == 0 ? 1 : 2;
+    // Only a device ID that passed stays cached: another printer may answer next time.
+    if (iResult != 1) api.ForgetDeviceID(nKind, strName);
+    if (iResult == 0) {
         log.Print(L"exit : no model in the device ID\n");
         return 0;
     }
-    int iResult = _wcsicmp(strModel, pBaseInfo->ModelID) == 0 ? 1 : 2;
     log.Print(L"exit : model [%s] : %d\n", static_cast<LPCWSTR>(strModel), iResult);
     return iResult;
 }

@@ -60,12 +60,14 @@ int CDetailTqStatus::GetComStatusResult() {
 int CDetailTqStatus::CheckModelIDFromTQAPI() {
     CTraceLog log(L"CDetailTqStatus::CheckModelIDFromTQAPI");
     const BOOL bByPrinter = !m_strPrinterName.IsEmpty();
-    const CWStr strDeviceId =
-        GetDeviceID(bByPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT, bByPrinter ? m_strPrinterName : m_strPortName);
+    const int nKind = bByPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT;
+    const CWStr& strName = bByPrinter ? m_strPrinterName : m_strPortName;
+    const CWStr strDeviceId = GetDeviceID(nKind, strName);
     // A device ID without "MDL:" gives an empty model: it never matches.
     const CWStr strModel = GetDeviceIdField(strDeviceId, L"MDL:");
-    if (strModel.IsEmpty()) return -1;
-    const int iVerdict = lstrcmpiW(strModel, m_strModelID) == 0 ? 1 : -2;
+    const int iVerdict = strModel.IsEmpty() ? -1 : lstrcmpiW(strModel, m_strModelID) == 0 ? 1 : -2;
+    // Only a device ID that passed is kept: the right printer may be connected by the next poll.
+    if (iVerdict != 1) ForgetDeviceID(nKind, strName);
     log.Print(L"MDL:%s model %s : %d\n", static_cast<LPCWSTR>(strModel), static_cast<LPCWSTR>(m_strModelID), iVerdict);
     return iVerdict;
 }

@@ -120,6 +120,8 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR lpszPrinter) {
     int nSize = 0;
     int nResult = TqGuardedCall(
         log, L"TQGetAvailableChannel", [&] { return m_pfnTQGetAvailableChannel(TQ_KIND_PRINTER, strName, nullptr, &nSize); });
+    // A size query answers -4; a positive answer is no channel list (and never a handle).
+    if (nResult > 0) return GPS_ERR_NO_CHANNEL;
     if (nResult != TQ_ERR_SIZE_RETURNED) return nResult;
     if (nSize <= 0) return GPS_ERR_NO_CHANNEL;
     std::vector<TqChannelEntry> entries;
@@ -216,5 +218,7 @@ int CheckModelID(LPCWSTR lpszPrinter, LPCWSTR lpszModelID) {
     int nLast = user.GetBase()->GetLastDeviceIdResult(TQ_KIND_PRINTER, lpszPrinter);
     if (nLast < 0) return nLast;
     CWStr strModel = GetDeviceIdField(strDeviceId, L"MDL:");
-    return _wcsicmp(strModel, lpszModelID ? lpszModelID : L"") == 0 ? 1 : -1;
+    if (_wcsicmp(strModel, lpszModelID ? lpszModelID : L"") == 0) return 1;
+    user.ForgetDeviceID(TQ_KIND_PRINTER, lpszPrinter);
+    return -1;
 }

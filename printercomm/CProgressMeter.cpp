@@ -277,11 +277,12 @@ void CProgressMeter::ThreadEntry(void* pContext)
     static_cast<CProgressMeter*>(pContext)->ProgressMain();
 }
 
-ZvmaContext* CProgressMeter::LoadInterface()
+ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory)
 {
     CTraceLog trace(L"CProgressMeter::LoadInterface");
     for (;;) {
         ZvmaContext* pCtx = ZVMA_CreateContext();
+        bNoMemory = pCtx == nullptr;
         if (!pCtx)
             return nullptr;
         CWStr strLibrary;
@@ -310,9 +311,13 @@ ZvmaContext* CProgressMeter::LoadInterface()
 void CProgressMeter::ProgressMain()
 {
     CTraceLog trace(L"CProgressMeter::ProgressMain");
-    m_pCtx = LoadInterface();
+    bool bNoMemory = false;
+    m_pCtx = LoadInterface(bNoMemory);
     if (!m_pCtx) {
-        DeleteOldestJob();
+        // Only a job whose interface cannot be loaded is dropped; without memory for the
+        // context the worker just ends and the jobs stay listed.
+        if (!bNoMemory)
+            DeleteOldestJob();
         return;
     }
     if (IsJobRemaining())

@@ -77,7 +77,8 @@ public:
 private:
     static void ThreadEntry(void* pContext);
     void ProgressMain();
-    ZvmaContext* LoadInterface();
+    // The loaded interface, or null: bNoMemory tells a context that could not be made.
+    ZvmaContext* LoadInterface(bool& bNoMemory);
     void FollowJobs(ZvmaContext* pCtx);
     void FollowOpenHandle(ZvmaContext* pCtx);
     BOOL IsJobRemaining();

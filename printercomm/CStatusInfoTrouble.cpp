@@ -29,7 +29,7 @@ public:
     {
         return m_module.Proc<FARPROC>(lpszName) != nullptr;
     }
-    // UtIsSupportTypeW's answer; a library without it answers 0.
+    // UtIsSupportTypeW's answer; a library without it answers 0 (the paper-jam question).
     int IsSupportType(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) const
     {
         auto pProc = m_module.Proc<UtIsSupportTypeProc>("UtIsSupportTypeW");
@@ -76,7 +76,10 @@ DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex)
     if (row.iStatusNo == kStatusSetup && ModelSetupUtility() != 0) {
         return utility.Has("UtSetupfromKlvW") ? TROUBLESHOOT_TYPE_SETUP : TROUBLESHOOT_TYPE_NONE;
     }
-    if (utility.IsSupportType(strPrinter, strDriver, kSupportInkWindow) == 0 && utility.Has("WndInkReplacementW")) {
+    // Only a library that answers the question offers the window; one without the query offers
+    // its replacement utility.
+    if (utility.Has("UtIsSupportTypeW") && utility.IsSupportType(strPrinter, strDriver, kSupportInkWindow) == 0 &&
+        utility.Has("WndInkReplacementW")) {
         *pwIndex = static_cast<WORD>(row.iReplaceIndex);
         return TROUBLESHOOT_TYPE_WINDOW;
     }

@@ -31,6 +31,10 @@ CWStr CTqApi::GetDeviceID(int nKind, LPCWSTR lpszName) {
     return m_strDeviceID;
 }
 
+void CTqApi::ForgetDeviceID(int nKind, LPCWSTR lpszName) {
+    if (m_pBase) m_pBase->ForgetDeviceID(nKind, lpszName);
+}
+
 int CTqApi::TQCloseChannel(int hChannel) {
     CTraceLog log(L"CTqApi::TQCloseChannel");
     if (!m_pBase) return TQ_ERR_NO_BINDING;

@@ -14,6 +14,9 @@ public:
 
     // The printer's device ID through the binding's cache; empty when no name is given.
     CWStr GetDeviceID(int nKind, LPCWSTR lpszName);
+    // Drops the cached device ID of a printer that failed a model check: another printer may
+    // answer under the name next time.
+    void ForgetDeviceID(int nKind, LPCWSTR lpszName);
     // Guarded calls: -15 without a binding object, -99 on an exception.
     int TQCloseChannel(int hChannel);
     int TQGetStatus(int hChannel, LPBYTE lpBuffer, int* pnSize);

@@ -103,7 +103,9 @@ int CTqApiBase::TQGetAvailableChannel(int nKind, LPCWSTR lpszName, const TqChann
     int nSize = 0;
     int nResult = TqGuardedCall(log, L"TQGetAvailableChannel",
                                 [&] { return m_Api.TQGetAvailableChannel(nKind, strName, nullptr, &nSize); });
-    if (nResult != TQ_ERR_SIZE_RETURNED || nSize <= 0) return nResult;
+    // Only -4 with a size is an answer to the size query; anything else (also a size given as
+    // the result) is a failed query: no list, nothing to read.
+    if (nResult != TQ_ERR_SIZE_RETURNED || nSize <= 0) return nResult < 0 ? nResult : TQ_ERR_GENERAL;
 
     // size + 1 zeroed bytes; the count is clamped to the whole entries that fit.
     std::vector<TqChannelEntry> entries;
@@ -144,6 +146,13 @@ CWStr CTqApiBase::TQGetDeviceID(int nKind, LPCWSTR lpszName) {
         cache.strDeviceId = CWStr(static_cast<LPCSTR>(buffer.data()));
     }
     return cache.strDeviceId;
+}
+
+void CTqApiBase::ForgetDeviceID(int nKind, LPCWSTR lpszName) {
+    CCriticalLockScope lock(m_CsTQGetDeviceID);
+    if (!lpszName) return;
+    auto it = m_DeviceIds.find(NameKey(nKind, lpszName));
+    if (it != m_DeviceIds.end()) it->second.strDeviceId.Empty();
 }
 
 int CTqApiBase::GetLastDeviceIdResult(int nKind, LPCWSTR lpszName) {

@@ -38,6 +38,9 @@ public:
     int TQGetAvailableChannel(int nKind, LPCWSTR lpszName, const TqChannelEntry** ppList = nullptr);
     // The printer's device ID (cached per kind and name); empty on failure.
     CWStr TQGetDeviceID(int nKind, LPCWSTR lpszName);
+    // Forgets the printer's cached device ID (the last result stays): the next question asks
+    // the printer again.
+    void ForgetDeviceID(int nKind, LPCWSTR lpszName);
     // The result of the last device-ID query for the printer (0 while none was made).
     int GetLastDeviceIdResult(int nKind, LPCWSTR lpszName);
     // Opens a channel: its handle, or a negative code.

@@ -24,7 +24,7 @@ DWORD CTqApiChannel::EnumStatusChannel(int i) {
 BOOL CTqApiChannel::TQGetAvailableChannel() {
     if (!m_pBase) return FALSE;
     m_nChannelCount = m_pBase->TQGetAvailableChannel(m_nKind, m_strName, &m_pChannelList);
-    if (m_nChannelCount <= 0) {
+    if (m_nChannelCount <= 0 || !m_pChannelList) {
         m_pChannelList = nullptr;
         m_nChannelCount = -1;
         return FALSE;

@@ -51,17 +51,18 @@ int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs) {
         TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, nullptr, &nSize, nWaitMs); });
     if (nResult == TQ_ERR_NO_DATA) return 0;
     if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return nResult;
-    if (nSize <= 0) return 0;
-    std::vector<BYTE> buffer;
-    if (!AllocAnswerBuffer(buffer, nSize)) return TQ_ERR_SIZE_RETURNED;
-    int nRead = nSize;
+    // size + 1 zeroed bytes; a size of 0 or less still gets its read, into one byte.
+    const int nCapacity = nSize > 0 ? nSize : 0;
+    std::vector<BYTE> buffer(1, 0);
+    if (nCapacity > 0 && !AllocAnswerBuffer(buffer, nCapacity)) return TQ_ERR_SIZE_RETURNED;
+    int nRead = nCapacity;
     nResult =
         TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, buffer.data(), &nRead, nWaitMs); });
     if (nResult == TQ_ERR_NO_DATA) return 0;
     if (nResult < 0) return nResult;
     // The library's count, but never more than the buffer it was given.
     if (nRead < 0) nRead = 0;
-    if (nRead > nSize) nRead = nSize;
+    if (nRead > nCapacity) nRead = nCapacity;
     buffer.resize(static_cast<size_t>(nRead));
     reply.swap(buffer);
     return nRead;

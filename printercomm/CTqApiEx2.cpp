@@ -13,9 +13,10 @@ BOOL CTqApiEx2::IsWrapping() const {
 }
 
 int CTqApiEx2::GetPrinterReply(std::vector<BYTE>& reply) {
-    // Only a command that went out wrapped is answered in SNMP; any other reply is taken as
-    // it comes, also on the network channel.
-    if (!m_bSentWrapped || GetSelectedChannelId() != TQ_CHANNEL_NETWORK) return CTqApiEx::GetPrinterReply(reply);
+    if (GetSelectedChannelId() != TQ_CHANNEL_NETWORK) return CTqApiEx::GetPrinterReply(reply);
+    // Every reply on the network channel gets the network wait; only a command that went out
+    // wrapped is answered in SNMP, any other reply is taken as it comes.
+    if (!m_bSentWrapped) return ReceiveReply(reply, kNetworkReplyWaitMs);
     CTraceLog log(L"CTqApiEx2::GetPrinterReply");
     SnmpResponse response;
     const int nReceived = ReceiveReply(response.Raw, kNetworkReplyWaitMs);

@@ -58,9 +58,17 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriver
 
     // A new key is filled by the model's library, which (when it is this library) refills
     // this same object; everything this refill found is stored after that nested refill.
+    // Without a profile no key is looked for or made: a key made then would never get the
+    // model's defaults. A key that lacks them gets them at a refill that has the profile.
     WCHAR szKeyPath[MAX_PATH] = {};
-    int iPortFlag = 0;
-    FindOrCreateTargetPrnKey(printer, port, model, &iPortFlag, szKeyPath, pfCreated);
+    if (!profile.IsEmpty()) {
+        int iPortFlag = 0;
+        BOOL bCreated = FALSE;
+        const bool bFound =
+            FindOrCreateTargetPrnKey(printer, port, model, &iPortFlag, szKeyPath, &bCreated) == 0 && !bCreated;
+        if (bFound) CompleteTargetPrnKey(printer, port, model, szKeyPath);
+        else if (pfCreated) *pfCreated = bCreated;
+    }
 
     PrinterName = printer;
     DriverName = driver;

@@ -89,6 +89,9 @@ public:
     int LastStatusNo = 0;
     // Set while a double-sided printing prompt is shown.
     BOOL bDoubleSidedPrompt = FALSE;
+    // Set while a model library fills a monitoring key with its defaults: the refill it runs
+    // first must not start another fill.
+    BOOL bFillingTargetKeyDefaults = FALSE;
 };
 
 // The module's state; built before anything of the module runs.

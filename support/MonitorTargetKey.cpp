@@ -11,6 +11,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
+#include "ModuleState.h"
 
 const NotifyItem NotifyItemTable[] = {
     {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
@@ -143,7 +144,29 @@ int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lp
     CTraceLog log(L"CreateTargetPrnKey()");
     CleanupTargetPrnKeys();
     if (AddTargetPrnKey(iPortFlag == 1 ? lpszPortName : lpszPrinterName, iPortFlag, lpszKeyPath) != 0) return 1;
+    return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
+}
 
+bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath) {
+    CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_READ);
+    if (!key.IsOpen()) return false;
+    for (LPCWSTR pszValue : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
+        if (RegQueryValueExW(key.GetHandle(), pszValue, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+    }
+    return CRegistryKey(key.GetHandle(), L"Notify", FALSE, KEY_READ).IsOpen();
+}
+
+int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
+    // The model's library refills the printer information before it fills the key: that
+    // nested refill must not start a fill of its own.
+    if (Module().bFillingTargetKeyDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
+    CTraceLog log(L"CompleteTargetPrnKey()");
+    return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
+}
+
+int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID) {
+    CTraceLog log(L"FillTargetPrnKeyDefaults()");
     WCHAR szDriver[MAX_PATH] = {};
     GetPrinterDriverName(lpszPrinterName, szDriver);
     WCHAR szPrnDll[MAX_PATH] = {};
@@ -154,7 +177,11 @@ int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lp
     if (!prnDll.IsLoaded()) return 4;
     auto pfnSetDefaults = prnDll.Proc<PrSetRegDefaultValueFunc>("PrSetRegDefaultValue");
     if (!pfnSetDefaults) return 5;
+    BOOL& bFilling = Module().bFillingTargetKeyDefaults;
+    const BOOL bOuterFill = bFilling;
+    bFilling = TRUE;
     int iResult = pfnSetDefaults(lpszPrinterName, szDriver, lpszPortName, lpszModelID, nullptr);
+    bFilling = bOuterFill;
     log.Print(L"PrSetRegDefaultValue: %d\n", iResult);
     return iResult;
 }
@@ -219,13 +246,23 @@ int CleanupTargetPrnKeys() {
 
 int DeleteRegTree(LPCWSTR lpszPath) {
     if (!lpszPath || !*lpszPath || wcslen(lpszPath) >= MAX_PATH) return -1;
-    std::wstring path(lpszPath);
-    size_t slash = path.find_last_of(L'\\');
-    std::wstring parentPath = slash == std::wstring::npos ? L"" : path.substr(0, slash);
-    std::wstring leaf = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    CRegistryKey parent(HKEY_CURRENT_USER, parentPath.c_str(), FALSE, KEY_ALL_ACCESS);
-    if (!parent.IsOpen()) return -1;
-    return parent.DeleteKey(leaf.c_str()) ? 0 : -1;
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, lpszPath, FALSE, KEY_ALL_ACCESS);
+        if (!key.IsOpen()) return -1;
+        CWStr previous;
+        for (CWStr subkey = key.EnumKey(0); !subkey.IsEmpty(); subkey = key.EnumKey(0)) {
+            // A subkey that is still there after its delete would be tried for ever.
+            WCHAR szSubPath[MAX_PATH];
+            if (lstrcmpiW(subkey, previous) == 0 || !FormatPath(szSubPath, MAX_PATH, lpszPath, subkey) ||
+                DeleteRegTree(szSubPath) != 0)
+                return -1;
+            previous = subkey;
+        }
+    }
+    // The key's own delete is not checked: its subkeys are gone, and a key that stays is
+    // found and used again like any other.
+    RegDeleteKeyW(HKEY_CURRENT_USER, lpszPath);
+    return 0;
 }
 
 int SetRegDefaultValue(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {

@@ -45,6 +45,14 @@ int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD d
 int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int iPortFlag,
                        LPWSTR lpszKeyPath);
 int AddTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath);
+// Loads the model's library (profile key PrnDll) and has its PrSetRegDefaultValue fill the
+// printer's key: 0 ok, 4 the library cannot be loaded, 5 it lacks the export, else its result.
+int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID);
+// Whether the key holds the model's defaults (the three DWORDs and the Notify subkey).
+bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath);
+// Fills a key that lacks its defaults (its model library failed when it was made, or it was
+// made without one) as a new key is filled; 0 when it has them. Does nothing inside a fill.
+int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath);
 int CleanupTargetPrnKeys();
 int DeleteRegTree(LPCWSTR lpszPath);
 

@@ -1,6 +1,7 @@
 #include "PrinterFunctions.h"
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "CRegistryKey.h"
@@ -15,10 +16,12 @@ namespace {
 
 constexpr WCHAR kRunKeyPath[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-int ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
+// The number of a text value; nullopt when the value is absent or empty.
+std::optional<int> ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
     CRegistryKey key(HKEY_CURRENT_USER, lpszKey, FALSE, KEY_READ);
     CWStr text = key.QueryString(lpszValue, L"", 0);
-    return text.IsEmpty() ? -1 : _wtoi(text);
+    if (text.IsEmpty()) return std::nullopt;
+    return _wtoi(text);
 }
 
 // A text value read whole, whatever its length (also where string reads use a fixed hint).
@@ -54,9 +57,9 @@ void DelOldIconRegFile(LPCWSTR lpszEntryName) {
 }
 
 int GetNation() {
-    int iNation = ReadNationValue(L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation");
-    if (iNation != -1) return iNation;
-    return ReadNationValue(L"Control Panel\\International\\Geo", L"Nation");
+    // A stored debug value counts whatever its number, also -1.
+    if (auto debug = ReadNationValue(L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation")) return *debug;
+    return ReadNationValue(L"Control Panel\\International\\Geo", L"Nation").value_or(-1);
 }
 
 BOOL GetEnableStatUrl(CWStr& szUrl) {

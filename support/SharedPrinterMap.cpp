@@ -102,6 +102,23 @@ bool IsRecordName(LPCWSTR lpszName) {
     return uLen != 0 && uLen < kNameChars;
 }
 
+// The window property by which the system's own windows carry their kind; its value is the
+// offset of the kind's slot in a record.
+constexpr WCHAR kMapWindowMark[] = L"KlvPrinterMapWindow";
+
+HANDLE SlotMark(size_t uOffset) { return reinterpret_cast<HANDLE>(uOffset); }
+
+bool IsOwnProcessWindow(HWND hWnd) {
+    DWORD dwProcess = 0;
+    return hWnd && GetWindowThreadProcessId(hWnd, &dwProcess) && dwProcess == GetCurrentProcessId();
+}
+
+// Stores the caller's window in a slot and marks it as the kind's window.
+void StoreOwnWindow(PrinterMapRecord& rec, size_t uOffset, int iAppSel, HWND hOwnWnd) {
+    WriteSlot(rec, uOffset, HandleValue(hOwnWnd));
+    MarkMapSlotWindow(hOwnWnd, iAppSel);
+}
+
 // The printer name, or the port name when the printer name is empty.
 LPCWSTR MapRecordName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
     int iPortFlag = 0;
@@ -110,8 +127,18 @@ LPCWSTR MapRecordName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
 
 }  // namespace
 
+BOOL MarkMapSlotWindow(HWND hWnd, int iAppSel) {
+    const size_t uOffset = SlotOffset(iAppSel);
+    if (uOffset == 0 || !IsOwnProcessWindow(hWnd)) return FALSE;
+    return SetPropW(hWnd, kMapWindowMark, SlotMark(uOffset));
+}
+
 BOOL IsMapSlotWindow(HWND hWnd, int iAppSel) {
     if (!hWnd || !IsWindow(hWnd)) return FALSE;
+    // Any process may have written the slot: only a window that marked itself as this kind's
+    // window of the system is believed.
+    const size_t uOffset = SlotOffset(iAppSel);
+    if (uOffset == 0 || GetPropW(hWnd, kMapWindowMark) != SlotMark(uOffset)) return FALSE;
     LPCWSTR pszClass = nullptr;
     switch (iAppSel) {
         case APPSEL_PREFERENCES:
@@ -179,7 +206,7 @@ int CheckMapPrinter(HANDLE hMapping, LPCWSTR lpszName, int iAppSel, HWND hOwnWnd
             iResult = 1;
             pszExit = L"(1)";
         } else {
-            WriteSlot(*rec, uOffset, HandleValue(hOwnWnd));
+            StoreOwnWindow(*rec, uOffset, iAppSel, hOwnWnd);
             iResult = 0;
             pszExit = slot == 0 ? L"(0)[1]" : L"(0)[2]";
         }
@@ -192,7 +219,7 @@ int CheckMapPrinter(HANDLE hMapping, LPCWSTR lpszName, int iAppSel, HWND hOwnWnd
             if (taken) {
                 wcsncpy(taken->szName, lpszName, kNameChars);
                 std::memset(&taken->wUnused, 0, sizeof(PrinterMapRecord) - offsetof(PrinterMapRecord, wUnused));
-                if (uOffset != 0) WriteSlot(*taken, uOffset, HandleValue(hOwnWnd));
+                if (uOffset != 0) StoreOwnWindow(*taken, uOffset, iAppSel, hOwnWnd);
             }
             iResult = 0;
             pszExit = L"(0)[3]";
@@ -260,7 +287,7 @@ int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd) {
     int iResult = -1;
     CMapView view(mapping.Get());
     if (PrinterMapRecord* rec = view ? FindRecord(view, pszName) : nullptr) {
-        WriteSlot(*rec, offsetof(PrinterMapRecord, hTrayWindow), HandleValue(hWnd));
+        StoreOwnWindow(*rec, offsetof(PrinterMapRecord, hTrayWindow), APPSEL_TRAYICON, hWnd);
         iResult = 0;
     }
     WriteDebugLogNumber(L"SethWindowSub", iResult);

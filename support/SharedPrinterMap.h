@@ -48,8 +48,11 @@ BOOL GetMapFileNameOfDriver(LPCWSTR lpszPrinterName, LPWSTR lpszMapName);
 // no mapping or view can be made.
 HANDLE CreatePrinterMap(LPCWSTR lpszMapName);
 
-// TRUE when the window lives and is of the class the system registers for the slot,
-// so that a handle read from the map may be posted or sent to.
+// Marks a window of this process as the system's own window of the kind, so that other
+// instances take it from the map. CheckMapPrinter and SethWindow mark the windows they store.
+BOOL MarkMapSlotWindow(HWND hWnd, int iAppSel);
+// TRUE when the window lives, is of the class the system registers for the slot and carries
+// the mark of the slot's kind, so that a handle read from the map may be posted or sent to.
 BOOL IsMapSlotWindow(HWND hWnd, int iAppSel);
 
 // The tray program's forms: the check always claims the tray slot with the placeholder;

@@ -49,15 +49,17 @@ TrackBarState* GetState(HWND hWnd) { return static_cast<TrackBarState*>(GetContr
 
 bool IsArrowKey(WPARAM vk) { return vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN; }
 
-// The key is handed to the slider and reported as handled, so that the dialog manager does not
-// also move the focus to the next control (and back), which would end a held key's repeat.
+// The key is handed to the slider; left and up then pass the chain code -1 on, right and down
+// the code received, and the chain's answer stands. The dialog manager may deliver the key
+// again: the slider (which wants arrows) ignores a second press, so it steps once and keeps
+// the focus.
 LRESULT CALLBACK ArrowKeyHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
     if (nCode >= 0 && pMsg && pMsg->message == WM_KEYDOWN && IsArrowKey(pMsg->wParam) &&
         HasClassName(pMsg->hwnd, TRACK_BAR_CLASS)) {
         SendMessageA(pMsg->hwnd, WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
-        CallNextHookEx(t_hArrowHook, nCode, wParam, lParam);
-        return TRUE;
+        const bool bBackwards = pMsg->wParam == VK_LEFT || pMsg->wParam == VK_UP;
+        return CallNextHookEx(t_hArrowHook, bBackwards ? -1 : nCode, wParam, lParam);
     }
     return CallNextHookEx(t_hArrowHook, nCode, wParam, lParam);
 }

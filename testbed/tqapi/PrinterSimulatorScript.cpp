@@ -85,6 +85,11 @@ SimulatedPrinter& SimulatedPrinter::Snmp(bool answers) {
     return *this;
 }
 
+SimulatedPrinter& SimulatedPrinter::SizeAsResult(const std::string& entries) {
+    m_lines.push_back("sizeresult = " + entries);
+    return *this;
+}
+
 SimulatedPrinter& SimulatedPrinter::Rule(const std::string& entry, const std::string& rule) {
     m_lines.push_back(entry + " = " + rule);
     return *this;

@@ -30,6 +30,8 @@ public:
     SimulatedPrinter& Reply(const ByteString& commandPrefix, const ByteString& reply);
     // Whether the print server in front of a network channel answers SNMP requests.
     SimulatedPrinter& Snmp(bool answers);
+    // Entry points (blank-separated) whose size query answers the size as its result, not -4.
+    SimulatedPrinter& SizeAsResult(const std::string& entries);
     // A rule for one entry point ("TQGetStatus" or "TQGetStatus.read"): see Rule of the script.
     SimulatedPrinter& Rule(const std::string& entry, const std::string& rule);
 

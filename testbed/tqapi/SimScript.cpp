@@ -1,8 +1,8 @@
 #include "SimScript.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace tqsim {
 namespace {
@@ -71,35 +71,44 @@ Bytes ParseData(const std::string& value) {
 
 long ParseNumber(const std::string& s) { return std::strtol(s.c_str(), nullptr, 0); }
 
+// The blank-separated words of a value. No streams: their locale state stays behind in a host
+// that frees the library.
+std::vector<std::string> Words(const std::string& value) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = value.find_first_not_of(" \t", at)) != std::string::npos) {
+        const size_t end = value.find_first_of(" \t", at);
+        words.push_back(value.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return words;
+}
+
 SimRule ParseRule(const std::string& value) {
     SimRule rule;
-    std::istringstream in(value);
-    std::string word;
-    while (in >> word) {
-        std::string arg;
-        if (word == "result" && in >> arg) {
+    const std::vector<std::string> words = Words(value);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool hasArg = i + 1 < words.size();
+        if (word == "result" && hasArg) {
             rule.hasResult = true;
-            rule.result = static_cast<int>(ParseNumber(arg));
-        } else if (word == "size" && in >> arg) {
+            rule.result = static_cast<int>(ParseNumber(words[++i]));
+        } else if (word == "size" && hasArg) {
             rule.hasSize = true;
-            rule.size = static_cast<int>(ParseNumber(arg));
-        } else if (word == "times" && in >> arg) {
-            rule.times = static_cast<int>(ParseNumber(arg));
-        } else if (word == "delay" && in >> arg) {
-            rule.delayMs = static_cast<DWORD>(ParseNumber(arg));
+            rule.size = static_cast<int>(ParseNumber(words[++i]));
+        } else if (word == "times" && hasArg) {
+            rule.times = static_cast<int>(ParseNumber(words[++i]));
+        } else if (word == "delay" && hasArg) {
+            rule.delayMs = static_cast<DWORD>(ParseNumber(words[++i]));
         } else if (word == "access") {
             rule.fault = SimRule::Fault::Access;
         } else if (word == "throw") {
             rule.fault = SimRule::Fault::Throw;
         } else if (word == "raise") {
             rule.fault = SimRule::Fault::Raise;
-            std::streampos at = in.tellg();
-            if (in >> arg && HexDigit(arg[0]) >= 0) {
-                rule.raiseCode = static_cast<DWORD>(std::strtoul(arg.c_str(), nullptr, 0));
-            } else {
-                in.clear();
-                in.seekg(at);
-            }
+            // An optional code follows when the next word starts with a hex digit.
+            if (hasArg && HexDigit(words[i + 1][0]) >= 0)
+                rule.raiseCode = static_cast<DWORD>(std::strtoul(words[++i].c_str(), nullptr, 0));
         }
     }
     return rule;
@@ -113,11 +122,10 @@ void ParsePrinterLine(SimPrinter& printer, const std::string& key, const std::st
         printer.hasDeviceId = true;
         printer.deviceId.assign(id.begin(), id.end());
     } else if (word == "channel") {
-        std::istringstream in(value);
-        std::string id, mode;
-        if (in >> id >> mode) {
-            printer.channels.push_back({static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 0)),
-                                        static_cast<uint16_t>(std::strtoul(mode.c_str(), nullptr, 0))});
+        const std::vector<std::string> words = Words(value);
+        if (words.size() >= 2) {
+            printer.channels.push_back({static_cast<uint32_t>(std::strtoul(words[0].c_str(), nullptr, 0)),
+                                        static_cast<uint16_t>(std::strtoul(words[1].c_str(), nullptr, 0))});
         }
     } else if (word == "status") {
         printer.statuses.push_back(ParseData(value));
@@ -125,6 +133,8 @@ void ParsePrinterLine(SimPrinter& printer, const std::string& key, const std::st
         printer.replies.push_back({ParseData(arg), ParseData(value)});
     } else if (word == "snmp") {
         printer.snmp = value != "off";
+    } else if (word == "sizeresult") {
+        for (const std::string& entry : Words(value)) printer.sizeAsResult.insert(entry);
     } else if (word.rfind("TQ", 0) == 0) {
         printer.rules[word] = ParseRule(value);
     }
@@ -180,10 +190,10 @@ SimRule SimScript::FindRule(const SimPrinter* printer, const char* entry, const 
 SimScript ParseScript(const std::string& text) {
     SimScript script;
     SimPrinter* printer = nullptr;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trim(line);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = Trim(text.substr(at, end - at));
+        at = end + 1;
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[' && line.back() == ']') {
             std::string header = Trim(line.substr(1, line.size() - 2));

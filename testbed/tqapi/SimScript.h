@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct SimPrinter {
     std::vector<Bytes> statuses;
     std::vector<SimReply> replies;
     bool snmp = true;
+    // Entry points whose size query answers the size as its result instead of -4.
+    std::set<std::string> sizeAsResult;
     std::map<std::string, SimRule> rules;
 
     bool Matches(int kind, const char* name) const;

@@ -128,9 +128,6 @@ SimRule ResolveRule(const char* entry, const char* phase, int kind, const char* 
     return rule;
 }
 
-// The rule of the call this thread is making (resolved where its fault would strike).
-thread_local SimRule t_callRule;
-
 std::string Escape(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
@@ -196,15 +193,16 @@ private:
 // A call in progress: applies its rule's delay or scripted result, and logs.
 class Call {
 public:
-    // A call about a printer (name) or about an open channel (handle), under the rule this
-    // thread's entry point resolved.
-    Call(const char* entry, const char* phase, int kind, const char* name, int handle = 0)
-        : m_line(entry), m_rule(t_callRule) {
+    // A call about a printer (name) or about an open channel (handle), under the rule its
+    // entry point resolved.
+    Call(const SimRule& rule, const char* entry, const char* phase, int kind, const char* name, int handle = 0)
+        : m_line(entry), m_rule(rule) {
         if (*phase) m_line.Add("phase", phase);
         if (name) m_line.Add("kind", kind).Add("name", name);
         if (!name && handle) m_line.Add("handle", handle);
     }
-    Call(const char* entry, const char* phase, int handle) : Call(entry, phase, -1, nullptr, handle) {}
+    Call(const SimRule& rule, const char* entry, const char* phase, int handle)
+        : Call(rule, entry, phase, -1, nullptr, handle) {}
 
     LogLine& Log() { return m_line; }
 
@@ -277,17 +275,19 @@ int CopyAnswer(const void* answer, int length, void* buffer, int* size, bool& co
     return length;
 }
 
-// The rule's fault for a call, logged; found in a frame of its own so that the fault below
-// happens with no object of this library alive on the stack (nothing to clean up while a
-// caller's exception handler unwinds through the library).
-__attribute__((noinline)) SimRule FindFault(const char* entry, const char* phase, int kind, const char* name,
-                                            int handle) {
-    t_callRule = ResolveRule(entry, phase, kind, name, handle);
-    return Call(entry, phase, kind, name, handle).LogFault();
+// The rule of a call with its fault logged; found in a frame of its own so that the fault
+// below happens with no object of this library alive on the stack (nothing to clean up while
+// a caller's exception handler unwinds through the library).
+__attribute__((noinline)) void FindRule(SimRule& rule, const char* entry, const char* phase, int kind,
+                                        const char* name, int handle) {
+    rule = ResolveRule(entry, phase, kind, name, handle);
+    Call(rule, entry, phase, kind, name, handle).LogFault();
 }
 
-void FaultPoint(const char* entry, const char* phase, int kind, const char* name, int handle) {
-    SimRule rule = FindFault(entry, phase, kind, name, handle);
+// The call's rule, into the entry point's own frame (the simulator keeps no per-thread state:
+// a library freed by its host would leave that behind); an injected fault strikes here.
+void FaultPoint(SimRule& rule, const char* entry, const char* phase, int kind, const char* name, int handle) {
+    FindRule(rule, entry, phase, kind, name, handle);
     switch (rule.fault) {
     case SimRule::Fault::None: return;
     case SimRule::Fault::Access: {
@@ -302,8 +302,15 @@ void FaultPoint(const char* entry, const char* phase, int kind, const char* name
 
 const char* Phase(const void* buffer) { return buffer ? "read" : "query"; }
 
-int TQInitializeWork() {
-    Call call("TQInitialize", "", 0);
+// A printer scripted with "sizeresult" answers the entry's size query with the size as the
+// result instead of -4.
+int SizeQueryResult(const SimPrinter* printer, const char* entry, const void* buffer, int result, const int* size) {
+    if (buffer || result != kSizeReturned || !size || !printer || !printer->sizeAsResult.count(entry)) return result;
+    return *size;
+}
+
+int TQInitializeWork(const SimRule& rule) {
+    Call call(rule, "TQInitialize", "", 0);
     int result = 0;
     if (!call.Begin(nullptr, result)) {
         StateLock lock;
@@ -312,8 +319,8 @@ int TQInitializeWork() {
     return call.Finish(result);
 }
 
-int TQReleaseWork() {
-    Call call("TQRelease", "", 0);
+int TQReleaseWork(const SimRule& rule) {
+    Call call(rule, "TQRelease", "", 0);
     int result = 0;
     if (!call.Begin(nullptr, result)) {
         StateLock lock;
@@ -328,8 +335,9 @@ int TQReleaseWork() {
 // the result for a known printer and fills buffer and size; false when the printer has no
 // such answer (-1).
 template <class Answer>
-int PrinterQuery(const char* entry, int kind, const char* name, void* buffer, int* size, Answer answer) {
-    Call call(entry, Phase(buffer), kind, name);
+int PrinterQuery(const SimRule& rule, const char* entry, int kind, const char* name, void* buffer, int* size,
+                 Answer answer) {
+    Call call(rule, entry, Phase(buffer), kind, name);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
     StateLock lock;
@@ -338,12 +346,13 @@ int PrinterQuery(const char* entry, int kind, const char* name, void* buffer, in
         result = kNotInitialized;
     } else if (printer && answer(*printer, result)) {
         call.OverrideSize(size);
+        result = SizeQueryResult(printer, entry, buffer, result, size);
     }
     return call.Finish(result, size);
 }
 
-int TQGetDeviceIDWork(int kind, const char* name, char* buffer, int* size) {
-    return PrinterQuery("TQGetDeviceID", kind, name, buffer, size, [&](const SimPrinter& printer, int& result) {
+int TQGetDeviceIDWork(const SimRule& rule, int kind, const char* name, char* buffer, int* size) {
+    return PrinterQuery(rule, "TQGetDeviceID", kind, name, buffer, size, [&](const SimPrinter& printer, int& result) {
         if (!printer.hasDeviceId) return false;
         bool copied = false;
         result = CopyAnswer(printer.deviceId.data(), static_cast<int>(printer.deviceId.size()), buffer, size, copied);
@@ -352,23 +361,26 @@ int TQGetDeviceIDWork(int kind, const char* name, char* buffer, int* size) {
     });
 }
 
-int TQGetAvailableChannelWork(int kind, const char* name, void* buffer, int* size) {
-    return PrinterQuery("TQGetAvailableChannel", kind, name, buffer, size, [&](const SimPrinter& printer, int& result) {
-        // Entries of 8 bytes: channel id, mode bits, two unused bytes.
-        Bytes list(printer.channels.size() * 8, 0);
-        for (size_t i = 0; i < printer.channels.size(); ++i) {
-            memcpy(&list[i * 8], &printer.channels[i].id, 4);
-            memcpy(&list[i * 8 + 4], &printer.channels[i].mode, 2);
-        }
-        bool copied = false;
-        result = list.empty() ? 0 : CopyAnswer(list.data(), static_cast<int>(list.size()), buffer, size, copied);
-        if (copied) result = static_cast<int>(printer.channels.size());
-        return true;
-    });
+int TQGetAvailableChannelWork(const SimRule& rule, int kind, const char* name, void* buffer, int* size) {
+    return PrinterQuery(rule, "TQGetAvailableChannel", kind, name, buffer, size,
+                        [&](const SimPrinter& printer, int& result) {
+                            // Entries of 8 bytes: channel id, mode bits, two unused bytes.
+                            Bytes list(printer.channels.size() * 8, 0);
+                            for (size_t i = 0; i < printer.channels.size(); ++i) {
+                                memcpy(&list[i * 8], &printer.channels[i].id, 4);
+                                memcpy(&list[i * 8 + 4], &printer.channels[i].mode, 2);
+                            }
+                            bool copied = false;
+                            result = list.empty() ? 0
+                                                  : CopyAnswer(list.data(), static_cast<int>(list.size()), buffer,
+                                                               size, copied);
+                            if (copied) result = static_cast<int>(printer.channels.size());
+                            return true;
+                        });
 }
 
-int TQOpenChannelWork(int kind, const char* name, unsigned long channelId) {
-    Call call("TQOpenChannel", "", kind, name);
+int TQOpenChannelWork(const SimRule& rule, int kind, const char* name, unsigned long channelId) {
+    Call call(rule, "TQOpenChannel", "", kind, name);
     call.Log().AddHex("channel", channelId);
     int result = kFailed;
     if (call.Begin(nullptr, result)) return call.Finish(result);
@@ -384,8 +396,8 @@ int TQOpenChannelWork(int kind, const char* name, unsigned long channelId) {
     return call.Finish(result);
 }
 
-int TQCloseChannelWork(int handle) {
-    Call call("TQCloseChannel", "", handle);
+int TQCloseChannelWork(const SimRule& rule, int handle) {
+    Call call(rule, "TQCloseChannel", "", handle);
     int result = 0;
     if (call.Begin(nullptr, result)) return call.Finish(result);
     StateLock lock;
@@ -394,24 +406,24 @@ int TQCloseChannelWork(int handle) {
     return call.Finish(result);
 }
 
-int TQSetOptionWork(int handle, int option, void*, int) {
-    Call call("TQSetOption", "", handle);
+int TQSetOptionWork(const SimRule& rule, int handle, int option, void*, int) {
+    Call call(rule, "TQSetOption", "", handle);
     call.Log().Add("option", option);
     int result = 0;
     call.Begin(nullptr, result);
     return call.Finish(result);
 }
 
-int TQGetOptionWork(int handle, int option, void*, int* size) {
-    Call call("TQGetOption", "", handle);
+int TQGetOptionWork(const SimRule& rule, int handle, int option, void*, int* size) {
+    Call call(rule, "TQGetOption", "", handle);
     call.Log().Add("option", option);
     int result = 0;
     call.Begin(size, result);
     return call.Finish(result);
 }
 
-int TQReceiveCancelWork(int handle) {
-    Call call("TQReceiveCancel", "", handle);
+int TQReceiveCancelWork(const SimRule& rule, int handle) {
+    Call call(rule, "TQReceiveCancel", "", handle);
     int result = 0;
     if (call.Begin(nullptr, result)) return call.Finish(result);
     StateLock lock;
@@ -422,8 +434,8 @@ int TQReceiveCancelWork(int handle) {
     return call.Finish(result);
 }
 
-int TQGetStatusWork(int handle, void* buffer, int* size) {
-    Call call("TQGetStatus", Phase(buffer), handle);
+int TQGetStatusWork(const SimRule& rule, int handle, void* buffer, int* size) {
+    Call call(rule, "TQGetStatus", Phase(buffer), handle);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
     StateLock lock;
@@ -438,14 +450,15 @@ int TQGetStatusWork(int handle, void* buffer, int* size) {
         result = CopyAnswer(reply.data(), static_cast<int>(reply.size()), buffer, size, copied);
         if (copied) ++next;
         call.OverrideSize(size);
+        result = SizeQueryResult(printer, "TQGetStatus", buffer, result, size);
     } else {
         result = 0;
     }
     return call.Finish(result, size);
 }
 
-int TQSendWork(int handle, const void* data, int length) {
-    Call call("TQSend", "", handle);
+int TQSendWork(const SimRule& rule, int handle, const void* data, int length) {
+    Call call(rule, "TQSend", "", handle);
     call.Log().Add("length", length).Add("data", data && length > 0 ? Hex(data, length) : "");
     int result = kFailed;
     if (call.Begin(nullptr, result)) return call.Finish(result);
@@ -466,8 +479,8 @@ int TQSendWork(int handle, const void* data, int length) {
     return call.Finish(result);
 }
 
-int TQReceiveWork(int handle, void* buffer, int* size, int waitMs) {
-    Call call("TQReceive", Phase(buffer), handle);
+int TQReceiveWork(const SimRule& rule, int handle, void* buffer, int* size, int waitMs) {
+    Call call(rule, "TQReceive", Phase(buffer), handle);
     call.Log().Add("wait", waitMs);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
@@ -506,63 +519,75 @@ extern "C" {
 
 // Entry points: an injected fault strikes before any of the work above begins.
 int WINAPI TQInitialize() {
-    FaultPoint("TQInitialize", "", -1, nullptr, 0);
-    return TQInitializeWork();
+    SimRule rule;
+    FaultPoint(rule, "TQInitialize", "", -1, nullptr, 0);
+    return TQInitializeWork(rule);
 }
 
 int WINAPI TQRelease() {
-    FaultPoint("TQRelease", "", -1, nullptr, 0);
-    return TQReleaseWork();
+    SimRule rule;
+    FaultPoint(rule, "TQRelease", "", -1, nullptr, 0);
+    return TQReleaseWork(rule);
 }
 
 int WINAPI TQGetDeviceID(int kind, const char* name, char* buffer, int* size) {
-    FaultPoint("TQGetDeviceID", Phase(buffer), kind, name, 0);
-    return TQGetDeviceIDWork(kind, name, buffer, size);
+    SimRule rule;
+    FaultPoint(rule, "TQGetDeviceID", Phase(buffer), kind, name, 0);
+    return TQGetDeviceIDWork(rule, kind, name, buffer, size);
 }
 
 int WINAPI TQGetAvailableChannel(int kind, const char* name, void* buffer, int* size) {
-    FaultPoint("TQGetAvailableChannel", Phase(buffer), kind, name, 0);
-    return TQGetAvailableChannelWork(kind, name, buffer, size);
+    SimRule rule;
+    FaultPoint(rule, "TQGetAvailableChannel", Phase(buffer), kind, name, 0);
+    return TQGetAvailableChannelWork(rule, kind, name, buffer, size);
 }
 
 int WINAPI TQOpenChannel(int kind, const char* name, unsigned long channelId) {
-    FaultPoint("TQOpenChannel", "", kind, name, 0);
-    return TQOpenChannelWork(kind, name, channelId);
+    SimRule rule;
+    FaultPoint(rule, "TQOpenChannel", "", kind, name, 0);
+    return TQOpenChannelWork(rule, kind, name, channelId);
 }
 
 int WINAPI TQCloseChannel(int handle) {
-    FaultPoint("TQCloseChannel", "", -1, nullptr, handle);
-    return TQCloseChannelWork(handle);
+    SimRule rule;
+    FaultPoint(rule, "TQCloseChannel", "", -1, nullptr, handle);
+    return TQCloseChannelWork(rule, handle);
 }
 
 int WINAPI TQSetOption(int handle, int option, void* value, int size) {
-    FaultPoint("TQSetOption", "", -1, nullptr, handle);
-    return TQSetOptionWork(handle, option, value, size);
+    SimRule rule;
+    FaultPoint(rule, "TQSetOption", "", -1, nullptr, handle);
+    return TQSetOptionWork(rule, handle, option, value, size);
 }
 
 int WINAPI TQGetOption(int handle, int option, void* value, int* size) {
-    FaultPoint("TQGetOption", "", -1, nullptr, handle);
-    return TQGetOptionWork(handle, option, value, size);
+    SimRule rule;
+    FaultPoint(rule, "TQGetOption", "", -1, nullptr, handle);
+    return TQGetOptionWork(rule, handle, option, value, size);
 }
 
 int WINAPI TQReceiveCancel(int handle) {
-    FaultPoint("TQReceiveCancel", "", -1, nullptr, handle);
-    return TQReceiveCancelWork(handle);
+    SimRule rule;
+    FaultPoint(rule, "TQReceiveCancel", "", -1, nullptr, handle);
+    return TQReceiveCancelWork(rule, handle);
 }
 
 int WINAPI TQGetStatus(int handle, void* buffer, int* size) {
-    FaultPoint("TQGetStatus", Phase(buffer), -1, nullptr, handle);
-    return TQGetStatusWork(handle, buffer, size);
+    SimRule rule;
+    FaultPoint(rule, "TQGetStatus", Phase(buffer), -1, nullptr, handle);
+    return TQGetStatusWork(rule, handle, buffer, size);
 }
 
 int WINAPI TQSend(int handle, const void* data, int length) {
-    FaultPoint("TQSend", "", -1, nullptr, handle);
-    return TQSendWork(handle, data, length);
+    SimRule rule;
+    FaultPoint(rule, "TQSend", "", -1, nullptr, handle);
+    return TQSendWork(rule, handle, data, length);
 }
 
 int WINAPI TQReceive(int handle, void* buffer, int* size, int waitMs) {
-    FaultPoint("TQReceive", Phase(buffer), -1, nullptr, handle);
-    return TQReceiveWork(handle, buffer, size, waitMs);
+    SimRule rule;
+    FaultPoint(rule, "TQReceive", Phase(buffer), -1, nullptr, handle);
+    return TQReceiveWork(rule, handle, buffer, size, waitMs);
 }
 
 }  // extern "C"

@@ -85,4 +85,11 @@ std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name) {
     return data;
 }
 
+std::wstring TakeTraceText(const std::wstring& logPath) {
+    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(logPath);
+    DeleteFileW(logPath.c_str());
+    if (bytes.size() < 2) return L"";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
 }  // namespace apitest

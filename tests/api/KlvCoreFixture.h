@@ -93,4 +93,7 @@ private:
 std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name);
 std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);
 
+// The trace file of the library, read and removed.
+std::wstring TakeTraceText(const std::wstring& logPath);
+
 }  // namespace apitest

@@ -121,14 +121,6 @@ DWORD RunExitProbe(const SessionPrinter& printer, const wchar_t* mode) {
     return code;
 }
 
-// The trace file of the library, read and removed.
-std::wstring TakeTraceText(const std::wstring& logPath) {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(logPath);
-    DeleteFileW(logPath.c_str());
-    if (bytes.size() < 2) return L"";
-    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-}
-
 TEST(LibraryUnload, ProcessExitLeavesTheCommunicationLibraryAlone) {
     tqsim::ScopedPrinterSimulator sim;  // inherited by the probe through the environment
     SessionPrinter printer(L"KLV Api Exit");

@@ -2,12 +2,17 @@
 // simulator: the session reference, the channel choice, the polling period, each poll's
 // outputs and stored reply, the made-up statuses of failed reads, and the model check.
 #include <windows.h>
+#include <shlobj.h>
 #include <winspool.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
+#include "CTraceLog.h"
 #include "KlvCoreFixture.h"
+#include "ProcessResources.h"
+#include "ProgressTestSupport.h"
 
 namespace apitest {
 namespace {
@@ -144,6 +149,22 @@ TEST_F(PollingSession, StatusChannelIsTakenInTableOrder) {
         EXPECT_EQ(channel, c.chosen);
         EXPECT_EQ(core.PrMonitoringEnd(), 0);
     }
+}
+
+TEST_F(PollingSession, ChannelListSizeGivenAsTheResultIsNoChannel) {
+    PrinterSimulatorScript script;
+    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"))
+        .SizeAsResult("TQGetAvailableChannel");
+    ASSERT_TRUE(Apply(script));
+    ASSERT_EQ(Start(), 0);
+    DWORD channel = 99;
+    EXPECT_EQ(core.PrGetChannel(&channel), 1);
+    EXPECT_EQ(channel, 0u);
+    int network = -1;
+    EXPECT_EQ(core.PrGetTimerValue(kChannelLocal, &network), -1);
+    EXPECT_EQ(GetStatus().result, 1);
+    EXPECT_EQ(core.PrMonitoringEnd(), 0);
+    EXPECT_EQ(Count("TQOpenChannel"), 0u);
 }
 
 TEST_F(PollingSession, GoodReplyIsDeliveredAndStored) {
@@ -340,6 +361,79 @@ TEST_F(PollingSession, PrintToFileJobReturnsWithoutASession) {
                                      L"KSI-100", L"", L"", plain.data()),
               0);
     EXPECT_EQ(core.PrMonitoringEnd(), 0);
+}
+
+TEST(PrintToFileWait, TheRecordsJobIdReachesTheProgressWorker) {
+    progresstest::StandInLibraries libraries;  // the meter loads its library from beside the program
+    SessionPrinter printer(L"KLV Api Print To File");
+    ASSERT_TRUE(printer.Ok());
+    const std::wstring logPath = CTraceLog::GetLogPath().operator LPCWSTR();
+    SHCreateDirectoryExW(nullptr, logPath.substr(0, logPath.find_last_of(L'\\')).c_str(), nullptr);
+    DeleteFileW(logPath.c_str());
+    {
+        // The switch is read once while the library loads.
+        klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
+        logSwitch.SetDword(1);
+        KlvCore traced;
+        std::vector<BYTE> record = JobRecord(L"12", {1, 7, 0});
+        EXPECT_EQ(traced.PrMonitoringStart(nullptr, printer.Name().c_str(), printer.Driver().c_str(),
+                                           printer.Port().c_str(), L"KSI-100", L"", L"", record.data()),
+                  1);
+    }
+    const std::wstring trace = TakeTraceText(logPath);
+    EXPECT_NE(trace.find(L"print to file : job 12\n"), std::wstring::npos);
+    // The worker loaded the progress library and asked the spooler about the record's job.
+    EXPECT_NE(trace.find(L"job 12 has left the spooler\n"), std::wstring::npos);
+    EXPECT_EQ(trace.find(L"error ZVMA_Load"), std::wstring::npos);
+}
+
+// Runs the work a few times to settle what the process keeps once, then many times more, and
+// expects the process's handles and committed memory where they were.
+void ExpectFlat(const std::function<void()>& work, int nTimes) {
+    work();
+    work();
+    const klvtest::ProcessResources before = klvtest::MeasureProcess();
+    ASSERT_GT(before.handles, 0u);
+    for (int i = 0; i < nTimes && !::testing::Test::HasFatalFailure(); ++i) work();
+    const klvtest::ProcessResources after = klvtest::MeasureProcess();
+    EXPECT_EQ(after.handles, before.handles) << klvtest::Describe(before) << " before, " << klvtest::Describe(after)
+                                             << " after " << nTimes << " runs";
+    EXPECT_LT(after.committedBytes, before.committedBytes + 512 * 1024)
+        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
+}
+
+TEST_F(PollingSession, ManySessionsLeaveNothingBehind) {
+    ExpectFlat(
+        [&] {
+            ASSERT_EQ(Start(), 0);
+            ASSERT_EQ(core.PrGetChannel(nullptr), 0);
+            EXPECT_EQ(GetStatus().result, 1);
+            EXPECT_EQ(core.PrMonitoringEnd(), 0);
+        },
+        30);
+}
+
+TEST(SessionResources, LoadingAndFreeingTheLibraryLeavesNothingBehind) {
+    tqsim::ScopedPrinterSimulator sim;
+    SessionPrinter printer(L"KLV Api Cycles");
+    ASSERT_TRUE(printer.Ok());
+    PrinterSimulatorScript script;
+    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"));
+    ASSERT_TRUE(sim.Apply(script));
+    ExpectFlat(
+        [&] {
+            KlvCore core;
+            ASSERT_NE(core.Module(), nullptr);
+            ASSERT_EQ(core.PrMonitoringStart(nullptr, printer.Name().c_str(), printer.Driver().c_str(),
+                                             printer.Port().c_str(), L"KSI-100", L"", L"", nullptr),
+                      0);
+            ASSERT_EQ(core.PrGetChannel(nullptr), 0);
+            BOOL popup = FALSE, sound = FALSE;
+            int printing = 0, real = 0, simple = 0;
+            EXPECT_EQ(core.PrGetStatus(0, &popup, &sound, &printing, &real, &simple), 1);
+            EXPECT_EQ(core.PrMonitoringEnd(), 0);
+        },
+        20);
 }
 
 struct TimerCase {

@@ -148,6 +148,22 @@ TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes) {
     EXPECT_EQ(sink.Messages(WM_TQSENDREV)[0].lParam, 0);
 }
 
+TEST_F(CommandChannelTest, ReplySizeOfZeroStillGetsItsRead) {
+    tqsim::PrinterSimulatorScript script = Script();
+    script.Rule("TQReceive.query", "result -4 size 0");
+    ASSERT_TRUE(sim.Apply(script));
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    std::vector<BYTE> reply;
+    // The read offers no room for the 6 waiting bytes: the library answers -4 again.
+    EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), TQ_ERR_SIZE_RETURNED);
+    EXPECT_TRUE(reply.empty());
+    const std::vector<tqsim::SimCall> receives = sim.Calls("TQReceive");
+    ASSERT_EQ(receives.size(), 2u);
+    EXPECT_EQ(receives[1].Field("phase"), "read");
+    EXPECT_EQ(receives[1].Number("wait"), 5000);
+}
+
 TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
     struct Owner {
         CTqCmdChnl* channel = nullptr;
@@ -224,11 +240,11 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     EXPECT_EQ(taker.taken[0].Reply, Bytes("@BDC PS\r\nII:01;"));
     EXPECT_FALSE(taker.taken[1].bWrapped);
     EXPECT_EQ(taker.taken[1].Reply, Bytes("rs:01;"));
-    // Wrapped exchanges wait 2 seconds for their GetResponse, plain ones 5.
+    // Every exchange on the network channel waits 2 seconds, wrapped or plain.
     std::vector<long long> waits;
     for (const tqsim::SimCall& call : sim.Calls("TQReceive"))
         if (call.Field("phase") == "query") waits.push_back(call.Number("wait"));
-    EXPECT_EQ(waits, (std::vector<long long>{2000, 2000, 5000}));
+    EXPECT_EQ(waits, (std::vector<long long>{2000, 2000, 2000}));
 }
 
 TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
@@ -241,7 +257,7 @@ TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
     std::vector<BYTE> reply;
     EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), 6);
     EXPECT_EQ(reply, Bytes("rs:01;"));
-    EXPECT_EQ(sim.Calls("TQReceive").back().Number("wait"), 5000);
+    EXPECT_EQ(sim.Calls("TQReceive").back().Number("wait"), 2000) << "the network channel's wait";
     EXPECT_EQ(channel.GetDrakReplacementReset(reply), -1) << "network channel without SNMP";
 }
 

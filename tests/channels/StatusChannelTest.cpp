@@ -211,6 +211,20 @@ TEST_F(StatusChannelTest, ModelCheckVerdicts) {
     EXPECT_EQ(byPort.CheckModelIDFromTQAPI(), 1);
 }
 
+TEST_F(StatusChannelTest, AnotherModelIsAskedForAgainUntilTheRightPrinterAnswers) {
+    ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
+    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
+    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    EXPECT_EQ(status.CheckModelIDFromTQAPI(), -2);
+    ASSERT_TRUE(sim.Apply(Script()));  // the right printer is connected
+    EXPECT_EQ(status.CheckModelIDFromTQAPI(), 1);
+    // A device ID that passed stays cached.
+    ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
+    sim.ClearLog();
+    EXPECT_EQ(status.CheckModelIDFromTQAPI(), 1);
+    EXPECT_TRUE(sim.Calls("TQGetDeviceID").empty());
+}
+
 TEST_F(StatusChannelTest, AnotherModelIsReportedAndNeverRead) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
     AddKey();
@@ -321,4 +335,23 @@ TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback) {
     ASSERT_EQ(owner.calls.size(), 1u);
     EXPECT_EQ(owner.calls[0].first, static_cast<UINT>(WM_RESULT_TQSTCHANNEL));
     EXPECT_EQ(owner.calls[0].second, -1);
+}
+
+TEST_F(StatusChannelTest, OneShotPassesAFailedReadThrough) {
+    // -17 (the printer is busy) must reach the owner as it is: the owners tell it apart.
+    const std::pair<const char*, int> cases[] = {{"result -17", TQ_ERR_STATUS_READ}, {"result 0", 0}};
+    for (const auto& [rule, expected] : cases) {
+        SCOPED_TRACE(rule);
+        tqsim::PrinterSimulatorScript script = Script();
+        script.Rule("TQGetStatus.query", rule);
+        ASSERT_TRUE(sim.Apply(script));
+        MessageSink sink;
+        CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
+        ASSERT_EQ(channel.StartStatusThread(sink.Window(), nullptr, nullptr), 1);
+        ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
+        channel.EndStatusThread(TRUE);
+        EXPECT_EQ(Params(sink.Messages(WM_RESULT_TQSTATUS)), std::vector<int>{expected});
+        EXPECT_TRUE(channel.GetResult().empty()) << "no reply is kept";
+        channel.CloseChannel();
+    }
 }

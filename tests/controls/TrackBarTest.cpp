@@ -233,6 +233,46 @@ TEST_F(TrackBarWindow, ArrowKeysStepRepeatAndKeepTheFocus) {
     });
 }
 
+// A message-filter hook installed before the dialog: it comes after the slider's hook in the
+// chain and records the code and key of every key press passed on to it.
+namespace {
+std::vector<std::pair<int, WPARAM>> g_chainSeen;
+HHOOK g_hChainRecorder = nullptr;
+
+LRESULT CALLBACK RecordChain(int nCode, WPARAM wParam, LPARAM lParam) {
+    const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
+    if (pMsg && pMsg->message == WM_KEYDOWN) g_chainSeen.emplace_back(nCode, pMsg->wParam);
+    return CallNextHookEx(g_hChainRecorder, nCode, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(TrackBarWindow, ArrowKeysArePassedDownTheHookChain) {
+    g_hChainRecorder = SetWindowsHookExW(WH_MSGFILTER, RecordChain, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_hChainRecorder, nullptr);
+    TestDialog dlg(IDD_TRACK_BARS, false);
+    RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
+        HWND hTrack = GetDlgItem(hDlg, IDC_TRACK_LARGE);
+        d.OnUiThread([&] {
+            Cmd(hTrack, TBC_SETRANGE, MAKELPARAM(0, 100));
+            Cmd(hTrack, TBC_SETPOS, 50);
+            dlg.ClearNotifications();
+            g_chainSeen.clear();
+            for (WPARAM vk : {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP}) {
+                MSG msg{hTrack, WM_KEYDOWN, vk, 1, 0, {}};
+                EXPECT_FALSE(CallMsgFilterW(&msg, MSGF_DIALOGBOX)) << "the chain's answer stands for key " << vk;
+                SendMessageW(hTrack, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+            }
+        });
+        EXPECT_EQ(dlg.Notifications().size(), 4u) << "each arrow reached the slider once";
+        const std::vector<std::pair<int, WPARAM>> expected = {
+            {MSGF_DIALOGBOX, VK_RIGHT}, {MSGF_DIALOGBOX, VK_DOWN}, {-1, VK_LEFT}, {-1, VK_UP}};
+        EXPECT_EQ(g_chainSeen, expected) << "left and up go on with -1, right and down with their code";
+        DialogDriver::PressButton(hDlg, IDOK);
+    });
+    UnhookWindowsHookEx(g_hChainRecorder);
+    g_hChainRecorder = nullptr;
+}
+
 TEST_F(TrackBarWindow, MouseClicksPageAndDragsNotify) {
     TestDialog dlg(IDD_TRACK_BARS, false);
     RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {

@@ -1,6 +1,7 @@
 // The one-shot status read: every result code, a good read's exact block, and on every path
 // the simulator's log shows what was closed, released and unloaded.
 #include <functional>
+#include <set>
 
 #include "BindingFixture.h"
 #include "CGetPrinterStatus.h"
@@ -109,6 +110,10 @@ TEST_F(OneShotStatusTest, EveryFailureEndsWithItsCodeAndCleansUp) {
          {true, true, true}},
         {"size query answers a length", [](auto&, auto& p) { p.Rule("TQGetStatus.query", "result 12"); }, 0,
          {true, true, true}},
+        {"channel list size as the result", [](auto&, auto& p) { p.SizeAsResult("TQGetAvailableChannel"); },
+         GPS_ERR_NO_CHANNEL, {false, true, true}},
+        {"busy printer", [](auto&, auto& p) { p.Rule("TQGetStatus.read", "result -17"); }, TQ_ERR_STATUS_READ,
+         {true, true, true}},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +124,10 @@ TEST_F(OneShotStatusTest, EveryFailureEndsWithItsCodeAndCleansUp) {
         EXPECT_EQ(c.ending.bReleased ? 1u : 0u, Count("TQRelease"));
         EXPECT_EQ(c.ending.bUnloaded ? 1u : 0u, Count("unload"));
         EXPECT_EQ(Count("load"), Count("unload"));
+        // Only a handle the read opened itself is closed.
+        std::set<std::string> opened;
+        for (const tqsim::SimCall& call : sim.Calls("TQOpenChannel")) opened.insert(call.Field("result"));
+        for (const tqsim::SimCall& call : sim.Calls("TQCloseChannel")) EXPECT_EQ(1u, opened.count(call.Field("handle")));
     }
 }
 
@@ -173,6 +182,11 @@ TEST_F(OneShotStatusTest, SharedBindingCheckIgnoresCaseAndReportsDeviceIdFailure
     EXPECT_EQ(-1, CheckModelID(L"", L"KSI-100"));
     HGLOBAL hBlock = nullptr;
     EXPECT_EQ(GPS_ERR_OTHER_MODEL, CGetPrinterStatus().ProcMain(kOneShotPrinter, &hBlock));
+    sim.ClearLog();
+    EXPECT_EQ(1, CheckModelID(kOneShotPrinter, L"KSI-100"));
+    EXPECT_EQ(2u, Count("TQGetDeviceID")) << "a device ID that failed a check is asked for again";
+    EXPECT_EQ(1, CheckModelID(kOneShotPrinter, L"KSI-100"));
+    EXPECT_EQ(2u, Count("TQGetDeviceID")) << "one that passed is kept";
 
     PrinterSimulatorScript failing;
     failing.Printer(L"TQ Silent").Rule("TQGetDeviceID.query", "result -12");

@@ -250,6 +250,23 @@ TEST_F(BindingTest, CountsAndSizesFromTheLibraryAreClampedToTheBuffer) {
     EXPECT_EQ(W(kDeviceId), W(user.GetDeviceID(TQ_KIND_PRINTER, kPrinter)));
 }
 
+TEST_F(BindingTest, ChannelListSizeGivenAsTheResultIsNoList) {
+    PrinterSimulatorScript script;
+    script.Printer(kPrinter).DeviceId(kDeviceId).Channel(TQ_CHANNEL_LOCAL, 0x0007).SizeAsResult("TQGetAvailableChannel");
+    ASSERT_TRUE(sim.Apply(script));
+    CTqApi user;
+    const TqChannelEntry* pList = reinterpret_cast<const TqChannelEntry*>(&script);
+    EXPECT_EQ(TQ_ERR_GENERAL, base->TQGetAvailableChannel(TQ_KIND_PRINTER, kPrinter, &pList));
+    EXPECT_EQ(nullptr, pList);
+    // The constructor selects at once: it must find no list rather than read one.
+    CTqApiChannel channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, TQ_MODE_STATUS);
+    EXPECT_FALSE(channel.IsSelected());
+    EXPECT_EQ(-1, channel.SelectChannel(TQ_CHANNEL_LOCAL, TQ_MODE_STATUS));
+    EXPECT_EQ(0, channel.OpenChannel());
+    for (const SimCall& c : sim.Calls("TQGetAvailableChannel")) EXPECT_EQ("query", c.Field("phase"));
+    EXPECT_EQ(0u, Count("TQOpenChannel"));
+}
+
 TEST_F(BindingTest, HandleZeroIsNotAnOpenChannel) {
     PrinterSimulatorScript script = StandardScript();
     script.Rule("TQOpenChannel", "result 0");

@@ -140,7 +140,7 @@ TEST_F(PrinterInformation, FirstRefillOfANewPrinterEqualsTheSecond) {
     EXPECT_TRUE(Take(second) == s1);
 }
 
-TEST_F(PrinterInformation, MissingProfileGivesZeroAndStillRefillsTheRest) {
+TEST_F(PrinterInformation, MissingProfileGivesZeroAndMakesNoKey) {
     klvprinters::ScopedTestPrinter printer(kPrinter);
     ASSERT_TRUE(printer.Ok());
     ScopedPrnDllModel model(L"KSI-REC", L"klvprnrec.dll");
@@ -158,8 +158,34 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndStillRefillsTheRest) {
     EXPECT_EQ(std::wstring(pBaseInfo->PrinterName), L"KLV Info No Profile");
     EXPECT_EQ(std::wstring(pBaseInfo->InstallPath), klvprinters::SampleInstallDir() + L"\\");
     EXPECT_EQ(std::wstring(pBaseInfo->KlvDriverKey), L"Software\\Zorva\\KLV3\\Driver\\KLV No Profile");
-    EXPECT_EQ(ReadUserString(std::wstring(pBaseInfo->CurrentUserKey), L"Name"), L"KLV Info No Profile");
+    // A key made now would never get the model's defaults.
+    EXPECT_TRUE(pBaseInfo->CurrentUserKey.IsEmpty());
+    wchar_t path[MAX_PATH];
+    EXPECT_EQ(GetTargetPrnKey(L"KLV Info No Profile", 0, path, MAX_PATH), 1);
+    EXPECT_EQ(PrnRecorder::Calls(), 1u) << "only the first printer's key was filled";
     EXPECT_TRUE(pBaseInfo->BmpResName.IsEmpty()) << "nothing of the previous printer stays";
+}
+
+TEST_F(PrinterInformation, KeyWithoutDefaultsIsCompletedAtTheNextRefill) {
+    klvprinters::ScopedTestPrinter printer(kPrinter);
+    ASSERT_TRUE(printer.Ok());
+    ScopedPrnDllModel model(L"KSI-REC", L"klvprnrec.dll",
+                            L"SoundNotifyEnable=1|TrayIconEnable=1|TrayIconSelected=2|ITEMNUM=1|ITEM012=1");
+    // A key as a failed creation leaves it: Name, Setting and Timer only.
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(AddTargetPrnKey(kPrinter, 0, path), 0);
+    BOOL created = 7;
+    EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC", nullptr, nullptr, &created), 1);
+    EXPECT_EQ(created, 7) << "a found key leaves the flag alone";
+    EXPECT_EQ(std::wstring(pBaseInfo->CurrentUserKey), path);
+    EXPECT_EQ(PrnRecorder::Calls(), 1u);
+    EXPECT_EQ(ReadUserDword(path, L"SoundNotifyEnable"), 1u);
+    EXPECT_EQ(ReadUserDword(path, L"TrayIconEnable"), 1u);
+    EXPECT_EQ(ReadUserDword(path, L"TrayIconSelected"), 2u);
+    EXPECT_EQ(ReadUserDword(std::wstring(path) + L"\\Notify", L"012"), 1u);
+
+    EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
+    EXPECT_EQ(PrnRecorder::Calls(), 1u) << "a complete key is left as it is";
 }
 
 TEST_F(PrinterInformation, OldLogonCommandFileIsDeletedOnlyWhenItIsACommandFile) {
@@ -203,6 +229,8 @@ TEST_F(PrinterInformation, NationPrefersTheDebugValue) {
     geo.SetString(L"94");
     debug.SetString(L"122");
     EXPECT_EQ(GetNation(), 122);
+    debug.SetString(L"-1");
+    EXPECT_EQ(GetNation(), -1) << "a stored -1 is the debug nation too";
     debug.SetString(L"");
     EXPECT_EQ(GetNation(), 94);
     geo.Delete();

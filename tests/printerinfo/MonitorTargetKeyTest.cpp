@@ -27,6 +27,13 @@ std::wstring AddKey(const wchar_t* name, int portFlag) {
     return path;
 }
 
+bool CreateUserKey(const std::wstring& path) {
+    HKEY hKey = nullptr;
+    if (RegCreateKeyW(HKEY_CURRENT_USER, path.c_str(), &hKey) != ERROR_SUCCESS) return false;
+    RegCloseKey(hKey);
+    return true;
+}
+
 class MonitorKeys : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
@@ -65,6 +72,21 @@ TEST_F(MonitorKeys, KeysAreNamedByIndexAndFoundByNameInEitherCase) {
     EXPECT_EQ(FindOrCreateTargetPrnKey(L"", L"usb007", L"KSI-100", &portFlag, path, &created), 0);
     EXPECT_EQ(portFlag, 1);
     EXPECT_EQ(std::wstring(path), IndexKey(kZvn, 0));
+}
+
+TEST_F(MonitorKeys, DeleteRegTreeRemovesSubkeysAndReportsOnlyTheirFailure) {
+    const std::wstring root = kZvl + L"\\Tree";
+    for (const wchar_t* sub : {L"\\A\\A1", L"\\A\\A2", L"\\B"}) ASSERT_TRUE(CreateUserKey(root + sub));
+    EXPECT_EQ(DeleteRegTree(root.c_str()), 0);
+    EXPECT_FALSE(UserKeyExists(root));
+    EXPECT_EQ(DeleteRegTree(root.c_str()), -1) << "a key that does not open";
+
+    // A path with a closing backslash opens the key; its subkeys go, and whatever the final
+    // delete of such a name does, the result is 0.
+    ASSERT_TRUE(CreateUserKey(root + L"\\A\\A1"));
+    EXPECT_EQ(DeleteRegTree((root + L"\\").c_str()), 0);
+    EXPECT_FALSE(UserKeyExists(root + L"\\A"));
+    RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
 }
 
 TEST_F(MonitorKeys, SweepRemovesOnlyKeysOfPrintersThatDoNotExist) {

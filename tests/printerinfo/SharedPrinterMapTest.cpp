@@ -169,8 +169,23 @@ TEST(SharedPrinterMap, DeadOrForeignWindowInTheSlotIsTakenOver) {
     EXPECT_FALSE(IsMapSlotWindow(foreign.Get(), APPSEL_STATUS));
     EXPECT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, mine.Get(), &other), 0);
     EXPECT_EQ(other, nullptr);
-    // The tray slot wants the tray program's window class.
+    // A dialog of any process planted in the slot is not the printer's status window either:
+    // only a window that carries the system's mark of the kind is handed back.
+    CSlotWindow planted;
+    map.View()[0].hStatusWindow = Value(planted.Get());
+    EXPECT_FALSE(IsMapSlotWindow(planted.Get(), APPSEL_STATUS));
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, mine.Get(), &other), 0);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(map.View()[0].hStatusWindow, Value(mine.Get())) << "the slot is taken over";
+    // The window stored by the check carries the mark: the next check hands it back.
+    CSlotWindow second;
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, second.Get(), &other), 1);
+    EXPECT_EQ(other, mine.Get());
+    EXPECT_FALSE(IsMapSlotWindow(mine.Get(), APPSEL_PREFERENCES)) << "the mark names the kind";
+    // The tray slot wants the tray program's window class and its mark.
     CSlotWindow tray(kTrayWindowClass);
+    EXPECT_FALSE(IsMapSlotWindow(tray.Get(), APPSEL_TRAYICON));
+    EXPECT_TRUE(MarkMapSlotWindow(tray.Get(), APPSEL_TRAYICON));
     EXPECT_TRUE(IsMapSlotWindow(tray.Get(), APPSEL_TRAYICON));
     EXPECT_FALSE(IsMapSlotWindow(tray.Get(), APPSEL_PREFERENCES));
     EXPECT_FALSE(IsMapSlotWindow(mine.Get(), APPSEL_TRAYICON));

@@ -126,12 +126,16 @@ TEST_F(TroubleInfo, SetupUtility)
     EXPECT_EQ(TROUBLESHOOT_TYPE_WINDOW, Trouble(19).dwType);
 }
 
-// A utility library without UtIsSupportTypeW counts as answering 0.
+// With local commands, a utility library without UtIsSupportTypeW offers its replacement
+// utility, not the window; without local commands it offers the window.
 TEST_F(TroubleInfo, UtilityWithoutSupportQuery)
 {
     UseModel(L"KSI-200");   // KLVUTILNS.DLL
     OfferLocalChannel(true);
-    ScopedEnvironment support(L"KLV_UTILITY_SUPPORT_0", L"1");
+    const TsInfo local = Trouble(2);
+    EXPECT_EQ(TROUBLESHOOT_TYPE_UTILITY, local.dwType);
+    EXPECT_EQ(0, local.wReplaceIndex);
+    OfferLocalChannel(false);
     EXPECT_EQ(TROUBLESHOOT_TYPE_WINDOW, Trouble(2).dwType);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CAStr.h"
 #include "CWStr.h"
@@ -45,6 +47,32 @@ TEST(CWStr, CopiesShareOneBlockUntilAChange) {
     EXPECT_STREQ(a, L"printer");
     EXPECT_STREQ(c, L"printer!");
     EXPECT_EQ(RefCount(a), 1);
+}
+
+TEST(CWStr, SharedCountsStayExactUnderSeveralThreads) {
+    // Threads copy one shared block, change their copies and drop them all at once: a count
+    // changed without a lock would end wrong, free the block early or never.
+    const CWStr shared(L"KLV Shared Printer");
+    const CAStr sharedA(L"KLV Shared Printer");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                CWStr copy(shared);
+                CWStr other;
+                other = copy;
+                if (i % 7 == 0) other += L"!";  // copy on write leaves the shared block
+                CAStr copyA(sharedA);
+                CAStr otherA;
+                otherA = copyA;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(RefCount(shared), 1);
+    EXPECT_EQ(TStrBlock<char>::Header(sharedA)->nRefs, 1);
+    EXPECT_STREQ(shared, L"KLV Shared Printer");
+    EXPECT_STREQ(sharedA, "KLV Shared Printer");
 }
 
 TEST(CWStr, EmptyValueIsSharedAndNeverCounted) {

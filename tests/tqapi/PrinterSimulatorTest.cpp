@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PrinterSimulatorScript.h"
+#include "ProcessResources.h"
 #include "TestSupport.h"
 
 using namespace tqsim;
@@ -358,6 +359,49 @@ TEST_F(PrinterSimulatorTest, ManyThreadsShareOneCopySafely) {
     for (const SimCall& c : sim.Calls("TQOpenChannel")) handles.insert(c.Number("result"));
     EXPECT_EQ(static_cast<size_t>(kThreads * kRounds), handles.size()) << "every open gets its own handle";
     lib.Release();
+}
+
+
+// One load of the simulator as a host uses it: every kind of call, from the loading thread and
+// from a thread that has ended before the library is freed.
+void UseOneLoad() {
+    Library lib(L"TQAPI.DLL");
+    ASSERT_TRUE(lib.module);
+    ASSERT_EQ(0, lib.Initialize());
+    auto calls = [](void* p) -> DWORD {
+        const Library& l = *static_cast<const Library*>(p);
+        int size = 0;
+        l.DeviceId(1, "Sim Printer", nullptr, &size);
+        l.Channels(1, "Sim Printer", nullptr, &size);
+        int h = l.Open(1, "Sim Printer", 0x10000005);
+        l.ReadStatus(h);
+        l.Send(h, TextBytes("ii"));
+        l.Receive(h, nullptr, &size, 100);
+        l.Cancel(h);
+        l.Close(h);
+        return 0;
+    };
+    calls(&lib);
+    HANDLE hThread = CreateThread(nullptr, 0, calls, &lib, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    WaitForSingleObject(hThread, INFINITE);
+    CloseHandle(hThread);
+    EXPECT_EQ(0, lib.Release());
+}
+
+TEST_F(PrinterSimulatorTest, FreeingTheLibraryReturnsEverything) {
+    // The first loads settle what the process keeps once (the loader's own state).
+    UseOneLoad();
+    UseOneLoad();
+    const klvtest::ProcessResources before = klvtest::MeasureProcess();
+    ASSERT_GT(before.handles, 0u);
+    constexpr int kLoads = 40;
+    for (int i = 0; i < kLoads; ++i) UseOneLoad();
+    const klvtest::ProcessResources after = klvtest::MeasureProcess();
+    EXPECT_EQ(after.handles, before.handles) << klvtest::Describe(before) << " before, " << klvtest::Describe(after)
+                                             << " after " << kLoads << " loads";
+    EXPECT_LT(after.committedBytes, before.committedBytes + 256 * 1024)
+        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after";
 }
 
 }  // namespace
