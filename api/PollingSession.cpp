@@ -11,6 +11,7 @@
 #include "CPrinterStatus.h"
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
+#include "DeviceIdField.h"
 #include "DriverPaths.h"
 #include "ExportScope.h"
 #include "JobDataRecord.h"
@@ -86,18 +87,6 @@ int MakeUpFailedStatus(int iEnableGetStatusErr) {
         return kStatusOffline;
     }
     return iEnableGetStatusErr > 0 ? kStatusCommErrorAlt : kStatusCommError;
-}
-
-// The model a device ID reports: the text after "MDL:" up to the next ';'. Empty when there is
-// no such field or no ';' closes it.
-CWStr ReportedModel(const CWStr& strDeviceId) {
-    LPCWSTR lpszStart = strDeviceId;
-    LPCWSTR lpszModel = wcsstr(lpszStart, L"MDL:");
-    if (!lpszModel) return CWStr();
-    lpszModel += 4;
-    LPCWSTR lpszEnd = wcschr(lpszModel, L';');
-    if (!lpszEnd) return CWStr();
-    return strDeviceId.Mid(static_cast<int>(lpszModel - lpszStart), static_cast<int>(lpszEnd - lpszModel));
 }
 
 }  // namespace
@@ -288,7 +277,8 @@ extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {
     if (!api.IsEnabled()) return 0;
     const int nKind = pBaseInfo->PrinterName.IsEmpty() ? 0 : 1;
     const CWStr& strName = nKind == 0 ? pBaseInfo->PortName : pBaseInfo->PrinterName;
-    CWStr strModel = ReportedModel(api.GetDeviceID(nKind, strName));
+    // The model field counts only when a ';' closes it.
+    CWStr strModel = GetDeviceIdField(api.GetDeviceID(nKind, strName), L"MDL:", DeviceIdFieldEnd::Semicolon);
     int iResult = strModel.IsEmpty() ? 0 : _wcsicmp(strModel, pBaseInfo->ModelID) == 0 ? 1 : 2;
     // Only a device ID that passed stays cached: another printer may answer next time.
     if (iResult != 1) api.ForgetDeviceID(nKind, strName);

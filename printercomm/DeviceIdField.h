@@ -4,7 +4,12 @@
 
 #include "CWStr.h"
 
-// The text after the key (for example "MDL:") up to the next ";" or the end; empty when the
-// device ID has no such key. The key is matched with case, at the start of a field (the
-// start of the text or after a ";" and blanks), so "MDL:" is not found inside "XMDL:".
-CWStr GetDeviceIdField(LPCWSTR lpszDeviceId, LPCWSTR lpszKey);
+// How a field's value ends: at the next ";" or the end of the text, or only at a ";" (a last
+// field without its ";" then has no value).
+enum class DeviceIdFieldEnd { SemicolonOrEnd, Semicolon };
+
+// The text after the key (for example "MDL:") up to the field's end; empty when the device ID
+// has no such key. The key is matched with case, at the start of a field (the start of the
+// text or after a ";" and blanks), so "MDL:" is not found inside "XMDL:".
+CWStr GetDeviceIdField(LPCWSTR lpszDeviceId, LPCWSTR lpszKey,
+                       DeviceIdFieldEnd end = DeviceIdFieldEnd::SemicolonOrEnd);

@@ -15,6 +15,47 @@ KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build
 
 klv_log() { echo "[klv] $*" >&2; }
 
+# One run at a time uses a build folder (its build, Wine prefixes, servers and displays): a
+# second run waits for the first to end instead of building over it or stopping its wine
+# server. The claim ends with the shell that took it (klv_end_run, on exit).
+klv_claim_build_dir() {
+  mkdir -p "$KLV_BUILD_DIR"
+  local owner said=""
+  while ! owner=$(klv_take_build_dir); do
+    [ -n "$said" ] || klv_log "another run (pid $owner) uses $KLV_BUILD_DIR: waiting for it to end"
+    said=1
+    sleep 2
+  done
+  trap klv_end_run EXIT
+}
+
+# A process as "pid start-time", so that a pid the system has given to another process since
+# is not taken for the run that wrote it.
+klv_process_id() { echo "$1 $(awk '{print $22}' "/proc/$1/stat" 2>/dev/null)"; }
+
+# Records this shell as the build folder's run unless another live run is recorded; prints
+# that run's pid and fails then.
+klv_take_build_dir() {
+  local file="$KLV_BUILD_DIR/.klv-run"
+  (
+    flock 9
+    local recorded pid
+    recorded=$(cat "$file" 2>/dev/null || true)
+    pid=${recorded%% *}
+    if [ -n "$pid" ] && [ "$pid" != "$$" ] && [ "$recorded" = "$(klv_process_id "$pid")" ]; then
+      echo "$pid"
+      exit 1
+    fi
+    klv_process_id $$ >"$file"
+  ) 9>"$file.lock"
+}
+
+klv_end_run() {
+  klv_stop_session
+  local file="$KLV_BUILD_DIR/.klv-run"
+  [ "$(cat "$file" 2>/dev/null)" != "$(klv_process_id $$)" ] || rm -f "$file"
+}
+
 klv_install_packages() {
   local missing=() p
   for p in "${KLV_PACKAGES[@]}"; do
@@ -31,6 +72,7 @@ klv_install_packages() {
 }
 
 klv_build() {
+  klv_claim_build_dir
   if [ ! -f "$KLV_BUILD_DIR/build.ninja" ]; then
     cmake -S "$KLV_ROOT" -B "$KLV_BUILD_DIR" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$KLV_ROOT/cmake/mingw-w64-x86_64.cmake" \
@@ -48,38 +90,59 @@ klv_build() {
 # Starts Xvfb displays (24-bit for the tests, 8-bit for the palette tests) and a
 # persistent wine server; klv_stop_session ends what klv_start_session started.
 klv_start_session() {
+  klv_claim_build_dir
+  KLV_SESSION_STARTED=1
   export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
-  # Xvfb picks free display numbers itself, so parallel runs never collide.
-  local fd24 fd8
-  fd24=$(mktemp) fd8=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd24" >/dev/null 2>&1 &
-  KLV_XVFB_PID=$!
-  Xvfb -displayfd 3 -screen 0 1280x1024x8 -nolisten tcp 3>"$fd8" >/dev/null 2>&1 &
-  KLV_XVFB8_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$fd24" ] && [ -s "$fd8" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=:$(head -n1 "$fd24") KLV_DISPLAY_8BIT=:$(head -n1 "$fd8")
-  rm -f "$fd24" "$fd8"
-  trap klv_stop_session EXIT
-  # First use creates the prefix. Then a persistent server whose system processes
-  # (services, rpcss, ...) are started here with their output closed: a test runner
-  # would otherwise wait on output pipes that they inherit.
-  wineserver -k >/dev/null 2>&1 || true
-  "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -p >/dev/null 2>&1 || true
-  "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
-  klv_configure_prefix
+  export KLV_WINEPREFIX_8BIT="$KLV_BUILD_DIR/wineprefix8"
+  klv_start_displays
+  # The prefix is this run's alone (klv_claim_build_dir): a server left by an earlier run is
+  # stopped. First use creates the prefix. Then a persistent server whose system processes
+  # (services, rpcss, ...) are started here with their output closed: a test runner would
+  # otherwise wait on output pipes that they inherit.
+  klv_start_wine "$WINEPREFIX" "$DISPLAY"
   # Palette (8-bit) test runs use a prefix and server of their own, whose desktop runs on the
   # 8-bit display too (one server with desktops on both displays fails on unmanaged windows).
-  export KLV_WINEPREFIX_8BIT="$KLV_BUILD_DIR/wineprefix8"
+  klv_start_wine "$KLV_WINEPREFIX_8BIT" "$KLV_DISPLAY_8BIT"
+}
+
+# Starts the Xvfb displays; Xvfb picks free display numbers itself, so parallel runs never
+# collide. A display that does not come up ends the run with the server's own words.
+klv_start_displays() {
+  local log="$KLV_BUILD_DIR/xvfb.log" fd24 fd8 i
+  fd24=$(mktemp) fd8=$(mktemp)
+  : >"$log"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd24" >/dev/null 2>>"$log" &
+  KLV_XVFB_PID=$!
+  Xvfb -displayfd 3 -screen 0 1280x1024x8 -nolisten tcp 3>"$fd8" >/dev/null 2>>"$log" &
+  KLV_XVFB8_PID=$!
+  for i in $(seq 1 100); do
+    [ -s "$fd24" ] && [ -s "$fd8" ] && break
+    kill -0 "$KLV_XVFB_PID" 2>/dev/null && kill -0 "$KLV_XVFB8_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  DISPLAY=:$(head -n1 "$fd24") KLV_DISPLAY_8BIT=:$(head -n1 "$fd8")
+  rm -f "$fd24" "$fd8"
+  if [ "$DISPLAY" = ":" ] || [ "$KLV_DISPLAY_8BIT" = ":" ]; then
+    tail -n 20 "$log" >&2
+    klv_log "Xvfb did not start, so there is no display for the tests (its output: $log)"
+    return 1
+  fi
+  export DISPLAY KLV_DISPLAY_8BIT
+}
+
+# klv_start_wine PREFIX DISPLAY: a persistent wine server for the prefix, creating the prefix
+# on first use.
+klv_start_wine() {
   (
-    export WINEPREFIX="$KLV_WINEPREFIX_8BIT" DISPLAY="$KLV_DISPLAY_8BIT"
-    "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
+    export WINEPREFIX="$1" DISPLAY="$2"
+    wineserver -k >/dev/null 2>&1 || true
+    if ! "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null; then
+      klv_log "Wine does not start in $WINEPREFIX"
+      exit 1
+    fi
+    wineserver -k >/dev/null 2>&1 || true
     wineserver -p >/dev/null 2>&1 || true
+    "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
     klv_configure_prefix
   )
 }
@@ -90,10 +153,14 @@ klv_configure_prefix() {
   "$KLV_ROOT/cmake/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
 }
 
+# Ends what klv_start_session started: the servers of this build folder's own prefixes (named
+# here, never taken from the environment) and its displays.
 klv_stop_session() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -z "${KLV_WINEPREFIX_8BIT:-}" ] || WINEPREFIX="$KLV_WINEPREFIX_8BIT" wineserver -k >/dev/null 2>&1 || true
+  [ -n "${KLV_SESSION_STARTED:-}" ] || return 0
+  WINEPREFIX="$KLV_BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$KLV_BUILD_DIR/wineprefix8" wineserver -k >/dev/null 2>&1 || true
   [ -z "${KLV_XVFB_PID:-}" ] || kill "$KLV_XVFB_PID" 2>/dev/null || true
   [ -z "${KLV_XVFB8_PID:-}" ] || kill "$KLV_XVFB8_PID" 2>/dev/null || true
   wait 2>/dev/null || true
+  KLV_SESSION_STARTED=
 }

@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <atomic>
 #include <vector>
 
 namespace klvprinters {
@@ -35,7 +36,16 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Copies the regular files of one folder (not the build system's own files).
+// The same size and time of last write: a copy made before.
+bool IsSameFile(const std::wstring& from, const std::wstring& to) {
+    WIN32_FILE_ATTRIBUTE_DATA a, b;
+    return GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &a) &&
+           GetFileAttributesExW(to.c_str(), GetFileExInfoStandard, &b) && a.nFileSizeHigh == b.nFileSizeHigh &&
+           a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+// Copies the regular files of one folder (not the build system's own files). A file copied
+// before is left alone: a library of it may be loaded in this process.
 bool CopyFolderFiles(const std::wstring& from, const std::wstring& to) {
     CreateDirectoryW(to.c_str(), nullptr);
     WIN32_FIND_DATAW fd;
@@ -45,7 +55,9 @@ bool CopyFolderFiles(const std::wstring& from, const std::wstring& to) {
     do {
         std::wstring name = fd.cFileName;
         if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || EndsWith(name, L".cmake")) continue;
-        ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+        const std::wstring source = from + L"\\" + name;
+        const std::wstring target = to + L"\\" + name;
+        ok = (IsSameFile(source, target) || CopyFileW(source.c_str(), target.c_str(), FALSE)) && ok;
     } while (FindNextFileW(find, &fd));
     FindClose(find);
     return ok;
@@ -84,6 +96,57 @@ bool AddDriver(const std::wstring& driverName, const std::wstring& dataFileName,
     info.pDefaultDataType = const_cast<LPWSTR>(L"RAW");
     if (AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) return true;
     return GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED;
+}
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+std::string ReadText(const std::wstring& path) {
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The data file with its "SADatI=" line naming the install data file given: the line's value
+// is replaced, or the line is added to its section (and the section to the file).
+std::string NameInstallData(std::string text, const std::string& installDataName) {
+    const std::string key = "SADatI=";
+    const std::string line = key + installDataName;
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        const size_t end = text.find_first_of("\r\n", at);
+        return text.replace(at, end == std::string::npos ? std::string::npos : end - at, line);
+    }
+    const std::string section = "[User Mode Printer Driver Information]";
+    const size_t header = text.find(section);
+    if (header == std::string::npos) return section + "\r\n" + line + "\r\n" + text;
+    const size_t next = text.find('\n', header);
+    if (next == std::string::npos) return text + "\r\n" + line + "\r\n";
+    return text.insert(next + 1, line + "\r\n");
+}
+
+std::string PackageText(const wchar_t* fileName, const std::wstring& driverName) {
+    return ReplaceAll(ReadText(PackageDir() + L"\\" + fileName), Narrow(kSampleDriver), Narrow(driverName));
 }
 
 std::wstring PortFor(const std::wstring& printer) {
@@ -131,6 +194,10 @@ bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& da
     return ok && written == dataFileText.size() && AddDriver(driverName, dataFileName, configFile);
 }
 
+std::string SampleDataFileText(const std::wstring& driverName) { return PackageText(kSampleDataFile, driverName); }
+
+std::string SampleInstallDataText(const std::wstring& driverName) { return PackageText(L"KLVSMPL.DAT", driverName); }
+
 bool RemoveDriver(const std::wstring& driverName) {
     return DeletePrinterDriverW(nullptr, const_cast<LPWSTR>(kEnvironment), const_cast<LPWSTR>(driverName.c_str()));
 }
@@ -161,8 +228,34 @@ bool RemoveTestPrinter(const std::wstring& printer) {
     return ok;
 }
 
+ScopedDriverVariant::ScopedDriverVariant(std::wstring driver, std::string dataFileText,
+                                         std::optional<std::string> installDataText)
+    : m_driver(std::move(driver)) {
+    // Names of their own in every process and scope: a reader that keeps what it read of a
+    // file never sees an earlier variant's text.
+    static std::atomic<unsigned> counter{0};
+    const std::wstring stem = L"KLVV" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++);
+    if (!CopyPackage()) return;
+    const std::wstring folder = DriverDirectory() + L"\\";
+    if (installDataText) {
+        m_installData = folder + stem + L".DAT";
+        if (!WriteText(m_installData, *installDataText)) return;
+        dataFileText = NameInstallData(std::move(dataFileText), Narrow(stem) + ".DAT");
+    }
+    m_dataFile = folder + stem + L".INI";
+    m_ok = WriteText(m_dataFile, dataFileText) && AddDriver(m_driver, stem + L".INI");
+}
+
+ScopedDriverVariant::~ScopedDriverVariant() {
+    RemoveDriver(m_driver);
+    DeleteFileW(m_dataFile.c_str());
+    if (!m_installData.empty()) DeleteFileW(m_installData.c_str());
+}
+
 ScopedTestPrinter::ScopedTestPrinter(std::wstring printer, const std::wstring& driver)
-    : m_printer(std::move(printer)), m_ok(AddTestPrinter(m_printer, driver)) {}
+    : m_printer(std::move(printer)), m_ok(AddTestPrinter(m_printer, driver)) {
+    if (m_ok) m_port = PrinterPort(m_printer);
+}
 
 ScopedTestPrinter::~ScopedTestPrinter() { RemoveTestPrinter(m_printer); }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace klvprinters {
@@ -22,7 +23,8 @@ std::wstring DriverDirectory();
 // The sample driver's install folder (driver folder + "\KLVSMPL").
 std::wstring SampleInstallDir();
 
-// Copies the package into the driver folder and installs the sample driver. Repeatable.
+// Copies the package into the driver folder (files that are there already unchanged are left
+// alone) and installs the sample driver. Repeatable.
 bool InstallSampleDriver();
 // Installs another driver that shares the package's files but has a data file of its own,
 // written into the driver folder under dataFileName with the given text, and optionally a
@@ -32,6 +34,11 @@ bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& da
                           const std::string& dataFileText, const std::wstring& configFile = L"");
 bool RemoveDriver(const std::wstring& driverName);
 
+// The sample driver's data file and install data as text, with the sample driver's name (its
+// registry key, its data-file section) replaced by driverName: the start of a variant's texts.
+std::string SampleDataFileText(const std::wstring& driverName = kSampleDriver);
+std::string SampleInstallDataText(const std::wstring& driverName = kSampleDriver);
+
 // Adds a printer with the driver (the sample driver by default) and a file in the temporary
 // folder as port; an existing printer of that name is replaced. Installs nothing.
 bool AddTestPrinter(const std::wstring& printer, const std::wstring& driver = kSampleDriver);
@@ -39,7 +46,37 @@ bool RemoveTestPrinter(const std::wstring& printer);
 // The port of an installed printer; empty when the spooler does not know it.
 std::wstring PrinterPort(const std::wstring& printer);
 
-// A printer that exists for one scope (removed again at its end).
+// The test fixtures below are the place for new ones: a suite that needs a driver or a printer
+// of its own builds it from these (see tests/README.md).
+
+// A driver variant for one scope: a driver that shares the sample package (its libraries,
+// install folder and resources) but has a data file of its own and, when install data is
+// given, install data of its own, which the data file's "SADatI=" then names (the line is set,
+// or added to the section "User Mode Printer Driver Information"). The fixture names both
+// files; the driver and its files are removed at the end of the scope, so printers of the
+// driver are declared after it.
+class ScopedDriverVariant {
+public:
+    ScopedDriverVariant(std::wstring driver, std::string dataFileText,
+                        std::optional<std::string> installDataText = std::nullopt);
+    ~ScopedDriverVariant();
+    ScopedDriverVariant(const ScopedDriverVariant&) = delete;
+    ScopedDriverVariant& operator=(const ScopedDriverVariant&) = delete;
+    bool Ok() const { return m_ok; }
+    const std::wstring& Name() const { return m_driver; }
+    // Paths of the files in the driver folder; the install data's is set when there is some.
+    const std::wstring& DataFilePath() const { return m_dataFile; }
+    const std::wstring& InstallDataPath() const { return m_installData; }
+
+private:
+    std::wstring m_driver;
+    std::wstring m_dataFile;
+    std::wstring m_installData;
+    bool m_ok = false;
+};
+
+// A printer for one scope, of the sample driver or of the driver given, with a file in the
+// temporary folder as port; removed again at the end of the scope.
 class ScopedTestPrinter {
 public:
     explicit ScopedTestPrinter(std::wstring printer, const std::wstring& driver = kSampleDriver);
@@ -48,10 +85,12 @@ public:
     ScopedTestPrinter& operator=(const ScopedTestPrinter&) = delete;
     bool Ok() const { return m_ok; }
     const std::wstring& Name() const { return m_printer; }
+    const std::wstring& Port() const { return m_port; }
 
 private:
     std::wstring m_printer;
     bool m_ok;
+    std::wstring m_port;
 };
 
 }  // namespace klvprinters

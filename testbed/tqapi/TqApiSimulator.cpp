@@ -330,47 +330,53 @@ int TQReleaseWork(const SimRule& rule) {
     return call.Finish(result);
 }
 
-int TQGetDeviceIDWork(const SimRule& rule, int kind, const char* name, char* buffer, int* size) {
-    Call call(rule, "TQGetDeviceID", Phase(buffer), kind, name);
+// A two-call query about a printer (size query without a buffer, then the read): the rule of
+// the call, the printer by kind and name, -2 before TQInitialize, and the log. answer gives
+// the result for a known printer and fills buffer and size; false when the printer has no
+// such answer (-1).
+template <class Answer>
+int PrinterQuery(const SimRule& rule, const char* entry, int kind, const char* name, void* buffer, int* size,
+                 Answer answer) {
+    Call call(rule, entry, Phase(buffer), kind, name);
     int result = kFailed;
     if (call.Begin(size, result)) return call.Finish(result, size);
     StateLock lock;
     const SimPrinter* printer = name ? g_state->script.FindPrinter(kind, name) : nullptr;
     if (!Initialized()) {
         result = kNotInitialized;
-    } else if (printer && printer->hasDeviceId) {
-        bool copied = false;
-        result = CopyAnswer(printer->deviceId.data(), static_cast<int>(printer->deviceId.size()), buffer, size,
-                            copied);
-        if (copied) result = 0;
+    } else if (printer && answer(*printer, result)) {
         call.OverrideSize(size);
-        result = SizeQueryResult(printer, "TQGetDeviceID", buffer, result, size);
+        result = SizeQueryResult(printer, entry, buffer, result, size);
     }
     return call.Finish(result, size);
 }
 
-int TQGetAvailableChannelWork(const SimRule& rule, int kind, const char* name, void* buffer, int* size) {
-    Call call(rule, "TQGetAvailableChannel", Phase(buffer), kind, name);
-    int result = kFailed;
-    if (call.Begin(size, result)) return call.Finish(result, size);
-    StateLock lock;
-    const SimPrinter* printer = name ? g_state->script.FindPrinter(kind, name) : nullptr;
-    if (!Initialized()) {
-        result = kNotInitialized;
-    } else if (printer) {
-        // Entries of 8 bytes: channel id, mode bits, two unused bytes.
-        Bytes list(printer->channels.size() * 8, 0);
-        for (size_t i = 0; i < printer->channels.size(); ++i) {
-            memcpy(&list[i * 8], &printer->channels[i].id, 4);
-            memcpy(&list[i * 8 + 4], &printer->channels[i].mode, 2);
-        }
+int TQGetDeviceIDWork(const SimRule& rule, int kind, const char* name, char* buffer, int* size) {
+    return PrinterQuery(rule, "TQGetDeviceID", kind, name, buffer, size, [&](const SimPrinter& printer, int& result) {
+        if (!printer.hasDeviceId) return false;
         bool copied = false;
-        result = list.empty() ? 0 : CopyAnswer(list.data(), static_cast<int>(list.size()), buffer, size, copied);
-        if (copied) result = static_cast<int>(printer->channels.size());
-        call.OverrideSize(size);
-        result = SizeQueryResult(printer, "TQGetAvailableChannel", buffer, result, size);
-    }
-    return call.Finish(result, size);
+        result = CopyAnswer(printer.deviceId.data(), static_cast<int>(printer.deviceId.size()), buffer, size, copied);
+        if (copied) result = 0;
+        return true;
+    });
+}
+
+int TQGetAvailableChannelWork(const SimRule& rule, int kind, const char* name, void* buffer, int* size) {
+    return PrinterQuery(rule, "TQGetAvailableChannel", kind, name, buffer, size,
+                        [&](const SimPrinter& printer, int& result) {
+                            // Entries of 8 bytes: channel id, mode bits, two unused bytes.
+                            Bytes list(printer.channels.size() * 8, 0);
+                            for (size_t i = 0; i < printer.channels.size(); ++i) {
+                                memcpy(&list[i * 8], &printer.channels[i].id, 4);
+                                memcpy(&list[i * 8 + 4], &printer.channels[i].mode, 2);
+                            }
+                            bool copied = false;
+                            result = list.empty() ? 0
+                                                  : CopyAnswer(list.data(), static_cast<int>(list.size()), buffer,
+                                                               size, copied);
+                            if (copied) result = static_cast<int>(printer.channels.size());
+                            return true;
+                        });
 }
 
 int TQOpenChannelWork(const SimRule& rule, int kind, const char* name, unsigned long channelId) {

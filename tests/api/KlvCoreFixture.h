@@ -86,18 +86,19 @@ public:
     ~SessionPrinter();
     SessionPrinter(const SessionPrinter&) = delete;
     SessionPrinter& operator=(const SessionPrinter&) = delete;
-    bool Ok() const { return m_ok; }
-    const std::wstring& Name() const { return m_printer; }
-    const std::wstring& Driver() const { return m_driver; }
-    const std::wstring& Port() const { return m_port; }
+    bool Ok() const { return m_bSample && m_variant.Ok() && m_printer.Ok() && !Port().empty(); }
+    const std::wstring& Name() const { return m_printer.Name(); }
+    const std::wstring& Driver() const { return m_variant.Name(); }
+    const std::wstring& Port() const { return m_printer.Port(); }
     // The printer's monitoring key below HKEY_CURRENT_USER; empty when it has none.
     std::wstring MonitoringKey() const;
     // Removes the printer's monitoring key (a new printer has none).
     void DeleteMonitoringKey() const;
 
 private:
-    std::wstring m_printer, m_driver, m_port;
-    bool m_ok = false;
+    bool m_bSample;
+    klvprinters::ScopedDriverVariant m_variant;
+    klvprinters::ScopedTestPrinter m_printer;
 };
 
 // A DWORD value of a key below HKEY_CURRENT_USER; nullopt when absent.

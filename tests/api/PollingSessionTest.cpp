@@ -308,6 +308,8 @@ TEST(PollingSessionModel, ModelCheckAnswers) {
         {"MFG:Zorva;MDL:ksi-100;", 1},
         {"MFG:Zorva;MDL:KSI-900;CLS:PRINTER;", 2},
         {"MFG:Zorva;MDL:KSI-100", 0},
+        {"MFG:Zorva;XMDL:KSI-100;MDL:KSI-900;", 2},  // "MDL:" inside another key is not the model
+        {"MFG:Zorva;XMDL:KSI-100;", 0},
     };
     tqsim::ScopedPrinterSimulator sim;
     SessionPrinter printer(L"KLV Api Model");

@@ -21,3 +21,16 @@ TEST(DeviceIdField, FindsFieldsAtTheirStart) {
         EXPECT_STREQ(GetDeviceIdField(c.id, c.key), c.value) << testing::PrintToString(std::wstring(c.id));
     EXPECT_STREQ(GetDeviceIdField(nullptr, L"MDL:"), L"");
 }
+
+TEST(DeviceIdField, FieldThatMustEndWithASemicolon) {
+    const std::pair<LPCWSTR, LPCWSTR> cases[] = {
+        {L"MFG:X;MDL:Model-A;", L"Model-A"},
+        {L"MFG:X;MDL:Model-A", L""},  // no ";" closes it
+        {L"MDL:Model-A;CLS:PRINTER", L"Model-A"},
+        {L"XMDL:Model-B;MDL:Model-A;", L"Model-A"},
+        {L"XMDL:Model-B;", L""},
+    };
+    for (const auto& [id, value] : cases)
+        EXPECT_STREQ(GetDeviceIdField(id, L"MDL:", DeviceIdFieldEnd::Semicolon), value)
+            << testing::PrintToString(std::wstring(id));
+}

@@ -98,20 +98,26 @@ TEST(DriverPaths, SampleDriverPaths) {
 }
 
 TEST(DriverPaths, InstallPathForms) {
-    std::string data = samples::SampleDataFile();
-    std::string install = samples::SampleInstallData();
-    ASSERT_TRUE(samples::AddVariant(L"KLV Paths NoSlash", L"KLV Paths NoSlash P", "KLVNOSL", data,
-                                    samples::Replace(install, "DRIVERDIR+\"\\KLVSMPL\\\"", "DRIVERDIR+\"\\KLVSMPL\"")));
-    ASSERT_TRUE(samples::AddVariant(
-        L"KLV Paths Missing", L"KLV Paths Missing P", "KLVMISS", data,
-        samples::Replace(samples::Replace(install, "DRIVERDIR+\"\\KLVSMPL\\\"", "DRIVERDIR+\"\\NoSuchFolder\""),
+    const std::wstring noSlash = L"KLV Paths NoSlash";
+    klvprinters::ScopedDriverVariant noSlashVariant(
+        noSlash, klvprinters::SampleDataFileText(noSlash),
+        samples::Replace(klvprinters::SampleInstallDataText(noSlash), "DRIVERDIR+\"\\KLVSMPL\\\"",
+                         "DRIVERDIR+\"\\KLVSMPL\""));
+    klvprinters::ScopedTestPrinter noSlashPrinter(L"KLV Paths NoSlash P", noSlash);
+    const std::wstring missing = L"KLV Paths Missing";
+    klvprinters::ScopedDriverVariant missingVariant(
+        missing, klvprinters::SampleDataFileText(missing),
+        samples::Replace(samples::Replace(klvprinters::SampleInstallDataText(missing), "DRIVERDIR+\"\\KLVSMPL\\\"",
+                                          "DRIVERDIR+\"\\NoSuchFolder\""),
                          "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\KLVSMPL\\KLVSMPL.PRF\"",
-                         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\NoSuchFolder\\KLVSMPL.PRF\"")));
+                         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\NoSuchFolder\\KLVSMPL.PRF\""));
+    klvprinters::ScopedTestPrinter missingPrinter(L"KLV Paths Missing P", missing);
+    ASSERT_TRUE(noSlashVariant.Ok() && noSlashPrinter.Ok() && missingVariant.Ok() && missingPrinter.Ok());
     EXPECT_EQ(Call(GetInstallPath, L"KLV Paths NoSlash", kModel, L"KLV Paths NoSlash P").path, samples::InstallDir());
 
-    PathResult missing = Call(GetInstallPath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P");
-    EXPECT_EQ(missing.result, 0);
-    EXPECT_EQ(missing.path, L"");
+    PathResult noFolder = Call(GetInstallPath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P");
+    EXPECT_EQ(noFolder.result, 0);
+    EXPECT_EQ(noFolder.path, L"");
     // No out buffer: 0 whether the folder exists or not.
     EXPECT_EQ(GetInstallPath(nullptr, MAX_PATH, L"KLV Paths Missing", kModel, L"KLV Paths Missing P"), 0);
     EXPECT_EQ(GetInstallPath(nullptr, MAX_PATH, kDriver, kModel, kPrinter), 0);
@@ -126,9 +132,12 @@ TEST(DriverPaths, InstallPathForms) {
 }
 
 TEST(DriverPaths, ResourceLibraryFromLmwModuleOrProfile) {
-    std::string data = samples::Replace(samples::SampleDataFile(), "LMWModuleI=klvlmw.dll",
+    const std::wstring lmw = L"KLV Paths Lmw";
+    std::string data = samples::Replace(klvprinters::SampleDataFileText(lmw), "LMWModuleI=klvlmw.dll",
                                         "LMWModuleI=klvlmw.dll\r\nKLV3UIRESModuleI=KLVSMPL\\klvres_de.dll");
-    ASSERT_TRUE(samples::AddVariant(L"KLV Paths Lmw", L"KLV Paths Lmw P", "KLVLMW", data, samples::SampleInstallData()));
+    klvprinters::ScopedDriverVariant lmwVariant(lmw, data, klvprinters::SampleInstallDataText(lmw));
+    klvprinters::ScopedTestPrinter lmwPrinter(L"KLV Paths Lmw P", lmw);
+    ASSERT_TRUE(lmwVariant.Ok() && lmwPrinter.Ok());
     EXPECT_EQ(Call(GetResPath, L"KLV Paths Lmw", kModel, L"KLV Paths Lmw P").path,
               samples::InstallDir() + L"klvres_de.dll");
 
@@ -141,10 +150,14 @@ TEST(DriverPaths, ResourceLibraryFromLmwModuleOrProfile) {
     EXPECT_EQ(tray.path.rfind(samples::InstallDir() + L"klvres_", 0), 0u);
 
     // An LMW answer that does not exist falls back to the profile.
-    std::string badLmw = samples::Replace(samples::SampleDataFile(), "LMWModuleI=klvlmw.dll",
-                                          "LMWModuleI=klvlmw.dll\r\nKLV3UIRESModuleI=missing.dll");
-    ASSERT_TRUE(samples::AddVariant(L"KLV Paths BadLmw", L"KLV Paths BadLmw P", "KLVBLMW", badLmw,
-                                    samples::SampleInstallData()));
+    const std::wstring badLmw = L"KLV Paths BadLmw";
+    klvprinters::ScopedDriverVariant badLmwVariant(
+        badLmw,
+        samples::Replace(klvprinters::SampleDataFileText(badLmw), "LMWModuleI=klvlmw.dll",
+                         "LMWModuleI=klvlmw.dll\r\nKLV3UIRESModuleI=missing.dll"),
+        klvprinters::SampleInstallDataText(badLmw));
+    klvprinters::ScopedTestPrinter badLmwPrinter(L"KLV Paths BadLmw P", badLmw);
+    ASSERT_TRUE(badLmwVariant.Ok() && badLmwPrinter.Ok());
     EXPECT_EQ(Call(GetResPath, L"KLV Paths BadLmw", kModel, L"KLV Paths BadLmw P").path, tray.path);
 }
 

@@ -96,10 +96,12 @@ TEST_F(Redirection, RefusedRequests) {
 }
 
 TEST_F(Redirection, LibraryWithoutAllOrdinalsBindsNothing) {
-    std::string data = samples::Replace(samples::SampleDataFile(), "ZVDRVINFO0164=drvinfo1.dll",
+    const std::wstring driver = L"KLV Redirect Partial";
+    std::string data = samples::Replace(klvprinters::SampleDataFileText(driver), "ZVDRVINFO0164=drvinfo1.dll",
                                         "ZVDRVINFO0164=drvinfo1p.dll");
-    ASSERT_TRUE(samples::AddVariant(L"KLV Redirect Partial", L"KLV Redirect Partial P", "KLVPART", data,
-                                    samples::SampleInstallData()));
+    klvprinters::ScopedDriverVariant variant(driver, data, klvprinters::SampleInstallDataText(driver));
+    klvprinters::ScopedTestPrinter printer(L"KLV Redirect Partial P", driver);
+    ASSERT_TRUE(variant.Ok() && printer.Ok());
     ASSERT_EQ(EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, L"KLV Redirect Partial P"), 1);
     EXPECT_NE(Module().DriverRegistry.LoadedModule(), nullptr);
     HKEY key = nullptr;
@@ -122,9 +124,11 @@ TEST_F(Redirection, RegistryLibraryPaths) {
     EXPECT_EQ(wstring(cache.GetRegistryDllPath(L"")), L"");
 
     // Without the key the default library of the driver folder is used.
-    std::string data = samples::Replace(samples::SampleDataFile(), "ZVDRVINFO0164=drvinfo1.dll", "");
-    ASSERT_TRUE(samples::AddVariant(L"KLV Redirect Default", L"KLV Redirect Default P", "KLVDEF", data,
-                                    samples::SampleInstallData()));
+    const std::wstring driver = L"KLV Redirect Default";
+    std::string data = samples::Replace(klvprinters::SampleDataFileText(driver), "ZVDRVINFO0164=drvinfo1.dll", "");
+    klvprinters::ScopedDriverVariant variant(driver, data, klvprinters::SampleInstallDataText(driver));
+    klvprinters::ScopedTestPrinter printer(L"KLV Redirect Default P", driver);
+    ASSERT_TRUE(variant.Ok() && printer.Ok());
     EXPECT_EQ(wstring(CDriverPathCache().GetRegistryDllPath(L"KLV Redirect Default P")), dir + L"\\drvinfo1.DLL");
     ASSERT_EQ(EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, L"KLV Redirect Default P"), 1);
     EXPECT_EQ(ReadProbe().source, L"drvinfo1");

@@ -42,11 +42,13 @@ TEST(CGoZorvaUrl, Failures) {
 
 TEST(CGoZorvaUrl, DataFileVariants) {
     // No ModelNameI: the driver section's DeviceName; only GoZorvaModuleI: that library.
-    std::string data = samples::Replace(samples::SampleDataFile(), "ModelNameI=KLV Inkjet 100", "");
+    const std::wstring driver = L"KLV Link Device";
+    std::string data = samples::Replace(klvprinters::SampleDataFileText(driver), "ModelNameI=KLV Inkjet 100", "");
     data = samples::Replace(data, "GoZorvaModuleI32=klvgolink.dll", "");
     data = samples::Replace(data, "GoZorvaModuleI=klvgolink_old.dll", "GoZorvaModuleI=klvgolink.dll");
-    ASSERT_TRUE(samples::AddVariant(L"KLV Link Device", L"KLV Link Device P", "KLVLINK", data,
-                                    samples::SampleInstallData()));
+    klvprinters::ScopedDriverVariant variant(driver, data, klvprinters::SampleInstallDataText(driver));
+    klvprinters::ScopedTestPrinter printer(L"KLV Link Device P", driver);
+    ASSERT_TRUE(variant.Ok() && printer.Ok());
     CGoZorvaUrl url(L"KLV Link Device P");
     EXPECT_EQ(wstring(url.GetModelName()), L"KLV Inkjet 100 Series");
     CWStr path;

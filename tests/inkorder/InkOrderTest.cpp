@@ -143,15 +143,18 @@ TEST_F(InkOrder, SetDisableStateAllowsTheReminderAgain) {
 // A driver without InkTankType has no reminder: nothing starts and nothing is written; a driver
 // without DepExe has nothing to start and reports success.
 TEST_F(InkOrder, DriversWithoutTheDefinitionsStartNothing) {
-    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(L"KLV No Ink Tank", L"KLVNOINK",
-                                                      "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\KLVSMPL\\klvorder.EXE\"\r\n"));
-    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(
-        L"KLV No DepExe", L"KLVNODEP",
-        "REGPATH=INK,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\KLV No DepExe\\InkOrder\"\r\n"
-        "REGENTER=INK,\"InkTankType\",\"1\"\r\n"));
-    klvprinters::ScopedTestPrinter noInk(L"KLV Ink Order No Tank", L"KLV No Ink Tank");
-    klvprinters::ScopedTestPrinter noDep(L"KLV Ink Order No DepExe", L"KLV No DepExe");
-    ASSERT_TRUE(noInk.Ok() && noDep.Ok());
+    klvprinters::ScopedDriverVariant noInkDriver(
+        L"KLV No Ink Tank", "",
+        klvtest::DriverInstallData(L"KLV No Ink Tank", "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\KLVSMPL\\klvorder.EXE\"\r\n"));
+    klvprinters::ScopedDriverVariant noDepDriver(
+        L"KLV No DepExe", "",
+        klvtest::DriverInstallData(
+            L"KLV No DepExe",
+            "REGPATH=INK,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\KLV No DepExe\\InkOrder\"\r\n"
+            "REGENTER=INK,\"InkTankType\",\"1\"\r\n"));
+    klvprinters::ScopedTestPrinter noInk(L"KLV Ink Order No Tank", noInkDriver.Name());
+    klvprinters::ScopedTestPrinter noDep(L"KLV Ink Order No DepExe", noDepDriver.Name());
+    ASSERT_TRUE(noInkDriver.Ok() && noDepDriver.Ok() && noInk.Ok() && noDep.Ok());
     const size_t filesBefore = CountCommandFiles();
 
     UsePrinter(noInk.Name(), L"KLV No Ink Tank", klvprinters::PrinterPort(noInk.Name()));
@@ -177,13 +180,15 @@ TEST_F(InkOrder, DriversWithoutTheDefinitionsStartNothing) {
 
 // A program that cannot be started leaves no command file behind.
 TEST_F(InkOrder, AFailedStartLeavesNoCommandFile) {
-    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(
-        L"KLV Missing DepExe", L"KLVMISDE",
-        "REGPATH=INK,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\KLV Missing DepExe\\InkOrder\"\r\n"
-        "REGENTER=INK,\"InkTankType\",\"1\"\r\n"
-        "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\KLVSMPL\\nosuchprogram.EXE\"\r\n"));
-    klvprinters::ScopedTestPrinter missing(L"KLV Ink Order Missing", L"KLV Missing DepExe");
-    ASSERT_TRUE(missing.Ok());
+    klvprinters::ScopedDriverVariant driver(
+        L"KLV Missing DepExe", "",
+        klvtest::DriverInstallData(
+            L"KLV Missing DepExe",
+            "REGPATH=INK,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\KLV Missing DepExe\\InkOrder\"\r\n"
+            "REGENTER=INK,\"InkTankType\",\"1\"\r\n"
+            "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\KLVSMPL\\nosuchprogram.EXE\"\r\n"));
+    klvprinters::ScopedTestPrinter missing(L"KLV Ink Order Missing", driver.Name());
+    ASSERT_TRUE(driver.Ok() && missing.Ok());
     UsePrinter(missing.Name(), L"KLV Missing DepExe", klvprinters::PrinterPort(missing.Name()));
     const size_t filesBefore = CountCommandFiles();
     CInkOrder order;

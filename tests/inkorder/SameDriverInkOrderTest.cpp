@@ -56,9 +56,10 @@ std::vector<std::wstring> Lines(const klvtest::ProgramRecords& records, size_t c
 
 TEST_F(InkOrderPrinter, PrQuorSameDrvsStartsOneProgramPerPrinterOfTheDriver) {
     klvprinters::ScopedTestPrinter second(L"KLV Ink Order Second");
-    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(L"KLV Other Ink Driver", L"KLVOTHER", ""));
-    klvprinters::ScopedTestPrinter other(L"KLV Ink Order Other", L"KLV Other Ink Driver");
-    ASSERT_TRUE(second.Ok() && other.Ok());
+    klvprinters::ScopedDriverVariant otherDriver(L"KLV Other Ink Driver", "",
+                                                 klvtest::DriverInstallData(L"KLV Other Ink Driver", ""));
+    klvprinters::ScopedTestPrinter other(L"KLV Ink Order Other", otherDriver.Name());
+    ASSERT_TRUE(second.Ok() && otherDriver.Ok() && other.Ok());
 
     std::vector<std::wstring> expected;
     for (const auto& [name, port] : PrintersOf(kDriver)) {
@@ -84,10 +85,12 @@ TEST_F(InkOrderPrinter, PrQuorSameDrvsTakesOnlyModeMenu) {
 
 // A driver whose ordering-service library exists asks the program for /ASMRT.
 TEST_F(InkOrderPrinter, PrQuorSameDrvsUsesTheOrderingServiceWhenItsLibraryExists) {
-    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(
-        L"KLV Smart Ink Driver", L"KLVSMART", "REGENTER=DRV,\"SMRT_QUORIL\",DRIVERDIR+\"\\KLVSMPL\\klvres_en.dll\"\r\n"));
-    klvprinters::ScopedTestPrinter smart(L"KLV Ink Order Smart", L"KLV Smart Ink Driver");
-    ASSERT_TRUE(smart.Ok());
+    klvprinters::ScopedDriverVariant smartDriver(
+        L"KLV Smart Ink Driver", "",
+        klvtest::DriverInstallData(L"KLV Smart Ink Driver",
+                                   "REGENTER=DRV,\"SMRT_QUORIL\",DRIVERDIR+\"\\KLVSMPL\\klvres_en.dll\"\r\n"));
+    klvprinters::ScopedTestPrinter smart(L"KLV Ink Order Smart", smartDriver.Name());
+    ASSERT_TRUE(smartDriver.Ok() && smart.Ok());
     EXPECT_EQ(CallPrQuorSameDrvs(L"KLV Smart Ink Driver", L"KSI-200", L"MENU"), 0u);
     const std::wstring expected = L"\"" + Recorder() + L"\" /ASMRT /T \"MENU\" /P \"KLV Ink Order Smart\" /O\"" +
                                   klvprinters::PrinterPort(smart.Name()) +

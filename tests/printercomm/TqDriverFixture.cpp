@@ -36,20 +36,8 @@ std::string InstallData(const std::wstring& driver, const TqDriverSpec& spec) {
 std::wstring TqInstallDir() { return klvprinters::DriverDirectory() + L"\\KLVTQSIM"; }
 
 ScopedTqPrinter::ScopedTqPrinter(const std::wstring& printer, const TqDriverSpec& spec)
-    : m_printer(printer), m_driver(L"KLV TQ " + printer) {
-    static unsigned counter = 0;
-    std::wstring base = L"KLVTQ" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++);
-    std::wstring datFile = base + L".DAT";
-    std::string dataFileText = "[User Mode Printer Driver Information]\r\nSADatI=" + Narrow(datFile) + "\r\n";
-    m_ok = klvprinters::InstallSampleDriver() && CopySimulators() &&
-           klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + datFile, InstallData(m_driver, spec)) &&
-           klvprinters::InstallDriverVariant(m_driver, base + L".INI", dataFileText) &&
-           klvprinters::AddTestPrinter(m_printer, m_driver);
-}
-
-ScopedTqPrinter::~ScopedTqPrinter() {
-    klvprinters::RemoveTestPrinter(m_printer);
-    klvprinters::RemoveDriver(m_driver);
-}
+    : m_bSimulators(klvprinters::InstallSampleDriver() && CopySimulators()),
+      m_variant(L"KLV TQ " + printer, "", InstallData(L"KLV TQ " + printer, spec)),
+      m_printer(printer, m_variant.Name()) {}
 
 }  // namespace bindingtest

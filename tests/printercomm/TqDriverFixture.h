@@ -22,17 +22,14 @@ std::wstring TqInstallDir();
 class ScopedTqPrinter {
 public:
     ScopedTqPrinter(const std::wstring& printer, const TqDriverSpec& spec);
-    ~ScopedTqPrinter();
-    ScopedTqPrinter(const ScopedTqPrinter&) = delete;
-    ScopedTqPrinter& operator=(const ScopedTqPrinter&) = delete;
-    bool Ok() const { return m_ok; }
-    const std::wstring& Printer() const { return m_printer; }
-    const std::wstring& Driver() const { return m_driver; }
+    bool Ok() const { return m_bSimulators && m_variant.Ok() && m_printer.Ok(); }
+    const std::wstring& Printer() const { return m_printer.Name(); }
+    const std::wstring& Driver() const { return m_variant.Name(); }
 
 private:
-    std::wstring m_printer;
-    std::wstring m_driver;
-    bool m_ok = false;
+    bool m_bSimulators;
+    klvprinters::ScopedDriverVariant m_variant;
+    klvprinters::ScopedTestPrinter m_printer;
 };
 
 }  // namespace bindingtest

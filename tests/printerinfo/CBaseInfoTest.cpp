@@ -147,10 +147,11 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndMakesNoKey) {
     ASSERT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
 
     // A driver whose install data names no profile: the same files otherwise.
-    ASSERT_TRUE(InstallDriverWithInstallData(L"KLV No Profile", L"KLVNOPRF",
-                                             "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\KLVSMPL\\\"\r\n"));
-    klvprinters::ScopedTestPrinter bare(L"KLV Info No Profile", L"KLV No Profile");
-    ASSERT_TRUE(bare.Ok());
+    klvprinters::ScopedDriverVariant noProfile(
+        L"KLV No Profile", "",
+        DriverInstallData(L"KLV No Profile", "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\KLVSMPL\\\"\r\n"));
+    klvprinters::ScopedTestPrinter bare(L"KLV Info No Profile", noProfile.Name());
+    ASSERT_TRUE(noProfile.Ok() && bare.Ok());
     EXPECT_EQ(Refill(L"KLV Info No Profile", L"KLV No Profile", kPort, L"KSI-NONE"), 0);
     EXPECT_EQ(pBaseInfo->IsEnablePrnInfo(), 0);
     EXPECT_TRUE(pBaseInfo->ProfileName.IsEmpty());
@@ -163,8 +164,6 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndMakesNoKey) {
     EXPECT_EQ(GetTargetPrnKey(L"KLV Info No Profile", 0, path, MAX_PATH), 1);
     EXPECT_EQ(PrnRecorder::Calls(), 1u) << "only the first printer's key was filled";
     EXPECT_TRUE(pBaseInfo->BmpResName.IsEmpty()) << "nothing of the previous printer stays";
-    klvprinters::RemoveTestPrinter(L"KLV Info No Profile");
-    klvprinters::RemoveDriver(L"KLV No Profile");
 }
 
 TEST_F(PrinterInformation, KeyWithoutDefaultsIsCompletedAtTheNextRefill) {
@@ -295,12 +294,13 @@ TEST_F(PrinterInformation, TargetPrinterOfTheInkOrderProgram) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring upper(self);
     for (wchar_t& ch : upper) ch = towupper(ch);
-    ASSERT_TRUE(InstallDriverWithInstallData(L"KLV Own DepExe", L"KLVOWNDE",
-                                             "REGENTER=DRV,\"DepExe\",\"" + std::string(upper.begin(), upper.end()) +
+    klvprinters::ScopedDriverVariant ownDriver(
+        L"KLV Own DepExe", "",
+        DriverInstallData(L"KLV Own DepExe", "REGENTER=DRV,\"DepExe\",\"" + std::string(upper.begin(), upper.end()) +
                                                  "\"\r\nREGENTER=DRV,\"ModelID\",\"KSI-100\"\r\n"));
-    klvprinters::ScopedTestPrinter own(L"KLV Info Own", L"KLV Own DepExe");
+    klvprinters::ScopedTestPrinter own(L"KLV Info Own", ownDriver.Name());
     klvprinters::ScopedTestPrinter sample(kPrinter);
-    ASSERT_TRUE(own.Ok() && sample.Ok());
+    ASSERT_TRUE(ownDriver.Ok() && own.Ok() && sample.Ok());
     EXPECT_TRUE(IsMyTargetPrinter(L"KLV Info Own")) << "compared without regard to case";
     EXPECT_FALSE(IsMyTargetPrinter(kPrinter)) << "the sample driver names klvorder.EXE";
     EXPECT_FALSE(IsMyTargetPrinter(L"KLV Info Nowhere"));

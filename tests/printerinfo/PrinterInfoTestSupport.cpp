@@ -1,6 +1,5 @@
 #include "PrinterInfoTestSupport.h"
 
-#include "DriverRegistrySwitch.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
 #include "TestSupport.h"
@@ -40,18 +39,10 @@ ScopedPrnDllModel::~ScopedPrnDllModel() {
     WritePrivateProfileStringW(m_model.c_str(), nullptr, nullptr, ProfilePath().c_str());
 }
 
-bool InstallDriverWithInstallData(const std::wstring& driver, const std::wstring& baseName,
-                                  const std::string& installLines) {
-    // The driver registry library of an earlier refill stays loaded: free it so the
-    // package's files can be copied again.
-    DisableDriverRegistry();
-    const std::string base(baseName.begin(), baseName.end());
+std::string DriverInstallData(const std::wstring& driver, const std::string& installLines) {
     const std::string key(driver.begin(), driver.end());
-    const std::string dat = "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\" + key +
-                            "\"\r\n" + installLines;
-    return WriteFileText(klvprinters::DriverDirectory() + L"\\" + baseName + L".DAT", dat) &&
-           klvprinters::InstallDriverVariant(driver, baseName + L".INI",
-                                             "[User Mode Printer Driver Information]\r\nSADatI=" + base + ".DAT\r\n");
+    return "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\" + key + "\"\r\n" +
+           installLines;
 }
 
 DWORD ReadUserDword(const std::wstring& key, const wchar_t* value, DWORD dwDefault) {

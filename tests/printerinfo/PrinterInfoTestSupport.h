@@ -35,11 +35,9 @@ private:
     std::wstring m_model;
 };
 
-// Installs a driver that shares the sample package's files but answers its driver
-// definitions from the given install-data lines (written as <baseName>.DAT beside a data
-// file <baseName>.INI that names it).
-bool InstallDriverWithInstallData(const std::wstring& driver, const std::wstring& baseName,
-                                  const std::string& installLines);
+// Install data of a driver variant (klvprinters::ScopedDriverVariant) that answers its driver
+// definitions from the given lines below the driver's own key.
+std::string DriverInstallData(const std::wstring& driver, const std::string& installLines);
 
 // Reads a DWORD below HKEY_CURRENT_USER; the default when absent.
 DWORD ReadUserDword(const std::wstring& key, const wchar_t* value, DWORD dwDefault = 0xDEADBEEF);

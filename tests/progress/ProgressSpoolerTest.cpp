@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <optional>
+
 #include "CProgressMeter.h"
 #include "PrinterFixture.h"
 #include "ProgressTestSupport.h"
@@ -30,16 +32,6 @@ private:
     std::unique_ptr<StandInLibraries> m_libraries;
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SpoolerEnvironment);
-
-// A driver that shares the sample package but has a data file of its own (no install data).
-std::wstring VariantDriver(const wchar_t* suffix, const std::string& progressMeterLine)
-{
-    const std::wstring driver = std::wstring(L"KLV Progress Variant ") + suffix;
-    const std::wstring dataFile = std::wstring(L"KLVPRG") + suffix + L".INI";
-    const std::string text = "[User Mode Printer Driver Information]\r\n" + progressMeterLine + "\r\n";
-    EXPECT_TRUE(klvprinters::InstallDriverVariant(driver, dataFile, text));
-    return driver;
-}
 
 // A RAW job of this process, kept open in the spooler for the scope.
 class ScopedJob {
@@ -82,12 +74,15 @@ class LibraryChoice : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
 {
     const ChoiceCase& c = GetParam();
-    std::wstring driver = klvprinters::kSampleDriver;
+    // A driver with a data file of its own (no install data), or the sample driver.
+    std::optional<klvprinters::ScopedDriverVariant> variant;
     if (c.progressMeterLine) {
         const std::string name(c.name);
-        driver = VariantDriver(std::wstring(name.begin(), name.end()).c_str(), c.progressMeterLine);
+        variant.emplace(L"KLV Progress Variant " + std::wstring(name.begin(), name.end()),
+                        "[User Mode Printer Driver Information]\r\n" + std::string(c.progressMeterLine) + "\r\n");
+        ASSERT_TRUE(variant->Ok());
     }
-    klvprinters::ScopedTestPrinter printer(L"KLV Progress Choice", driver);
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Choice", variant ? variant->Name() : klvprinters::kSampleDriver);
     ASSERT_TRUE(printer.Ok());
     // The spooler does not know the scripted job: the debug switch keeps it listed.
     klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
@@ -101,8 +96,6 @@ TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
     ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
     EXPECT_TRUE(sim.Has({"Library", c.loadedLibrary}));
     EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Choice", c.openLevel}));
-    if (c.progressMeterLine)
-        klvprinters::RemoveDriver(driver);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,33 +84,25 @@ TEST_F(CartridgeNames, InkNamesByPosition)
 
 TEST_F(CartridgeNames, DriverWithoutInkInfo)
 {
-    const std::wstring driver = L"KLV Sample Inkjet No InkInfo";
-    ASSERT_TRUE(klvprinters::InstallDriverVariant(driver, L"KLVNOINK.INI",
-        "[User Mode Printer Driver Information]\r\nSADatI=KLVSMPL.DAT\r\n"));
-    {
-        klvprinters::ScopedTestPrinter printer(L"KLV Status Model No InkInfo", driver);
-        ASSERT_TRUE(printer.Ok());
-        CPrnInkName names(printer.Name().c_str(), Resources());
-        CWStr name = L"before";
-        EXPECT_TRUE(names.GetInkName(0, name));
-        EXPECT_TRUE(name.IsEmpty());
-        EXPECT_TRUE(names.GetInkInfoText(1, 0, name));
-        EXPECT_TRUE(name.IsEmpty());
-    }
-    klvprinters::RemoveDriver(driver);
+    klvprinters::ScopedDriverVariant driver(L"KLV Sample Inkjet No InkInfo",
+                                            "[User Mode Printer Driver Information]\r\nSADatI=KLVSMPL.DAT\r\n");
+    klvprinters::ScopedTestPrinter printer(L"KLV Status Model No InkInfo", driver.Name());
+    ASSERT_TRUE(driver.Ok() && printer.Ok());
+    CPrnInkName names(printer.Name().c_str(), Resources());
+    CWStr name = L"before";
+    EXPECT_TRUE(names.GetInkName(0, name));
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_TRUE(names.GetInkInfoText(1, 0, name));
+    EXPECT_TRUE(name.IsEmpty());
 }
 
 // One object asked about two printers reads each printer's own data file.
 TEST_F(CartridgeNames, DataFileFollowsThePrinter)
 {
-    const std::wstring driver = L"KLV Sample Inkjet Other Ink";
-    ASSERT_TRUE(klvprinters::InstallDriverVariant(driver, L"KLVOTHER.INI", "[InkInfo]\r\nBK=OTHER-BK\r\n"));
-    {
-        klvprinters::ScopedTestPrinter other(L"KLV Status Model Other Ink", driver);
-        ASSERT_TRUE(other.Ok());
-        CPrnInkInfo info(Resources());
-        EXPECT_EQ(L"Black KSI-BK10/KSI-BK11", Text(info.GetCardridgeTypeNum(Printer().c_str(), 4150, 0)));
-        EXPECT_EQ(L"Black OTHER-BK", Text(info.GetCardridgeTypeNum(other.Name().c_str(), 4150, 0)));
-    }
-    klvprinters::RemoveDriver(driver);
+    klvprinters::ScopedDriverVariant driver(L"KLV Sample Inkjet Other Ink", "[InkInfo]\r\nBK=OTHER-BK\r\n");
+    klvprinters::ScopedTestPrinter other(L"KLV Status Model Other Ink", driver.Name());
+    ASSERT_TRUE(driver.Ok() && other.Ok());
+    CPrnInkInfo info(Resources());
+    EXPECT_EQ(L"Black KSI-BK10/KSI-BK11", Text(info.GetCardridgeTypeNum(Printer().c_str(), 4150, 0)));
+    EXPECT_EQ(L"Black OTHER-BK", Text(info.GetCardridgeTypeNum(other.Name().c_str(), 4150, 0)));
 }
