@@ -302,9 +302,7 @@ BOOL SetNotifyDefaults(LPCWSTR lpszKeyPath, LPCWSTR lpszModelID, LPCWSTR lpszPro
             continue;
         ++uTaken;
         const WCHAR szValueName[4] = {pszDigits[0], pszDigits[1], pszDigits[2], L'\0'};
-        if (fExisted && RegQueryValueExW(notify.GetHandle(), szValueName, nullptr, nullptr, nullptr, nullptr) ==
-                            ERROR_SUCCESS)
-            continue;
+        if (fExisted && notify.HasValue(szValueName)) continue;
         notify.SetDWORD(szValueName, static_cast<DWORD>(_wtoi(pszDigits + 4)));
     }
     return TRUE;
@@ -369,8 +367,7 @@ int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const
     std::unique_ptr<CRegistryKey> key;
     int iFound = 0;
     if (!OpenTargetKey(lpszPrinterName, lpszPortName, TRUE, KEY_ALL_ACCESS, key, &iFound)) return iFound ? 1 : 2;
-    if (!pReply) dwLength = 0;
-    RegSetValueExW(key->GetHandle(), L"Status", 0, REG_BINARY, pReply, dwLength);
+    key->SetBinary(L"Status", pReply, dwLength);
     key->SetDWORD(L"Channel", dwChannel);
     return 0;
 }
