@@ -21,11 +21,6 @@ std::optional<int> ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
     return _wtoi(text);
 }
 
-// A text value read whole, whatever its length (also where string reads use a fixed hint).
-CWStr ReadWholeString(const CRegistryKey& key, LPCWSTR lpszValue) {
-    return key.GetString(lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ).value_or(CWStr());
-}
-
 }  // namespace
 
 void DelOldIconRegFile(LPCWSTR lpszEntryName) {
