@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CTrayCmdInfo.h"
+#include "DriverRegistrySwitch.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
@@ -146,7 +147,9 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndMakesNoKey) {
     ScopedPrnDllModel model(L"KSI-REC", L"klvprnrec.dll");
     ASSERT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
 
-    // A driver whose install data names no profile: the same files otherwise.
+    // A driver whose install data names no profile: the same files otherwise. The driver
+    // registry library of the refill above is let go first, as a new refill would.
+    DisableDriverRegistry();
     klvprinters::ScopedDriverVariant noProfile(
         L"KLV No Profile", "",
         DriverInstallData(L"KLV No Profile", "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\KLVSMPL\\\"\r\n"));
