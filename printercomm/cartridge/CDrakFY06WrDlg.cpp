@@ -248,7 +248,7 @@ INT_PTR CDrakFY06WrDlg::OnCtlColorStatic(HDC hDC, HWND hCtl) {
     if (!pStyle) return 0;
     SetTextColor(hDC, pStyle->m_crText);
     SetBkColor(hDC, pStyle->m_crBack);
-    return reinterpret_cast<INT_PTR>(pStyle->m_hBackBrush ? pStyle->m_hBackBrush : GetSysColorBrush(COLOR_BTNFACE));
+    return reinterpret_cast<INT_PTR>(pStyle->m_backBrush ? pStyle->m_backBrush.Get() : GetSysColorBrush(COLOR_BTNFACE));
 }
 
 void CDrakFY06WrDlg::EndWith(int iValue) {
