@@ -9,3 +9,4 @@
 
 #define IDB_KLVBMP_INKS       64000
 #include "klvres_ids_statuswindow.h"
+#include "klvres_ids_tray.h"
