@@ -2,6 +2,7 @@
 // and started at logon, and acts on the answer.
 #include <windows.h>
 
+#include "TrayProgramStart.h"
 #include "CEntryIconDlg.h"
 #include "CRegistryKey.h"
 #include "CScopedHandle.h"
@@ -12,10 +13,9 @@
 namespace {
 
 // Yes to the question: the tray program at every logon and now.
-void AcceptTrayIcon() {
-    CTraceLog log(L"AcceptTrayIcon()");
-    // The logon entry and the tray program's start come with the tray program's start-up code.
-    log.Print(L"logon entry and tray start are not available in this build\n");
+void AcceptTrayIcon(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel) {
+    RegStartupEntry(1, lpszPrinter, lpszDriver, lpszPort, lpszModel);
+    StartTrayIconExe(1, lpszPrinter, lpszDriver, lpszPort, lpszModel);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ extern "C" __declspec(dllexport) int WINAPI PrEntryIconDlg(LPCWSTR PrinterName, 
     dlg.SetFrames({501, 500});
     const int iAnswer = dlg.DoModal();
     scope.Log().Print(L"answer %d\n", iAnswer);
-    if (iAnswer == 1) AcceptTrayIcon();
+    if (iAnswer == 1) AcceptTrayIcon(PrinterName, DriverName, PortName, ModelID);
     else key.SetDWORD(L"TrayIconEnable", 0);
     return scope.Exit(0);
 }

@@ -48,18 +48,30 @@ protected:
         return static_cast<int>(code) - 100;
     }
 
-    SessionPrinter printer{L"KLV Api EntryIcon"};
+    // The tray program is the program recorder, so that OK starts no real tray icon.
+    SessionPrinter printer{L"KLV Api EntryIcon", {.trayProgram = R"(DRIVERDIR+"\KLVSMPL\klvtrayrec.EXE")"}};
     KlvCore core;
 };
 
-TEST_F(EntryIconExport, CancelSwitchesTheIconOffAndOkLeavesTheSetting) {
+TEST_F(EntryIconExport, CancelSwitchesTheIconOffAndOkWritesTheLogonEntry) {
+    static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str());
     EXPECT_EQ(0, AskDriven([](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDCANCEL); }));
     EXPECT_EQ(std::optional<DWORD>(0), ReadDword(printer.MonitoringKey(), L"TrayIconEnable"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ, nullptr, nullptr, nullptr));
 
     const DWORD one = 1;
     RegSetKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"TrayIconEnable", REG_DWORD, &one, sizeof one);
     EXPECT_EQ(0, AskDriven([](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDOK); }));
     EXPECT_EQ(std::optional<DWORD>(1), ReadDword(printer.MonitoringKey(), L"TrayIconEnable"));
+    // OK writes the logon entry (the tray program with its command file).
+    wchar_t run[1024] = {};
+    DWORD cb = sizeof run;
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ, nullptr, run, &cb));
+    EXPECT_NE(std::wstring(run).find(L"klvtrayrec.EXE\" /FU \""), std::wstring::npos) << run;
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str());
 }
 
 TEST_F(EntryIconExport, AnotherProcessIsRefusedAtOnceWhileTheQuestionIsOpen) {

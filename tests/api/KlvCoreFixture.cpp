@@ -30,6 +30,7 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     replace("LocalMonitoringTimer", defs.localTimer);
     replace("NetworkMonitoringTimer", defs.networkTimer);
     replace("DepExe", defs.depExe);
+    replace("Z_KICN", defs.trayProgram);
     return text;
 }
 

@@ -75,6 +75,7 @@ struct DriverDefinitions {
     std::optional<std::string> localTimer{};    // nullopt: the sample's; "": none
     std::optional<std::string> networkTimer{};  // nullopt: the sample's; "": none
     std::optional<std::string> depExe{};        // nullopt: the sample's; "": none
+    std::optional<std::string> trayProgram{};   // Z_KICN; nullopt: the sample's; "": none
     // Data-file keys of the web-link library: nullopt the sample's; "": none.
     std::optional<std::string> webLinkModule32{}, webLinkModule{};
     std::wstring configFile{};  // the driver's configuration library in the driver folder; "": Wine's
@@ -86,19 +87,18 @@ public:
     ~SessionPrinter();
     SessionPrinter(const SessionPrinter&) = delete;
     SessionPrinter& operator=(const SessionPrinter&) = delete;
-    bool Ok() const { return m_bSample && m_variant.Ok() && m_printer.Ok() && !Port().empty(); }
-    const std::wstring& Name() const { return m_printer.Name(); }
-    const std::wstring& Driver() const { return m_variant.Name(); }
-    const std::wstring& Port() const { return m_printer.Port(); }
+    bool Ok() const { return m_ok; }
+    const std::wstring& Name() const { return m_printer; }
+    const std::wstring& Driver() const { return m_driver; }
+    const std::wstring& Port() const { return m_port; }
     // The printer's monitoring key below HKEY_CURRENT_USER; empty when it has none.
     std::wstring MonitoringKey() const;
     // Removes the printer's monitoring key (a new printer has none).
     void DeleteMonitoringKey() const;
 
 private:
-    bool m_bSample;
-    klvprinters::ScopedDriverVariant m_variant;
-    klvprinters::ScopedTestPrinter m_printer;
+    std::wstring m_printer, m_driver, m_port;
+    bool m_ok = false;
 };
 
 // A DWORD value of a key below HKEY_CURRENT_USER; nullopt when absent.

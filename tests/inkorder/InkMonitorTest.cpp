@@ -106,9 +106,10 @@ TEST_F(InkMonitor, VetoesAndMissingNamesStartNothing) {
 // A driver without INKMONITOR_NAME: the start fails, its command file is removed again and the
 // record is not advanced.
 TEST_F(InkMonitor, AFailedStartLeavesNoFileAndNoMark) {
-    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(L"KLV No Ink Monitor", L"KLVNOMON", ""));
-    klvprinters::ScopedTestPrinter printer(L"KLV Ink Monitor Missing", L"KLV No Ink Monitor");
-    ASSERT_TRUE(printer.Ok());
+    klvprinters::ScopedDriverVariant driver(L"KLV No Ink Monitor", "",
+                                            klvtest::DriverInstallData(L"KLV No Ink Monitor", ""));
+    klvprinters::ScopedTestPrinter printer(L"KLV Ink Monitor Missing", driver.Name());
+    ASSERT_TRUE(driver.Ok() && printer.Ok());
     const std::wstring port = klvprinters::PrinterPort(printer.Name());
     UsePrinter(printer.Name(), L"KLV No Ink Monitor", port);
     klvtest::ScopedTestKey record(RecordKey(0));
