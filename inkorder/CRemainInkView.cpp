@@ -9,7 +9,7 @@ CRemainInkView::~CRemainInkView() {
     if (m_bRegistered) UnregisterClassW(kClassName, m_hModule);
 }
 
-BOOL CRemainInkView::RegisterClass() {
+BOOL CRemainInkView::RegisterWindowClass() {
     WNDCLASSW wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = WindowProc;
@@ -17,12 +17,12 @@ BOOL CRemainInkView::RegisterClass() {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kClassName;
-    m_bRegistered = RegisterClassW(&wc) != 0;
+    m_bRegistered = ::RegisterClassW(&wc) != 0;
     return m_bRegistered;
 }
 
 BOOL CRemainInkView::Create(LPCWSTR lpszTitle, DWORD dwStyle, const RECT& rc, HWND hParent, int nId) {
-    if (!RegisterClass()) return FALSE;
+    if (!RegisterWindowClass()) return FALSE;
     m_hWnd = CreateWindowExW(0, kClassName, lpszTitle, dwStyle | WS_CHILD, rc.left, rc.top, rc.right - rc.left,
                              rc.bottom - rc.top, hParent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nId)), m_hModule,
                              nullptr);

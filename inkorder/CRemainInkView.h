@@ -36,7 +36,7 @@ protected:
     RECT m_rcWindow{};
 
 private:
-    BOOL RegisterClass();
+    BOOL RegisterWindowClass();
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     static LRESULT OnCreate(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     static LRESULT OnPaintMessage(HWND hWnd);
