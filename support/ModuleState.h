@@ -31,6 +31,7 @@
 #include "SupportHost.h"
 
 class CDetail;
+class CRemainInkView;
 struct ZvmaSpoolerProbe;
 
 // Holds an object of a higher layer (the binding of the bidirectional library) for the module:
@@ -85,6 +86,8 @@ public:
     CWStr PackagePopupKeyPath;
     // The status window while PrStartView runs it; null otherwise.
     CDetail* CurrentDetail = nullptr;
+    // The ink-order dialog's half-dial graph that paints; null when none does.
+    CRemainInkView* CurrentSectorGraph = nullptr;
     // The status number of the status window's last condition check (0 at load).
     int LastStatusNo = 0;
     // Set while a double-sided printing prompt is shown.
