@@ -1,5 +1,7 @@
 #include "CDetailTqStatus.h"
+#include <optional>
 #include <vector>
+#include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DeviceIdField.h"
 #include "MonitorTargetKey.h"
@@ -95,16 +97,8 @@ int CDetailTqStatus::ReadStoredReply() const {
     LPCWSTR lpszName = ChooseTargetName(m_strPrinterName, m_strPortName, &iPortFlag);
     WCHAR szKey[MAX_PATH] = {};
     if (GetTargetPrnKey(lpszName, iPortFlag, szKey, MAX_PATH) != 0) return -1;
-    DWORD cbStatus = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, szKey, L"Status", RRF_RT_REG_BINARY, nullptr, nullptr, &cbStatus) !=
-            ERROR_SUCCESS ||
-        cbStatus == 0)
-        return -1;
-    std::vector<BYTE> status(cbStatus);
-    if (RegGetValueW(HKEY_CURRENT_USER, szKey, L"Status", RRF_RT_REG_BINARY, nullptr, status.data(), &cbStatus) !=
-        ERROR_SUCCESS)
-        return -1;
-    return 1;
+    const std::optional<std::vector<BYTE>> status = CRegistryKey(HKEY_CURRENT_USER, szKey).GetBinary(L"Status");
+    return status && !status->empty() ? 1 : -1;
 }
 
 int CDetailTqStatus::ReadAndStoreReply() {

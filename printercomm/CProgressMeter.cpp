@@ -2,6 +2,7 @@
 #include "CDatReader.h"
 #include "DriverPaths.h"
 #include "CPrinterHandle.h"
+#include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "PrinterDriverInfo.h"
 #include <vector>
@@ -110,16 +111,8 @@ CWStr CProgressMeter::GetVifPath()
 
 BOOL CProgressMeter::ReadEnableProgress()
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
-        return FALSE;
-    DWORD dwValue = 0;
-    DWORD dwType = 0;
-    DWORD cbValue = sizeof(dwValue);
-    const LONG lResult =
-        RegQueryValueExW(hKey, L"EnableProgress", nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
-    RegCloseKey(hKey);
-    return lResult == ERROR_SUCCESS && dwType == REG_DWORD && cbValue == sizeof(dwValue) && dwValue ? TRUE : FALSE;
+    CRegistryKey key(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", FALSE, KEY_QUERY_VALUE);
+    return key.GetDWORD(L"EnableProgress").value_or(0) != 0 ? TRUE : FALSE;
 }
 
 BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam)

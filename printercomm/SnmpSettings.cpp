@@ -1,22 +1,23 @@
 #include "SnmpSettings.h"
 
+#include "CRegistryKey.h"
+
 namespace {
 
 const wchar_t kSettingsKey[] = L"Software\\Zorva\\KLV3\\SNMP";
 
+// A text longer than the community's limit (and its NUL and one more) is not read.
 bool ReadString(const wchar_t* name, std::wstring& value) {
-    wchar_t buffer[SnmpSettings::kMaxCommunity + 2] = {};
-    DWORD cb = sizeof buffer;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, buffer, &cb) != ERROR_SUCCESS)
-        return false;
-    value = buffer;
+    const std::optional<CWStr> text = CRegistryKey(HKEY_LOCAL_MACHINE, kSettingsKey).GetString(name);
+    if (!text || text->GetLength() > SnmpSettings::kMaxCommunity + 1) return false;
+    value = static_cast<LPCWSTR>(*text);
     return true;
 }
 
 bool ReadDword(const wchar_t* name, DWORD& value) {
-    DWORD cb = sizeof value;
-    return RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value, &cb) ==
-           ERROR_SUCCESS;
+    const std::optional<DWORD> number = CRegistryKey(HKEY_LOCAL_MACHINE, kSettingsKey).GetDWORD(name);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 }  // namespace

@@ -81,15 +81,16 @@ INT_PTR CBaseDlg::DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         pDlg->m_hWnd = hWnd;
         pDlg->AttachControls(hWnd);
         SetWindowLongPtrW(hWnd, DWLP_USER, reinterpret_cast<LONG_PTR>(pDlg));
-        pDlg->m_hFixedFont = FixDialogFont(hWnd);
-        if (pDlg->m_hFixedFont) EnumChildWindows(hWnd, SetChildFontProc, reinterpret_cast<LPARAM>(pDlg->m_hFixedFont));
+        pDlg->m_fixedFont.Reset(FixDialogFont(hWnd));
+        if (pDlg->m_fixedFont.Get()) {
+            EnumChildWindows(hWnd, SetChildFontProc, reinterpret_cast<LPARAM>(pDlg->m_fixedFont.Get()));
+        }
         CentreOnScreen(hWnd, uPosFlags);
     } else {
         pDlg = reinterpret_cast<CBaseDlg*>(GetWindowLongPtrW(hWnd, DWLP_USER));
         if (uMsg == WM_DESTROY) {
             if (!pDlg) return 0;
-            if (pDlg->m_hFixedFont) DeleteObject(pDlg->m_hFixedFont);
-            pDlg->m_hFixedFont = nullptr;
+            pDlg->m_fixedFont.Reset();
         } else if (!pDlg) {
             return -1;  // before WM_INITDIALOG
         }

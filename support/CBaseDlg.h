@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "GdiObjects.h"
+
 class CBaseDlg {
 public:
     virtual ~CBaseDlg() = default;
@@ -41,7 +43,7 @@ protected:
     HINSTANCE m_hModule = nullptr;   // module of the template; 0 = the current resource module
     HWND m_hParent = nullptr;        // owner window
     WORD m_wTemplateId = 0;          // 0: no dialog can be run
-    HFONT m_hFixedFont = nullptr;    // made by FixDialogFont; deleted on WM_DESTROY
+    CFont m_fixedFont;               // made by FixDialogFont; deleted on WM_DESTROY
 
 private:
     bool ResolveModule();

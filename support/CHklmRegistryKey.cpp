@@ -10,36 +10,23 @@ LONG RedirectedQuery(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lp
     return DriverRegQueryValue(hKey, lpszValueName, lpData, lpcbData);
 }
 
-}  // namespace
+void RedirectedClose(HKEY hKey) { DriverRegCloseKey(hKey); }
 
-CHklmRegistryKey::CHklmRegistryKey(HKEY, LPCWSTR lpszSubKey, BOOL, REGSAM samAccess) {
+constexpr CRegistryAccess kRedirectedAccess{RedirectedQuery, RedirectedClose};
+
+// Opens the key the way the redirection says; the key object then reads and closes it that way.
+CRegistryKey OpenLocalMachineKey(LPCWSTR lpszSubKey, REGSAM samAccess) {
     if (samAccess == 0 || IsTrayProgramHost()) samAccess = KEY_READ;
     HKEY hKey = nullptr;
-    m_bRedirected = IsDriverRegistryEnabled();
-    LONG status = m_bRedirected ? DriverRegOpenKey(lpszSubKey, samAccess, &hKey)
-                                            : RegOpenKeyExW(HKEY_LOCAL_MACHINE, lpszSubKey, 0, samAccess, &hKey);
-    m_bOpen = status == ERROR_SUCCESS;
-    m_hKey = m_bOpen ? hKey : nullptr;
-    m_samAccess = samAccess;
-}
-
-CHklmRegistryKey::~CHklmRegistryKey() { Close(); }
-
-void CHklmRegistryKey::Close() {
-    if (m_hKey) {
-        if (m_bRedirected) DriverRegCloseKey(m_hKey);
-        else RegCloseKey(m_hKey);
+    if (IsDriverRegistryEnabled()) {
+        if (DriverRegOpenKey(lpszSubKey, samAccess, &hKey) != ERROR_SUCCESS) hKey = nullptr;
+        return CRegistryKey(hKey, samAccess, kRedirectedAccess);
     }
-    Forget();
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, lpszSubKey, 0, samAccess, &hKey) != ERROR_SUCCESS) hKey = nullptr;
+    return CRegistryKey(hKey, samAccess, CRegistryKey::SystemAccess());
 }
 
-CWStr CHklmRegistryKey::QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault, DWORD cbHint) const {
-    if (!m_bRedirected) return CRegistryKey::QueryString(lpszValueName, lpszDefault, cbHint);
-    return QueryStringWith(RedirectedQuery, lpszValueName, lpszDefault, cbHint);
-}
+}  // namespace
 
-DWORD CHklmRegistryKey::QueryDWORD(LPCWSTR lpszValueName) const {
-    if (!m_bRedirected) return CRegistryKey::QueryDWORD(lpszValueName, 0);
-    DWORD value = 0;
-    return QueryDWORDWith(RedirectedQuery, lpszValueName, &value) ? value : 0;
-}
+CHklmRegistryKey::CHklmRegistryKey(HKEY, LPCWSTR lpszSubKey, BOOL, REGSAM samAccess)
+    : m_key(OpenLocalMachineKey(lpszSubKey, samAccess)) {}

@@ -7,19 +7,23 @@
 
 #include "CRegistryKey.h"
 
-class CHklmRegistryKey : public CRegistryKey {
+class CHklmRegistryKey {
 public:
     // The root and create arguments are ignored (the root is always HKEY_LOCAL_MACHINE);
     // access 0 means KEY_READ. The tray program always opens with KEY_READ.
     CHklmRegistryKey(HKEY hRoot, LPCWSTR lpszSubKey, BOOL bCreate = FALSE, REGSAM samAccess = 0);
     explicit CHklmRegistryKey(LPCWSTR lpszSubKey) : CHklmRegistryKey(HKEY_LOCAL_MACHINE, lpszSubKey) {}
-    ~CHklmRegistryKey() override;
 
-    void Close();
-    CWStr QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault = L"", DWORD cbHint = 0) const;
+    BOOL IsOpen() const { return m_key.IsOpen(); }
+    HKEY GetHandle() const { return m_key.GetHandle(); }
+    REGSAM GetAccess() const { return m_key.GetAccess(); }
+    void Close() { m_key.Close(); }
+    CWStr QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault = L"", DWORD cbHint = 0) const {
+        return m_key.QueryString(lpszValueName, lpszDefault, cbHint);
+    }
     // The first 4 bytes of the value; 0 when the key is not open or the value cannot be read.
-    DWORD QueryDWORD(LPCWSTR lpszValueName) const;
+    DWORD QueryDWORD(LPCWSTR lpszValueName) const { return m_key.QueryDWORD(lpszValueName, 0); }
 
 private:
-    BOOL m_bRedirected = FALSE;
+    CRegistryKey m_key;
 };

@@ -2,11 +2,13 @@
 #pragma once
 #include <windows.h>
 
+#include "GdiObjects.h"
+
 class CLabelFont {
 public:
     CLabelFont() = default;
     CLabelFont(HWND hWnd, BOOL bHeavy) : m_hWnd(hWnd), m_bHeavy(bHeavy) {}
-    virtual ~CLabelFont();
+    virtual ~CLabelFont() = default;
     CLabelFont(const CLabelFont&) = delete;
     CLabelFont& operator=(const CLabelFont&) = delete;
 
@@ -14,11 +16,11 @@ public:
     BOOL Apply();
 
     HWND m_hWnd = nullptr;
-    HFONT m_hFont = nullptr;
+    CFont m_font;
     BOOL m_bHeavy = FALSE;
 };
 
-// The font of the labels and owner-drawn buttons: makes hFont once (iPoints on the device context
-// of hDcWindow, or at 96 dpi without one; proof quality, swiss pitch) and sets it on hWnd without
-// redrawing. FALSE when there is no window.
-BOOL ApplyLabelFont(HWND hWnd, HWND hDcWindow, HFONT& hFont, int iPoints, int iWeight, BOOL bItalic, LPCWSTR lpszFace);
+// The font of the labels and owner-drawn buttons: makes the font once (iPoints on the device
+// context of hDcWindow, or at 96 dpi without one; proof quality, swiss pitch) and sets it on hWnd
+// without redrawing. FALSE when there is no window.
+BOOL ApplyLabelFont(HWND hWnd, HWND hDcWindow, CFont& font, int iPoints, int iWeight, BOOL bItalic, LPCWSTR lpszFace);

@@ -49,8 +49,7 @@ public:
     template <typename T>
     CProcBinding(LPCSTR lpszName, T& slot) : m_lpszName(lpszName), m_pSlot(&slot), m_pfnSet(&Set<T>) {}
     template <typename T>
-    CProcBinding(WORD wOrdinal, T& slot)
-        : m_lpszName(MAKEINTRESOURCEA(wOrdinal)), m_pSlot(&slot), m_pfnSet(&Set<T>) {}
+    CProcBinding(WORD wOrdinal, T& slot) : m_lpszName(MAKEINTRESOURCEA(wOrdinal)), m_pSlot(&slot), m_pfnSet(&Set<T>) {}
 
     // Binds the slot; FALSE when the library lacks the procedure (the slot is then null).
     BOOL Bind(HMODULE hModule) const;

@@ -4,18 +4,13 @@
 #include "GdiObjects.h"
 #include "SubclassControl.h"
 
-COwnerDrawButton::~COwnerDrawButton() {
-    if (m_hFaceBrush) DeleteObject(m_hFaceBrush);
-    if (m_hFont) DeleteObject(m_hFont);
-}
-
 void COwnerDrawButton::Attach(HWND hControl) {
     if (hControl) m_hWnd = hControl;
     if (m_hWnd) m_pfnPrevProc = SubclassControl(m_hWnd, this, WndProc);
 }
 
 BOOL COwnerDrawButton::ApplyFont() {
-    return ApplyLabelFont(m_hWnd, m_hWnd, m_hFont, m_iPointSize, m_iWeight, FALSE, m_strFaceName);
+    return ApplyLabelFont(m_hWnd, m_hWnd, m_font, m_iPointSize, m_iWeight, FALSE, m_strFaceName);
 }
 
 namespace {
@@ -32,8 +27,8 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* pItem) {
     CBrush brDark(CreateSolidBrush(GetSysColor(COLOR_3DDKSHADOW)));
     CBrush brShadow(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
     CBrush brOwnFace;
-    if (!m_hFaceBrush) brOwnFace.Reset(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-    HBRUSH hFace = m_hFaceBrush ? m_hFaceBrush : brOwnFace.Get();
+    if (!m_faceBrush.Get()) brOwnFace.Reset(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+    HBRUSH hFace = m_faceBrush.Get() ? m_faceBrush.Get() : brOwnFace.Get();
     CPen penDark(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW)));
     const int iBkMode = SetBkMode(hdc, TRANSPARENT);
 
@@ -76,7 +71,7 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* pItem) {
         if (!m_strText.IsEmpty()) {
             RECT rcText{R.left + m_iIconLeft + m_iIconWidth, R.top, R.right - m_iIconLeft, R.bottom};
             if (bPushed) OffsetRect(&rcText, 2, 2);
-            CSelectObject selFont(hdc, m_hFont);
+            CSelectObject selFont(hdc, m_font.Get());
             DrawTextW(hdc, m_strText, -1, &rcText, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         }
         if (bFocused) DrawFocusRect(hdc, &rcFocus);

@@ -4,11 +4,12 @@
 #include <windows.h>
 
 #include "CWStr.h"
+#include "GdiObjects.h"
 
 class COwnerDrawButton {
 public:
     COwnerDrawButton() = default;
-    virtual ~COwnerDrawButton();
+    virtual ~COwnerDrawButton() = default;
     COwnerDrawButton(const COwnerDrawButton&) = delete;
     COwnerDrawButton& operator=(const COwnerDrawButton&) = delete;
 
@@ -25,8 +26,8 @@ public:
     int m_iIconWidth = 0;
     HICON m_hIcon = nullptr;  // set by the owner
     CWStr m_strText;
-    HBRUSH m_hFaceBrush = nullptr;  // 0: button face
-    HFONT m_hFont = nullptr;
+    CBrush m_faceBrush;  // none: button face
+    CFont m_font;
     int m_iWeight = 0;
     int m_iPointSize = 9;
     CWStr m_strFaceName = L"MS Sans Serif";

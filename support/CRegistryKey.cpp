@@ -16,7 +16,16 @@ LONG SystemQuery(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbDa
     return RegQueryValueExW(hKey, lpszValueName, nullptr, nullptr, lpData, lpcbData);
 }
 
+void SystemClose(HKEY hKey) { RegCloseKey(hKey); }
+
+constexpr CRegistryAccess kSystemAccess{SystemQuery, SystemClose};
+
 }  // namespace
+
+const CRegistryAccess& CRegistryKey::SystemAccess() { return kSystemAccess; }
+
+CRegistryKey::CRegistryKey(HKEY hOpenKey, REGSAM samAccess, const CRegistryAccess& access)
+    : m_hKey(hOpenKey), m_bOpen(hOpenKey != nullptr), m_samAccess(samAccess), m_pAccess(&access) {}
 
 CRegistryKey::CRegistryKey(HKEY hRoot, LPCWSTR lpszSubKey, BOOL bCreate, REGSAM samAccess) {
     if (samAccess == 0) samAccess = bCreate ? KEY_ALL_ACCESS : KEY_READ;
@@ -29,9 +38,10 @@ CRegistryKey::CRegistryKey(HKEY hRoot, LPCWSTR lpszSubKey, BOOL bCreate, REGSAM 
     m_samAccess = samAccess;
 }
 
-CRegistryKey::~CRegistryKey() {
-    if (m_hKey) RegCloseKey(m_hKey);
-    Forget();
+void CRegistryKey::Close() {
+    if (m_hKey) m_pAccess->pfnClose(m_hKey);
+    m_hKey = nullptr;
+    m_bOpen = FALSE;
 }
 
 BOOL CRegistryKey::Create(HKEY hRoot, LPCWSTR lpszSubKey, REGSAM samAccess) {
@@ -44,8 +54,8 @@ BOOL CRegistryKey::Create(HKEY hRoot, LPCWSTR lpszSubKey, REGSAM samAccess) {
 }
 
 BOOL CRegistryKey::OpenHklm32(LPCWSTR lpszSubKey) {
-    if (m_hKey) RegCloseKey(m_hKey);
-    Forget();
+    Close();
+    m_pAccess = &kSystemAccess;
     m_samAccess = KEY_READ | KEY_WOW64_32KEY;
     m_bOpen = RegOpenKeyExW(HKEY_LOCAL_MACHINE, lpszSubKey, 0, m_samAccess, &m_hKey) == ERROR_SUCCESS;
     if (!m_bOpen) m_hKey = nullptr;
@@ -86,8 +96,8 @@ BOOL CRegistryKey::DeleteKey(LPCWSTR lpszSubKey) {
     return RegDeleteKeyW(m_hKey, lpszSubKey) == ERROR_SUCCESS;
 }
 
-CWStr CRegistryKey::QueryStringWith(QueryFunction query, LPCWSTR lpszValueName, LPCWSTR lpszDefault,
-                                    DWORD cbHint) const {
+CWStr CRegistryKey::QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault, DWORD cbHint) const {
+    const auto query = m_pAccess->pfnQuery;
     CWStr result(lpszDefault);
     if (!m_bOpen) return result;
     if (IsTrayProgramHost()) cbHint = kTrayStringHint;
@@ -104,8 +114,9 @@ CWStr CRegistryKey::QueryStringWith(QueryFunction query, LPCWSTR lpszValueName, 
     return result;
 }
 
-BOOL CRegistryKey::QueryDWORDWith(QueryFunction query, LPCWSTR lpszValueName, DWORD* pdwValue) const {
-    if (!m_bOpen) return FALSE;
+DWORD CRegistryKey::QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const {
+    if (!m_bOpen) return dwDefault;
+    const auto query = m_pAccess->pfnQuery;
     DWORD value = 0;
     DWORD cbData = sizeof value;
     LONG status = query(m_hKey, lpszValueName, reinterpret_cast<LPBYTE>(&value), &cbData);
@@ -114,13 +125,7 @@ BOOL CRegistryKey::QueryDWORDWith(QueryFunction query, LPCWSTR lpszValueName, DW
         status = query(m_hKey, lpszValueName, whole.data(), &cbData);
         if (status == ERROR_SUCCESS && cbData >= sizeof value) CopyMemory(&value, whole.data(), sizeof value);
     }
-    if (status != ERROR_SUCCESS) return FALSE;
-    *pdwValue = value;
-    return TRUE;
-}
-
-CWStr CRegistryKey::QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault, DWORD cbHint) const {
-    return QueryStringWith(SystemQuery, lpszValueName, lpszDefault, cbHint);
+    return status == ERROR_SUCCESS ? value : dwDefault;
 }
 
 BOOL CRegistryKey::SetString(LPCWSTR lpszValueName, LPCWSTR lpszText) {
@@ -131,15 +136,58 @@ BOOL CRegistryKey::SetString(LPCWSTR lpszValueName, LPCWSTR lpszText) {
            ERROR_SUCCESS;
 }
 
-DWORD CRegistryKey::QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const {
-    DWORD value = 0;
-    return QueryDWORDWith(SystemQuery, lpszValueName, &value) ? value : dwDefault;
-}
-
 BOOL CRegistryKey::SetDWORD(LPCWSTR lpszValueName, DWORD dwValue) {
     if (!m_bOpen) return FALSE;
     return RegSetValueExW(m_hKey, lpszValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
                           sizeof dwValue) == ERROR_SUCCESS;
+}
+
+BOOL CRegistryKey::SetBinary(LPCWSTR lpszValueName, const BYTE* pData, DWORD cbData) {
+    if (!m_bOpen) return FALSE;
+    return RegSetValueExW(m_hKey, lpszValueName, 0, REG_BINARY, pData, pData ? cbData : 0) == ERROR_SUCCESS;
+}
+
+std::optional<DWORD> CRegistryKey::GetDWORD(LPCWSTR lpszValueName) const {
+    DWORD value = 0, cbValue = sizeof value;
+    if (!m_bOpen ||
+        RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_DWORD, nullptr, &value, &cbValue) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<CWStr> CRegistryKey::GetString(LPCWSTR lpszValueName, DWORD dwTypes) const {
+    dwTypes |= RRF_NOEXPAND;
+    DWORD cbData = 0;
+    if (!m_bOpen || RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
+        cbData > kMaxValueBytes) {
+        return std::nullopt;
+    }
+    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
+    if (RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, buffer.data(), &cbData) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return CWStr(buffer.data());
+}
+
+std::optional<std::vector<BYTE>> CRegistryKey::GetBinary(LPCWSTR lpszValueName) const {
+    DWORD cbData = 0;
+    if (!m_bOpen ||
+        RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
+        cbData > kMaxValueBytes) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> data(cbData);
+    if (RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr, data.data(), &cbData) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    data.resize(cbData);
+    return data;
+}
+
+BOOL CRegistryKey::HasValue(LPCWSTR lpszValueName) const {
+    return m_bOpen && RegQueryValueExW(m_hKey, lpszValueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 DWORD CRegistryKey::QueryStatusSize() const {

@@ -5,16 +5,28 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "CWStr.h"
+
+// How an open key is read and closed: through the system registry, or through a library that
+// stands in for it (the driver's registry library).
+struct CRegistryAccess {
+    // RegQueryValueExW without reserved and type arguments.
+    LONG (*pfnQuery)(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData);
+    void (*pfnClose)(HKEY hKey);
+};
 
 class CRegistryKey {
 public:
     // access 0 means KEY_ALL_ACCESS when creating, else KEY_READ.
     CRegistryKey(HKEY hRoot, LPCWSTR lpszSubKey, BOOL bCreate = FALSE, REGSAM samAccess = 0);
-    // An empty key object (for CRegistryKey::OpenHklm32 and the local-machine variant).
+    // A key opened elsewhere (null: not open), read and closed through the given access.
+    CRegistryKey(HKEY hOpenKey, REGSAM samAccess, const CRegistryAccess& access);
+    // An empty key object (for CRegistryKey::OpenHklm32).
     CRegistryKey() = default;
-    virtual ~CRegistryKey();
+    ~CRegistryKey() { Close(); }
     CRegistryKey(const CRegistryKey&) = delete;
     CRegistryKey& operator=(const CRegistryKey&) = delete;
 
@@ -23,6 +35,7 @@ public:
     // The 32-bit view of HKEY_LOCAL_MACHINE, read access; returns the open flag.
     BOOL OpenHklm32(LPCWSTR lpszSubKey);
 
+    void Close();
     BOOL IsOpen() const { return m_bOpen; }
     HKEY GetHandle() const { return m_hKey; }
     REGSAM GetAccess() const { return m_samAccess; }
@@ -39,6 +52,15 @@ public:
     DWORD QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const;
     DWORD ReadDWORD(LPCWSTR lpszValueName) const { return QueryDWORD(lpszValueName, 0xFFFFFFFF); }
     BOOL SetDWORD(LPCWSTR lpszValueName, DWORD dwValue);
+    BOOL SetBinary(LPCWSTR lpszValueName, const BYTE* pData, DWORD cbData);
+
+    // Typed reads of the system registry (RegGetValueW with the RRF_RT_* type flags given; texts
+    // are not expanded): nullopt when the key is not open, the value is absent or of another type.
+    std::optional<DWORD> GetDWORD(LPCWSTR lpszValueName) const;
+    std::optional<CWStr> GetString(LPCWSTR lpszValueName, DWORD dwTypes = RRF_RT_REG_SZ) const;
+    std::optional<std::vector<BYTE>> GetBinary(LPCWSTR lpszValueName) const;
+    // TRUE when the key holds the value, of whatever type.
+    BOOL HasValue(LPCWSTR lpszValueName) const;
 
     // Byte size of the value "Status" (0 when absent).
     DWORD QueryStatusSize() const;
@@ -46,18 +68,12 @@ public:
     // value is absent or empty.
     std::unique_ptr<BYTE[]> QueryStatus() const;
 
-protected:
-    // The reading steps shared by both key classes, through a query function of the shape of
-    // RegQueryValueExW without reserved and type arguments.
-    using QueryFunction = LONG (*)(HKEY, LPCWSTR, LPBYTE, LPDWORD);
-    CWStr QueryStringWith(QueryFunction query, LPCWSTR lpszValueName, LPCWSTR lpszDefault, DWORD cbHint) const;
-    BOOL QueryDWORDWith(QueryFunction query, LPCWSTR lpszValueName, DWORD* pdwValue) const;
-    void Forget() {
-        m_hKey = nullptr;
-        m_bOpen = FALSE;
-    }
+    // The system registry's access.
+    static const CRegistryAccess& SystemAccess();
 
+private:
     HKEY m_hKey = nullptr;
     BOOL m_bOpen = FALSE;
     REGSAM m_samAccess = 0;
+    const CRegistryAccess* m_pAccess = &SystemAccess();
 };

@@ -5,18 +5,12 @@
 CTextStyle::CTextStyle()
     : m_crText(GetSysColor(COLOR_BTNTEXT)), m_crBack(GetSysColor(COLOR_BTNFACE)), m_strFaceName(L"MS Sans Serif") {}
 
-CTextStyle::~CTextStyle() {
-    if (m_hFont) DeleteObject(m_hFont);
-    if (m_hBackBrush) DeleteObject(m_hBackBrush);
-}
-
 BOOL CTextStyle::ApplyFont() {
-    return ApplyLabelFont(m_hWnd, m_hWnd ? GetParent(m_hWnd) : nullptr, m_hFont, m_iPointSize, m_iWeight,
+    return ApplyLabelFont(m_hWnd, m_hWnd ? GetParent(m_hWnd) : nullptr, m_font, m_iPointSize, m_iWeight,
                           m_bItalic ? TRUE : FALSE, m_strFaceName);
 }
 
 void CTextStyle::SetBackColor(BYTE red, BYTE green, BYTE blue) {
     m_crBack = RGB(red, green, blue);
-    if (m_hBackBrush) DeleteObject(m_hBackBrush);
-    m_hBackBrush = CreateSolidBrush(m_crBack);
+    m_backBrush.Reset(CreateSolidBrush(m_crBack));
 }

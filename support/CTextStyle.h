@@ -4,11 +4,12 @@
 #include <windows.h>
 
 #include "CWStr.h"
+#include "GdiObjects.h"
 
 class CTextStyle {
 public:
     CTextStyle();
-    virtual ~CTextStyle();
+    virtual ~CTextStyle() = default;
     CTextStyle(const CTextStyle&) = delete;
     CTextStyle& operator=(const CTextStyle&) = delete;
 
@@ -18,12 +19,12 @@ public:
     void SetBackColor(BYTE red, BYTE green, BYTE blue);
 
     HWND m_hWnd = nullptr;
-    HFONT m_hFont = nullptr;
+    CFont m_font;
     int m_iWeight = 0;
     int m_iPointSize = 9;
     COLORREF m_crText;
     COLORREF m_crBack;
-    HBRUSH m_hBackBrush = nullptr;
+    CBrush m_backBrush;
     CWStr m_strFaceName;
     int m_bItalic = 0;
 };

@@ -4,14 +4,13 @@
 
 #include <climits>
 
+#include "CRegistryKey.h"
 #include "CScopedHandle.h"
 #include "ModuleState.h"
 
 BOOL CTraceLog::ReadSwitch() {
-    DWORD dwValue = 0, cbValue = sizeof dwValue;
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log", RRF_RT_REG_DWORD, nullptr,
-                                  &dwValue, &cbValue);
-    SetSwitch(status == ERROR_SUCCESS && dwValue != 0);
+    CRegistryKey key(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3");
+    SetSwitch(key.GetDWORD(L"log").value_or(0) != 0);
     return IsSwitchOn();
 }
 

@@ -8,6 +8,7 @@
 #include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "MonitorTargetKey.h"
+#include "ProgramStart.h"
 #include "SupportHost.h"
 #include "TempCommandFile.h"
 
@@ -80,12 +81,7 @@ bool EndsName(wchar_t ch) {
 }
 
 // A value that the uncounted form cannot carry travels counted.
-bool NeedsCountedForm(const CWStr& value) {
-    for (LPCWSTR p = value; *p; ++p) {
-        if (*p == L'"' || *p == L'\n' || *p == L'\r') return true;
-    }
-    return false;
-}
+bool NeedsCountedForm(const CWStr& value) { return !IsQuotableValue(value); }
 
 void EmptyOutputs(LPWSTR lpszName, LPWSTR lpszValue) {
     lpszName[0] = L'\0';

@@ -54,8 +54,7 @@ CWStr ScopeName(const ExportRow& row) { return CWStr(row.lpszName) + L"()"; }
 
 const ExportRow& ExportRowOf(ExportId id) { return kExportTable[static_cast<int>(id) - 1]; }
 
-CExportScope::CExportScope(ExportId id, const ExportNames& names)
-    : m_row(ExportRowOf(id)), m_log(ScopeName(m_row)) {
+CExportScope::CExportScope(ExportId id, const ExportNames& names) : m_row(ExportRowOf(id)), m_log(ScopeName(m_row)) {
     if (m_row.redirection == Redirect::BracketPrinter) {
         m_iRedirection = EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, names.printer);
     } else if (m_row.redirection == Redirect::BracketDriver) {

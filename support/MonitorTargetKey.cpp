@@ -329,9 +329,7 @@ BOOL SetNotifyDefaults(LPCWSTR lpszKeyPath, LPCWSTR lpszModelID, LPCWSTR lpszPro
             continue;
         ++uTaken;
         const WCHAR szValueName[4] = {pszDigits[0], pszDigits[1], pszDigits[2], L'\0'};
-        if (fExisted && RegQueryValueExW(notify.GetHandle(), szValueName, nullptr, nullptr, nullptr, nullptr) ==
-                            ERROR_SUCCESS)
-            continue;
+        if (fExisted && notify.HasValue(szValueName)) continue;
         notify.SetDWORD(szValueName, static_cast<DWORD>(_wtoi(pszDigits + 4)));
     }
     return TRUE;
@@ -387,8 +385,7 @@ int EnumSoundName(HMODULE hModule, int* piIndex, LPWSTR lpszName, int* piSimpleS
 }
 
 void WriteStatusReply(CRegistryKey& key, const BYTE* pReply, DWORD dwLength, DWORD dwChannel) {
-    if (!pReply) dwLength = 0;
-    RegSetValueExW(key.GetHandle(), L"Status", 0, REG_BINARY, pReply, dwLength);
+    key.SetBinary(L"Status", pReply, dwLength);
     key.SetDWORD(L"Channel", dwChannel);
 }
 

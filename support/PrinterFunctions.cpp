@@ -2,19 +2,16 @@
 
 #include <cwchar>
 #include <optional>
-#include <vector>
 
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
-#include "CTrayCmdInfo.h"
 #include "DriverPaths.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
+#include "StartupRunValue.h"
 #include "TempCommandFile.h"
 
 namespace {
-
-constexpr WCHAR kRunKeyPath[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The number of a text value; nullopt when the value is absent or empty.
 std::optional<int> ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
@@ -24,36 +21,15 @@ std::optional<int> ReadNationValue(LPCWSTR lpszKey, LPCWSTR lpszValue) {
     return _wtoi(text);
 }
 
-// A text value read whole, whatever its length (also where string reads use a fixed hint).
-CWStr ReadWholeString(const CRegistryKey& key, LPCWSTR lpszValue) {
-    DWORD cbData = 0;
-    if (!key.IsOpen() ||
-        RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
-                     nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData == 0)
-        return CWStr();
-    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
-    if (RegGetValueW(key.GetHandle(), nullptr, lpszValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
-                     buffer.data(), &cbData) != ERROR_SUCCESS)
-        return CWStr();
-    return CWStr(buffer.data());
-}
-
 }  // namespace
 
 void DelOldIconRegFile(LPCWSTR lpszEntryName) {
     CTraceLog log(L"DelOldIconRegFile()");
-    if (!lpszEntryName || !*lpszEntryName) return;
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, TRUE, KEY_ALL_ACCESS);
-    // The whole value: a logon command line easily exceeds 260 bytes.
-    CWStr entry = ReadWholeString(run, lpszEntryName);
-    if (entry.IsEmpty()) return;
-    CTrayCmdInfo cmd;
-    cmd.SetText(entry);
-    CWStr file = cmd.FindSwitchValue(L"FU");
-    if (file.IsEmpty()) return;
-    log.Print(L"old command file: %s\n", static_cast<LPCWSTR>(file));
-    DeleteTempCommandFile(file);
+    // Only a logon entry of the system's own form names a command file that may go.
+    StartupRunValue value;
+    if (!value.Parse(ReadStartupRunValue(lpszEntryName).c_str())) return;
+    log.Print(L"old command file: %s\n", value.commandFile.c_str());
+    DeleteTempCommandFile(value.commandFile.c_str());
 }
 
 int GetNation() {

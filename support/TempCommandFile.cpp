@@ -1,5 +1,7 @@
 #include "TempCommandFile.h"
 
+#include "CTempFile.h"
+
 namespace {
 
 // Full, long form of a path; empty when it cannot be had.
@@ -31,7 +33,11 @@ BOOL IsTempCommandFile(LPCWSTR lpszPath) {
     if (!lpszPath || !*lpszPath) return FALSE;
     DWORD dwAttr = GetFileAttributesW(lpszPath);
     if (dwAttr == INVALID_FILE_ATTRIBUTES || (dwAttr & FILE_ATTRIBUTE_DIRECTORY)) return FALSE;
+    return IsTempCommandFileName(lpszPath);
+}
 
+BOOL IsTempCommandFileName(LPCWSTR lpszPath) {
+    if (!lpszPath || !*lpszPath) return FALSE;
     std::wstring file = CanonicalPath(lpszPath);
     std::wstring temp = CanonicalPath(GetTempFolderPath().c_str());
     if (file.empty() || temp.empty()) return FALSE;
@@ -47,4 +53,13 @@ BOOL IsTempCommandFile(LPCWSTR lpszPath) {
 BOOL DeleteTempCommandFile(LPCWSTR lpszPath) {
     if (!IsTempCommandFile(lpszPath)) return FALSE;
     return DeleteFileW(lpszPath);
+}
+
+std::wstring CountedSwitch(LPCWSTR lpszName, const std::wstring& value) {
+    return std::wstring(L"/") + lpszName + std::to_wstring(value.size()) + L" \"" + value + L"\"";
+}
+
+BOOL WriteCommandText(CTempFile& file, const std::wstring& text) {
+    DWORD dwWritten = 0;
+    return file.Write(text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), &dwWritten);
 }

@@ -78,7 +78,6 @@ int MonitoringKeyLayout::Arrange(int others) {
     std::vector<std::wstring> subkeys = Subkeys();
     long long last = -1;
     for (const std::wstring& subkey : subkeys) last = std::max(last, IndexOf(subkey));
-    if (_wcsicmp(KeyPath(last).c_str(), printerKey.c_str()) != 0 && !MoveKey(printerKey, KeyPath(last + 1)))
-        return -1;
+    if (_wcsicmp(KeyPath(last).c_str(), printerKey.c_str()) != 0 && !MoveKey(printerKey, KeyPath(last + 1))) return -1;
     return static_cast<int>(Subkeys().size()) - 1;
 }

@@ -3,7 +3,8 @@
 // With KLV_RECORD_DIR set it writes, per start, "<exe name>.<pid>.file" (the raw bytes of the
 // command file named after /FU, when there is one) and then "<exe name>.<pid>.line" (its
 // command line, UTF-16 without mark); a record is complete once its .line file exists. It
-// deletes the command file, as the real programs do.
+// deletes the command file, as the real programs do. A command file named without a folder is
+// looked for in the temporary-files folder, as the tray program finds it.
 // KLV_RECORD_MUTEX names a mutex it creates before recording and holds until the named event
 // KLV_RECORD_RELEASE is set (at most a minute), as the real programs hold theirs while their
 // window is open.
@@ -56,7 +57,14 @@ std::wstring CommandFilePath(const std::wstring& commandLine) {
     if (at == std::wstring::npos) return {};
     size_t start = at + 6;
     size_t end = commandLine.find(L'"', start);
-    return end == std::wstring::npos ? std::wstring() : commandLine.substr(start, end - start);
+    if (end == std::wstring::npos) return {};
+    std::wstring file = commandLine.substr(start, end - start);
+    if (file.find(L'\\') == std::wstring::npos) {
+        wchar_t temp[MAX_PATH] = {};
+        DWORD n = GetTempPathW(MAX_PATH, temp);
+        if (n > 0 && n < MAX_PATH) file = temp + file;
+    }
+    return file;
 }
 
 std::wstring ExeName() {

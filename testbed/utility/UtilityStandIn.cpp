@@ -1,10 +1,15 @@
 // Stand-in of a printer driver's utility library: the troubleshooting entry points that the
-// status model looks for and the status window calls.
+// status model looks for and the status window calls, and the maintenance entry points that
+// the tray menu calls.
 //
 // Scripted through the environment of the process that loads it:
 //   KLV_UTILITY_SUPPORT_<n>  answer of UtIsSupportTypeW for type n (decimal; 0 when unset)
 //   KLV_UTILITY_LOG          file to which every call appends one UTF-8 line
-//                            "<entry point>|<printer>|<driver>|<port>|<model>|<index>"
+//                            "<entry point>|<printer>|<driver>|<port>|<model>|<index>"; the
+//                            maintenance entry points write "<entry point>|<the four texts>|
+//                            thread <id>" when called and "<entry point> returns" at the end
+//   KLV_UTILITY_BLOCK        name of an event the maintenance entry points wait for (at most
+//                            30 s) before they return
 #include <windows.h>
 #include <string>
 
@@ -44,9 +49,45 @@ void LogCall(LPCWSTR lpszEntry, LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR
     CloseHandle(hFile);
 }
 
+// A maintenance entry point: logged with its calling thread, then held until the test's
+// event is set.
+int Maintenance(LPCWSTR lpszEntry, LPCWSTR lpsz1, LPCWSTR lpsz2, LPCWSTR lpsz3, LPCWSTR lpsz4)
+{
+    LogCall(lpszEntry, lpsz1, lpsz2, lpsz3, lpsz4, static_cast<int>(GetCurrentThreadId()));
+    const std::wstring event = Environment(L"KLV_UTILITY_BLOCK");
+    if (!event.empty()) {
+        if (HANDLE hEvent = OpenEventW(SYNCHRONIZE, FALSE, event.c_str())) {
+            WaitForSingleObject(hEvent, 30000);
+            CloseHandle(hEvent);
+        }
+    }
+    LogCall((std::wstring(lpszEntry) + L" returns").c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
+
+int WINAPI UtPrintNozzleTestPatternW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
+{
+    return Maintenance(L"UtPrintNozzleTestPatternW", a, b, c, d);
+}
+
+int WINAPI UtCleanHeadW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
+{
+    return Maintenance(L"UtCleanHeadW", a, b, c, d);
+}
+
+int WINAPI UtAlignGapW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
+{
+    return Maintenance(L"UtAlignGapW", a, b, c, d);
+}
+
+int WINAPI UtAutoCleanHeadW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
+{
+    return Maintenance(L"UtAutoCleanHeadW", a, b, c, d);
+}
 
 int WINAPI UtIsSupportTypeW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType)
 {

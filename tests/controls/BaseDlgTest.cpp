@@ -203,9 +203,9 @@ TEST_F(BaseDlg, LabelFontsNeedAWindowAndUseTheirSettings) {
 
     CLabelFont heavy(hWnd, TRUE);
     ASSERT_TRUE(heavy.Apply());
-    HFONT hFirst = heavy.m_hFont;
+    HFONT hFirst = heavy.m_font.Get();
     ASSERT_TRUE(heavy.Apply());
-    EXPECT_EQ(heavy.m_hFont, hFirst) << "made once";
+    EXPECT_EQ(heavy.m_font.Get(), hFirst) << "made once";
     LOGFONTW lf{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hWnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
     EXPECT_EQ(lf.lfHeight, -MulDiv(10, iDpi, 72));
@@ -225,7 +225,7 @@ TEST_F(BaseDlg, LabelFontsNeedAWindowAndUseTheirSettings) {
     style.SetBackColor(10, 20, 30);
     EXPECT_EQ(style.m_crBack, RGB(10, 20, 30));
     LOGBRUSH lb{};
-    ASSERT_TRUE(GetObjectW(style.m_hBackBrush, sizeof lb, &lb));
+    ASSERT_TRUE(GetObjectW(style.m_backBrush.Get(), sizeof lb, &lb));
     EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
     DestroyWindow(hWnd);
 }

@@ -49,7 +49,7 @@ public:
     // WM_HSCROLL and WM_COMMAND (other than IDOK and IDCANCEL) seen by the dialog.
     std::vector<Notification> Notifications();
     void ClearNotifications();
-    HFONT FixedFont() const { return m_hFixedFont; }
+    HFONT FixedFont() const { return m_fixedFont.Get(); }
 
     std::function<void(HWND)> onInit;              // after the base's WM_INITDIALOG steps
     std::function<BOOL(MSG*)> onPreTranslate;      // the modeless loop's filter

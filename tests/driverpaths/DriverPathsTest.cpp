@@ -89,9 +89,9 @@ TEST(DriverPaths, SampleDriverPaths) {
     EXPECT_EQ(unknownModel.path, L"");
 
     WCHAR out[MAX_PATH];
-    EXPECT_EQ(GetDriverExePath(out, MAX_PATH, L"Z_KRUN", L"KLVSMPL.PRF", kDriver, kModel, kPrinter), 1);
+    EXPECT_EQ(GetDriverExePath(out, MAX_PATH, L"WardelControlDll", L"KLVSMPL.PRF", kDriver, kModel, kPrinter), 1);
     EXPECT_EQ(wstring(out), install + L"\\KLVSMPL.PRF");  // the named program is missing: the default file
-    EXPECT_EQ(GetDriverExePath(out, MAX_PATH, L"Z_KRUN", L"missing.exe", kDriver, kModel, kPrinter), 0);
+    EXPECT_EQ(GetDriverExePath(out, MAX_PATH, L"WardelControlDll", L"missing.exe", kDriver, kModel, kPrinter), 0);
     EXPECT_EQ(wstring(out), L"");
 }
 

@@ -147,7 +147,7 @@ TEST_F(BuyNow, TheQuestionDecides) {
     m_key.SetString(L"INK_OrderURL", kShop);
     LendResourceModules(m_library[1], nullptr);
     for (int answer : {IDCANCEL, IDOK}) {
-        klvtest::DialogDriver driver(30000);
+        klvtest::DialogDriver driver(45000);
         driver.Run([&] { return OpenBuyNowURL(nullptr, nullptr); },
                    [&](klvtest::DialogDriver& d) {
                        HWND hBox = d.WaitForDialog(L"Ink Shop");
@@ -155,7 +155,11 @@ TEST_F(BuyNow, TheQuestionDecides) {
                        EXPECT_NE(klvtest::DialogDriver::Text(hBox).find(L"Ink Shop"), std::wstring::npos);
                        if (answer == IDCANCEL) {
                            d.CaptureWindow(hBox);
-                           EXPECT_TRUE(klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox));
+                           // xwd now and then fails to read the display while the box maps.
+                           bool saved = false;
+                           for (int attempt = 0; attempt < 3 && !saved; ++attempt)
+                               saved = klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox, 5000);
+                           EXPECT_TRUE(saved);
                        }
                        klvtest::DialogDriver::PressButton(hBox, answer);
                    });

@@ -103,4 +103,19 @@ TEST_F(InkMonitor, VetoesAndMissingNamesStartNothing) {
     EXPECT_FALSE(Exec(L"E", 2));
 }
 
+// A driver without INKMONITOR_NAME: the start fails, its command file is removed again and the
+// record is not advanced.
+TEST_F(InkMonitor, AFailedStartLeavesNoFileAndNoMark) {
+    ASSERT_TRUE(klvtest::InstallDriverWithInstallData(L"KLV No Ink Monitor", L"KLVNOMON", ""));
+    klvprinters::ScopedTestPrinter printer(L"KLV Ink Monitor Missing", L"KLV No Ink Monitor");
+    ASSERT_TRUE(printer.Ok());
+    const std::wstring port = klvprinters::PrinterPort(printer.Name());
+    UsePrinter(printer.Name(), L"KLV No Ink Monitor", port);
+    klvtest::ScopedTestKey record(RecordKey(0));
+    const size_t filesBefore = CountCommandFiles();
+    EXPECT_FALSE(m_monitor.InkMonitorExec(printer.Name().c_str(), L"KLV No Ink Monitor", port.c_str(), kModel, L"E", 0));
+    EXPECT_EQ(CountCommandFiles(), filesBefore);
+    EXPECT_EQ(ReadUserDword(RecordKey(0), L"Popup", 0xFFFF), 0xFFFFu);
+}
+
 }  // namespace

@@ -8,3 +8,4 @@
 #define IDS_KLVRES_DRIVER     64002
 
 #define IDB_KLVBMP_INKS       64000
+#include "klvres_ids_tray.h"

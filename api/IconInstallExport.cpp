@@ -1,0 +1,24 @@
+// The export that registers the tray icon for a driver's printers after the driver was
+// installed or changed. One registration runs at a time across processes.
+#include <windows.h>
+
+#include "CScopedHandle.h"
+#include "ExportScope.h"
+#include "IconRegistration.h"
+
+namespace {
+constexpr WCHAR kRegistrationMutex[] = L"KLV3 StartCallingIcon /I";
+}
+
+extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR ModelID) {
+    CExportScope scope(ExportId::PrIconInstall, {.driver = DriverName});
+    // Wait while another process registers; the mutex only marks a registration in progress.
+    while (HANDLE hOther = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kRegistrationMutex)) {
+        CloseHandle(hOther);
+        Sleep(50);
+    }
+    CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));
+    StartCallingIcon(PrinterName, DriverName, ModelID);
+    if (mutex.IsValid()) ReleaseMutex(mutex.Get());
+    return scope.Exit(1);
+}

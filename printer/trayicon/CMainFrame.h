@@ -1,0 +1,114 @@
+// The tray program's one object: the hidden window "KLV3 TrayIcon", the printer's
+// notification-area icon and its popup menu, the timers that end the program when the printer
+// is deleted or its monitoring masked, and the one-per-printer check on the shared map.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "CModuleOwner.h"
+#include "CScopedHandle.h"
+#include "CUtyCall.h"
+#include "CExMenuItem.h"
+#include "TrayDefs.h"
+#include "TrayOwners.h"
+
+class CMainFrame {
+public:
+    explicit CMainFrame(const TrayTimings& timings = {});
+    virtual ~CMainFrame();
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // Registers the window class and creates the hidden window. FALSE when either fails.
+    BOOL Create(HINSTANCE hInstance);
+    // The names from the options; FALSE when one does not fit 260 characters.
+    BOOL SetNames(LPCWSTR lpszModelID, LPCWSTR lpszPrinter, LPCWSTR lpszPort, LPCWSTR lpszDriver);
+    void SetFlags(int fRemove, int fIconInstall) {
+        m_fRemove = fRemove;
+        m_fIconInstall = fIconInstall;
+    }
+
+    // 1 run; 0 end quietly; -1 end and remove the logon entry, command file and icon setting.
+    int StartUp();
+    int DuplicationChk();
+    BOOL LoadRegSet();
+    BOOL LoadResDll(LPCWSTR lpszPath);
+    BOOL AddTrayIcon(DWORD dwIndex, BOOL bAdd);
+    BOOL AddExMenu(HMENU hPopup);
+    int ChkDelPrn();
+    BOOL DisableIconReg();
+    virtual int DestroyWindow();
+
+    // Message handlers (see TrayWndProc).
+    void OnTimer(UINT_PTR uTimer);
+    void OnTrayNotify(LPARAM lMouseMessage);
+    void OnIconChange();
+    void OnDrawItem(const DRAWITEMSTRUCT& dis);
+    void OnMeasureItem(MEASUREITEMSTRUCT& mis);
+    void OnCommand(UINT uId);
+
+    // Launches.
+    void OnPrinterStatus();
+    void OnMonitoringPreferences();
+    BOOL StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences);
+    void OnUniAux(UINT uId);
+    static BOOL StartExe(LPCWSTR lpszCommandLine);
+    // Waits until no utility call of the printer runs.
+    void CheckUtyCall() { m_utyCall.CheckUtyCall(); }
+
+    // Driver definitions of the menu.
+    BOOL GetDepExeName(std::wstring& name) const;
+    BOOL IsInkOrderMenu(UINT uId, const std::wstring& name) const;
+    BOOL GetDriverUpdateExeName(std::wstring& name, std::wstring* pFolder) const;
+    BOOL IsDriverUpdateMenu(UINT uId, const std::wstring& name) const;
+    BOOL IsEnableInkOrder() const;
+
+    HWND Window() const { return m_hWnd; }
+    HMENU PopupMenu() const { return m_hPopup; }
+    DWORD IconChoice() const { return m_dwIconChoice; }
+    HICON ShownIcon() const { return m_nid.hIcon; }
+    HICON Icon(DWORD dwIndex) const { return dwIndex < kTrayIconCount ? m_icons[dwIndex].Get() : nullptr; }
+    const std::wstring& MonitoringKeyPath() const { return m_keyPath; }
+    const CExMenuItem* ExMenuItem(UINT uId) const;
+
+private:
+    // The printer name, or the port name when the printer has none.
+    const std::wstring& TargetName() const { return m_printer.empty() ? m_port : m_printer; }
+    int PortFlag() const { return m_printer.empty() ? 1 : 0; }
+    // The command of an extension item through the driver definitions of "<driver>\Menu".
+    std::wstring MenuCommand(UINT uId) const;
+    std::wstring DriverDefinition(LPCWSTR lpszValue) const;
+    std::wstring DriverDefinitionIn(const std::wstring& key, LPCWSTR lpszValue) const;
+    BOOL RefreshPort();
+    // Starts the launcher for the status window or the preferences; a message when it cannot.
+    void OpenLauncher(BOOL bPreferences);
+    void ShowPopupMenu();
+    void ReleaseTraySlot();
+    BOOL FillMenu();
+    void StartTimers();
+
+    TrayTimings m_timings;
+    std::array<std::wstring, 5> m_captions;
+    std::wstring m_port, m_model, m_printer, m_driver;
+    std::wstring m_keyPath;
+    std::wstring m_resPath, m_szDatPath;
+    HWND m_hWnd = nullptr;
+    CMenuOwner m_menu;      // menu 801; its first submenu is the popup
+    HMENU m_hPopup = nullptr;
+    CScopedHandle m_map;
+    int m_fRemove = 0, m_fIconInstall = 0;
+    NOTIFYICONDATAW m_nid{};
+    bool m_fIconAdded = false;
+    std::array<CIconOwner, kTrayIconCount> m_icons;
+    DWORD m_dwIconChoice = 0;
+    CModuleOwner m_resModule, m_bmpModule;
+    CUtyCall m_utyCall;
+    std::unique_ptr<CExMenuItem[]> m_items;
+    int m_nItems = 0;
+    DWORD m_dwPrinterCheckMs = 0;
+};

@@ -1,0 +1,96 @@
+// The menu's launches: the launcher for the status window and the preferences, and the
+// driver's extension items (utility calls, the driver update, menu programs).
+#include "CMainFrame.h"
+
+#include <string>
+
+#include "CTempFile.h"
+#include "CTraceLog.h"
+#include "DebugLog.h"
+#include "DriverPaths.h"
+#include "MonitorTargetKey.h"
+#include "ProgramStart.h"
+#include "TempCommandFile.h"
+
+namespace {
+
+std::wstring TrimRight(std::wstring text) {
+    while (!text.empty() && iswspace(text.back())) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+void CMainFrame::OnPrinterStatus() { OpenLauncher(FALSE); }
+
+void CMainFrame::OnMonitoringPreferences() { OpenLauncher(TRUE); }
+
+void CMainFrame::OpenLauncher(BOOL bPreferences) {
+    WCHAR szLauncher[MAX_PATH] = {};
+    if (!GetDriverExePath(szLauncher, MAX_PATH, L"Z_KRUN", L"klvlaunch.EXE", m_driver.c_str(), m_model.c_str(),
+                          m_printer.c_str()) ||
+        !StartKLVExe(szLauncher, bPreferences)) {
+        MessageBoxW(m_hWnd, m_captions[bPreferences ? 2 : 1].c_str(), m_captions[0].c_str(), MB_OK);
+    }
+}
+
+BOOL CMainFrame::RefreshPort() {
+    WCHAR szDriver[MAX_PATH], szPort[MAX_PATH];
+    if (m_printer.empty() || !GetPrinterDriverAndPort(m_printer.c_str(), szDriver, szPort) || !szPort[0]) return TRUE;
+    m_port = szPort;
+    return TRUE;
+}
+
+BOOL CMainFrame::StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences) {
+    RefreshPort();
+    const std::wstring text = CountedSwitch(L"P", m_printer) + L"\n" + CountedSwitch(L"O", m_port) + L"\n" +
+                              CountedSwitch(L"M", m_model) + L"\n" + (bPreferences ? L"/E" : L"");
+    CTempFile file;
+    if (!WriteCommandText(file, text)) return FALSE;
+    const std::wstring commandLine = L"\"" + std::wstring(lpszLauncher) + L"\" /FU \"" + file.GetPath() + L"\"";
+    if (StartExe(commandLine.c_str())) return TRUE;
+    file.Delete();
+    return FALSE;
+}
+
+BOOL CMainFrame::StartExe(LPCWSTR lpszCommandLine) {
+    WriteDebugLogPair(L"CMainFrame::StartExe : lpszCmdLine", lpszCommandLine);
+    return Execute(lpszCommandLine);
+}
+
+void CMainFrame::OnUniAux(UINT uId) {
+    const std::wstring command = MenuCommand(uId);
+    WriteDebugLogNumber(L"CMainFrame::OnAux : id", static_cast<int>(uId));
+    WriteDebugLogPair(L"CMainFrame::OnAux : Param", command.c_str());
+    if (command.empty()) return;
+
+    if (CUtyCall::IsUtyCallMenu(m_driver.c_str(), m_printer.c_str(), m_model.c_str(), command.c_str())) {
+        m_utyCall.StartUtyCall(m_printer.c_str(), command.c_str());
+        return;
+    }
+
+    std::wstring updateName, updateFolder;
+    if (GetDriverUpdateExeName(updateName, &updateFolder) && command.find(updateName) != std::wstring::npos) {
+        // The folder replaces the first "%s" as text: the command is never a format.
+        std::wstring line = command;
+        if (const size_t at = line.find(L"%s"); at != std::wstring::npos) line.replace(at, 2, updateFolder);
+        const size_t slash = line.find(L'/');
+        const std::wstring program = TrimRight(line.substr(0, slash));
+        const std::wstring parameters = slash == std::wstring::npos ? std::wstring() : line.substr(slash);
+        ShellExecuteW(nullptr, L"open", program.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
+                      SW_SHOWNORMAL);
+        return;
+    }
+
+    RefreshPort();
+    std::wstring commandLine = command;
+    CTempFile file;
+    if (const size_t blank = command.find(L' '); blank != std::wstring::npos) {
+        const std::wstring text = command.substr(blank + 1) + L"\n" + CountedSwitch(L"P", m_printer) + L"\n" +
+                                  CountedSwitch(L"M", m_model) + L"\n" + CountedSwitch(L"D", m_driver) + L"\n" +
+                                  CountedSwitch(L"O", m_port);
+        if (!WriteCommandText(file, text)) return;
+        commandLine = command.substr(0, blank) + L" /FU \"" + file.GetPath() + L"\"";
+    }
+    StartExe(commandLine.c_str());
+}

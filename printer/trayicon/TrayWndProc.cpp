@@ -1,0 +1,72 @@
+#include "TrayWndProc.h"
+
+#include <iterator>
+
+#include "CMainFrame.h"
+#include "DebugLog.h"
+
+namespace {
+
+using Handler = void (*)(CMainFrame& frame, WPARAM wParam, LPARAM lParam);
+
+struct MessageHandler {
+    UINT uMsg;
+    Handler handler;
+};
+
+void OnDestroy(CMainFrame& frame, WPARAM, LPARAM) {
+    frame.CheckUtyCall();
+    frame.DestroyWindow();
+    PostQuitMessage(0);
+}
+
+void OnClose(CMainFrame&, WPARAM, LPARAM) { WriteDebugLog(L"WM_CLOSE"); }
+
+void OnDrawItem(CMainFrame& frame, WPARAM, LPARAM lParam) {
+    if (lParam) frame.OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+}
+
+void OnMeasureItem(CMainFrame& frame, WPARAM, LPARAM lParam) {
+    if (lParam) frame.OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+}
+
+void OnCommand(CMainFrame& frame, WPARAM wParam, LPARAM) { frame.OnCommand(LOWORD(wParam)); }
+
+void OnTimer(CMainFrame& frame, WPARAM wParam, LPARAM) { frame.OnTimer(wParam); }
+
+void OnTrayNotify(CMainFrame& frame, WPARAM, LPARAM lParam) { frame.OnTrayNotify(lParam); }
+
+void OnIconChange(CMainFrame& frame, WPARAM, LPARAM) { frame.OnIconChange(); }
+
+constexpr MessageHandler kHandlers[] = {
+    {WM_DESTROY, OnDestroy},
+    {WM_CLOSE, OnClose},
+    {WM_DRAWITEM, OnDrawItem},
+    {WM_MEASUREITEM, OnMeasureItem},
+    {WM_COMMAND, OnCommand},
+    {WM_TIMER, OnTimer},
+    {WM_TRAYICON_NOTIFY, OnTrayNotify},
+    {WM_TRAYICON_CHANGE, OnIconChange},
+};
+
+CMainFrame* FrameOf(HWND hWnd) { return reinterpret_cast<CMainFrame*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA)); }
+
+}  // namespace
+
+LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    if (CMainFrame* frame = FrameOf(hWnd)) {
+        for (const MessageHandler& h : kHandlers) {
+            if (h.uMsg == uMsg) {
+                h.handler(*frame, wParam, lParam);
+                break;
+            }
+        }
+        if (uMsg == WM_NCDESTROY) SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+    }
+    // Every message goes on to the default handling after it was handled.
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}

@@ -1,0 +1,176 @@
+// PrIconInstall through klvcore.dll: for the printers of a driver whose ink-ordering program
+// is this host, a monitoring key, a logon entry and a tray start each, and nothing for others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "MonitorTargetKey.h"
+#include "PrinterFixture.h"
+#include "CModuleOwner.h"
+#include "TrayTestSupport.h"
+
+using namespace traytest;
+
+namespace {
+
+constexpr wchar_t kDriver[] = L"KLV Icon Install";
+using PFN_PrIconInstall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR);
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::wstring HostPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::wstring KeyOf(const std::wstring& printer) {
+    wchar_t key[MAX_PATH] = {};
+    return GetTargetPrnKey(printer.c_str(), 0, key, MAX_PATH) == 0 ? key : L"";
+}
+
+void RemoveKeys(const std::wstring& name) {
+    wchar_t key[MAX_PATH];
+    while (GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH) == 0) DeleteRegTree(key);
+}
+
+DWORD Dword(const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0xDEADBEEF, size = sizeof value;
+    RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+int KeysNamed(const std::wstring& name) {
+    int n = 0;
+    HKEY parent;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kZvlTargetPath, 0, KEY_READ, &parent) != ERROR_SUCCESS) return 0;
+    wchar_t sub[MAX_PATH];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = MAX_PATH;
+        if (RegEnumKeyExW(parent, i, sub, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        wchar_t value[MAX_PATH] = {};
+        DWORD size = sizeof value;
+        if (RegGetValueW(parent, sub, L"Name", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS &&
+            lstrcmpiW(value, name.c_str()) == 0)
+            ++n;
+    }
+    RegCloseKey(parent);
+    return n;
+}
+
+class IconInstall : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(klvprinters::InstallSampleDriver());
+        ASSERT_TRUE(InstallTrayDriver(kDriver, L"KLVICON",
+                                      {{"DepExe", "\"" + Narrow(HostPath()) + "\""},
+                                       {"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}}));
+    }
+    void SetUp() override {
+        for (const wchar_t* name : {L"KLV Icon A", L"KLV Icon B", L"KLV Icon Other", L"KLV Icon Gone"}) {
+            RemoveKeys(name);
+            DeleteRunValue(name);
+        }
+    }
+    void TearDown() override {
+        for (const wchar_t* name : {L"KLV Icon A", L"KLV Icon B", L"KLV Icon Other"}) {
+            StartupFileCleanup(name);
+            RemoveKeys(name);
+            DeleteRunValue(name);
+        }
+    }
+    static void StartupFileCleanup(const std::wstring& name) {
+        const std::wstring file = CommandFileOf(RunValue(name));
+        if (!file.empty()) DeleteFileW(file.c_str());
+    }
+
+    klvprinters::ScopedTestPrinter m_a{L"KLV Icon A", kDriver};
+    klvprinters::ScopedTestPrinter m_b{L"KLV Icon B", kDriver};
+    klvprinters::ScopedTestPrinter m_other{L"KLV Icon Other"};
+    klvtest::ScopedTestKey m_inkOrder{L"Software\\Zorva\\KLV Icon Install IO_URL", HKEY_LOCAL_MACHINE};
+    klvtest::ProgramRecords m_records;
+};
+
+}  // namespace
+
+TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
+    ASSERT_TRUE(m_a.Ok() && m_b.Ok() && m_other.Ok());
+    // A stale key of a deleted printer, and printer A's key with other values.
+    klvtest::ScopedTestKey stale(std::wstring(kZvlTargetPath) + L"\\P0000000000000042");
+    stale.SetString(L"Name", L"KLV Icon Gone");
+    const std::wstring keyA = std::wstring(kZvlTargetPath) + L"\\P0000000000000041";
+    RegSetKeyValueW(HKEY_CURRENT_USER, keyA.c_str(), L"Name", REG_SZ, L"KLV Icon A", sizeof L"KLV Icon A");
+    DWORD seven = 7, ninetynine = 99;
+    RegSetKeyValueW(HKEY_CURRENT_USER, keyA.c_str(), L"Setting", REG_DWORD, &seven, sizeof seven);
+    RegSetKeyValueW(HKEY_CURRENT_USER, keyA.c_str(), L"Timer", REG_DWORD, &ninetynine, sizeof ninetynine);
+
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn(L"", kDriver, L""), 1);
+    core.Free();
+
+    // Keys: A's kept and reset, B's new, none for the other driver's printer, the stale one gone.
+    EXPECT_EQ(KeyOf(L"KLV Icon A"), keyA);
+    EXPECT_EQ(KeysNamed(L"KLV Icon A"), 1);
+    EXPECT_EQ(Dword(keyA, L"Setting"), 0u);
+    EXPECT_EQ(Dword(keyA, L"Timer"), 10u);
+    EXPECT_EQ(Dword(keyA, L"TrayIconEnable"), 1u) << "the model's defaults";
+    EXPECT_FALSE(KeyOf(L"KLV Icon B").empty());
+    EXPECT_TRUE(KeyOf(L"KLV Icon Other").empty());
+    EXPECT_TRUE(KeyOf(L"KLV Icon Gone").empty());
+
+    // Logon entries of exactly the two, with their files.
+    const std::wstring program = InstallDir() + L"\\klvtrayrec.EXE";
+    for (const std::wstring printer : {L"KLV Icon A", L"KLV Icon B"}) {
+        SCOPED_TRACE(printer);
+        const std::wstring value = RunValue(printer);
+        const std::wstring file = CommandFileOf(value);
+        EXPECT_EQ(value, L"\"" + program + L"\" /FU \"" + file + L"\" /EF \"HKCU\"");
+        const std::wstring port = klvprinters::PrinterPort(printer);
+        EXPECT_EQ(klvtest::ReadFileBytes(file), Utf16Z(L"/P10 \"" + printer + L"\"\n/O" + std::to_wstring(port.size()) +
+                                                      L" \"" + port + L"\"\n/M \"KSI-100\""));
+    }
+    EXPECT_EQ(RunValue(L"KLV Icon Other"), L"<absent>");
+
+    // Tray starts for exactly the two, in icon-registration mode.
+    m_records.WaitFor(L"klvtrayrec.EXE", 2);
+    Sleep(300);
+    const std::vector<klvtest::ProgramRecord> starts = m_records.Read(L"klvtrayrec.EXE");
+    ASSERT_EQ(starts.size(), 2u);
+    std::vector<std::vector<BYTE>> files;
+    for (const klvtest::ProgramRecord& start : starts) files.push_back(start.commandFile);
+    for (const std::wstring printer : {L"KLV Icon A", L"KLV Icon B"}) {
+        const std::vector<BYTE> expected = Utf16Z(L"/P10 \"" + printer + L"\"\n/M7 \"KSI-100\"\n/I\n");
+        EXPECT_EQ(std::count(files.begin(), files.end(), expected), 1) << "one start for the printer";
+    }
+    for (const klvtest::ProgramRecord& start : starts) {
+        EXPECT_EQ(start.commandLine, L"\"" + program + L"\" /FU \"" + CommandFileOf(start.commandLine) + L"\"");
+    }
+}
+
+TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
+    ASSERT_TRUE(m_a.Ok() && m_b.Ok());
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
+    ASSERT_NE(pfn, nullptr);
+
+    // The printer's name, a comma and its port: only that printer.
+    const std::wstring option = L"KLV Icon B," + klvprinters::PrinterPort(L"KLV Icon B");
+    EXPECT_EQ(pfn(option.c_str(), kDriver, L"KSI-100"), 1);
+    const std::wstring first = CommandFileOf(RunValue(L"KLV Icon B"));
+    EXPECT_TRUE(klvtest::FileExists(first));
+    EXPECT_EQ(RunValue(L"KLV Icon A"), L"<absent>");
+    EXPECT_TRUE(KeyOf(L"KLV Icon A").empty());
+
+    // Registered again: one key still, and the replaced entry's file is gone.
+    EXPECT_EQ(pfn(L"KLV Icon B", kDriver, L"KSI-100"), 1);
+    const std::wstring second = CommandFileOf(RunValue(L"KLV Icon B"));
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(klvtest::FileExists(first));
+    EXPECT_TRUE(klvtest::FileExists(second));
+    EXPECT_EQ(KeysNamed(L"KLV Icon B"), 1);
+    core.Free();
+    EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 2).size(), 2u);
+}

@@ -1,0 +1,97 @@
+#include "TrayTestSupport.h"
+
+#include <sstream>
+
+#include "DriverRegistrySwitch.h"
+#include "PrinterFixture.h"
+
+namespace traytest {
+
+std::wstring InstallDir() { return klvprinters::SampleInstallDir(); }
+
+klvtest::ProgramRecord WaitForStart(const klvtest::ProgramRecords& records, const std::wstring& exeName) {
+    std::vector<klvtest::ProgramRecord> started = records.WaitFor(exeName, 1);
+    return started.empty() ? klvtest::ProgramRecord{} : started.front();
+}
+
+std::vector<BYTE> Utf16(const std::wstring& text) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(text.data());
+    return std::vector<BYTE>(p, p + text.size() * sizeof(wchar_t));
+}
+
+std::vector<BYTE> Utf16Z(const std::wstring& text) {
+    std::vector<BYTE> bytes = Utf16(text);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+namespace {
+constexpr wchar_t kRun[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
+}
+
+std::wstring RunValue(const std::wstring& name) {
+    wchar_t data[2048] = {};
+    DWORD size = sizeof data;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRun, name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<absent>";
+    return data;
+}
+
+void SetRunValue(const std::wstring& name, const std::wstring& data) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kRun, name.c_str(), REG_SZ, data.c_str(),
+                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+void DeleteRunValue(const std::wstring& name) { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRun, name.c_str()); }
+
+namespace {
+
+std::string ReadText(const std::wstring& path) {
+    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+bool InstallTrayDriver(const std::wstring& driver, const std::wstring& baseName,
+                       const std::vector<std::pair<std::string, std::string>>& definitions) {
+    // The registry library of an earlier start stays loaded: free it so the package's files
+    // can be copied again.
+    DisableDriverRegistry();
+    const std::wstring package = klvprinters::PackageDir();
+    std::string dat = ReadText(package + L"\\KLVSMPL.DAT");
+    std::string ini = ReadText(package + L"\\KLVSMPL.INI");
+    if (dat.empty() || ini.empty()) return false;
+    ReplaceAll(dat, "Driver\\KLV Sample Inkjet", "Driver\\" + Narrow(driver));
+    ReplaceAll(ini, "SADatI=KLVSMPL.DAT", "SADatI=" + Narrow(baseName) + ".DAT");
+    std::istringstream lines(dat);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        bool replaced = false;
+        for (const auto& [name, data] : definitions) {
+            if (line.rfind("REGENTER=DRV,\"" + name + "\",", 0) == 0) replaced = true;
+        }
+        if (!replaced) out += line + "\n";
+    }
+    for (const auto& [name, data] : definitions) {
+        if (!data.empty()) out += "REGENTER=DRV,\"" + name + "\"," + data + "\r\n";
+    }
+    return klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + baseName + L".DAT", out) &&
+           klvprinters::InstallDriverVariant(driver, baseName + L".INI", ini);
+}
+
+std::wstring CommandFileOf(const std::wstring& commandLine) {
+    const size_t at = commandLine.find(L"/FU \"");
+    if (at == std::wstring::npos) return {};
+    const size_t end = commandLine.find(L'"', at + 5);
+    return end == std::wstring::npos ? std::wstring() : commandLine.substr(at + 5, end - at - 5);
+}
+
+}  // namespace traytest

@@ -1,0 +1,51 @@
+// Helpers of the tray-program suites: the records of the program stand-ins, a driver whose
+// programs are those stand-ins, the logon entry and the running tray programs.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProgramRecords.h"
+#include "TestSupport.h"
+
+namespace traytest {
+
+// The sample driver's program folder (driver folder + "\KLVSMPL").
+std::wstring InstallDir();
+
+// The record of the program's one start (waited for); empty when it did not start in time.
+klvtest::ProgramRecord WaitForStart(const klvtest::ProgramRecords& records, const std::wstring& exeName);
+
+// UTF-16 LE bytes of a text, without NUL.
+std::vector<BYTE> Utf16(const std::wstring& text);
+// UTF-16 LE bytes of a text and its NUL.
+std::vector<BYTE> Utf16Z(const std::wstring& text);
+
+// The data of the current user's Run value; "<absent>" when missing.
+std::wstring RunValue(const std::wstring& name);
+void SetRunValue(const std::wstring& name, const std::wstring& data);
+void DeleteRunValue(const std::wstring& name);
+
+// Installs a driver that is the sample driver under another name (its install data, data
+// file, registry library and package files), with the given driver definitions replaced: each
+// pair is (value name, new REGENTER data or empty to leave the value out).
+bool InstallTrayDriver(const std::wstring& driver, const std::wstring& baseName,
+                       const std::vector<std::pair<std::string, std::string>>& definitions = {});
+
+// The quoted command-file path after /FU in a command line; empty when none.
+std::wstring CommandFileOf(const std::wstring& commandLine);
+
+// Runs until the condition holds or the time is up; the condition's last answer.
+template <class F>
+bool WaitFor(F condition, DWORD dwTimeoutMs = 15000) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > dwTimeoutMs) return condition();
+        Sleep(20);
+    }
+    return true;
+}
+
+}  // namespace traytest
