@@ -1,5 +1,7 @@
 #include "CDetailTqStatus.h"
+
 #include <optional>
+#include "KernelObjectName.h"
 #include <vector>
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
@@ -18,13 +20,8 @@ BOOL CDetailTqStatus::Initialize(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, 
                                  LPCWSTR lpszMapSuffix) {
     CTraceLog log(L"CDetailTqStatus::Initialize");
     if (m_Thread.IsRunning()) return FALSE;
-    CWStr strMapName = CWStr(L"Z_KSRV_") + (lpszMapSuffix ? lpszMapSuffix : L"");
-    if (strMapName.GetLength() >= MAX_PATH) return FALSE;
-    LPWSTR p = strMapName.GetBuffer(strMapName.GetLength());
-    if (!p) return FALSE;
-    for (; *p; ++p)
-        if (*p == L'\\') *p = L'/';
-    strMapName.ReleaseBuffer();
+    const CWStr strMapName = CWStr(L"Z_KSRV_") + ToMutexName(lpszMapSuffix);
+    if (strMapName.IsEmpty() || strMapName.GetLength() >= MAX_PATH) return FALSE;
     if (lpszPrinterName) m_strPrinterName = lpszPrinterName;
     if (lpszPortName) m_strPortName = lpszPortName;
     if (lpszModelID) m_strModelID = lpszModelID;

@@ -40,6 +40,8 @@ public:
     DWORD EnumChannel(int i) override;
 
     BOOL IsPrinting() const { return m_bPrinting.load(); }
+    // The window sets the indicator for a popup's first status; the next poll sets it again.
+    void SetPrinting(BOOL bPrinting) { m_bPrinting = bPrinting; }
     const CWStr& GetMapName() const { return m_strMapName; }
 
 protected:

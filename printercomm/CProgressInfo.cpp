@@ -17,3 +17,17 @@ int CProgressInfo::GetProgressData(ProgressData* pData) const
     *pData = ProgressData{};
     return 0;
 }
+
+void CProgressInfo::Clear()
+{
+    m_data = ProgressData{};
+    m_bValid = FALSE;
+}
+
+void CProgressInfo::MarkComplete()
+{
+    m_data.dwProgress[0] = 100;
+    m_data.dwProgress[1] = 100;
+    m_data.bTimeValid = TRUE;
+    m_data.dwTime = 0;
+}

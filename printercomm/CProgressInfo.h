@@ -9,6 +9,11 @@ public:
     void SetProgressData(const ProgressData& data);
     // 1 and the copy when it is valid and its job's progress is to be shown; else 0 and zeros.
     int GetProgressData(ProgressData* pData) const;
+    BOOL IsValid() const { return m_bValid; }
+    // The copy becomes invalid and zero-filled.
+    void Clear();
+    // The copy shows its job as complete (progress 100 of 100, no time left).
+    void MarkComplete();
 
 private:
     ProgressData m_data = {};

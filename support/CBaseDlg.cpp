@@ -35,6 +35,17 @@ bool CBaseDlg::ResolveModule() {
     return m_hModule != nullptr;
 }
 
+namespace {
+// Modeless loops running on this thread, the outermost counted first.
+thread_local int t_iModelessDepth = 0;
+}  // namespace
+
+void CBaseDlg::EndModeless(int iCode) {
+    if (m_hWnd) EndDialog(m_hWnd, iCode);
+    m_bQuitPosted = TRUE;
+    PostQuitMessage(iCode);
+}
+
 int CBaseDlg::RunModeless() {
     CTraceLog log(L"CBaseDlg::RunModeless");
     if (!m_wTemplateId || !ResolveModule()) return -1;
@@ -48,6 +59,8 @@ int CBaseDlg::RunModeless() {
         if (bDisabledParent) EnableWindow(m_hParent, TRUE);
         return -1;
     }
+    m_bQuitPosted = FALSE;
+    ++t_iModelessDepth;
     MSG msg{};
     int iResult;
     while ((iResult = GetMessageW(&msg, nullptr, 0, 0)) != 0 && iResult != -1) {
@@ -56,7 +69,13 @@ int CBaseDlg::RunModeless() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    const bool bForeignQuit = iResult == 0 && !m_bQuitPosted && t_iModelessDepth > 1;
+    --t_iModelessDepth;
     DestroyWindow(hDlg);
+    if (bForeignQuit) {
+        log.Print(L"WM_QUIT of an outer loop: passed on\n");
+        PostQuitMessage(static_cast<int>(msg.wParam));
+    }
     // EndDialog enables the owner; a parent that was disabled before the dialog stays disabled.
     if (bHasParent) EnableWindow(m_hParent, bDisabledParent ? TRUE : FALSE);
     const int iCode = iResult == -1 ? -1 : static_cast<int>(msg.wParam);

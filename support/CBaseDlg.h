@@ -22,9 +22,13 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     // Runs modeless: the parent is disabled while the loop runs. Returns the PostQuitMessage
-    // code, or -1 when the dialog cannot start. The dialog ends itself with EndDialog (code)
-    // followed by PostQuitMessage (code).
+    // code, or -1 when the dialog cannot start. The dialog ends itself with EndModeless (code).
+    // A loop nested in another one on the same thread that takes a WM_QUIT its own dialog did
+    // not post (the outer window ended meanwhile) ends too and posts the WM_QUIT again, so that
+    // the outer loop ends as well.
     int RunModeless();
+    // EndDialog (code) and PostQuitMessage (code): ends the modeless loop of this dialog.
+    void EndModeless(int iCode);
     // DialogBoxParamW; -1 when there is no template or no module.
     int RunModal();
 
@@ -44,6 +48,7 @@ protected:
     HWND m_hParent = nullptr;        // owner window
     WORD m_wTemplateId = 0;          // 0: no dialog can be run
     CFont m_fixedFont;               // made by FixDialogFont; deleted on WM_DESTROY
+    BOOL m_bQuitPosted = FALSE;      // EndModeless posted the WM_QUIT of this dialog's loop
 
 private:
     bool ResolveModule();

@@ -1,10 +1,14 @@
 // Stand-in of the printer driver's registry library. It answers reads of local-machine keys
 // from a store of its own: the INI file beside the DLL with the DLL's name and ".ini", whose
 // sections are key paths below HKEY_LOCAL_MACHINE. A value "dword:XXXXXXXX" (hexadecimal) is
-// a REG_DWORD, anything else a REG_SZ. Ordinal 4 opens a key, 11 reads a value, 7 closes;
-// the other ordinals exist only to be bound and answer ERROR_CALL_NOT_IMPLEMENTED.
+// a REG_DWORD, anything else a REG_SZ. A key of the maker's ("Software\Zorva\...") that the
+// store lacks is opened in the real registry (read access), so tests can set the local-machine
+// values a reader expects; other keys stay unknown to the library. Ordinal 4 opens
+// a key, 11 reads a value, 7 closes; the other ordinals exist only to be bound and answer
+// ERROR_CALL_NOT_IMPLEMENTED.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -35,6 +39,17 @@ bool SectionExists(const std::wstring& store, const std::wstring& section) {
     return GetPrivateProfileSectionW(section.c_str(), buf.data(), static_cast<DWORD>(buf.size()), store.c_str()) > 0;
 }
 
+// Keys of the store are this module's heap objects; everything else came from the registry.
+std::vector<StoreKey*>& StoreKeys() {
+    static std::vector<StoreKey*> keys;
+    return keys;
+}
+
+bool IsRegistryKey(HKEY key) {
+    const auto& keys = StoreKeys();
+    return key && std::find(keys.begin(), keys.end(), reinterpret_cast<StoreKey*>(key)) == keys.end();
+}
+
 StoreKey* AsKey(HKEY key) {
     auto* k = reinterpret_cast<StoreKey*>(key);
     return (k && k->magic == kKeyMagic) ? k : nullptr;
@@ -49,14 +64,19 @@ LONG WINAPI DrvInfoOpenKey(HKEY root, LPCWSTR subKey, DWORD, REGSAM, PHKEY resul
     *result = nullptr;
     if (root != HKEY_LOCAL_MACHINE || !subKey || !*subKey) return ERROR_FILE_NOT_FOUND;
     std::wstring store = StorePath();
-    if (store.empty() || !SectionExists(store, subKey)) return ERROR_FILE_NOT_FOUND;
+    if (store.empty() || !SectionExists(store, subKey)) {
+        if (_wcsnicmp(subKey, L"Software\\Zorva\\", 15) != 0) return ERROR_FILE_NOT_FOUND;
+        return RegOpenKeyExW(root, subKey, 0, KEY_READ, result);
+    }
     auto* key = new StoreKey;
     key->section = subKey;
+    StoreKeys().push_back(key);
     *result = reinterpret_cast<HKEY>(key);
     return ERROR_SUCCESS;
 }
 
-LONG WINAPI DrvInfoQueryValue(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+LONG WINAPI DrvInfoQueryValue(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (IsRegistryKey(key)) return RegQueryValueExW(key, name, reserved, type, data, size);
     StoreKey* k = AsKey(key);
     if (!k || !size) return ERROR_INVALID_HANDLE;
     wchar_t text[1024] = {};
@@ -90,9 +110,12 @@ LONG WINAPI DrvInfoQueryValue(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPB
 }
 
 LONG WINAPI DrvInfoCloseKey(HKEY key) {
+    if (IsRegistryKey(key)) return RegCloseKey(key);
     StoreKey* k = AsKey(key);
     if (!k) return ERROR_INVALID_HANDLE;
     k->magic = 0;
+    auto& keys = StoreKeys();
+    keys.erase(std::find(keys.begin(), keys.end(), k));
     delete k;
     return ERROR_SUCCESS;
 }

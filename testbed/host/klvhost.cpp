@@ -3,6 +3,7 @@
 //
 //   klvhost watch PRINTER [POLLS] [INTERVAL_MS]   poll the printer as it is
 //   klvhost demo PRINTER                          play the demo scenario on the simulated printer
+//   klvhost view PRINTER                          the same with the status window (PrStartView)
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "HostPrinter.h"
 #include "ModuleState.h"
 #include "PollReport.h"
+#include "ViewDemo.h"
 
 namespace {
 
@@ -61,6 +63,10 @@ int Run(const std::wstring& command, const std::wstring& printerName, int polls,
         fprintf(stderr, "klvhost: cannot load %s\n", Utf8(printer.libraryPath).c_str());
         return 2;
     }
+    if (command == L"view") {
+        tqsim::ScopedPrinterSimulator sim;
+        return RunViewDemo(printer, sim);
+    }
     const bool demo = command == L"demo";
     std::unique_ptr<tqsim::ScopedPrinterSimulator> sim;
     if (demo) {
@@ -93,8 +99,10 @@ int Run(const std::wstring& command, const std::wstring& printerName, int polls,
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3 || (std::wstring(argv[1]) != L"watch" && std::wstring(argv[1]) != L"demo")) {
-        fprintf(stderr, "usage: klvhost watch PRINTER [POLLS] [INTERVAL_MS]\n       klvhost demo PRINTER\n");
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (argc < 3 || (command != L"watch" && command != L"demo" && command != L"view")) {
+        fprintf(stderr, "usage: klvhost watch PRINTER [POLLS] [INTERVAL_MS]\n       klvhost demo PRINTER\n"
+                        "       klvhost view PRINTER\n");
         return 2;
     }
     int polls = argc > 3 ? _wtoi(argv[3]) : 5;

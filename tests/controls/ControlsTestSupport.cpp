@@ -53,8 +53,11 @@ void TestDialog::AttachControls(HWND hWnd) {
 BOOL TestDialog::PreTranslateMessage(MSG* pMsg) { return onPreTranslate ? onPreTranslate(pMsg) : FALSE; }
 
 void TestDialog::End(int iCode) {
-    EndDialog(m_hWnd, iCode);
-    if (!m_bModal) PostQuitMessage(iCode);
+    if (m_bModal) {
+        EndDialog(m_hWnd, iCode);
+    } else {
+        EndModeless(iCode);
+    }
 }
 
 INT_PTR TestDialog::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -8,4 +8,5 @@
 #define IDS_KLVRES_DRIVER     64002
 
 #define IDB_KLVBMP_INKS       64000
+#include "klvres_ids_statuswindow.h"
 #include "klvres_ids_tray.h"

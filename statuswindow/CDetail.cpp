@@ -1,0 +1,563 @@
+#include "CDetail.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+
+#include "CRegistryKey.h"
+#include "CTraceLog.h"
+#include "ConditionTable.h"
+#include "DriverPaths.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
+#include "MonitorTargetKey.h"
+#include "RtlMessageBox.h"
+#include "SharedPrinterMap.h"
+#include "StatusSound.h"
+#include "StatusWindowDefs.h"
+#include "WindowText.h"
+
+namespace {
+
+constexpr DWORD kAutoClearMask = 0xFFFFFEFA;
+constexpr DWORD kMissingPosition = 0x70000000;
+constexpr DWORD kCommandChannelIds[] = {0x10000005, 0};
+constexpr DWORD kResetChannelIds[] = {4, 0x10000005, 0};
+
+CWStr LoadText(UINT uId) {
+    CWStr str;
+    str.LoadString(uId);
+    return str;
+}
+
+// Static controls on the white part of the window.
+constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE, IDC_JOB_DOCUMENT, IDC_SUB_MESSAGE, IDC_INK_TEXT,
+                                 IDC_INK_DETAIL_TEXT, 359, 360, 361, 362, 363, 364, IDC_INK_REMAIN_TEXT,
+                                 IDC_PRN_DOCUMENT, IDC_PRN_TIME, IDC_PRN_SHEETS, IDC_PRN_PAPER, IDC_TIP_TEXT,
+                                 IDC_TROUBLE_ICON, IDC_TIP_ICON};
+
+}  // namespace
+
+const CDetail::MessageEntry CDetail::kMessageMap[] = {
+    {WM_COMMAND, &CDetail::OnCommandMsg},
+    {WM_MOVE, &CDetail::OnMoveMsg},
+    {WM_SIZE, &CDetail::OnSizeMsg},
+    {WM_ACTIVATE, &CDetail::OnActivateMsg},
+    {WM_CLOSE, &CDetail::OnCloseMsg},
+    {WM_ENDSESSION, &CDetail::OnEndSessionMsg},
+    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg},
+    {WM_DRAWITEM, &CDetail::OnDrawItemMsg},
+    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg},
+    {WM_MOVING, &CDetail::OnMovingMsg},
+    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg},
+    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg},
+    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg},
+    {WM_COPYDATA, &CDetail::OnCopyDataMsg},
+    {WM_SYSCOMMAND, &CDetail::OnSysCommandMsg},
+    {WM_TIMER, &CDetail::OnTimerMsg},
+    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg},
+    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg},
+    {WM_USERADDJOB, &CDetail::OnUserAddJobMsg},
+    {WM_USERDETAIL, &CDetail::OnUserDetailMsg},
+    {WM_USERUPDATESTATUS, &CDetail::OnUserUpdateStatusMsg},
+    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg},
+    {WM_TQSENDREV, &CDetail::OnTqSendRevMsg},
+    {WM_PROGRESSIF_STATUS, &CDetail::OnProgressStatusMsg},
+    {WM_PROGRESSIF_WAIT, &CDetail::OnProgressWaitMsg},
+    {WM_RESULT_TQDEVICEID, &CDetail::OnResultDeviceIdMsg},
+    {WM_RESULT_TQSTCHANNEL, &CDetail::OnResultStChannelMsg},
+    {WM_RESULT_TQSTATUS, &CDetail::OnResultStatusMsg},
+};
+
+CDetail::CDetail(const DetailTimings& timings)
+    : m_Timings(timings),
+      m_View(pModelSettings ? pModelSettings->InkColorNum : 4, timings.uTipTickMs),
+      m_WatchDog(timings.dwWatchdogSecondMs) {
+    m_wTemplateId = IDD_STATUS_WINDOW;
+}
+
+CDetail::~CDetail() = default;
+
+int CDetail::DoModal(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszProfile,
+                     int iDialogType, const BYTE* pJobRecord, UINT cbJobRecord, HMODULE hResource) {
+    CTraceLog log(L"CDetail::DoModal");
+    m_iDialogType = iDialogType;
+    m_hResource = hResource;
+    m_hModule = hResource;
+    if (iDialogType == KLV_DLGTYPE_PROGRESS && pJobRecord && cbJobRecord > 3) {
+        m_pJobRecord = pJobRecord;
+        m_cbJobRecord = cbJobRecord;
+    }
+    m_strPortName = lpszPortName ? lpszPortName : L"";
+    m_strModelID = lpszModelID ? lpszModelID : L"";
+    m_strPrinterName = lpszPrinterName ? lpszPrinterName : L"";
+    m_strProfile = lpszProfile ? lpszProfile : L"";
+    m_bUsePort = m_strPrinterName.IsEmpty();
+    if (!pBaseInfo->CurrentUserKey.IsEmpty()) {
+        m_strMonitoringKey = pBaseInfo->CurrentUserKey;
+    } else {
+        WCHAR szKey[MAX_PATH] = {};
+        GetTargetPrnKey(TargetName(), m_bUsePort, szKey, MAX_PATH);
+        m_strMonitoringKey = szKey;
+    }
+    if (pBaseInfo->KlvDriverKey.IsEmpty()) {
+        RtlMessageBox(nullptr, LoadText(IDS_NO_DRIVER_KEY), LoadText(IDS_KLV_CAPTION), MB_ICONEXCLAMATION);
+        return 2;
+    }
+    m_ProgressMeter.Initialize(m_strPrinterName, m_strPortName);
+    CDialogView::RegisterControls(hResource);
+    const int iResult = RunModeless();
+    CDialogView::UnregisterControls(hResource);
+    log.Print(L"exit : DoModal %d\n", iResult);
+    return iResult < 0 ? 2 : iResult;
+}
+
+INT_PTR CDetail::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_INITDIALOG) return OnInitDialog();
+    for (const MessageEntry& entry : kMessageMap) {
+        if (entry.uMsg == uMsg) return (this->*entry.pfnHandler)(wParam, lParam);
+    }
+    return 0;
+}
+
+void CDetail::EndWindow(int iCode) {
+    EndProc();
+    EndModeless(iCode);
+}
+
+BOOL CDetail::HandOver(int iCheckResult, HWND hOther) {
+    CTraceLog log(L"CDetail::HandOver");
+    if (iCheckResult == 2) {
+        MessageBoxW(nullptr, LoadText(IDS_MAP_ERROR), LoadText(IDS_KLV_CAPTION), MB_OK);
+        return TRUE;
+    }
+    if (iCheckResult != 1) return FALSE;
+    if (!hOther) return TRUE;
+    DWORD_PTR dwIgnored = 0;
+    switch (m_iDialogType) {
+    case KLV_DLGTYPE_POPUP:
+        // A hung first window must not hang this host: the send gives up on it.
+        SendMessageTimeoutW(hOther, WM_USERSHOWPOPUP, 0, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
+        SetForegroundWindow(hOther);
+        break;
+    case KLV_DLGTYPE_DETAIL:
+        SetForegroundWindow(hOther);
+        PostMessageW(hOther, WM_USERDETAIL, 0, 0);
+        break;
+    case KLV_DLGTYPE_PROGRESS:
+        if (m_pJobRecord) {
+            // The record's own total size, held to the bytes the host gave.
+            DWORD cbRecord = *reinterpret_cast<const DWORD*>(m_pJobRecord);
+            if (cbRecord > m_cbJobRecord) cbRecord = m_cbJobRecord;
+            COPYDATASTRUCT cds{0, cbRecord, const_cast<BYTE*>(m_pJobRecord)};
+            SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&cds),
+                                SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
+        }
+        break;
+    default:
+        break;
+    }
+    m_bHandedOver = TRUE;
+    log.Print(L"handed over to %p\n", hOther);
+    return TRUE;
+}
+
+BOOL CDetail::InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
+    const BOOL bByPrinter = lpszPrinterName && *lpszPrinterName;
+    const int nKind = bByPrinter ? 1 : 0;
+    LPCWSTR lpszName = bByPrinter ? lpszPrinterName : lpszPortName;
+    m_pStatusThread = std::make_unique<CDetailTqStatus>(nKind, lpszName);
+    m_pCmdChannel = std::make_unique<CTqCmdChnl>(nKind, lpszName, 0);
+    m_pChipRemainChannel = std::make_unique<CTqCmdChnl>(nKind, lpszName, 0);
+    m_pResetChannel = std::make_unique<CTqCmdChnl>(nKind, lpszName, 0);
+    return m_pStatusThread->Initialize(lpszPrinterName, lpszPortName, m_strModelID, lpszName);
+}
+
+void CDetail::SetUpSystemMenu() {
+    HMENU hMenu = GetSystemMenu(m_hWnd, FALSE);
+    if (!hMenu) return;
+    const CWStr strVersion = LoadText(IDS_VERSION_MENU);
+    if (!strVersion.IsEmpty()) {
+        AppendMenuW(hMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(hMenu, MF_STRING, IDM_VERSION, strVersion);
+    }
+    DeleteMenu(hMenu, SC_SIZE, MF_BYCOMMAND);
+    DeleteMenu(hMenu, SC_MAXIMIZE, MF_BYCOMMAND);
+}
+
+void CDetail::SetFirstLayout() {
+    switch (m_iDialogType) {
+    case KLV_DLGTYPE_POPUP:
+        m_bPopupPosition = m_bPopup = TRUE;
+        SetDefStatus();
+        m_iDialogType = KLV_DLGTYPE_DETAIL;
+        break;
+    case KLV_DLGTYPE_PROGRESS:
+    case KLV_DLGTYPE_HIDEPROGRESS:
+        m_bPopupPosition = m_bPopup = TRUE;
+        MakeStatus(STATUS_SEARCHING);
+        if (m_pJobRecord) OnCopyData(m_pJobRecord, m_cbJobRecord);
+        m_iDialogType = KLV_DLGTYPE_HIDEPROGRESS;
+        break;
+    default:
+        m_bPopupPosition = m_bPopup = FALSE;
+        MakeStatus(STATUS_SEARCHING);
+        break;
+    }
+}
+
+void CDetail::ReadPollingPeriods() {
+    CWStr strLocal = GetDriverDefinition(L"LocalMonitoringTimer", pBaseInfo->DriverName, m_strPrinterName);
+    if (strLocal.IsEmpty()) strLocal = LoadText(IDS_LOCAL_PERIOD);
+    CWStr strNetwork = GetDriverDefinition(L"NetworkMonitoringTimer", pBaseInfo->DriverName, m_strPrinterName);
+    if (strNetwork.IsEmpty()) strNetwork = L"30";
+    const int iLocal = _wtoi(strLocal);
+    const int iNetwork = _wtoi(strNetwork);
+    m_pStatusThread->SetPollPeriods(iLocal, iNetwork);
+    if (iLocal > 0) m_iLocalPeriod = iLocal;
+    if (iNetwork > 0) m_iNetworkPeriod = iNetwork;
+}
+
+BOOL CDetail::StartThreads() {
+    m_bDispWaitDlg = FALSE;
+    if (!m_pStatusThread->StartStatusThread(m_hWnd, nullptr, nullptr)) return FALSE;
+    if (!m_pCmdChannel->StartBlockingThread(m_hWnd, kCommandChannelIds, sizeof kCommandChannelIds)) return FALSE;
+    if (!m_pChipRemainChannel->StartBlockingThread(m_hWnd, kCommandChannelIds, sizeof kCommandChannelIds)) return FALSE;
+    return m_pResetChannel->StartBlockingThread(m_hWnd, kResetChannelIds, sizeof kResetChannelIds) != 0;
+}
+
+BOOL CDetail::OnInitDialog() {
+    CTraceLog log(L"CDetail::OnInitDialog");
+    HWND hOther = nullptr;
+    HANDLE hMapping = nullptr;
+    const int iCheck = MultiExecuteCheck(m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd, &hOther, &hMapping);
+    pBaseInfo->SetMapHandle(hMapping);
+    if (HandOver(iCheck, hOther) || !InitTqapiObject(m_strPrinterName, m_strPortName)) {
+        EndWindow(2);
+        return TRUE;
+    }
+    m_bEnding = FALSE;
+    m_bTroubleshooting = FALSE;
+    m_WatchDog.ResetCounter();
+    m_WatchDog.SetPeriodSecond(kWatchdogPeriod);
+    m_WatchDog.Wakeup(TargetName());
+    m_pWavResource = std::make_unique<CWavResource>(m_strModelID);
+    if (!m_pWavResource->IsLoaded()) m_pWavResource.reset();
+    SetUpSystemMenu();
+    HMODULE hImages = GetBitmapModuleHandle() ? GetBitmapModuleHandle() : m_hResource;
+    if (HICON hIcon = LoadIconW(hImages, MAKEINTRESOURCEW(IDI_STATUS_WINDOW))) {
+        SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+        SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
+    }
+    CWStr strCaption;
+    GetWindowTextString(m_hWnd, strCaption);
+    SetWindowTextW(m_hWnd, strCaption + L" : " + TargetName());
+    m_StatusInfo.Initialize(m_strProfile);
+    m_ProgressMeter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_hWnd));
+    m_ProgressMeter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, static_cast<INT_PTR>(kAutoClearMask));
+    m_View.Initialize(m_hWnd, m_hResource, ViewNames{m_strProfile, m_strModelID});
+    SetFirstLayout();
+    m_strSupportURL = GetSupportURL();
+    HKEY hHtm = nullptr;
+    const BOOL bHtm = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &hHtm) == ERROR_SUCCESS;
+    if (hHtm) RegCloseKey(hHtm);
+    m_View.m_Support.m_bEnableFlag = bHtm;
+    m_View.m_Support.m_bShowFlag = !m_strSupportURL.IsEmpty();
+    m_View.m_bVisible = FALSE;
+    ShowWindow(m_hWnd, SW_HIDE);
+    m_View.SetViewStatus(m_pPrinterStatus.get(), m_ProgressInfo);
+    SetSoundStatus(m_pPrinterStatus.get());
+    m_View.ChangeDialogType(m_iDialogType);
+    SetWindowPosition();
+    m_View.m_bVisible = TRUE;
+    ShowWindow(m_hWnd, m_iDialogType == KLV_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOW);
+    m_View.ShowDialog(0);
+    ReadPollingPeriods();
+    const int iFirstPeriod = pModelSettings ? pModelSettings->CommErrDisableTime : 0;
+    if (m_iDialogType == KLV_DLGTYPE_DETAIL && iFirstPeriod != 0) {
+        m_bFirstStatus = FALSE;
+        m_uFirstStatusTimer = SetTimer(m_hWnd, IDT_STATUS_FIRST, static_cast<UINT>(iFirstPeriod), nullptr);
+    } else {
+        m_bFirstStatus = TRUE;
+    }
+    if (!StartThreads()) {
+        EndWindow(2);
+        return TRUE;
+    }
+    m_LinkBrush.Reset(CreateSolidBrush(RGB(255, 204, 0)));
+    return TRUE;
+}
+
+void CDetail::SetWindowPosition() {
+    RECT rc{};
+    GetWindowRect(m_hWnd, &rc);
+    if (!m_bPopupPosition) {
+        const int x = (rc.left + GetSystemMetrics(SM_CXSCREEN) - rc.right) / 2;
+        const int y = (rc.top + GetSystemMetrics(SM_CYSCREEN) - rc.bottom) / 2;
+        SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    CRegistryKey key(HKEY_CURRENT_USER, m_strMonitoringKey, FALSE, KEY_ALL_ACCESS);
+    if (!key.IsOpen()) return;
+    int x = static_cast<int>(key.QueryDWORD(L"PopupPOSX", kMissingPosition));
+    int y = static_cast<int>(key.QueryDWORD(L"PopupPOSY", kMissingPosition));
+    const int W = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int H = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    const int w = rc.right - rc.left;
+    const int h = rc.bottom - rc.top;
+    const int iType = m_View.GetDialogType();
+    const bool bCorner = iType == KLV_DLGTYPE_PROGRESS || iType == KLV_DLGTYPE_HIDEPROGRESS;
+    const int xFallback = bCorner ? W - w : (W - w) / 2;
+    const int yFallback = bCorner ? H - h : (H - h) / 2;
+    bool bReplaced = false;
+    if (x > W || x + w < 0) {
+        x = xFallback;
+        bReplaced = true;
+    }
+    if (y > H || y + h < 0) {
+        y = yFallback;
+        bReplaced = true;
+    }
+    SetWindowPos(m_hWnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (bReplaced) {
+        key.SetDWORD(L"PopupPOSX", static_cast<DWORD>(x));
+        key.SetDWORD(L"PopupPOSY", static_cast<DWORD>(y));
+    }
+}
+
+void CDetail::EndProc() {
+    CTraceLog log(L"CDetail::EndProc");
+    m_bEnding = TRUE;
+    m_WatchDog.Shutdown();
+    m_View.DestroyPanes();
+    if (m_View.IsInkInfoOpen()) m_View.CloseInkInfo();
+    if (m_hWnd) ShowWindow(m_hWnd, SW_HIDE);
+    if (!m_bHandedOver && !m_bMapReleased && pBaseInfo->GetMapHandle()) {
+        ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
+        m_bMapReleased = TRUE;
+    }
+    pBaseInfo->CloseMapHandle();
+    if (m_pWavResource && m_pWavResource->m_bLastPlayResult) PlayStatusSound(nullptr, nullptr, SND_PURGE);
+    m_pWavResource.reset();
+    if (m_pStatusThread) {
+        m_pStatusThread->EndStatusThread(TRUE);
+        if (m_pStatusThread->IsChannelOpen()) m_pStatusThread->CloseChannel();
+        m_pStatusThread.reset();
+    }
+    for (UINT_PTR* pTimer : {&m_uProgressTimer, &m_hWaitTimer, &m_uFirstStatusTimer}) {
+        if (*pTimer && m_hWnd) KillTimer(m_hWnd, *pTimer);
+        *pTimer = 0;
+    }
+    m_bUseProgressTimer = FALSE;
+    for (auto* pChannel : {&m_pCmdChannel, &m_pChipRemainChannel, &m_pResetChannel}) {
+        if (!*pChannel) continue;
+        (*pChannel)->EndBlockingThread(TRUE);
+        if ((*pChannel)->IsChannelOpen()) {
+            (*pChannel)->CancelReceive();
+            (*pChannel)->CloseChannel();
+        }
+        pChannel->reset();
+    }
+    log.Print(L"exit : EndProc\n");
+}
+
+void CDetail::OnSize(UINT uType) {
+    HMENU hMenu = GetSystemMenu(m_hWnd, FALSE);
+    if (!hMenu) return;
+    if (uType == SIZE_RESTORED) {
+        EnableMenuItem(hMenu, SC_RESTORE, MF_BYCOMMAND | MF_GRAYED);
+        EnableMenuItem(hMenu, SC_MINIMIZE,
+                       MF_BYCOMMAND | (m_View.GetDialogType() == KLV_DLGTYPE_PROGRESS ? MF_ENABLED : MF_GRAYED));
+        SetWindowTextW(m_hWnd, m_View.MakeCaption());
+    } else if (uType == SIZE_MINIMIZED) {
+        EnableMenuItem(hMenu, SC_RESTORE, MF_BYCOMMAND | MF_ENABLED);
+        EnableMenuItem(hMenu, SC_MINIMIZE, MF_BYCOMMAND | MF_GRAYED);
+    }
+}
+
+void CDetail::OnClose() {
+    HMENU hMenu = GetSystemMenu(m_hWnd, FALSE);
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_STATE;
+    if (!hMenu || !GetMenuItemInfoW(hMenu, SC_CLOSE, FALSE, &mii)) return;
+    if (mii.fState & (MFS_GRAYED | MFS_DISABLED)) return;
+    EndWindow(2);
+}
+
+void CDetail::OnTimer(UINT_PTR uId) {
+    if (uId == m_uFirstStatusTimer && m_uFirstStatusTimer) {
+        KillTimer(m_hWnd, m_uFirstStatusTimer);
+        m_uFirstStatusTimer = 0;
+        m_bFirstStatus = TRUE;
+        uId = 0;
+    }
+    if (uId && uId == m_hWaitTimer) {
+        PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, m_dwSavedWaitJob);
+        KillTimer(m_hWnd, m_hWaitTimer);
+        m_hWaitTimer = 0;
+        m_dwSavedWaitJob = 0;
+    } else if (uId && uId == m_uProgressTimer && !m_TimerFlag) {
+        m_TimerFlag = TRUE;
+        KillTimer(m_hWnd, m_uProgressTimer);
+        m_uProgressTimer = 0;
+        m_bUseProgressTimer = FALSE;
+        SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 1, 0);
+        m_TimerFlag = FALSE;
+    }
+}
+
+INT_PTR CDetail::OnCommandMsg(WPARAM wParam, LPARAM) {
+    switch (LOWORD(wParam)) {
+    case IDC_MAIN_BTN:
+        OnOK();
+        break;
+    case IDC_TIP_BTN:
+        OnTipBtn();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+INT_PTR CDetail::OnMoveMsg(WPARAM, LPARAM) {
+    if (!m_bPopupPosition) return 0;
+    CRegistryKey key(HKEY_CURRENT_USER, m_strMonitoringKey, FALSE, KEY_ALL_ACCESS);
+    if (!key.IsOpen()) return 0;
+    RECT rc{};
+    GetWindowRect(m_hWnd, &rc);
+    key.SetDWORD(L"PopupPOSX", static_cast<DWORD>(rc.left));
+    key.SetDWORD(L"PopupPOSY", static_cast<DWORD>(rc.top));
+    return 0;
+}
+
+INT_PTR CDetail::OnSizeMsg(WPARAM wParam, LPARAM) {
+    OnSize(static_cast<UINT>(wParam));
+    return 1;
+}
+
+INT_PTR CDetail::OnActivateMsg(WPARAM wParam, LPARAM) {
+    if (LOWORD(wParam) == WA_ACTIVE && m_hWaitDialog && !IsWindowVisible(m_hWnd)) SetForegroundWindow(m_hWaitDialog);
+    return 1;
+}
+
+INT_PTR CDetail::OnCloseMsg(WPARAM, LPARAM) {
+    OnClose();
+    return 0;
+}
+
+INT_PTR CDetail::OnEndSessionMsg(WPARAM wParam, LPARAM) {
+    // A cancelled shutdown keeps the window; an ending session ends it and its loop.
+    if (!wParam) return 0;
+    m_ProgressMeter.Destroy();
+    EndWindow(2);
+    return 0;
+}
+
+INT_PTR CDetail::OnPowerBroadcastMsg(WPARAM wParam, LPARAM) {
+    if (wParam != PBT_APMSUSPEND) return 1;
+    m_ProgressMeter.Destroy();
+    EndWindow(2);
+    return 0;
+}
+
+INT_PTR CDetail::OnDrawItemMsg(WPARAM wParam, LPARAM lParam) {
+    m_View.DrawItem(static_cast<UINT>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    return 1;
+}
+
+INT_PTR CDetail::OnWindowPosChangingMsg(WPARAM, LPARAM lParam) {
+    auto* pPos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (pPos && m_View.GetDialogType() == KLV_DLGTYPE_HIDEPROGRESS) {
+        pPos->flags = (pPos->flags & ~SWP_SHOWWINDOW) | SWP_HIDEWINDOW;
+    }
+    return 0;
+}
+
+INT_PTR CDetail::OnMovingMsg(WPARAM, LPARAM lParam) {
+    if (auto* pRect = reinterpret_cast<RECT*>(lParam)) {
+        pRect->right = pRect->left + m_View.GetWidth();
+        pRect->bottom = pRect->top + m_View.GetHeight();
+    }
+    return 1;
+}
+
+INT_PTR CDetail::OnEnterSizeMoveMsg(WPARAM, LPARAM) {
+    m_bMoving = TRUE;
+    return 1;
+}
+
+INT_PTR CDetail::OnExitSizeMoveMsg(WPARAM, LPARAM) {
+    m_bMoving = FALSE;
+    return 1;
+}
+
+INT_PTR CDetail::OnQueryNewPaletteMsg(WPARAM, LPARAM) {
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    return 1;
+}
+
+INT_PTR CDetail::OnCopyDataMsg(WPARAM, LPARAM lParam) {
+    const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (pCds && pCds->lpData) OnCopyData(static_cast<const BYTE*>(pCds->lpData), pCds->cbData);
+    return 1;
+}
+
+INT_PTR CDetail::OnSysCommandMsg(WPARAM, LPARAM) {
+    // The version dialog of the system-menu item is not part of this window yet.
+    return 0;
+}
+
+INT_PTR CDetail::OnTimerMsg(WPARAM wParam, LPARAM) {
+    OnTimer(wParam);
+    return 0;
+}
+
+INT_PTR CDetail::OnCtlColorDlgMsg(WPARAM, LPARAM lParam) {
+    return reinterpret_cast<HWND>(lParam) == m_hWnd ? reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH)) : 0;
+}
+
+INT_PTR CDetail::OnCtlColorStaticMsg(WPARAM wParam, LPARAM lParam) {
+    const int iId = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+    if (iId == IDC_BUYINK_LINK) return reinterpret_cast<INT_PTR>(m_LinkBrush.Get());
+    if (std::find(std::begin(kWhiteStatics), std::end(kWhiteStatics), iId) == std::end(kWhiteStatics)) return 0;
+    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+    return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+}
+
+INT_PTR CDetail::OnUserAddJobMsg(WPARAM wParam, LPARAM lParam) {
+    m_ProgressMeter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
+    return 1;
+}
+
+INT_PTR CDetail::OnUserDetailMsg(WPARAM, LPARAM) {
+    OnUserDetail();
+    return 1;
+}
+
+INT_PTR CDetail::OnUserUpdateStatusMsg(WPARAM wParam, LPARAM lParam) {
+    UpdateStatus(static_cast<int>(wParam), static_cast<int>(lParam));
+    return 1;
+}
+
+INT_PTR CDetail::OnSetWaitDlgMsg(WPARAM, LPARAM lParam) {
+    m_hWaitDialog = reinterpret_cast<HWND>(lParam);
+    return 1;
+}
+
+INT_PTR CDetail::OnTqSendRevMsg(WPARAM wParam, LPARAM lParam) {
+    OnTqSendRev(static_cast<int>(wParam), static_cast<int>(lParam));
+    return 1;
+}
+
+INT_PTR CDetail::OnProgressStatusMsg(WPARAM wParam, LPARAM) {
+    OnProgressIFStatus(wParam);
+    return 1;
+}
+
+INT_PTR CDetail::OnProgressWaitMsg(WPARAM, LPARAM lParam) {
+    OnProgressIFWait(static_cast<DWORD>(lParam));
+    return 1;
+}

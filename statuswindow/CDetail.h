@@ -1,0 +1,197 @@
+// The printer's status window: one modeless dialog (template 102) per printer and process, run
+// by PrStartView on the host's thread. It hands a request over to a status window of the
+// printer that already runs, or starts the status thread, three command channels, the
+// progress meter and the watchdog, and keeps its view current with every status and job
+// report. The layout follows the condition table.
+#pragma once
+#include <windows.h>
+#include <memory>
+
+#include "CBaseDlg.h"
+#include "CDetailTqStatus.h"
+#include "CDialogView.h"
+#include "CPrinterStatus.h"
+#include "CProgressInfo.h"
+#include "CProgressMeter.h"
+#include "CStatusInfo.h"
+#include "CTqCmdChnl.h"
+#include "CWatchDog.h"
+#include "CWavResource.h"
+#include "GdiObjects.h"
+
+// Periods the tests shorten.
+struct DetailTimings {
+    DWORD dwWatchdogSecondMs = 1000;  // one second of the watchdog's period
+    UINT uTipTickMs = 3000;           // the tip timer
+};
+
+class CDetail : public CBaseDlg {
+public:
+    static constexpr int kWatchdogPeriod = 45;
+    static constexpr UINT kHandOverTimeoutMs = 5000;
+
+    explicit CDetail(const DetailTimings& timings = {});
+    ~CDetail() override;
+
+    int Run() override { return RunModeless(); }
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // Runs the window: 2 when it ends by itself or cannot run, 1 when the user closes it
+    // with the main button.
+    int DoModal(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszProfile,
+                int iDialogType, const BYTE* pJobRecord, UINT cbJobRecord, HMODULE hResource);
+
+    // The status path (a thread result or the watchdog's call).
+    void UpdateStatus(int iCallReason, int iStatusResult);
+    int CheckDialogCondition(const CPrinterStatus* pStatus);
+    int IsNotifyStatus(const CPrinterStatus* pStatus, BOOL* pbSound, int* piRealStatusNo) const;
+    BOOL SetSoundStatus(const CPrinterStatus* pStatus);
+    BOOL SetCommonMessages();
+    void SetWindowPosition();
+
+    // For the tests and the view's owner.
+    const CPrinterStatus* GetPrinterStatus() const { return m_pPrinterStatus.get(); }
+    CDialogView& GetView() { return m_View; }
+    CProgressMeter& GetProgressMeter() { return m_ProgressMeter; }
+    CProgressInfo& GetProgressInfo() { return m_ProgressInfo; }
+    CWatchDog& GetWatchDog() { return m_WatchDog; }
+    BOOL IsPopup() const { return m_bPopup; }
+    void SetPopup(BOOL bPopup) { m_bPopup = bPopup; }
+    BOOL IsFirstStatus() const { return m_bFirstStatus; }
+    BOOL IsHandedOver() const { return m_bHandedOver; }
+    int GetLastSoundStatus() const { return m_iLastSoundStatus; }
+    const CDetailTqStatus* GetStatusThread() const { return m_pStatusThread.get(); }
+    int GetLocalPeriod() const { return m_iLocalPeriod; }
+    int GetNetworkPeriod() const { return m_iNetworkPeriod; }
+    const CWavResource* GetSoundModule() const { return m_pWavResource.get(); }
+
+private:
+    using Handler = INT_PTR (CDetail::*)(WPARAM wParam, LPARAM lParam);
+    struct MessageEntry {
+        UINT uMsg;
+        Handler pfnHandler;
+    };
+    static const MessageEntry kMessageMap[];
+
+    // Life (CDetail.cpp).
+    BOOL OnInitDialog();
+    BOOL HandOver(int iCheckResult, HWND hOther);
+    BOOL InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName);
+    void SetUpSystemMenu();
+    void SetFirstLayout();
+    void ReadPollingPeriods();
+    BOOL StartThreads();
+    void EndProc();
+    void EndWindow(int iCode);
+    void OnSize(UINT uType);
+    void OnClose();
+    void OnTimer(UINT_PTR uId);
+    LPCWSTR TargetName() const { return m_bUsePort ? m_strPortName : m_strPrinterName; }
+
+    // Message handlers (one per message).
+    INT_PTR OnCommandMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnMoveMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnSizeMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnActivateMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnCloseMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnEndSessionMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnPowerBroadcastMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnDrawItemMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnWindowPosChangingMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnMovingMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnEnterSizeMoveMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnExitSizeMoveMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnQueryNewPaletteMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnCopyDataMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnSysCommandMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnTimerMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnCtlColorDlgMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnCtlColorStaticMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnUserAddJobMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnUserDetailMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnUserUpdateStatusMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnSetWaitDlgMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnTqSendRevMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnProgressStatusMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnProgressWaitMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnResultDeviceIdMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnResultStChannelMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnResultStatusMsg(WPARAM wParam, LPARAM lParam);
+
+    // Status flow (CDetailStatus.cpp).
+    // A negative verdict of the status thread (device ID or channel): common messages once.
+    void OnThreadVerdict(int iCallReason, int iVerdict);
+    void StatusProc(int iCallReason, int iStatusResult);
+    int GetStatus(int iStatusResult);
+    int FailurePath(int iCode);
+    BOOL SetDefStatus();
+    void MakeStatus(int iStatusNo);
+    int FallbackStatusNo() const;
+    void ReadStatusErrorSwitch();
+    DWORD ConditionWord();
+
+    // Commands and jobs (CDetailCommands.cpp).
+    void OnOK();
+    // A job record of cbDelivered bytes (another window's WM_COPYDATA, or the own one).
+    void OnCopyData(const BYTE* pRecord, DWORD cbDelivered);
+    void OnUserDetail();
+    void OnTqSendRev(int hChannel, int iCount);
+    void OnProgressIFStatus(WPARAM wSource);
+    void OnProgressIFWait(DWORD dwJobId);
+    int ProgressTimer();
+    void OnTipBtn();
+    void CancelPrintingData(int iLayout);
+    void EnableCommandButtons(UINT uFlags);
+    CWStr GetSupportURL();
+
+    const DetailTimings m_Timings;
+    HWND m_hHelpWindow = nullptr;
+    BOOL m_bEnding = FALSE;
+    CStatusInfo m_StatusInfo;
+    std::unique_ptr<CPrinterStatus> m_pPrinterStatus;
+    CDialogView m_View;
+    std::unique_ptr<CDetailTqStatus> m_pStatusThread;
+    std::unique_ptr<CTqCmdChnl> m_pCmdChannel;
+    std::unique_ptr<CTqCmdChnl> m_pChipRemainChannel;
+    std::unique_ptr<CTqCmdChnl> m_pResetChannel;
+    BOOL m_bPopupPosition = FALSE;
+    BOOL m_bPopup = FALSE;
+    BOOL m_bMoving = FALSE;
+    UINT_PTR m_hWaitTimer = 0;
+    DWORD m_dwSavedWaitJob = 0;
+    HWND m_hWaitDialog = nullptr;
+    CProgressMeter m_ProgressMeter;
+    CProgressInfo m_ProgressInfo;
+    BOOL m_bCompletionShown = FALSE;
+    BOOL m_bShowCompletion = TRUE;
+    CWStr m_strSupportURL;
+    int m_iSupportKind = 0;
+    CWatchDog m_WatchDog;
+    HMODULE m_hResource = nullptr;
+    int m_iDialogType = 2;
+    const BYTE* m_pJobRecord = nullptr;
+    UINT m_cbJobRecord = 0;
+    BOOL m_bUseProgressTimer = FALSE;
+    UINT_PTR m_uProgressTimer = 0;
+    BOOL m_TimerFlag = FALSE;
+    CWStr m_strMonitoringKey;
+    BOOL m_bUsePort = FALSE;
+    CWStr m_strPrinterName;
+    CWStr m_strModelID;
+    CWStr m_strPortName;
+    CWStr m_strProfile;
+    std::unique_ptr<CWavResource> m_pWavResource;
+    int m_iLastSoundStatus = -1;
+    int m_iStatusErrorSwitch = -1;
+    BOOL m_bCommonMessagesShown = FALSE;
+    UINT_PTR m_uFirstStatusTimer = 0;
+    BOOL m_bFirstStatus = TRUE;
+    BOOL m_bDispWaitDlg = FALSE;
+    BOOL m_bTroubleshooting = FALSE;
+    DWORD m_dwLastJobId = 0;
+    CBrush m_LinkBrush;
+    BOOL m_bHandedOver = FALSE;
+    BOOL m_bMapReleased = FALSE;
+    int m_iLocalPeriod = CDetailTqStatus::kDefaultLocalPeriod;
+    int m_iNetworkPeriod = CDetailTqStatus::kDefaultNetworkPeriod;
+};

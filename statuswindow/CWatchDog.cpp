@@ -1,0 +1,125 @@
+#include "CWatchDog.h"
+
+#include <process.h>
+
+#include "CDetail.h"
+#include "CTraceLog.h"
+#include "KernelObjectName.h"
+#include "ModuleState.h"
+#include "StatusWindowDefs.h"
+
+void EmergencyProc() {
+    CTraceLog log(L"EmergencyProc");
+    if (CDetail* pDetail = Module().CurrentDetail) {
+        log.Print(L"CDetail::Emergency\n");
+        PostMessageW(pDetail->GetSafeHwnd(), WM_USERUPDATESTATUS, CALL_REASON_WATCHDOG, 0);
+    }
+}
+
+CWatchDog::CWatchDog(DWORD dwSecondMs) : m_dwSecondMs(dwSecondMs ? dwSecondMs : 1) {}
+
+CWatchDog::~CWatchDog() { Shutdown(); }
+
+void CWatchDog::SetPeriodSecond(int iSeconds) { m_iPeriod = iSeconds < 1 ? 1 : iSeconds; }
+
+CWStr CWatchDog::EventName(LPCWSTR lpszName) { return CWStr(L"WatchDogPeriodEvent_") + ToMutexName(lpszName); }
+
+void CWatchDog::Wakeup(LPCWSTR lpszName, EmergencyFunc pfnEmergency) {
+    CTraceLog log(L"CWatchDog::Wakeup");
+    if (m_hThread.IsValid()) return;
+    m_iRunning = 0;
+    m_pfnEmergency = pfnEmergency;
+    const CWStr strEvent = EventName(lpszName);
+    log.Print(L"EventName = %s\n", static_cast<LPCWSTR>(strEvent));
+    m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, strEvent));
+    m_iRunning = 1;
+    m_hThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WatchDogMain, this, 0, nullptr)));
+    if (!m_hThread.IsValid()) {
+        m_hThread.Reset();
+        m_iRunning = 0;
+    }
+}
+
+void CWatchDog::IncrementCounter() {
+    ++m_iKickCounter;
+    if (m_hEvent.IsValid()) SetEvent(m_hEvent.Get());
+}
+
+void CWatchDog::ResetCounter() {
+    m_iKickCounter = 0;
+    if (m_hEvent.IsValid()) SetEvent(m_hEvent.Get());
+}
+
+void CWatchDog::Shutdown() {
+    CTraceLog log(L"CWatchDog::Shutdown");
+    if (m_hThread.IsValid()) {
+        log.Print(L"CWatchDog::Shutdown : thread is enable\n");
+        m_iRunning = 0;
+        if (m_hEvent.IsValid()) SetEvent(m_hEvent.Get());
+        log.Print(L"CWatchDog::Shutdown : wait thread before\n");
+        WaitForSingleObject(m_hThread.Get(), INFINITE);
+        log.Print(L"CWatchDog::Shutdown : wait thread after\n");
+        m_hThread.Close();
+        m_hEvent.Close();
+        log.Print(L"CWatchDog::Shutdown : thread is disable\n");
+    }
+    m_iRunning = 0;
+    m_hThread.Reset();
+    m_hEvent.Reset();
+    m_iKickCounter = 0;
+    m_pfnEmergency = nullptr;
+    m_iSleepCounter = 0;
+    m_iPeriod = kDefaultPeriod;
+}
+
+unsigned __stdcall CWatchDog::WatchDogMain(void* pParam) {
+    static_cast<CWatchDog*>(pParam)->Watch();
+    return 0;
+}
+
+BOOL CWatchDog::WaitPeriod() {
+    CTraceLog log;
+    const int iPeriod = m_iPeriod.load();
+    if (m_hEvent.IsValid()) {
+        log.Print(L"CWatchDog::WatchDogMain : wait event before\n");
+        ResetEvent(m_hEvent.Get());
+        // A shutdown that set the event before the reset is seen here.
+        if (m_iRunning.load()) WaitForSingleObject(m_hEvent.Get(), static_cast<DWORD>(iPeriod) * m_dwSecondMs);
+        log.Print(L"CWatchDog::WatchDogMain : wait event after\n");
+        return m_iRunning.load() != 0;
+    }
+    log.Print(L"CWatchDog::WatchDogMain : wait sleep before\n");
+    DWORD dwStart = GetTickCount();
+    m_iSleepCounter = 0;
+    while (iPeriod > 0) {
+        if (!m_iRunning.load()) {
+            log.Print(L"CWatchDog::WatchDogMain : break of sleep\n");
+            break;
+        }
+        const DWORD dwNow = GetTickCount();
+        if (dwNow < dwStart) {
+            dwStart = dwNow;
+        } else if ((dwNow - dwStart) / m_dwSecondMs >= static_cast<DWORD>(iPeriod)) {
+            break;
+        }
+        Sleep(m_dwSecondMs);
+        if (++m_iSleepCounter >= iPeriod) break;
+    }
+    log.Print(L"CWatchDog::WatchDogMain : wait sleep after\n");
+    return m_iRunning.load() != 0;
+}
+
+void CWatchDog::Watch() {
+    CTraceLog log;
+    for (;;) {
+        const int iSnapshot = m_iKickCounter.load();
+        if (!WaitPeriod()) break;
+        EmergencyFunc pfn = m_pfnEmergency.load();
+        if (m_iKickCounter.load() == iSnapshot && pfn) {
+            log.Print(L"CWatchDog::WatchDogMain : call emergency proc\n");
+            pfn();
+        }
+    }
+    log.Print(L"CWatchDog::WatchDogMain : end of watch\n");
+    log.Print(L"CWatchDog::WatchDogMain : exit\n");
+}

@@ -1,0 +1,111 @@
+#include "StatusWindowFixture.h"
+
+#include "CBaseInfo.h"
+#include "JobDataRecord.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
+#include "MonitorTargetKey.h"
+
+namespace swtest {
+
+std::unique_ptr<klvprinters::ScopedTestPrinter> StatusWindowTest::s_printer;
+
+void StatusWindowTest::SetUpTestSuite() {
+    ASSERT_TRUE(klvprinters::InstallSampleDriver());
+    s_printer = std::make_unique<klvprinters::ScopedTestPrinter>(kPrinter);
+    ASSERT_TRUE(s_printer->Ok());
+}
+
+void StatusWindowTest::TearDownTestSuite() { s_printer.reset(); }
+
+std::wstring StatusWindowTest::InstallFile(const std::wstring& name) {
+    return klvprinters::SampleInstallDir() + L"\\" + name;
+}
+
+std::wstring StatusWindowTest::MonitoringKey() {
+    WCHAR szKey[MAX_PATH] = {};
+    GetTargetPrnKey(kPrinter, 0, szKey, MAX_PATH);
+    return szKey;
+}
+
+void StatusWindowTest::Answer(const std::string& fields) {
+    tqsim::PrinterSimulatorScript script;
+    auto& sim = script.Printer(kPrinter)
+                    .DeviceId("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;CLS:PRINTER;")
+                    .Channel(0x10000005, 0x0007);
+    if (fields.empty()) {
+        sim.Rule("TQGetStatus", "result -1");
+        sim.Status(tqsim::TextBytes("@BDC ST\r\nST:04;\f"));
+    } else {
+        sim.Status(tqsim::TextBytes("@BDC ST\r\n" + fields + "\f"));
+    }
+    ASSERT_TRUE(m_sim->Apply(script));
+}
+
+void StatusWindowTest::SetUp() {
+    m_sim = std::make_unique<tqsim::ScopedPrinterSimulator>();
+    Answer(kReady);
+    ResetModuleState();
+    const std::wstring port = klvprinters::PrinterPort(kPrinter);
+    const std::wstring profile = InstallFile(L"KLVSMPL.PRF");
+    const std::wstring resource = InstallFile(L"klvres_en.dll");
+    ASSERT_GE(pBaseInfo->SetPrinterInformation(kPrinter, klvprinters::kSampleDriver, port.c_str(),
+                                               klvprinters::kSampleModelId, profile.c_str(), resource.c_str(), nullptr),
+              0);
+    m_hResource = LoadLibraryW(resource.c_str());
+    ASSERT_NE(nullptr, m_hResource);
+    m_hBitmap = LoadLibraryW(pBaseInfo->BmpResName);
+    LendResourceModules(m_hResource, m_hBitmap);
+    LoadModelSettings(klvprinters::kSampleModelId, profile.c_str());
+}
+
+void StatusWindowTest::TearDown() {
+    RestoreResourceModules();
+    if (m_hBitmap) FreeLibrary(m_hBitmap);
+    if (m_hResource) FreeLibrary(m_hResource);
+    m_sim.reset();
+}
+
+int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
+                                const std::vector<BYTE>& job, DetailTimings timings) {
+    CDetail detail(timings);
+    Module().CurrentDetail = &detail;
+    klvtest::DialogDriver driver(30000);
+    const int iResult = driver.Run(
+        [&] {
+            return detail.DoModal(kPrinter, pBaseInfo->PortName, klvprinters::kSampleModelId, pBaseInfo->ProfileName, iType,
+                                  job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()), m_hResource);
+        },
+        [&](klvtest::DialogDriver& d) {
+            HWND hDlg = nullptr;
+            klvtest::DialogDriver::WaitUntil([&] { return (hDlg = detail.GetSafeHwnd()) != nullptr; }, 5000);
+            ASSERT_NE(nullptr, hDlg);
+            drive(d, hDlg, detail);
+        });
+    Module().CurrentDetail = nullptr;
+    return iResult;
+}
+
+bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs) {
+    return klvtest::DialogDriver::WaitUntil([&] { return klvtest::DialogDriver::ItemText(hDlg, iId) == text; },
+                                            dwTimeoutMs);
+}
+
+std::vector<BYTE> JobRecord(DWORD dwJobId, DWORD dwOption, std::vector<BYTE> flags) {
+    const std::wstring id = std::to_wstring(dwJobId), option = std::to_wstring(dwOption);
+    const DWORD cbHeader = sizeof(JobDataRecord), cbTable = 2 * sizeof(JobDataEntry);
+    const DWORD cbId = static_cast<DWORD>((id.size() + 1) * 2), cbOption = static_cast<DWORD>((option.size() + 1) * 2);
+    const DWORD offId = cbHeader + cbTable + static_cast<DWORD>(flags.size());
+    const DWORD offOption = offId + cbId;
+    std::vector<BYTE> record(offOption + cbOption);
+    JobDataRecord head{static_cast<DWORD>(record.size()), cbHeader, cbTable, 0, 2, static_cast<DWORD>(flags.size())};
+    memcpy(record.data(), &head, sizeof head);
+    JobDataEntry entries[2] = {{offId, cbId, JOBDATA_TYPE_JOBID, 0}, {offOption, cbOption, JOBDATA_TYPE_OPTION, 0}};
+    memcpy(record.data() + cbHeader, entries, sizeof entries);
+    if (!flags.empty()) memcpy(record.data() + cbHeader + cbTable, flags.data(), flags.size());
+    memcpy(record.data() + offId, id.c_str(), cbId);
+    memcpy(record.data() + offOption, option.c_str(), cbOption);
+    return record;
+}
+
+}  // namespace swtest

@@ -1,0 +1,59 @@
+// The status window (CDetail) of a printer of the sample driver against the printer simulator:
+// the printer information refilled, the driver's resource and bitmap libraries lent to the
+// module as PrStartView lends them, and a window run on the test's thread with short periods.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CDetail.h"
+#include "DialogDriver.h"
+#include "PrinterFixture.h"
+#include "PrinterSimulatorScript.h"
+
+namespace swtest {
+
+inline constexpr wchar_t kPrinter[] = L"KLV Status Window Printer";
+
+// Fields of a text status reply of the demo's kinds.
+inline constexpr char kReady[] = "ST:04;IQ:50463C28;";
+inline constexpr char kPaperOut[] = "ST:00;ER:06;IQ:4E440A26;";
+inline constexpr char kPaperJam[] = "ST:00;ER:04;IQ:4E440A26;";
+inline constexpr char kInkLow[] = "ST:04;WR:10;IQ:4E440A26;";
+
+class StatusWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // The printer answers with the reply fields (empty: it does not answer).
+    void Answer(const std::string& fields);
+    // Runs the window of the given type; drive works on it from the driver thread.
+    int RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
+                  const std::vector<BYTE>& job = {}, DetailTimings timings = Fast());
+    static DetailTimings Fast() { return DetailTimings{1000, 3000}; }
+    // The printer's monitoring key below HKEY_CURRENT_USER.
+    static std::wstring MonitoringKey();
+    static std::wstring InstallFile(const std::wstring& name);
+
+    std::unique_ptr<tqsim::ScopedPrinterSimulator> m_sim;
+    HMODULE m_hResource = nullptr;
+    HMODULE m_hBitmap = nullptr;
+
+private:
+    static std::unique_ptr<klvprinters::ScopedTestPrinter> s_printer;
+};
+
+// The main message text once it equals the text (within the timeout).
+bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs = 8000);
+
+// A job record of the job data format with a job id and an option (and a byte array).
+std::vector<BYTE> JobRecord(DWORD dwJobId, DWORD dwOption, std::vector<BYTE> flags = {});
+
+}  // namespace swtest

@@ -1,0 +1,196 @@
+// The status window's life and status flow against the simulated printer: the detail layout,
+// made-up statuses, the first-status rule, the watchdog's call, the ends of the window and the
+// nested-loop end.
+#include "StatusWindowFixture.h"
+
+#include "CBaseDlg.h"
+#include "CModelSettings.h"
+#include "ModuleState.h"
+#include "Screenshot.h"
+#include "StatusWindowDefs.h"
+
+namespace swtest {
+namespace {
+
+int StatusNo(klvtest::DialogDriver& d, CDetail& detail) {
+    int iStatus = -1;
+    d.OnUiThread([&] { iStatus = detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetStatusNo() : -1; });
+    return iStatus;
+}
+
+bool WaitForStatus(klvtest::DialogDriver& d, CDetail& detail, int iStatusNo, DWORD dwTimeoutMs = 9000) {
+    return klvtest::DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == iStatusNo; }, dwTimeoutMs);
+}
+
+BOOL MenuItemEnabled(HWND hDlg, UINT uCommand) {
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_STATE;
+    GetMenuItemInfoW(GetSystemMenu(hDlg, FALSE), uCommand, FALSE, &mii);
+    return !(mii.fState & (MFS_GRAYED | MFS_DISABLED));
+}
+
+int ClientHeight(HWND hWnd) {
+    RECT rc{};
+    GetClientRect(hWnd, &rc);
+    return rc.bottom;
+}
+
+TEST_F(StatusWindowTest, DetailLayoutShowsTheReadyPrinterAndClosesWithTheMainButton) {
+    const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+        EXPECT_EQ(L"KLV Status Monitor : " + std::wstring(kPrinter), klvtest::DialogDriver::Text(hDlg));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, IDC_PRN_DOCUMENT)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, IDC_TIP_BTN)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, IDC_INK_METER_FIRST)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, IDC_DRAKINFO_BTN)));
+        EXPECT_EQ(L"Close", klvtest::DialogDriver::ItemText(hDlg, IDOK));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, IDC_SUB_BTN)));
+        EXPECT_TRUE(MenuItemEnabled(hDlg, SC_CLOSE));
+        EXPECT_FALSE(GetWindowLongPtrW(hDlg, GWL_STYLE) & WS_MINIMIZEBOX);
+        // The window is as high as its visible bands: status message, support, ink tank
+        // (detail part), buttons.
+        int iBands = 0;
+        d.OnUiThread([&] {
+            CDialogView& view = detail.GetView();
+            for (CBaseView* pane : {static_cast<CBaseView*>(&view.m_StatusMessage), static_cast<CBaseView*>(&view.m_Support),
+                                    static_cast<CBaseView*>(&view.m_InkTank), static_cast<CBaseView*>(&view.m_Buttons)}) {
+                int cy = 0;
+                pane->GetSize(nullptr, &cy);
+                iBands += cy;
+            }
+        });
+        EXPECT_EQ(iBands, ClientHeight(hDlg));
+        RECT rc{};
+        GetWindowRect(hDlg, &rc);
+        EXPECT_EQ(detail.GetView().GetHeight(), rc.bottom - rc.top);
+        klvtest::SaveScreenshot(L"statuswindow_detail.png", hDlg);
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
+    EXPECT_EQ(1, iResult);
+}
+
+TEST_F(StatusWindowTest, ErrorStatusThenCommunicationFailureWhenThePrinterStopsAnswering) {
+    Answer(kPaperOut);
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
+        EXPECT_TRUE(detail.IsFirstStatus());
+        klvtest::SaveScreenshot(L"statuswindow_paperout.png", hDlg);
+        Answer("");
+        EXPECT_TRUE(WaitForStatus(d, detail, STATUS_COMM_FAILURE));
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
+}
+
+TEST_F(StatusWindowTest, FailuresShowSearchingUntilTheFirstStatusPeriodIsOver) {
+    Answer("");
+    pModelSettings->CommErrDisableTime = 60000;
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
+        EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
+        EXPECT_EQ(L"Searching for the printer", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
+        EXPECT_FALSE(detail.IsFirstStatus());
+        // The status thread reports its failure within a poll; the window still searches.
+        Sleep(6500);
+        EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
+        EXPECT_FALSE(detail.IsFirstStatus());
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
+    pModelSettings->CommErrDisableTime = 0;
+}
+
+TEST_F(StatusWindowTest, WatchdogCallWithoutTheStatusServiceShowsSearchingAndKeepsTheWindow) {
+    // A watchdog second of 10 ms: the 45-second period passes between two status polls.
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            EXPECT_TRUE(WaitForStatus(d, detail, STATUS_SEARCHING, 4000));
+            EXPECT_TRUE(IsWindowVisible(hDlg));
+            klvtest::DialogDriver::PressButton(hDlg, IDOK);
+        },
+        {}, DetailTimings{10, 3000});
+}
+
+TEST_F(StatusWindowTest, SuspendAndEndOfSessionEndTheWindowButACancelledShutdownDoesNot) {
+    int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver&, HWND hDlg, CDetail&) {
+        SendMessageW(hDlg, WM_ENDSESSION, FALSE, 0);
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    });
+    EXPECT_EQ(2, iResult);
+    iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver&, HWND hDlg, CDetail&) {
+        PostMessageW(hDlg, WM_ENDSESSION, TRUE, 0);
+    });
+    EXPECT_EQ(2, iResult);
+}
+
+// A modeless dialog that never ends by itself, run nested inside the status window's loop.
+class NestedDialog : public CBaseDlg {
+public:
+    explicit NestedDialog(HMODULE hModule) {
+        m_hModule = hModule;
+        m_wTemplateId = IDD_STATUS_WINDOW;
+    }
+    int Run() override { return RunModeless(); }
+    INT_PTR WindowProc(HWND, UINT uMsg, WPARAM, LPARAM) override { return uMsg == WM_INITDIALOG; }
+};
+
+HMODULE g_hNestedModule = nullptr;
+int g_iNestedResult = 0;
+
+void CALLBACK RunNested(HWND, UINT, UINT_PTR uId, DWORD) {
+    KillTimer(nullptr, uId);
+    NestedDialog nested(g_hNestedModule);
+    g_iNestedResult = nested.Run();
+}
+
+TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
+    g_hNestedModule = m_hResource;
+    g_iNestedResult = 0;
+    const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
+        d.OnUiThread([] { SetTimer(nullptr, 0, 10, RunNested); });
+        Sleep(300);  // the nested loop runs now
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    });
+    EXPECT_EQ(2, iResult);
+    EXPECT_EQ(2, g_iNestedResult);
+}
+
+TEST_F(StatusWindowTest, ProgressTypeWithAJobRecordStartsHidden) {
+    RunWindow(KLV_DLGTYPE_PROGRESS,
+              [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+                  int iType = 0;
+                  BOOL bPopup = FALSE;
+                  d.OnUiThread([&] {
+                      iType = detail.GetView().GetDialogType();
+                      bPopup = detail.IsPopup();
+                  });
+                  EXPECT_EQ(KLV_DLGTYPE_HIDEPROGRESS, iType);
+                  EXPECT_TRUE(bPopup);
+                  EXPECT_FALSE(IsWindowVisible(hDlg));
+                  // Layout 4 keeps the window hidden whatever shows it.
+                  ShowWindow(hDlg, SW_SHOW);
+                  EXPECT_FALSE(IsWindowVisible(hDlg));
+                  EXPECT_FALSE(MenuItemEnabled(hDlg, SC_CLOSE));
+                  EXPECT_TRUE(GetWindowLongPtrW(hDlg, GWL_STYLE) & WS_MINIMIZEBOX);
+                  PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+              },
+              JobRecord(4711, 1));
+}
+
+TEST_F(StatusWindowTest, CloseFromTheFrameOnlyWhileTheCloseButtonIsOffered) {
+    const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
+        SendMessageW(hDlg, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(hDlg) && IsWindowVisible(hDlg));
+        d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_DETAIL); });
+        PostMessageW(hDlg, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(2, iResult);
+}
+
+}  // namespace
+}  // namespace swtest

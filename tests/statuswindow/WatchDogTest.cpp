@@ -1,0 +1,66 @@
+// The watchdog with a period of a few milliseconds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "CWatchDog.h"
+
+namespace {
+
+std::atomic<int> g_iEmergencies{0};
+void CountEmergency() { ++g_iEmergencies; }
+
+constexpr DWORD kSecondMs = 10;  // one watchdog second
+constexpr int kPeriod = 4;       // 40 ms
+
+class WatchDogTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_iEmergencies = 0; }
+    CWatchDog m_dog{kSecondMs};
+};
+
+TEST_F(WatchDogTest, NoEmergencyWhileKickedThenOneEachPeriod) {
+    m_dog.SetPeriodSecond(kPeriod);
+    m_dog.Wakeup(L"KLV WatchDog Test", CountEmergency);
+    ASSERT_TRUE(m_dog.IsWatching());
+    for (int i = 0; i < 40; ++i) {  // 400 ms, a kick every 10 ms
+        m_dog.IncrementCounter();
+        Sleep(kSecondMs);
+    }
+    EXPECT_EQ(0, g_iEmergencies.load());
+    Sleep(10 * kPeriod * kSecondMs);  // ten periods without a kick
+    const int iCalls = g_iEmergencies.load();
+    EXPECT_GE(iCalls, 3);
+    EXPECT_LE(iCalls, 11);
+    m_dog.Shutdown();
+    const int iAtShutdown = g_iEmergencies.load();
+    Sleep(3 * kPeriod * kSecondMs);
+    EXPECT_EQ(iAtShutdown, g_iEmergencies.load());
+}
+
+TEST_F(WatchDogTest, ShutdownResetsAndASecondShutdownOnlyResets) {
+    m_dog.SetPeriodSecond(kPeriod);
+    m_dog.Wakeup(L"KLV WatchDog Reset", CountEmergency);
+    m_dog.Wakeup(L"KLV WatchDog Second", CountEmergency);  // watching already: nothing
+    m_dog.Shutdown();
+    EXPECT_FALSE(m_dog.IsWatching());
+    EXPECT_EQ(CWatchDog::kDefaultPeriod, m_dog.GetPeriodSecond());
+    m_dog.Shutdown();
+    EXPECT_EQ(CWatchDog::kDefaultPeriod, m_dog.GetPeriodSecond());
+    m_dog.SetPeriodSecond(0);
+    EXPECT_EQ(1, m_dog.GetPeriodSecond());
+}
+
+TEST_F(WatchDogTest, NetworkPrinterNameGivesAValidEventName) {
+    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_//server/KLV Share"), std::wstring(CWatchDog::EventName(L"\\\\server\\KLV Share")));
+    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_Local Printer"), std::wstring(CWatchDog::EventName(L"Local Printer")));
+    m_dog.SetPeriodSecond(kPeriod);
+    m_dog.Wakeup(L"\\\\server\\KLV Share", CountEmergency);
+    HANDLE hEvent = OpenEventW(SYNCHRONIZE, FALSE, L"WatchDogPeriodEvent_//server/KLV Share");
+    EXPECT_NE(nullptr, hEvent);
+    if (hEvent) CloseHandle(hEvent);
+    m_dog.Shutdown();
+}
+
+}  // namespace
