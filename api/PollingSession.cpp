@@ -227,8 +227,12 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
     }
 
     if (iCode == 1) {
-        SetStatusInfoToRegistry(lpszPrinter, lpszPort, pReply.get(), static_cast<DWORD>(nSize), dwChannel);
-        SetComStatus(lpszPrinter, lpszPort, kComStatusStored);
+        // One open of the printer's key serves the poll's writes and reads.
+        std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(lpszPrinter, lpszPort, KEY_ALL_ACCESS);
+        if (key) {
+            WriteStatusReply(*key, pReply.get(), static_cast<DWORD>(nSize), dwChannel);
+            key->SetDWORD(L"ComStatus", kComStatusStored);
+        }
         pReply.reset();
         const StatusInfoEntry& row = pStatus->GetStatusInfo();
         *pnRealStatusNo = row.iStatusNo;
@@ -244,7 +248,7 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
             return 1;
         }
         pModelSettings->LastRealStatusNo = *pnRealStatusNo;
-        GetNotifySetting(lpszPrinter, lpszPort, iNotifyNo, pbSoundPlay, pbPopup);
+        ReadNotifySetting(key.get(), iNotifyNo, pbSoundPlay, pbPopup);
         log.Print(L"exit : status %d simple %d printing %d popup %d sound %d\n", *pnRealStatusNo,
                   *pnSimpleStatusNo, *bPrinting, *pbPopup, *pbSoundPlay);
         return 1;

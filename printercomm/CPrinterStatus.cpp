@@ -92,7 +92,7 @@ CPrinterStatus::CPrinterStatus(const StatusClassInfo& info, BOOL bCommandCapable
     : m_bValid(info.pStatusBuff != nullptr),
       m_StatusInfo(info.row),
       m_StatusClass(info.classRow),
-      m_Trouble(info.trouble),
+      m_strProfile(info.profile),
       m_bCommandCapable(bCommandCapable)
 {
     if (m_bValid) {
@@ -113,10 +113,13 @@ BOOL CPrinterStatus::GetStatusBuffer(PrinterStatusData* pOut) const
 
 DWORD CPrinterStatus::GetTroubleInfo(TsInfo* pOut) const
 {
-    if (pOut != nullptr) {
-        *pOut = m_Trouble;
+    if (!m_Trouble) {
+        m_Trouble = CStatusInfo::TroubleInfo(m_StatusInfo, m_strProfile);
     }
-    return m_Trouble.dwType;
+    if (pOut != nullptr) {
+        *pOut = *m_Trouble;
+    }
+    return m_Trouble->dwType;
 }
 
 int CPrinterStatus::GetMainMessage(CWStr& strOut) const

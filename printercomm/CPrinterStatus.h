@@ -2,6 +2,7 @@
 // parsed record and the troubleshooting help. Built by CStatusInfo; immutable afterwards.
 #pragma once
 #include <windows.h>
+#include <optional>
 #include "CWStr.h"
 #include "PrinterStatusData.h"
 #include "StatusTables.h"
@@ -32,7 +33,7 @@ public:
     UINT GetSubButtonId() const { return m_StatusInfo.uSubButtonId; }
     BOOL IsCommandCapable() const { return m_bCommandCapable; }
 
-    // Copies the troubleshooting fields; returns the type.
+    // Copies the troubleshooting fields; returns the type. Worked out when first asked for.
     DWORD GetTroubleInfo(TsInfo* pOut) const;
     // The main message's text from the current string module; its length, 0 when it fails.
     int GetMainMessage(CWStr& strOut) const;
@@ -47,6 +48,7 @@ private:
     PrinterStatusData m_StatusData;
     StatusInfoEntry m_StatusInfo;
     StatusClassEntry m_StatusClass;
-    TsInfo m_Trouble;
+    CWStr m_strProfile;
+    mutable std::optional<TsInfo> m_Trouble;
     BOOL m_bCommandCapable;
 };

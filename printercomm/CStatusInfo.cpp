@@ -105,8 +105,15 @@ int CStatusInfo::Initialize(LPCWSTR lpszProfile)
 {
     CTraceLog log(L"CStatusInfo::Initialize");
     m_strProfile = lpszProfile;
-    m_bHtmClass = CRegistryKey(HKEY_CLASSES_ROOT, L".HTM", FALSE, KEY_READ).IsOpen();
     return 1;
+}
+
+BOOL CStatusInfo::HasHtmClass() const
+{
+    if (m_iHtmClass < 0) {
+        m_iHtmClass = CRegistryKey(HKEY_CLASSES_ROOT, L".HTM", FALSE, KEY_READ).IsOpen() ? 1 : 0;
+    }
+    return m_iHtmClass;
 }
 
 DWORD CStatusInfo::GetInkMask(const PrinterStatusData* pData)
@@ -248,9 +255,7 @@ std::unique_ptr<CPrinterStatus> CStatusInfo::CreateStatusObject(DWORD dwChannel,
     info.row = StatusInfoTable[iRow];
     ApplyButtonChanges(info.row, dwChannel, dwNetworkFlag, bCommandCapable);
     info.classRow = FindClassRow(info.row.iStatusClass);
-    if (!m_strProfile.IsEmpty()) {
-        SetTroubleDialogInfo(&info);
-    }
+    info.profile = m_strProfile;
     log.Print(L"channel 0x%08X kind %d status %d row %d\n", dwChannel, iKind, iStatusNo, iRow);
     return std::make_unique<CPrinterStatus>(info, bCommandCapable);
 }

@@ -18,7 +18,7 @@ struct StatusClassInfo {
     const PrinterStatusData* pStatusBuff = nullptr;   // the parsed record or none
     StatusInfoEntry row{};
     StatusClassEntry classRow{};
-    TsInfo trouble;
+    CWStr profile;  // the model profile of the troubleshooting help; empty: none
 };
 
 class CStatusInfo {
@@ -26,10 +26,11 @@ public:
     CStatusInfo() = default;
     virtual ~CStatusInfo() = default;
 
-    // Keeps the model profile's path (none empties it) and notes whether ".HTM" is registered.
+    // Keeps the model profile's path (none empties it).
     int Initialize(LPCWSTR lpszProfile);
     const CWStr& GetProfilePath() const { return m_strProfile; }
-    BOOL HasHtmClass() const { return m_bHtmClass; }
+    // Whether ".HTM" is registered; asked of the registry once per object.
+    BOOL HasHtmClass() const;
 
     // Builds the status of one reply (or of iOverride without a reply); none when the reply
     // does not parse, an "hbm" reply has no status number or no status row fits.
@@ -52,9 +53,10 @@ public:
     static int GetInkColorOrder(int iCartridgeCode);
 
     static BOOL CheckPrinterOffline(LPCWSTR lpszPrinter);
-    void SetTroubleDialogInfo(StatusClassInfo* pInfo) const;
+    // The troubleshooting help of a status row under the model profile (CStatusInfoTrouble.cpp).
+    static TsInfo TroubleInfo(const StatusInfoEntry& row, LPCWSTR lpszProfile);
 
 private:
     CWStr m_strProfile;
-    BOOL m_bHtmClass = FALSE;
+    mutable int m_iHtmClass = -1;  // -1 until asked
 };

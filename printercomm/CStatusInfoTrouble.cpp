@@ -88,15 +88,16 @@ DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex)
 
 }  // namespace
 
-void CStatusInfo::SetTroubleDialogInfo(StatusClassInfo* pInfo) const
+TsInfo CStatusInfo::TroubleInfo(const StatusInfoEntry& row, LPCWSTR lpszProfile)
 {
-    CTraceLog log(L"CStatusInfo::SetTroubleDialogInfo");
-    TsInfo& trouble = pInfo->trouble;
-    trouble = TsInfo();
-    const StatusInfoEntry& row = pInfo->row;
-    if (!TroubleKeyEnabled(m_strProfile, row.iTroubleNo)) {
+    CTraceLog log(L"CStatusInfo::TroubleInfo");
+    TsInfo trouble;
+    if (lpszProfile == nullptr || *lpszProfile == L'\0') {
+        return trouble;
+    }
+    if (!TroubleKeyEnabled(lpszProfile, row.iTroubleNo)) {
         log.Print(L"TSS%03d is off\n", row.iTroubleNo);
-        return;
+        return trouble;
     }
     if (row.iReplaceIndex >= 0) {
         WORD wIndex = 0;
@@ -105,7 +106,7 @@ void CStatusInfo::SetTroubleDialogInfo(StatusClassInfo* pInfo) const
             trouble.dwType = dwType;
             trouble.wReplaceIndex = wIndex;
             log.Print(L"utility type %u index %u\n", dwType, wIndex);
-            return;
+            return trouble;
         }
     }
     const HRSRC hResource = FindResourceW(GetResourceModuleHandle(),
@@ -115,4 +116,5 @@ void CStatusInfo::SetTroubleDialogInfo(StatusClassInfo* pInfo) const
         trouble.hResource = hResource;
     }
     log.Print(L"type %u\n", trouble.dwType);
+    return trouble;
 }

@@ -71,6 +71,7 @@ klv_install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# Builds everything, or only the targets given (and what they need).
 klv_build() {
   klv_claim_build_dir
   if [ ! -f "$KLV_BUILD_DIR/build.ninja" ]; then
@@ -79,7 +80,9 @@ klv_build() {
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
   local rc=0
-  cmake --build "$KLV_BUILD_DIR" -- -k 0 -j "$KLV_JOBS" >"$KLV_BUILD_DIR/build.log" 2>&1 || rc=$?
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$KLV_BUILD_DIR" "${targets[@]}" -- -k 0 -j "$KLV_JOBS" >"$KLV_BUILD_DIR/build.log" 2>&1 || rc=$?
   if [ $rc -ne 0 ]; then
     grep -vE '^\[[0-9]+/[0-9]+\] ' "$KLV_BUILD_DIR/build.log" | tail -n 300 >&2
     klv_log "build failed (full log: $KLV_BUILD_DIR/build.log)"

@@ -7,6 +7,7 @@
 #include "CTraceLog.h"
 #include "DriverDataFile.h"
 #include "DriverPaths.h"
+#include "ModuleState.h"
 
 namespace {
 
@@ -78,11 +79,31 @@ const LanguageEntry* Pick(const std::vector<LanguageEntry>& entries, LANGID wLan
     return entries.empty() ? nullptr : &entries.front();
 }
 
-BOOL ResDllPresent(LPCWSTR lpszProfile, const LanguageEntry* entry) {
-    if (!entry) return FALSE;
-    CWStr name = ReadIniValue(lpszProfile, entry->section, L"ResDll", MAX_PATH);
-    CWStr path = ProfileFolderFile(lpszProfile, name);
-    return !name.IsEmpty() && !path.IsEmpty() && IsFileExist(path);
+// The path of the entry's resource library; empty when the profile names none.
+CWStr ResDllPath(LPCWSTR lpszProfile, const LanguageEntry& entry) {
+    CWStr name = ReadIniValue(lpszProfile, entry.section, L"ResDll", MAX_PATH);
+    return name.IsEmpty() ? CWStr() : ProfileFolderFile(lpszProfile, name);
+}
+
+// The section for the language whose resource library is there: the language's own, else
+// English (United States), else the first with its library; empty when none has it. The
+// libraries looked at go to `checked` in order. -3 when the section "Language" cannot be read.
+int ChooseLanguageSection(LANGID wLangId, LPCWSTR lpszProfile, CWStr& section, std::vector<CWStr>& checked) {
+    std::vector<LanguageEntry> entries;
+    if (!ReadLanguageEntries(lpszProfile, entries)) return -3;
+    std::vector<const LanguageEntry*> order = {Pick(entries, wLangId), Pick(entries, kEnglishUs)};
+    for (const LanguageEntry& e : entries) order.push_back(&e);
+    section.Empty();
+    for (const LanguageEntry* candidate : order) {
+        CWStr path = candidate ? ResDllPath(lpszProfile, *candidate) : CWStr();
+        if (path.IsEmpty()) continue;
+        checked.push_back(path);
+        if (IsFileExist(path)) {
+            section = candidate->section;
+            break;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -98,20 +119,17 @@ CWStr ProfileFolderFile(LPCWSTR lpszProfile, LPCWSTR lpszFile) {
 int GetLanguageSectionFor(LANGID wLangId, LPWSTR lpszOut, DWORD cbOut, LPCWSTR lpszProfile, DWORD* pcbNeeded) {
     CTraceLog log(L"GetLanguageSection()");
     if (!lpszProfile || !*lpszProfile) return -1;
-    std::vector<LanguageEntry> entries;
-    if (!ReadLanguageEntries(lpszProfile, entries)) return -3;
-    const LanguageEntry* chosen = Pick(entries, wLangId);
-    if (!ResDllPresent(lpszProfile, chosen)) chosen = Pick(entries, kEnglishUs);
-    if (!ResDllPresent(lpszProfile, chosen)) {
-        chosen = nullptr;
-        for (const LanguageEntry& e : entries) {
-            if (ResDllPresent(lpszProfile, &e)) {
-                chosen = &e;
-                break;
-            }
-        }
+    CLanguageSectionCache& cache = Module().LanguageSections;
+    CWStr section;
+    if (!cache.Lookup(lpszProfile, wLangId, section)) {
+        // The profile's stamp is taken before it is read: a change during the read is seen next time.
+        WIN32_FILE_ATTRIBUTE_DATA stamp{};
+        const BOOL bStamp = CLanguageSectionCache::ProfileStamp(lpszProfile, stamp);
+        std::vector<CWStr> checked;
+        int iResult = ChooseLanguageSection(wLangId, lpszProfile, section, checked);
+        if (iResult < 0) return iResult;
+        if (bStamp) cache.Remember(lpszProfile, wLangId, stamp, section, std::move(checked));
     }
-    CWStr section = chosen ? chosen->section : CWStr();
     DWORD cbNeeded = (section.GetLength() + 1) * sizeof(WCHAR);
     if (pcbNeeded) *pcbNeeded = cbNeeded;
     if (!lpszOut || cbOut < cbNeeded) return -4;

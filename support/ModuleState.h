@@ -27,8 +27,10 @@
 #include "CModelSettings.h"
 #include "CRootObject.h"
 #include "CWStr.h"
+#include "LanguageSectionCache.h"
 #include "MonitorBuffer.h"
 #include "SupportHost.h"
+#include "TargetKeyCache.h"
 
 class CDetail;
 class CRemainInkView;
@@ -95,6 +97,10 @@ public:
     // Set while a model library fills a monitoring key with its defaults: the refill it runs
     // first must not start another fill.
     BOOL bFillingTargetKeyDefaults = FALSE;
+    // The monitoring keys found so far, by printer (or port) name.
+    CTargetKeyCache TargetKeys;
+    // The language section chosen for each model profile and language.
+    CLanguageSectionCache LanguageSections;
 };
 
 // The module's state; built before anything of the module runs.

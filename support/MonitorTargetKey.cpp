@@ -12,6 +12,7 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "ModuleState.h"
+#include "TargetKeyCache.h"
 
 const NotifyItem NotifyItemTable[] = {
     {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
@@ -43,6 +44,18 @@ std::vector<CWStr> SubkeyNames(CRegistryKey& key) {
     return names;
 }
 
+// The subkey under the parent, opened with the access (which reads values), when its value Name
+// still holds the name (compared without regard to case, as the search does); null otherwise.
+std::unique_ptr<CRegistryKey> OpenIfNamed(const CWStr& szSubkey, LPCWSTR lpszName, int iPortFlag, REGSAM sam) {
+    WCHAR szPath[MAX_PATH];
+    if (!FormatPath(szPath, MAX_PATH, ParentPath(iPortFlag), szSubkey)) return nullptr;
+    auto key = std::make_unique<CRegistryKey>(HKEY_CURRENT_USER, szPath, FALSE, sam);
+    if (!key->IsOpen()) return nullptr;
+    CWStr name = key->QueryString(L"Name", L"", kNameHintBytes);
+    if (name.IsEmpty() || lstrcmpiW(name, lpszName) != 0) return nullptr;
+    return key;
+}
+
 // PRINTER_INFO_2 of an open printer; false when it cannot be read.
 bool ReadPrinterInfo2(HANDLE hPrinter, std::vector<BYTE>& info) {
     DWORD dwNeeded = 0;
@@ -72,19 +85,6 @@ bool IsStalePrinterKey(LPCWSTR lpszName) {
     return !pInfo->pDriverName || !*pInfo->pDriverName || !pInfo->pPrintProcessor || !*pInfo->pPrintProcessor;
 }
 
-// Finds the key of the printer (or port) and opens it; false when there is none.
-bool OpenTargetKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, BOOL fCreate, REGSAM sam,
-                   std::unique_ptr<CRegistryKey>& key, int* piFound = nullptr) {
-    int iPortFlag = 0;
-    LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
-    WCHAR szPath[MAX_PATH];
-    int iFound = GetTargetPrnKey(pszName, iPortFlag, szPath, MAX_PATH);
-    if (piFound) *piFound = iFound;
-    if (iFound != 0) return false;
-    key = std::make_unique<CRegistryKey>(HKEY_CURRENT_USER, szPath, fCreate, sam);
-    return key->IsOpen();
-}
-
 }  // namespace
 
 LPCWSTR ChooseTargetName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int* piPortFlag) {
@@ -92,6 +92,24 @@ LPCWSTR ChooseTargetName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int* piP
     if (piPortFlag) *piPortFlag = fUsePort ? 1 : 0;
     if (fUsePort) return lpszPortName;
     return lpszPrinterName ? lpszPrinterName : L"";
+}
+
+std::unique_ptr<CRegistryKey> OpenTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, REGSAM sam,
+                                               int* piFound) {
+    int iPortFlag = 0;
+    LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
+    if (piFound) *piFound = 0;
+    // The key found last time, opened once with the access asked for and confirmed by its Name.
+    CWStr subkey;
+    if (Module().TargetKeys.Lookup(pszName, iPortFlag, subkey)) {
+        if (auto key = OpenIfNamed(subkey, pszName, iPortFlag, sam)) return key;
+    }
+    WCHAR szPath[MAX_PATH];
+    int iFound = GetTargetPrnKey(pszName, iPortFlag, szPath, MAX_PATH);
+    if (piFound) *piFound = iFound;
+    if (iFound != 0) return nullptr;
+    auto key = std::make_unique<CRegistryKey>(HKEY_CURRENT_USER, szPath, FALSE, sam);
+    return key->IsOpen() ? std::move(key) : nullptr;
 }
 
 int FindOrCreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int* piPortFlag,
@@ -129,9 +147,18 @@ int FindTargetSubkey(LPCWSTR lpszName, int iPortFlag, BOOL fExactCase, CWStr& sz
 }
 
 int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD dwPathChars) {
+    const LPCWSTR pszName = lpszName ? lpszName : L"";
+    CTargetKeyCache& cache = Module().TargetKeys;
     CWStr subkey;
-    int iResult = FindTargetSubkey(lpszName, iPortFlag, FALSE, subkey);
-    if (iResult != 0) return iResult;
+    // The key found last time, as long as it still names the printer; else all keys are searched.
+    if (!cache.Lookup(pszName, iPortFlag, subkey) || !OpenIfNamed(subkey, pszName, iPortFlag, KEY_READ)) {
+        int iResult = FindTargetSubkey(pszName, iPortFlag, FALSE, subkey);
+        if (iResult != 0) {
+            cache.Forget(pszName, iPortFlag);
+            return iResult;
+        }
+        cache.Remember(pszName, iPortFlag, subkey);
+    }
     WCHAR szPath[MAX_PATH];
     if (!lpszKeyPath || !FormatPath(szPath, MAX_PATH, ParentPath(iPortFlag), subkey) || wcslen(szPath) >= dwPathChars)
         return 1;
@@ -308,33 +335,28 @@ BOOL SetNotifyDefaults(LPCWSTR lpszKeyPath, LPCWSTR lpszModelID, LPCWSTR lpszPro
     return TRUE;
 }
 
-int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound,
-                     BOOL* pfPopup) {
+int ReadNotifySetting(const CRegistryKey* pKey, int iSimpleStatus, BOOL* pfSound, BOOL* pfPopup) {
     DWORD dwSound = 0, dwPopup = 0;
     int iResult = 1;
-    int iPortFlag = 0;
-    LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
-    WCHAR szPath[MAX_PATH];
-    if (GetTargetPrnKey(pszName, iPortFlag, szPath, MAX_PATH) == 0) {
-        CRegistryKey key(HKEY_CURRENT_USER, szPath, FALSE, KEY_READ);
-        if (key.IsOpen()) {
-            dwSound = key.QueryDWORD(L"SoundNotifyEnable", 0);
-            WCHAR szNotify[MAX_PATH];
-            if (!FormatPath(szNotify, MAX_PATH, szPath, L"Notify")) {
-                dwSound = 0;
-                iResult = 0;
-            } else if (CRegistryKey notify(HKEY_CURRENT_USER, szNotify, FALSE, KEY_READ); notify.IsOpen()) {
-                WCHAR szItem[8];
-                int n = _snwprintf(szItem, std::size(szItem), L"%03d", iSimpleStatus);
-                if (n >= 0 && n < static_cast<int>(std::size(szItem))) dwPopup = notify.QueryDWORD(szItem, 0);
-                dwSound &= dwPopup;
-                iResult = 0;
-            }
+    if (pKey && pKey->IsOpen()) {
+        dwSound = pKey->QueryDWORD(L"SoundNotifyEnable", 0);
+        if (CRegistryKey notify(pKey->GetHandle(), L"Notify", FALSE, KEY_READ); notify.IsOpen()) {
+            WCHAR szItem[8];
+            int n = _snwprintf(szItem, std::size(szItem), L"%03d", iSimpleStatus);
+            if (n >= 0 && n < static_cast<int>(std::size(szItem))) dwPopup = notify.QueryDWORD(szItem, 0);
+            dwSound &= dwPopup;
+            iResult = 0;
         }
     }
     if (pfSound) *pfSound = static_cast<BOOL>(dwSound);
     if (pfPopup) *pfPopup = static_cast<BOOL>(dwPopup);
     return iResult;
+}
+
+int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound,
+                     BOOL* pfPopup) {
+    return ReadNotifySetting(OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_READ).get(), iSimpleStatus, pfSound,
+                             pfPopup);
 }
 
 int EnumSoundName(HMODULE hModule, int* piIndex, LPWSTR lpszName, int* piSimpleStatus) {
@@ -362,25 +384,27 @@ int EnumSoundName(HMODULE hModule, int* piIndex, LPWSTR lpszName, int* piSimpleS
     return 0;
 }
 
+void WriteStatusReply(CRegistryKey& key, const BYTE* pReply, DWORD dwLength, DWORD dwChannel) {
+    key.SetBinary(L"Status", pReply, dwLength);
+    key.SetDWORD(L"Channel", dwChannel);
+}
+
 int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const BYTE* pReply, DWORD dwLength,
                             DWORD dwChannel) {
-    std::unique_ptr<CRegistryKey> key;
     int iFound = 0;
-    if (!OpenTargetKey(lpszPrinterName, lpszPortName, TRUE, KEY_ALL_ACCESS, key, &iFound)) return iFound ? 1 : 2;
-    key->SetBinary(L"Status", pReply, dwLength);
-    key->SetDWORD(L"Channel", dwChannel);
+    std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_ALL_ACCESS, &iFound);
+    if (!key) return iFound ? 1 : 2;
+    WriteStatusReply(*key, pReply, dwLength, dwChannel);
     return 0;
 }
 
 void SetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, DWORD dwValue) {
-    std::unique_ptr<CRegistryKey> key;
-    if (OpenTargetKey(lpszPrinterName, lpszPortName, TRUE, KEY_ALL_ACCESS, key)) key->SetDWORD(L"ComStatus", dwValue);
+    if (auto key = OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_ALL_ACCESS)) key->SetDWORD(L"ComStatus", dwValue);
 }
 
 DWORD GetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
-    std::unique_ptr<CRegistryKey> key;
-    if (!OpenTargetKey(lpszPrinterName, lpszPortName, FALSE, KEY_READ, key)) return 1;
-    return key->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY);
+    auto key = OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_READ);
+    return key ? key->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY) : 1;
 }
 
 BOOL GetPrinterDriverAndPort(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName, LPWSTR lpszPortName) {

@@ -6,6 +6,9 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
+#include "CRegistryKey.h"
 #include "CWStr.h"
 
 inline constexpr WCHAR kZvlTargetPath[] = L"Software\\Zorva\\KLV3\\KLVData\\ZVLTarget";
@@ -41,7 +44,14 @@ int FindOrCreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCW
 // The subkey (name only) under the parent whose value Name equals the name, compared with or
 // without regard to case: 0 found, 1 not found, 4 the parent cannot be opened.
 int FindTargetSubkey(LPCWSTR lpszName, int iPortFlag, BOOL fExactCase, CWStr& szSubkey);
+// The path of the key whose value Name equals the name (without regard to case): the key found
+// last time while its Name still says so, else the first of a search. 0 found, 1 not found,
+// 4 the parent cannot be opened.
 int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD dwPathChars);
+// The printer's (or port's) key opened with the access; null when there is none or it does not
+// open (*piFound: GetTargetPrnKey's result).
+std::unique_ptr<CRegistryKey> OpenTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, REGSAM sam,
+                                               int* piFound = nullptr);
 int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int iPortFlag,
                        LPWSTR lpszKeyPath);
 int AddTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath);
@@ -58,12 +68,17 @@ int DeleteRegTree(LPCWSTR lpszPath);
 
 int SetRegDefaultValue(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath);
 BOOL SetNotifyDefaults(LPCWSTR lpszKeyPath, LPCWSTR lpszModelID, LPCWSTR lpszProfile);
+// Sound and popup of a simple status from an open key (null: both off): 0 when the key has its
+// Notify subkey, else 1.
+int ReadNotifySetting(const CRegistryKey* pKey, int iSimpleStatus, BOOL* pfSound, BOOL* pfPopup);
 int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound,
                      BOOL* pfPopup);
 int EnumSoundName(HMODULE hModule, int* piIndex, LPWSTR lpszName, int* piSimpleStatus);
 
 int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const BYTE* pReply, DWORD dwLength,
                             DWORD dwChannel);
+// Writes the reply as Status and the channel as Channel to an open key.
+void WriteStatusReply(CRegistryKey& key, const BYTE* pReply, DWORD dwLength, DWORD dwChannel);
 void SetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, DWORD dwValue);
 DWORD GetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName);
 

@@ -11,6 +11,7 @@
 
 #include "CTraceLog.h"
 #include "KlvCoreFixture.h"
+#include "MonitorTargetKey.h"
 #include "ProcessResources.h"
 #include "ProgressTestSupport.h"
 
@@ -298,6 +299,35 @@ TEST_F(PollingSession, FailedReadsGiveMadeUpStatuses) {
         EXPECT_EQ(p.simple, c.simple);
         EXPECT_EQ(ReadDword(key, L"ComStatus"), c.comStatusAfter);
     }
+}
+
+// Another process deletes or moves the printer's monitoring key between polls: a poll writes to
+// the key that names the printer now, never to a key that names another printer, and makes none.
+TEST_F(PollingSession, MonitoringKeyChangedBetweenPollsIsFoundAgain) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(core.PrGetChannel(nullptr), 0);
+    ASSERT_EQ(GetStatus().result, 1);
+    const std::wstring first = printer.MonitoringKey();
+    ASSERT_NE(first, L"");
+
+    printer.DeleteMonitoringKey();
+    EXPECT_EQ(GetStatus().result, 1);
+    EXPECT_EQ(printer.MonitoringKey(), L"");
+
+    // The old path now holds another printer's key; the printer's own is made under another index.
+    const std::wstring moved = std::wstring(kZvlTargetPath) + L"\\P0000000000009999";
+    const std::wstring name = printer.Name();
+    RegSetKeyValueW(HKEY_CURRENT_USER, first.c_str(), L"Name", REG_SZ, L"KLV other printer", 36);
+    RegSetKeyValueW(HKEY_CURRENT_USER, moved.c_str(), L"Name", REG_SZ, name.c_str(),
+                    static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
+    ASSERT_TRUE(Apply(Standard(TextReply("ST:00;ER:04;"))));
+    EXPECT_EQ(GetStatus().real, 6);
+    EXPECT_EQ(printer.MonitoringKey(), moved);
+    EXPECT_EQ(ReadDword(moved, L"ComStatus"), 1u);
+    EXPECT_EQ(ReadDword(moved, L"Channel"), kChannelLocal);
+    EXPECT_FALSE(ReadDword(first, L"ComStatus").has_value());
+    EXPECT_TRUE(ReadBinary(first, L"Status").empty());
+    RegDeleteTreeW(HKEY_CURRENT_USER, first.c_str());
 }
 
 TEST(PollingSessionModel, ModelCheckAnswers) {

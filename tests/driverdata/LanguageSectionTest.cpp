@@ -67,6 +67,20 @@ TEST_F(LanguageProfile, NoLibraryOrNoListGivesEmptySection) {
     EXPECT_EQ(Section(0x0409), L"");
 }
 
+// The choice is kept between calls only while the profile and the libraries stay as they were.
+TEST_F(LanguageProfile, EditedProfileOrLibrariesAreSeenOnTheNextCall) {
+    Write(kThreeLanguages, {L"res_en.dll", L"res_de.dll"});
+    EXPECT_EQ(Section(0x0411), L"English");
+    ASSERT_TRUE(klvtest::WriteFileText(m_dir.File(L"res_ja.dll"), ""));
+    EXPECT_EQ(Section(0x0411), L"Japanese");
+    ASSERT_TRUE(DeleteFileW(m_dir.File(L"res_ja.dll").c_str()));
+    EXPECT_EQ(Section(0x0411), L"English");
+    Write("German=11,01\r\nEnglish=09,01\r\n", {});
+    EXPECT_EQ(Section(0x0411), L"German");
+    ASSERT_TRUE(DeleteFileW(m_dir.File(L"res_de.dll").c_str()));
+    EXPECT_EQ(Section(0x0411), L"English");
+}
+
 TEST_F(LanguageProfile, HexadecimalFieldsAndLongSections) {
     // Extra fields are ignored, non-digits skipped; many entries make the section long.
     std::string languages;

@@ -1,0 +1,238 @@
+// klvbench: what one poll of the polling session (PrGetStatus) costs, as ratios measured in one
+// process, so that a busy machine moves both sides alike. Each ratio is the median of many
+// timed polls against the median of a bare loop run interleaved with them.
+//
+//   klvbench PRINTER [KEYS] [POLLS]
+//
+// KEYS: other printers' monitoring keys before the printer's for the third ratio (default 500);
+// POLLS: polls per timed measure (default 1000; the many-keys measure takes a twentieth, at
+// least 20), and the memory measure compares the process after POLLS and after 10 x POLLS polls.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BareStatusPoll.h"
+#include "CDatReader.h"
+#include "CPrinterStatus.h"
+#include "CStatusInfo.h"
+#include "DriverPaths.h"
+#include "ExportScope.h"
+#include "HostLibrary.h"
+#include "HostPrinter.h"
+#include "ModuleState.h"
+#include "MonitoringKeyLayout.h"
+#include "PrinterSimulatorScript.h"
+#include "ProcessResources.h"
+
+namespace {
+
+constexpr DWORD kChannel = 0x10000005;
+
+struct Scenario {
+    const char* label;
+    const char* fields;
+    int realStatus;  // what PrGetStatus must report for it
+};
+constexpr Scenario kReady = {"ready", "ST:04;IQ:50463C28;", 1};
+constexpr Scenario kCartridgeOut = {"cartridge out", "ST:00;ER:05;IQ:00463C28;", 2};
+
+tqsim::PrinterSimulatorScript Script(const std::wstring& printer, const Scenario& scenario) {
+    tqsim::PrinterSimulatorScript script;
+    script.Printer(printer)
+        .DeviceId("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;CLS:PRINTER;")
+        .Channel(kChannel, 0x0007)
+        .Status(tqsim::TextBytes(std::string("@BDC ST\r\n") + scenario.fields + "\f"));
+    return script;
+}
+
+double Now() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart / frequency;
+}
+
+double Median(std::vector<double> times) {
+    if (times.empty()) return 0;
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
+[[noreturn]] void Fail(const char* what) {
+    fprintf(stderr, "klvbench: %s\n", what);
+    fflush(stderr);
+    ExitProcess(1);
+}
+
+// Runs the actions in turns, the order rotating each round, and gives each one's median time.
+std::vector<double> Interleaved(int rounds, const std::vector<std::function<void()>>& actions) {
+    std::vector<std::vector<double>> times(actions.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < actions.size(); ++k) {
+            size_t i = (k + round) % actions.size();
+            double start = Now();
+            actions[i]();
+            times[i].push_back(Now() - start);
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times) medians.push_back(Median(std::move(t)));
+    return medians;
+}
+
+class Bench {
+public:
+    Bench(const HostPrinter& printer, const HostLibrary& core, const tqsim::ScopedPrinterSimulator& sim)
+        : m_printer(printer), m_core(core), m_sim(sim), m_keys(printer.name) {}
+
+    void Run(int others, int polls) {
+        OpenSession();
+        m_keys.Arrange(0);
+        BareStatusPoll bare(CommunicationLibrary(), m_printer.name, kChannel);
+        if (!bare.Ok()) Fail("the communication library does not open its status channel");
+
+        double pollRatio = 0;
+        double shares[2] = {};
+        const Scenario* scenarios[] = {&kReady, &kCartridgeOut};
+        for (int s = 0; s < 2; ++s) {
+            const Scenario& scenario = *scenarios[s];
+            m_sim.Apply(Script(m_printer.name, scenario));
+            CheckPoll(scenario);
+            if (!bare.Poll(m_keys.PrinterKey())) Fail("the bare poll fails");
+            std::vector<BYTE> reply = bare.Reply();
+            CheckDecode(reply, scenario);
+            std::wstring key = m_keys.PrinterKey();
+            auto m = Interleaved(polls, {[&] { Poll(scenario); }, [&] { bare.Poll(key); }, [&] { Decode(reply); }});
+            printf("%-14s poll %.3f ms, least poll %.3f ms, decode %.3f ms\n", scenario.label, m[0] * 1e3, m[1] * 1e3,
+                   m[2] * 1e3);
+            fflush(stdout);
+            if (s == 0) pollRatio = m[0] / m[1];
+            shares[s] = m[2] / m[0];
+        }
+
+        m_sim.Apply(Script(m_printer.name, kReady));
+        const int keyPolls = std::max(20, polls / 20);
+        double perKey[2] = {};
+        int before[2] = {};
+        const int layouts[2] = {0, others};
+        for (int l = 0; l < 2; ++l) {
+            before[l] = m_keys.Arrange(layouts[l]);
+            if (before[l] < 0) Fail("the printer's monitoring key is gone");
+            CheckPoll(kReady);
+            std::wstring key = m_keys.PrinterKey();
+            auto m = Interleaved(keyPolls, {[&] { Poll(kReady); }, [&] { bare.Poll(key); }});
+            printf("%4d keys before the printer's: poll %.3f ms, least poll %.3f ms\n", before[l], m[0] * 1e3,
+                   m[1] * 1e3);
+            fflush(stdout);
+            perKey[l] = m[0] / m[1];
+        }
+        m_keys.Arrange(0);
+
+        for (int i = 0; i < polls; ++i) Poll(kReady);
+        const size_t after1 = klvtest::CommittedPrivateBytes();
+        for (int i = 0; i < 9 * polls; ++i) Poll(kReady);
+        const size_t after10 = klvtest::CommittedPrivateBytes();
+        printf("committed private memory after %d polls %zu KiB, after %d polls %zu KiB\n", polls, after1 / 1024,
+               10 * polls, after10 / 1024);
+        m_keys.Remove();
+        m_core.PrMonitoringEnd();
+
+        printf("\n%-58s %8s %8s\n", "measure", "ratio", "goal");
+        printf("%-58s %8.2f %8s\n", "one PrGetStatus / the least a poll must do", pollRatio, "<= 1.2");
+        printf("%-58s %7.1f%% %8s\n", "share of a poll spent decoding (\"ready\")", shares[0] * 100, "<= 10%");
+        printf("%-58s %7.1f%% %8s\n", "share of a poll spent decoding (\"cartridge out\")", shares[1] * 100, "<= 10%");
+        char label[80];
+        snprintf(label, sizeof label, "a poll behind %d other keys / behind %d", before[1], before[0]);
+        printf("%-58s %8.2f %8s\n", label, perKey[1] / perKey[0], "<= 1.5");
+        snprintf(label, sizeof label, "memory after %d polls / after %d", 10 * polls, polls);
+        printf("%-58s %8.3f %8s\n", label, static_cast<double>(after10) / static_cast<double>(after1), "flat");
+        printf("status window idle CPU: no status window in this build\n");
+    }
+
+private:
+    void OpenSession() {
+        m_sim.Apply(Script(m_printer.name, kReady));
+        if (m_core.PrMonitoringStart(nullptr, m_printer.name.c_str(), m_printer.driver.c_str(), m_printer.port.c_str(),
+                                     m_printer.model.c_str(), L"", L"", nullptr) != 0)
+            Fail("PrMonitoringStart refused");
+        DWORD channel = 0;
+        if (m_core.PrGetChannel(&channel) != 0 || channel != kChannel) Fail("no status channel");
+        // The decode measured on its own runs in this process on the same printer information.
+        CExportScope refill(ExportId::PrMonitoringStart, {.printer = m_printer.name.c_str(),
+                                                          .driver = m_printer.driver.c_str(),
+                                                          .port = m_printer.port.c_str(),
+                                                          .model = m_printer.model.c_str()});
+        if (refill.RefillResult() < 0) Fail("the printer information does not refill");
+        m_profile = static_cast<LPCWSTR>(pBaseInfo->ProfileName);
+    }
+
+    std::wstring CommunicationLibrary() const {
+        CWStr file = CDatReader().GetPrivateRegString(m_printer.name.c_str(),
+                                                      GetDriverDefinitionKey(m_printer.driver.c_str()), L"TQAPI32");
+        wchar_t folder[MAX_PATH] = {};
+        if (file.IsEmpty() || !GetInstallPath(folder, MAX_PATH, m_printer.driver.c_str(), m_printer.model.c_str(),
+                                              m_printer.name.c_str()))
+            Fail("the driver names no communication library");
+        return std::wstring(folder) + static_cast<LPCWSTR>(file);
+    }
+
+    int Poll(const Scenario&) const {
+        BOOL popup = FALSE, sound = FALSE;
+        int printing = 0, real = 0, simple = 0;
+        int result = m_core.PrGetStatus(0, &popup, &sound, &printing, &real, &simple);
+        return result == 1 ? real : -1;
+    }
+
+    void CheckPoll(const Scenario& scenario) const {
+        if (Poll(scenario) != scenario.realStatus) Fail("PrGetStatus does not report the scripted status");
+    }
+
+    // What PrGetStatus does to decode a reply.
+    int Decode(const std::vector<BYTE>& reply) const {
+        CStatusInfo info;
+        info.Initialize(m_profile.c_str());
+        std::unique_ptr<CPrinterStatus> status =
+            info.CreateStatusObject(kChannel, reply.data(), static_cast<int>(reply.size()), 0, 0, 0);
+        if (!status) return -1;
+        PrinterStatusData data{};
+        status->GetStatusBuffer(&data);
+        return status->GetStatusInfo().iStatusNo;
+    }
+
+    void CheckDecode(const std::vector<BYTE>& reply, const Scenario& scenario) const {
+        if (Decode(reply) != scenario.realStatus) Fail("the reply does not decode to the scripted status");
+    }
+
+    const HostPrinter& m_printer;
+    const HostLibrary& m_core;
+    const tqsim::ScopedPrinterSimulator& m_sim;
+    MonitoringKeyLayout m_keys;
+    std::wstring m_profile;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: klvbench PRINTER [KEYS] [POLLS]\n");
+        return 2;
+    }
+    const int others = argc > 2 ? std::max(1, _wtoi(argv[2])) : 500;
+    const int polls = argc > 3 ? std::max(10, _wtoi(argv[3])) : 1000;
+    HostPrinter printer;
+    if (!printer.Find(argv[1])) Fail("the printer or its driver definitions are not found");
+    HostLibrary core(printer.libraryPath);
+    if (!core.Ok()) Fail("klvcore.dll does not load from the driver's folder");
+    tqsim::ScopedPrinterSimulator sim;
+    Bench(printer, core, sim).Run(others, polls);
+    return 0;
+}
