@@ -64,3 +64,8 @@ BOOL CButtonView::SetDefaultFocus() {
 void CButtonView::DrawItem(UINT uId, const DRAWITEMSTRUCT* pItem) {
     if (uId == IDC_BUYINK_LINK) m_BuyInkLink.DrawItem(pItem);
 }
+
+void CButtonView::SetLinkText(LPCWSTR lpszText) {
+    m_BuyInkLink.m_strText = lpszText;
+    if (m_BuyInkLink.m_hWnd) InvalidateRect(m_BuyInkLink.m_hWnd, nullptr, TRUE);
+}

@@ -17,7 +17,9 @@ public:
     int SetButtonTexts(UINT uMainId, UINT uSubId);
 
     int m_iLayoutState = 0;  // set by the view
-    BOOL m_bLinkOn = FALSE;  // set by the window
+    BOOL m_bLinkOn = FALSE;
+    // The buy-ink link's caption (set by the window).
+    void SetLinkText(LPCWSTR lpszText);  // set by the window
     BOOL IsMainShown() const { return m_bMainShown; }
     BOOL IsSubShown() const { return m_bSubShown; }
 

@@ -8,6 +8,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ConditionTable.h"
+#include "CInkOrder.h"
 #include "DriverPaths.h"
 #include "CModelSettings.h"
 #include "ModuleState.h"
@@ -73,6 +74,7 @@ const CDetail::MessageEntry CDetail::kMessageMap[] = {
 CDetail::CDetail(const DetailTimings& timings)
     : m_Timings(timings),
       m_View(pModelSettings ? pModelSettings->InkColorNum : 4, timings.uTipTickMs),
+      m_ProgressMeter(timings.progress),
       m_WatchDog(timings.dwWatchdogSecondMs) {
     m_wTemplateId = IDD_STATUS_WINDOW;
 }
@@ -264,6 +266,8 @@ BOOL CDetail::OnInitDialog() {
     if (hHtm) RegCloseKey(hHtm);
     m_View.m_Support.m_bEnableFlag = bHtm;
     m_View.m_Support.m_bShowFlag = !m_strSupportURL.IsEmpty();
+    CheckInkOrderKey();
+    SetBuyInkLinkText();
     m_View.m_bVisible = FALSE;
     ShowWindow(m_hWnd, SW_HIDE);
     m_View.SetViewStatus(m_pPrinterStatus.get(), m_ProgressInfo);
@@ -281,6 +285,9 @@ BOOL CDetail::OnInitDialog() {
     } else {
         m_bFirstStatus = TRUE;
     }
+    CInkOrder order;
+    if (order.IsInkTankTypeKnown()) order.InitOrderLevels(m_strMonitoringKey);
+    order.SetDisableState(m_strMonitoringKey);
     if (!StartThreads()) {
         EndWindow(2);
         return TRUE;
@@ -408,16 +415,27 @@ void CDetail::OnTimer(UINT_PTR uId) {
     }
 }
 
+const CDetail::CommandEntry CDetail::kCommandMap[] = {
+    {IDC_MAIN_BTN, &CDetail::OnOK},
+    {IDC_SERVICE_CALL_ERROR, &CDetail::ShowServiceCallError},
+    {IDC_TROUBLE_SHOOT_BTN, &CDetail::OnTroubleShootBtn},
+    {IDC_PRNSTOP_BTN, &CDetail::OnPrnStopBtn},
+    {IDC_PRNPAUSE_BTN, &CDetail::OnPrnPauseBtn},
+    {IDC_PRNCANCEL_BTN, &CDetail::OnPrnStopBtn},
+    {IDC_TIP_BTN, &CDetail::OnTipBtn},
+    {IDC_TIP_HELP_BTN, &CDetail::OnTipHelpBtn},
+    {IDC_SUB_BTN, &CDetail::OnSubBtn},
+    {IDC_SUPPORT_BTN, &CDetail::OnSupportBtn},
+    {IDC_BUYINK_LINK, &CDetail::OnBuyInkLink},
+    {IDC_PRN_BUYINK, &CDetail::OnBuyInkLink},
+};
+
 INT_PTR CDetail::OnCommandMsg(WPARAM wParam, LPARAM) {
-    switch (LOWORD(wParam)) {
-    case IDC_MAIN_BTN:
-        OnOK();
-        break;
-    case IDC_TIP_BTN:
-        OnTipBtn();
-        break;
-    default:
-        break;
+    for (const CommandEntry& entry : kCommandMap) {
+        if (entry.uId == LOWORD(wParam)) {
+            (this->*entry.pfnHandler)();
+            break;
+        }
     }
     return 1;
 }
@@ -505,8 +523,9 @@ INT_PTR CDetail::OnCopyDataMsg(WPARAM, LPARAM lParam) {
     return 1;
 }
 
-INT_PTR CDetail::OnSysCommandMsg(WPARAM, LPARAM) {
-    // The version dialog of the system-menu item is not part of this window yet.
+INT_PTR CDetail::OnSysCommandMsg(WPARAM wParam, LPARAM) {
+    // 0 always, so that the system handles every other system command.
+    OnSysCommand(wParam);
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "CBaseDlg.h"
 #include "CDetailTqStatus.h"
 #include "CDialogView.h"
+#include "CInkOrderReminder.h"
+#include "CModuleOwner.h"
 #include "CPrinterStatus.h"
 #include "CProgressInfo.h"
 #include "CProgressMeter.h"
@@ -18,11 +20,14 @@
 #include "CWatchDog.h"
 #include "CWavResource.h"
 #include "GdiObjects.h"
+#include "PrinterCommands.h"
+#include "TsInfo.h"
 
 // Periods the tests shorten.
 struct DetailTimings {
     DWORD dwWatchdogSecondMs = 1000;  // one second of the watchdog's period
     UINT uTipTickMs = 3000;           // the tip timer
+    ProgressPauses progress = {};     // the progress meter's worker
 };
 
 class CDetail : public CBaseDlg {
@@ -64,6 +69,10 @@ public:
     int GetLocalPeriod() const { return m_iLocalPeriod; }
     int GetNetworkPeriod() const { return m_iNetworkPeriod; }
     const CWavResource* GetSoundModule() const { return m_pWavResource.get(); }
+    const CWStr& GetSupportUrl() const { return m_strSupportURL; }
+    int GetSupportKind() const { return m_iSupportKind; }
+    BOOL IsShowingCompletion() const { return m_bCompletionShown; }
+    HWND GetWaitDialog() const { return m_hWaitDialog; }
 
 private:
     using Handler = INT_PTR (CDetail::*)(WPARAM wParam, LPARAM lParam);
@@ -72,6 +81,11 @@ private:
         Handler pfnHandler;
     };
     static const MessageEntry kMessageMap[];
+    struct CommandEntry {
+        UINT uId;
+        void (CDetail::*pfnHandler)();
+    };
+    static const CommandEntry kCommandMap[];
 
     // Life (CDetail.cpp).
     BOOL OnInitDialog();
@@ -130,19 +144,49 @@ private:
     void ReadStatusErrorSwitch();
     DWORD ConditionWord();
 
-    // Commands and jobs (CDetailCommands.cpp).
+    // Commands (CDetailCommands.cpp).
     void OnOK();
+    void OnSubBtn();
+    // Cancels the queued jobs that the meter lists (the printer is offline).
+    void CancelOfflineJobs();
+    void OnPrnStopBtn();
+    void OnPrnPauseBtn();
+    void OnTroubleShootBtn();
+    void RunTroubleUtility(const TsInfo& info);
+    void OnSupportBtn();
+    void OnTipBtn();
+    void OnTipHelpBtn();
+    void ShowServiceCallError();
+    void OnBuyInkLink();
+    void OnSysCommand(WPARAM wCommand);
+    void OnTqSendRev(int hChannel, int iCount);
+    // Flags of CStatusMessageView::EnableItem for the main and sub buttons.
+    static constexpr UINT kButtonsOff = 0xFE;  // shown, disabled while a command is under way
+    static constexpr UINT kButtonsOn = 0xFF;
+    void EnableCommandButtons(UINT uFlags);
+    // Queues a printer command on the command channel.
+    void SendCommand(const PrinterCommand5& command);
+    CWStr GetSupportURL();
+
+    // Jobs (CDetailJobs.cpp).
     // A job record of cbDelivered bytes (another window's WM_COPYDATA, or the own one).
     void OnCopyData(const BYTE* pRecord, DWORD cbDelivered);
     void OnUserDetail();
-    void OnTqSendRev(int hChannel, int iCount);
     void OnProgressIFStatus(WPARAM wSource);
     void OnProgressIFWait(DWORD dwJobId);
+    // The dialog of one wait reason; its result (1 go on, 2 stop or ended). *pbReturn is set
+    // when the wait handling must return at once and leave the reason pending.
+    int RunWaitDialog(DWORD dwReason, DWORD dwJobId, BOOL* pbReturn);
     int ProgressTimer();
-    void OnTipBtn();
     void CancelPrintingData(int iLayout);
-    void EnableCommandButtons(UINT uFlags);
-    CWStr GetSupportURL();
+    void ShowCompletedJob();
+
+    // Ink reminders (CDetailInkReminders.cpp).
+    void PopupInkOrder();
+    void PopupInkMonitor();
+    void CheckInkOrderKey();
+    void SetBuyInkLinkText();
+    void ResetInkOrderReminder();
 
     const DetailTimings m_Timings;
     HWND m_hHelpWindow = nullptr;
@@ -192,6 +236,8 @@ private:
     CBrush m_LinkBrush;
     BOOL m_bHandedOver = FALSE;
     BOOL m_bMapReleased = FALSE;
+    CInkOrderReminder m_InkOrderReminder;
+    CModuleOwner m_htmlHelp;  // HTML Help of the tip help, kept while its window may be open
     int m_iLocalPeriod = CDetailTqStatus::kDefaultLocalPeriod;
     int m_iNetworkPeriod = CDetailTqStatus::kDefaultNetworkPeriod;
 };

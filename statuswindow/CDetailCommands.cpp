@@ -1,44 +1,73 @@
-// What the status window does for the user's commands and for the jobs it follows. The
-// job-time dialogs, troubleshooting, the version dialog and the ink reminders join later;
-// until then a wait reason is cleared without a dialog.
-#include <climits>
-#include <cstring>
-#include <cwchar>
-#include <string>
+// What the status window does for the user's commands: the main and sub buttons with their
+// printer commands, the job buttons, troubleshooting, support, tips, the buy-ink links, the
+// version dialog of the system menu and the replies of the command channels.
+#include <windows.h>
+#include <shellapi.h>
 
+#include <cstring>
+#include <vector>
+
+#include "BuyNowLinks.h"
 #include "CDetail.h"
+#include "CDrvSettingDll.h"
+#include "CInkOrder.h"
+#include "CModuleOwner.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
-#include "JobDataRecord.h"
-#include "CModelSettings.h"
+#include "CTroubleShootDlg.h"
+#include "CVersionDlg.h"
 #include "ModuleState.h"
+#include "RtlMessageBox.h"
+#include "SpoolerJobQueue.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
+#include "SystemHelpers.h"
+#include "TipHelpTopic.h"
 
 namespace {
 
 constexpr DWORD kCancelReason = 0x10000;
-constexpr UINT kButtonsOff = 0xFE;
-constexpr UINT kButtonsOn = 0xFF;
-constexpr BYTE kCommandPj[] = {'p', 'j', 0x01, 0x00, 0x01};
-constexpr BYTE kCommandPe[] = {'p', 'e', 0x01, 0x00, 0x01};
-constexpr BYTE kCommandRs[] = {'r', 's', 0x01, 0x00, 0x01};
 
-// A UTF-16 decimal value of the record; FALSE when it does not parse to a 32-bit number.
-BOOL ParseEntryValue(const BYTE* pValue, DWORD cbValue, LONG* plValue) {
-    std::wstring text(cbValue / sizeof(WCHAR), L'\0');
-    memcpy(text.data(), pValue, text.size() * sizeof(WCHAR));
-    const LONG lValue = wcstol(text.c_str(), nullptr, 10);
-    if (lValue == LONG_MAX || lValue == LONG_MIN) return FALSE;
-    *plValue = lValue;
-    return TRUE;
+// Resources of the support button and of the service-call message.
+enum : UINT {
+    IDS_SUPPORT_FAILED = 1225,
+    IDS_SUPPORT_CAPTION = 1609,
+    IDS_SUPPORT_QUESTION = 1610,
+    IDS_SUPPORT_QUESTION_CAPTION = 1611,
+};
+
+CWStr LoadText(UINT uId) {
+    CWStr str;
+    str.LoadString(uId);
+    return str;
 }
+
+// The entry points of the driver's utility library by troubleshooting type.
+using PFN_UtilityCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+using PFN_UtilityIndexCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, WORD);
+
+LPCSTR UtilityEntry(DWORD dwType) {
+    switch (dwType) {
+    case TROUBLESHOOT_TYPE_SETUP: return "UtSetupfromKlvW";
+    case TROUBLESHOOT_TYPE_UTILITY: return "UtInkReplacementW";
+    case TROUBLESHOOT_TYPE_PAPERJAM: return "WndMethodPaperJamW";
+    case TROUBLESHOOT_TYPE_WINDOW: return "WndInkReplacementW";
+    default: return nullptr;
+    }
+}
+
+using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
+constexpr UINT kHhHelpContext = 0x000F;
 
 }  // namespace
 
 void CDetail::EnableCommandButtons(UINT uFlags) {
     m_View.m_StatusMessage.EnableItem(IDC_SUB_BTN, uFlags);
     m_View.m_StatusMessage.EnableItem(IDC_MAIN_BTN, uFlags);
+}
+
+void CDetail::SendCommand(const PrinterCommand5& command) {
+    if (m_pCmdChannel) m_pCmdChannel->AddSendRequest(command.data(), static_cast<int>(command.size()));
 }
 
 void CDetail::OnOK() {
@@ -56,12 +85,12 @@ void CDetail::OnOK() {
         break;
     case IDS_DISCHARGE_PAPER:
         EnableCommandButtons(kButtonsOff);
-        if (m_pCmdChannel) m_pCmdChannel->AddSendRequest(kCommandPj, sizeof kCommandPj);
+        SendCommand(kCommandPrintJob);
         break;
     case IDS_INK_CANCEL:
     case IDS_INK_STOPRESET:
         EnableCommandButtons(kButtonsOff);
-        if (m_pCmdChannel) m_pCmdChannel->AddSendRequest(kCommandRs, sizeof kCommandRs);
+        SendCommand(kCommandReset);
         if (bPopupLayout) {
             m_bShowCompletion = FALSE;
             m_ProgressMeter.CancelJob(data.dwJobId, kCancelReason);
@@ -78,182 +107,97 @@ void CDetail::OnOK() {
     }
 }
 
-void CDetail::OnCopyData(const BYTE* pRecord, DWORD cbDelivered) {
-    CTraceLog log(L"CDetail::OnCopyData");
-    if (!pRecord || cbDelivered < sizeof(DWORD) || *reinterpret_cast<const DWORD*>(pRecord) == 0) return;
-    JobDataHolder holder;
-    holder.dwSize = cbDelivered;
-    if (!DuplicateDataBlock(holder, pRecord)) return;
-    int iRequest = KLV_DLGTYPE_DETAIL;
-    const DWORD dwArrayOffset = holder.dwHeaderSize + holder.dwEntryTableSize;
-    if (const BYTE* pArray = JobDataAt(holder, dwArrayOffset, holder.dwByteArraySize)) {
-        for (DWORD i = 0; i < holder.dwByteArraySize; ++i) {
-            if (pArray[i] == JOBDATA_FLAG_NO_ACTION) iRequest = KLV_DLGTYPE_POPUP;
-        }
-    }
-    LONG lJobId = 0, lOption = 0;
-    BOOL bJob = FALSE;
-    if (iRequest != KLV_DLGTYPE_POPUP) {
-        for (DWORD k = 0; k < holder.dwEntryCount; ++k) {
-            const DWORD dwEntryOffset = holder.dwHeaderSize + k * sizeof(JobDataEntry);
-            if ((k + 1) * sizeof(JobDataEntry) > holder.dwEntryTableSize) break;
-            const auto* pEntry = reinterpret_cast<const JobDataEntry*>(JobDataAt(holder, dwEntryOffset, sizeof(JobDataEntry)));
-            if (!pEntry || pEntry->dwValueOffset == 0) continue;
-            const BYTE* pValue = JobDataAt(holder, pEntry->dwValueOffset, pEntry->dwValueSize);
-            LONG lValue = 0;
-            if (!pValue || !ParseEntryValue(pValue, pEntry->dwValueSize, &lValue)) continue;
-            if (pEntry->dwType == JOBDATA_TYPE_JOBID) {
-                lJobId = lValue;
-                bJob = TRUE;
-            } else if (pEntry->dwType == JOBDATA_TYPE_OPTION) {
-                lOption = lValue;
-            }
-        }
-        if (bJob) iRequest = KLV_DLGTYPE_PROGRESS;
-    }
-    log.Print(L"request %d job %ld option %ld\n", iRequest, lJobId, lOption);
-    if (iRequest == KLV_DLGTYPE_DETAIL) {
-        SendMessageW(m_hWnd, WM_USERDETAIL, 0, 0);
-    } else if (iRequest == KLV_DLGTYPE_PROGRESS) {
-        SendMessageW(m_hWnd, WM_USERADDJOB, static_cast<WPARAM>(lOption), static_cast<LPARAM>(lJobId));
-    }
-    FreeDataBlock(holder);
-}
-
-void CDetail::OnUserDetail() {
-    CTraceLog log(L"CDetail::OnUserDetail");
-    m_bPopup = FALSE;
-    switch (m_View.GetDialogType()) {
-    case KLV_DLGTYPE_POPUP:
-    case KLV_DLGTYPE_DETAIL:
-        if (m_hWaitDialog) SetForegroundWindow(m_hWaitDialog);
+void CDetail::OnSubBtn() {
+    CTraceLog log(L"CDetail::OnSubBtn");
+    switch (m_View.GetSubButtonId()) {
+    case IDS_DISCHARGE_PAPER:
+        EnableCommandButtons(kButtonsOff);
+        SendCommand(kCommandPrintJob);
         break;
-    case KLV_DLGTYPE_HIDEPROGRESS:
-        m_bPopupPosition = FALSE;
-        MakeStatus(STATUS_SEARCHING);
-        m_View.SetViewStatus(m_pPrinterStatus.get(), m_ProgressInfo);
-        m_View.ChangeDialogType(KLV_DLGTYPE_DETAIL);
-        SetWindowPosition();
+    case IDS_INK_RETURN:
+        EnableCommandButtons(kButtonsOff);
+        SendCommand(kCommandPrintEnd);
+        break;
+    case IDS_INK_OFFLINE_CANCEL:
+        EnableCommandButtons(kButtonsOff);
+        CancelOfflineJobs();
+        EnableCommandButtons(kButtonsOn);
         break;
     default:
         break;
     }
 }
 
-void CDetail::OnTqSendRev(int hChannel, int) {
-    if (m_bEnding) return;
-    if (hChannel < 0) hChannel = 0;
-    auto matches = [hChannel](const std::unique_ptr<CTqCmdChnl>& p) {
-        if (!p) return false;
-        const int h = p->GetChannelHandle();
-        return (h < 0 ? 0 : h) == hChannel;
-    };
-    TqCommandRecord record;
-    if (matches(m_pCmdChannel)) {
-        if (m_pCmdChannel->GetReply(record)) {
-            const char* pText = reinterpret_cast<const char*>(record.Reply.data());
-            if (record.Reply.size() >= 6 && (_strnicmp(pText, "pe:01:", 6) == 0 || _strnicmp(pText, "pj:01:", 6) == 0)) {
-                EnableCommandButtons(kButtonsOn);
-            }
-            m_pCmdChannel->RemoveReply();
-        }
-    } else if (matches(m_pChipRemainChannel)) {
-        if (m_pChipRemainChannel->GetReply(record)) m_pChipRemainChannel->RemoveReply();
-    } else if (matches(m_pResetChannel)) {
-        if (m_pResetChannel->GetReply(record)) m_pResetChannel->RemoveReply();
-    }
-}
+void CDetail::CancelOfflineJobs() { CancelListedJobs(m_strPrinterName, m_ProgressMeter); }
 
-int CDetail::ProgressTimer() {
-    ProgressData oldData{};
-    m_ProgressInfo.GetProgressData(&oldData);
-    const DWORD dwOldJob = oldData.dwJobId;
-    ProgressData data{};
-    const BOOL bRecord = m_ProgressMeter.GetJobStatus(&data);
-    if (bRecord && data.dwParam) {
-        if (m_ProgressInfo.IsValid() && !m_bCompletionShown && m_bShowCompletion && dwOldJob != data.dwJobId) {
-            m_ProgressInfo.MarkComplete();
-            m_bCompletionShown = TRUE;
-            m_dwLastJobId = data.dwJobId;
-        } else {
-            m_ProgressInfo.SetProgressData(data);
-            m_bCompletionShown = FALSE;
-            if (dwOldJob != data.dwJobId) {
-                m_bShowCompletion = TRUE;
-                EnableCommandButtons(0xFFFF);
-            }
-            m_dwLastJobId = data.dwJobId;
-        }
-    } else if (m_ProgressInfo.IsValid() && !m_bCompletionShown && m_bShowCompletion) {
-        m_ProgressInfo.MarkComplete();
-        m_bCompletionShown = TRUE;
-    } else {
-        m_ProgressInfo.Clear();
-        m_bCompletionShown = FALSE;
-        m_bShowCompletion = TRUE;
-    }
-    return 1;
-}
-
-void CDetail::OnProgressIFStatus(WPARAM) {
-    if (m_bEnding || m_bDispWaitDlg || m_bUseProgressTimer) return;
-    ProgressTimer();
-    if (CheckDialogCondition(m_pPrinterStatus.get()) == KLV_DLGTYPE_CLOSE) {
-        EndWindow(2);
-        return;
-    }
-    m_View.SetViewStatus(m_pPrinterStatus.get(), m_ProgressInfo);
-    if (m_bCompletionShown) {
-        m_uProgressTimer = SetTimer(m_hWnd, IDT_PROGRESS, 1000, nullptr);
-        m_bUseProgressTimer = TRUE;
-    }
-}
-
-void CDetail::OnProgressIFWait(DWORD dwJobId) {
-    if (dwJobId == 0) return;
-    if (m_bMoving) {
-        m_dwSavedWaitJob = dwJobId;
-        if (!m_hWaitTimer) m_hWaitTimer = SetTimer(m_hWnd, IDT_WAIT, 100, nullptr);
-        return;
-    }
-    m_bDispWaitDlg = TRUE;
-    DWORD dwReason = 0;
-    while (m_ProgressMeter.GetWaitReason(&dwReason) && dwReason != 0) m_ProgressMeter.ClearWaitReason(dwReason);
-    m_bDispWaitDlg = FALSE;
-    SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 2, 0);
-}
-
-void CDetail::OnTipBtn() {
-    CTipView& tips = m_View.m_Tips;
-    const BOOL bOn = !tips.IsTipsOn();
-    tips.SetTipsOn(bOn);
-    m_View.ChangeDialogSize();
-    CRegistryKey key(HKEY_CURRENT_USER, pBaseInfo->CurrentUserKey, FALSE, KEY_ALL_ACCESS);
-    if (key.IsOpen()) key.SetDWORD(L"DisplayTips", bOn);
-    const int H = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
-    RECT rc{};
-    GetWindowRect(m_hWnd, &rc);
-    const int iHeight = m_View.GetHeight();
-    if (rc.top + iHeight > H || H - iHeight < 0) {
-        const int y = H - iHeight < 0 ? 0 : H - iHeight;
-        SetWindowPos(m_hWnd, nullptr, rc.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-}
-
-void CDetail::CancelPrintingData(int iLayout) {
-    if (iLayout == KLV_DLGTYPE_PROGRESS) {
-        m_View.DisableStopButton();
-        m_View.DisablePauseButton();
-        m_bShowCompletion = FALSE;
-    } else if (iLayout == KLV_DLGTYPE_POPUP) {
-        EnableCommandButtons(kButtonsOff);
-    }
-    if (m_ProgressMeter.GetJobCount() == 0) return;
-    if (m_pCmdChannel) m_pCmdChannel->AddSendRequest(kCommandRs, sizeof kCommandRs);
+void CDetail::OnPrnStopBtn() {
+    m_View.DisableStopButton();
+    m_View.DisablePauseButton();
     m_bShowCompletion = FALSE;
     ProgressData data{};
     m_ProgressInfo.GetProgressData(&data);
     m_ProgressMeter.CancelJob(data.dwJobId, kCancelReason);
+}
+
+void CDetail::OnPrnPauseBtn() {
+    m_View.DisablePauseButton();
+    ProgressData data{};
+    m_ProgressInfo.GetProgressData(&data);
+    m_ProgressMeter.SetJobCommand(data.dwJobId, (data.dwJobStatus & 0x10) ? ZVM_COMMAND_RESUME : ZVM_COMMAND_PAUSE);
+}
+
+void CDetail::RunTroubleUtility(const TsInfo& info) {
+    LPCSTR lpszEntry = UtilityEntry(info.dwType);
+    CModuleOwner utility(pBaseInfo->UtilityDllName);
+    if (!lpszEntry || !utility.IsLoaded()) return;
+    const CBaseInfo& pi = *pBaseInfo;
+    if (info.dwType == TROUBLESHOOT_TYPE_WINDOW) {
+        if (auto pfn = utility.Proc<PFN_UtilityIndexCall>(lpszEntry)) {
+            pfn(pi.PrinterName, pi.DriverName, pi.PortName, pi.ModelID, info.wReplaceIndex);
+        }
+    } else if (auto pfn = utility.Proc<PFN_UtilityCall>(lpszEntry)) {
+        pfn(pi.PrinterName, pi.DriverName, pi.PortName, pi.ModelID);
+    }
+}
+
+void CDetail::OnTroubleShootBtn() {
+    CTraceLog log(L"CDetail::OnTroubleShootBtn");
+    TsInfo info;
+    if (!m_pPrinterStatus || m_pPrinterStatus->GetTroubleInfo(&info) == TROUBLESHOOT_TYPE_NONE) return;
+    log.Print(L"type %lu\n", info.dwType);
+    // Status results are dropped meanwhile, and the condition table neither closes nor hides
+    // the window while the popup flag is cleared.
+    m_bTroubleshooting = TRUE;
+    const BOOL bPopup = m_bPopup;
+    m_bPopup = FALSE;
+    switch (info.dwType) {
+    case TROUBLESHOOT_TYPE_URL: ShellExecuteW(m_hWnd, nullptr, info.strText, nullptr, nullptr, SW_SHOWNORMAL); break;
+    case TROUBLESHOOT_TYPE_TEXT: {
+        CTroubleShootDlg dialog(m_hWnd);
+        dialog.DoModal(info.hResource);
+        break;
+    }
+    default: RunTroubleUtility(info); break;
+    }
+    m_bPopup = bPopup;
+    m_bTroubleshooting = FALSE;
+    PostMessageW(m_hWnd, WM_RESULT_TQSTATUS, 1, 0);
+}
+
+void CDetail::OnSupportBtn() {
+    CTraceLog log(L"CDetail::OnSupportBtn");
+    const int iSupportDialog = static_cast<int>(GetPrivateProfileIntW(m_strModelID, L"SupportDialog", 0, m_strProfile));
+    if (iSupportDialog == 1 && m_iSupportKind == 2 &&
+        RtlMessageBox(m_hWnd, LoadText(IDS_SUPPORT_QUESTION), LoadText(IDS_SUPPORT_QUESTION_CAPTION),
+                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(m_hWnd, nullptr, m_strSupportURL, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) return;
+    log.Print(L"cannot open [%s]: %Id\n", static_cast<LPCWSTR>(m_strSupportURL), result);
+    const CWStr strText = LoadText(IDS_SUPPORT_FAILED) + (m_iSupportKind == 1 ? L" 3" : L" 4");
+    RtlMessageBox(m_hWnd, strText, LoadText(IDS_SUPPORT_CAPTION), MB_OK);
 }
 
 CWStr CDetail::GetSupportURL() {
@@ -293,4 +237,92 @@ CWStr CDetail::GetSupportURL() {
     }
     log.Print(L"support [%s] kind %d\n", static_cast<LPCWSTR>(strUrl), m_iSupportKind);
     return strUrl;
+}
+
+void CDetail::OnTipBtn() {
+    CTipView& tips = m_View.m_Tips;
+    const BOOL bOn = !tips.IsTipsOn();
+    tips.SetTipsOn(bOn);
+    m_View.ChangeDialogSize();
+    CRegistryKey key(HKEY_CURRENT_USER, pBaseInfo->CurrentUserKey, FALSE, KEY_ALL_ACCESS);
+    if (key.IsOpen()) key.SetDWORD(L"DisplayTips", bOn);
+    const int H = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    RECT rc{};
+    GetWindowRect(m_hWnd, &rc);
+    const int iHeight = m_View.GetHeight();
+    if (rc.top + iHeight > H || H - iHeight < 0) {
+        const int y = H - iHeight < 0 ? 0 : H - iHeight;
+        SetWindowPos(m_hWnd, nullptr, rc.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CDetail::OnTipHelpBtn() {
+    CTraceLog log(L"CDetail::OnTipHelpBtn");
+    const TipEntry* pTip = m_View.m_Tips.CurrentTip();
+    if (!pTip) return;
+    const int iTopic = ParseHelpTopic(LoadText(pTip->uHelpId));
+    if (iTopic < 0) return;
+    const CBaseInfo& pi = *pBaseInfo;
+    CDrvSettingDll settings(pi.DriverName, pi.ModelID, pi.PrinterName, pi.PortName);
+    const CWStr strHelpFile = settings.GetHelpFile(m_strProfile);
+    log.Print(L"help [%s] topic %d\n", static_cast<LPCWSTR>(strHelpFile), iTopic);
+    if (!IsChmFile(strHelpFile)) {
+        WinHelpW(GetDesktopWindow(), strHelpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(iTopic));
+        return;
+    }
+    // HTML Help keeps its window only while its library stays loaded: the window holds it.
+    if (!m_htmlHelp.IsLoaded()) m_htmlHelp = CModuleOwner(L"hhctrl.ocx");
+    if (auto pfnHtmlHelp = m_htmlHelp.Proc<PFN_HtmlHelpW>("HtmlHelpW")) {
+        m_hHelpWindow = pfnHtmlHelp(GetDesktopWindow(), strHelpFile, kHhHelpContext, static_cast<DWORD_PTR>(iTopic));
+    }
+}
+
+void CDetail::ShowServiceCallError() {
+    CRegistryKey key(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3\\KLVData", FALSE, KEY_READ);
+    if (!key.IsOpen()) return;
+    const CWStr strText = key.QueryString(TargetName());
+    if (strText.IsEmpty() || strText.GetLength() > MAX_PATH) return;
+    RtlMessageBox(m_hWnd, strText, L"Service Call Error!", MB_ICONINFORMATION);
+}
+
+void CDetail::OnBuyInkLink() {
+    CTraceLog log(L"CDetail::OnBuyInkLink");
+    CInkOrder order;
+    if (!order.IsInkTankTypeKnown()) return;
+    PrinterStatusData data{};
+    if (m_pPrinterStatus) data = m_pPrinterStatus->GetStatusData();
+    CWStr strSuffix;
+    CPrinterStatus::GetInkStatusURL(strSuffix, &data);
+    OpenBuyNowURL(nullptr, strSuffix);
+}
+
+void CDetail::OnSysCommand(WPARAM wCommand) {
+    if ((wCommand & 0xFFF0) != IDM_VERSION) return;
+    CVersionDlg dialog(m_hWnd);
+    dialog.Run();
+}
+
+void CDetail::OnTqSendRev(int hChannel, int) {
+    if (m_bEnding) return;
+    if (hChannel < 0) hChannel = 0;
+    auto matches = [hChannel](const std::unique_ptr<CTqCmdChnl>& p) {
+        if (!p) return false;
+        const int h = p->GetChannelHandle();
+        return (h < 0 ? 0 : h) == hChannel;
+    };
+    TqCommandRecord record;
+    if (matches(m_pCmdChannel)) {
+        if (m_pCmdChannel->GetReply(record)) {
+            const char* pText = reinterpret_cast<const char*>(record.Reply.data());
+            if (record.Reply.size() >= 6 &&
+                (_strnicmp(pText, "pe:01:", 6) == 0 || _strnicmp(pText, "pj:01:", 6) == 0)) {
+                EnableCommandButtons(kButtonsOn);
+            }
+            m_pCmdChannel->RemoveReply();
+        }
+    } else if (matches(m_pChipRemainChannel)) {
+        if (m_pChipRemainChannel->GetReply(record)) m_pChipRemainChannel->RemoveReply();
+    } else if (matches(m_pResetChannel)) {
+        if (m_pResetChannel->GetReply(record)) m_pResetChannel->RemoveReply();
+    }
 }

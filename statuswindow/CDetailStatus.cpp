@@ -173,6 +173,7 @@ int CDetail::GetStatus(int iStatusResult) {
         log.Print(L"Request DataCancel\n");
         CancelPrintingData(m_View.GetDialogType());
     }
+    PopupInkOrder();
     return 1;
 }
 

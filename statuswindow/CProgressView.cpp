@@ -173,3 +173,8 @@ void CProgressView::ShowPause(const ProgressData& data) {
         SetFocus(hPause);
     }
 }
+
+void CProgressView::SetLinkText(LPCWSTR lpszText) {
+    m_BuyInkLink.m_strText = lpszText;
+    if (m_BuyInkLink.m_hWnd) InvalidateRect(m_BuyInkLink.m_hWnd, nullptr, TRUE);
+}

@@ -19,6 +19,8 @@ public:
     int EnableItem(int iId, UINT uFlags);
     // The buy-ink link is offered (set by the window).
     BOOL m_bLinkOn = FALSE;
+    // The buy-ink link's caption (set by the window).
+    void SetLinkText(LPCWSTR lpszText);
 
     const CLevelBar& ProgressBar() const { return m_ProgressBar; }
     const CPictureCtrl& Animation() const { return m_Animation; }

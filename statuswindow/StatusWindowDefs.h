@@ -117,6 +117,8 @@ enum : int {
     IDC_BUYINK_LINK = 388,
     // support pane
     IDC_SUPPORT_BTN = 386,
+    // sent by a peer: show the service-call error of the printer
+    IDC_SERVICE_CALL_ERROR = 91,
     // band markers
     IDC_MARK_SUPPORT = 380,
     IDC_MARK_INKTANK = 385,

@@ -1,10 +1,12 @@
-// A printer handle opened for use (OpenPrinterW, PRINTER_ACCESS_USE), closed on destruction.
+// A printer handle opened for use (OpenPrinterW, PRINTER_ACCESS_USE unless other rights are
+// asked for), closed on destruction.
 #pragma once
 #include <windows.h>
+#include <winspool.h>
 
 class CPrinterHandle {
 public:
-    explicit CPrinterHandle(LPCWSTR lpszPrinter);
+    explicit CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);
     ~CPrinterHandle();
     CPrinterHandle(const CPrinterHandle&) = delete;
     CPrinterHandle& operator=(const CPrinterHandle&) = delete;
@@ -16,5 +18,5 @@ private:
     HANDLE m_hPrinter = nullptr;
 };
 
-// OpenPrinterW with PRINTER_ACCESS_USE; TRUE with the handle in *phPrinter.
-BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter);
+// OpenPrinterW with the rights (PRINTER_ACCESS_USE by default); TRUE with the handle in *phPrinter.
+BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);

@@ -266,6 +266,11 @@ LONG JobSimulation::SetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, const 
     memcpy(&value, data, sizeof(value));
     if (type == 201) {
         ApplyCommand(*job, value);
+        static const wchar_t* const names[] = {L"none", L"pause", L"resume", L"cancel"};
+        Log(L"Command job=%ld %s reason=0x%08lX paused=%d", jobNumber, value < 4 ? names[value] : L"other",
+            job->cancelReason, job->paused ? 1 : 0);
+    } else if (type == 202) {
+        job->cancelReason = value;
     } else if (type == 203 && job->waitIndex < job->waits.size()) {
         // The service clears the flags dealt with; an entry fully cleared gives way to the next.
         job->waits[job->waitIndex] &= ~value;

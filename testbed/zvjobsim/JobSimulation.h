@@ -6,7 +6,9 @@
 // status  job status bits                  waits  wait flags (hex), shown one entry at a time
 // ink     ink-set count                    fail   job-information types whose get fails
 // failfirst  job-information types whose first get fails
-// Lines starting with '#' are comments. Every call appends one line to the log file.
+// Lines starting with '#' are comments. Every call appends one line to the log file; a job
+// command adds a line "Command job=N pause|resume|cancel reason=0x... paused=0|1" with the
+// cancel reason last set (type 202) and the pause state after it.
 #pragma once
 #include <windows.h>
 #include <mutex>
@@ -47,6 +49,7 @@ private:
         std::vector<LONG> failTypes;
         std::vector<LONG> failFirstTypes;
         bool paused = false, finished = false;
+        DWORD cancelReason = 0;  // the last reason set before a command
     };
 
     Job* FindJob(LONG job);

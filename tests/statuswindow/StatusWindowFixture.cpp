@@ -28,7 +28,7 @@ std::wstring StatusWindowTest::MonitoringKey() {
     return szKey;
 }
 
-void StatusWindowTest::Answer(const std::string& fields) {
+void StatusWindowTest::Answer(const std::string& fields, const std::function<void(tqsim::SimulatedPrinter&)>& more) {
     tqsim::PrinterSimulatorScript script;
     auto& sim = script.Printer(kPrinter)
                     .DeviceId("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;CLS:PRINTER;")
@@ -39,6 +39,7 @@ void StatusWindowTest::Answer(const std::string& fields) {
     } else {
         sim.Status(tqsim::TextBytes("@BDC ST\r\n" + fields + "\f"));
     }
+    if (more) more(sim);
     ASSERT_TRUE(m_sim->Apply(script));
 }
 
@@ -81,6 +82,10 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
             klvtest::DialogDriver::WaitUntil([&] { return (hDlg = detail.GetSafeHwnd()) != nullptr; }, 5000);
             ASSERT_NE(nullptr, hDlg);
             drive(d, hDlg, detail);
+            // A drive that stopped early (a failed assertion) still ends the window.
+            if (!klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 3000)) {
+                PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            }
         });
     Module().CurrentDetail = nullptr;
     return iResult;

@@ -32,8 +32,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The printer answers with the reply fields (empty: it does not answer).
-    void Answer(const std::string& fields);
+    // The printer answers with the reply fields (empty: it does not answer); more adds replies
+    // and rules to the printer's section.
+    void Answer(const std::string& fields, const std::function<void(tqsim::SimulatedPrinter&)>& more = {});
     // Runs the window of the given type; drive works on it from the driver thread.
     int RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
                   const std::vector<BYTE>& job = {}, DetailTimings timings = Fast());

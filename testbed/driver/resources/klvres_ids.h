@@ -9,6 +9,7 @@
 
 #define IDB_KLVBMP_INKS       64000
 #include "klvres_ids_cartridge.h"
+#include "klvres_ids_jobtime.h"
 #include "klvres_ids_statuswindow.h"
 
 #include "klvres_ids_help.h"

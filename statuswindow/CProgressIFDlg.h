@@ -1,0 +1,52 @@
+// Base of the dialogs shown while a print job waits for the user (double-sided printing, paper
+// saving): a modeless dialog with its own loop that takes over the progress meter's notices
+// while it is open and gives them back to the status window when it ends. DoModal answers 1
+// when the user chose to go on and 2 when the dialog ended for another reason (the job moved
+// on, was stopped, or an error status arrived).
+#pragma once
+#include <windows.h>
+
+#include "CBaseDlg.h"
+#include "CWStr.h"
+
+class CProgressMeter;
+
+class CProgressIFDlg : public CBaseDlg {
+public:
+    ~CProgressIFDlg() override = default;
+
+    int Run() override { return RunModeless(); }
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // 1 at once without a meter, a name or a job; else runs the dialog for the wait reason and
+    // returns what End gave. iNameKind: 1 printer name, 0 port name.
+    virtual int DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNameKind, LPCWSTR lpszName, DWORD dwJobId);
+    // The status window that gets the notices back and the reposted wait notices.
+    void SetStatusWindow(HWND hStatusWindow) { m_hStatusWindow = hStatusWindow; }
+
+protected:
+    CProgressIFDlg(WORD wTemplateId, HWND hParent);
+
+    // Gives the notices back to the previous window, then ends the loop with the result.
+    virtual void End(int iResult);
+    virtual BOOL OnInitDialog();
+    virtual void OnProgressIFStatus(WPARAM wParam, LPARAM lParam);
+    virtual void OnProgressIFWait(WPARAM wParam, LPARAM lParam);
+    // Makes this dialog the meter's notice window; FALSE when the meter has no wait reason.
+    BOOL TakeNotices();
+    // Posts the wait notice on to the status window.
+    void RepostWait(WPARAM wParam, LPARAM lParam) const;
+    // Brings the dialog to the front once (topmost, then not) and shows it.
+    void BringToFront() const;
+    void DisableItems(int iFirst, int iSecond) const;
+
+    HWND m_hPrevNoticeWindow = nullptr;
+    BOOL m_bNoticesTaken = FALSE;
+    DWORD m_dwWaitReason = 0;
+    CProgressMeter* m_pMeter = nullptr;
+    int m_iNameKind = 1;
+    CWStr m_strName;
+    DWORD m_dwJobId = 0;
+    HWND m_hStatusWindow = nullptr;
+    BOOL m_bEnded = FALSE;
+};

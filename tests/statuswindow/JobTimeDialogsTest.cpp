@@ -1,0 +1,210 @@
+// The dialogs shown while a job waits for the user, run against a progress meter that follows
+// a job of the job simulation: the double-sided prompt (105) and the paper-saving alert (125),
+// their results, the cancel reasons at the simulation and the right-to-left text control.
+#include <gtest/gtest.h>
+
+#include <richedit.h>
+
+#include <functional>
+#include <string>
+
+#include "CDoubleSidesDlg.h"
+#include "CModuleOwner.h"
+#include "CProgressMeter.h"
+#include "CScrapeDlg.h"
+#include "DialogDriver.h"
+#include "ModuleState.h"
+#include "ProgressTestSupport.h"
+#include "SampleResources.h"
+#include "Screenshot.h"
+#include "StatusWindowDefs.h"
+
+namespace swtest {
+namespace {
+
+using klvtest::DialogDriver;
+using progresstest::NoticeWindow;
+using progresstest::Simulation;
+
+constexpr DWORD kJob = 42;
+
+// A meter that follows job 42 of the script until the job waits with the given flags.
+class WaitingJob {
+public:
+    explicit WaitingJob(const std::string& waits)
+        : m_sim("id=42;doc=Report;steps=3;waits=" + waits + "\n"), m_meter(progresstest::kShortPauses) {
+        m_meter.Initialize(progresstest::kUnknownPrinter, progresstest::kPort);
+        m_meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_notice.Get()));
+        m_meter.AddPMJob(kJob, 1);
+    }
+    ~WaitingJob() { m_meter.Destroy(); }
+
+    bool WaitsFor(DWORD dwReason) {
+        return DialogDriver::WaitUntil(
+            [&] {
+                DWORD r = 0;
+                return m_meter.GetWaitReason(&r) && r == dwReason;
+            },
+            8000);
+    }
+    CProgressMeter& Meter() { return m_meter; }
+    HWND StatusWindow() const { return m_notice.Get(); }
+    const Simulation& Sim() const { return m_sim; }
+    NoticeWindow& Notices() { return m_notice; }
+
+private:
+    progresstest::StandInLibraries m_libraries;
+    Simulation m_sim;
+    NoticeWindow m_notice;
+    CProgressMeter m_meter;
+};
+
+std::wstring RichText(HWND hEdit) {
+    WCHAR text[512] = {};
+    GETTEXTEX get{sizeof text, GT_DEFAULT, 1200, nullptr, nullptr};
+    SendMessageW(hEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+class JobTimeDialogsTest : public ::testing::Test {
+protected:
+    // Runs the dialog for the job's wait reason; drive works on its window.
+    static int RunDialog(CProgressIFDlg& dialog, WaitingJob& job, DWORD dwReason,
+                         const std::function<void(DialogDriver&, HWND)>& drive) {
+        dialog.SetStatusWindow(job.StatusWindow());
+        DialogDriver driver(20000);
+        return driver.Run([&] { return dialog.DoModal(dwReason, &job.Meter(), 1, L"KLV Printer", kJob); },
+                          [&](DialogDriver& d) {
+                              HWND hDlg = d.WaitForDialog(nullptr, dwReason == 2 ? 500 : 5000);
+                              if (dwReason != 2) ASSERT_NE(nullptr, hDlg);
+                              drive(d, hDlg);
+                          });
+    }
+
+    SampleResources m_resources;
+};
+
+TEST_F(JobTimeDialogsTest, DoubleSidedPromptContinuesWithOne) {
+    ASSERT_TRUE(m_resources.Ok());
+    WaitingJob job("4");
+    ASSERT_TRUE(job.WaitsFor(4));
+    CDoubleSidesDlg dialog;
+    const int iResult = RunDialog(dialog, job, 4, [&](DialogDriver&, HWND hDlg) {
+        HWND hNotice = nullptr;
+        job.Meter().GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);
+        EXPECT_EQ(hDlg, hNotice);  // the prompt takes the notices
+        EXPECT_FALSE(dialog.IsRightToLeft());
+        EXPECT_EQ(GetDlgItem(hDlg, CDoubleSidesDlg::IDC_TEXT), dialog.GetTextControl());
+        EXPECT_EQ(0u, DialogDriver::Text(dialog.GetTextControl()).find(L"Printing of the first side"));
+        Sleep(300);
+        klvtest::SaveScreenshot(L"jobtime_doublesided_105.png", hDlg);
+        DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_CONTINUE);
+    });
+    EXPECT_EQ(1, iResult);
+    HWND hNotice = nullptr;
+    job.Meter().GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);
+    EXPECT_EQ(job.StatusWindow(), hNotice);  // given back at the end
+}
+
+TEST_F(JobTimeDialogsTest, DoubleSidedStopCancelsTheJobAndEndsWithTheNextProgressNotice) {
+    ASSERT_TRUE(m_resources.Ok());
+    WaitingJob job("4");
+    ASSERT_TRUE(job.WaitsFor(4));
+    CDoubleSidesDlg dialog;
+    const int iResult = RunDialog(dialog, job, 4, [&](DialogDriver& d, HWND hDlg) {
+        DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_STOP);
+        d.Flush();
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, CDoubleSidesDlg::IDC_STOP)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, CDoubleSidesDlg::IDC_CONTINUE)));
+    });
+    EXPECT_EQ(2, iResult);
+    EXPECT_TRUE(job.Sim().Has({"Command job=100 cancel reason=0xFFFF0000"}));
+}
+
+TEST_F(JobTimeDialogsTest, DoubleSidedReasonTwoIsOnlyAcknowledged) {
+    ASSERT_TRUE(m_resources.Ok());
+    WaitingJob job("2");
+    ASSERT_TRUE(job.WaitsFor(2));
+    CDoubleSidesDlg dialog;
+    bool bShown = true;
+    EXPECT_EQ(1, RunDialog(dialog, job, 2, [&](DialogDriver&, HWND hDlg) { bShown = hDlg != nullptr; }));
+    EXPECT_FALSE(bShown);
+}
+
+TEST_F(JobTimeDialogsTest, MissingMeterOrJobGivesOneWithoutADialog) {
+    CDoubleSidesDlg sides;
+    EXPECT_EQ(1, sides.DoModal(4, nullptr, 1, L"P", kJob));
+    CProgressMeter meter;
+    EXPECT_EQ(1, sides.DoModal(4, &meter, 1, L"P", 0));
+    CScrapeDlg scrape;
+    EXPECT_EQ(1, scrape.DoModal(256, &meter, 1, nullptr, kJob));
+}
+
+TEST_F(JobTimeDialogsTest, RightToLeftTextGetsTheReplacementRichEdit) {
+    CModuleOwner rtl(LoadLibraryExW((klvtest::TestbedDir() + L"\\statuswindow\\klvjobtimertl.dll").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(rtl.IsLoaded());
+    LendResourceModules(rtl.Get(), GetBitmapModuleHandle());
+    WaitingJob job("4");
+    ASSERT_TRUE(job.WaitsFor(4));
+    CDoubleSidesDlg dialog;
+    RunDialog(dialog, job, 4, [&](DialogDriver& d, HWND hDlg) {
+        EXPECT_TRUE(dialog.IsRightToLeft());
+        HWND hText = dialog.GetTextControl();
+        EXPECT_EQ(GetDlgItem(hDlg, CDoubleSidesDlg::IDC_RTL_TEXT), hText);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, CDoubleSidesDlg::IDC_TEXT)));
+        EXPECT_TRUE(GetWindowLongPtrW(hText, GWL_EXSTYLE) & WS_EX_RTLREADING);
+        std::wstring text;
+        d.OnUiThread([&] { text = RichText(hText); });
+        EXPECT_EQ(0u, text.find(L"\x05D4\x05D3\x05E4\x05E1\x05EA"));
+        Sleep(300);
+        klvtest::SaveScreenshot(L"jobtime_doublesided_105_rtl.png", hDlg);
+        DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_CONTINUE);
+    });
+    RestoreResourceModules();
+}
+
+TEST_F(JobTimeDialogsTest, PaperSavingAlertResumesOrStopsWithItsReason) {
+    ASSERT_TRUE(m_resources.Ok());
+    for (int iButton : {CScrapeDlg::IDC_RESUME, CScrapeDlg::IDC_STOP}) {
+        WaitingJob job("100");
+        ASSERT_TRUE(job.WaitsFor(256));
+        CScrapeDlg dialog;
+        const int iResult = RunDialog(dialog, job, 256, [&](DialogDriver&, HWND hDlg) {
+            // The driver's alternative text replaces the standard one.
+            EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_ALT_MESSAGE)));
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_MESSAGE_1)));
+            EXPECT_EQ(0u, DialogDriver::ItemText(hDlg, CScrapeDlg::IDC_ALT_MESSAGE).find(L"Paper saving is on"));
+            if (iButton == CScrapeDlg::IDC_RESUME) {
+                Sleep(300);
+                klvtest::SaveScreenshot(L"jobtime_papersaving_125.png", hDlg);
+            }
+            DialogDriver::PressButton(hDlg, iButton);
+        });
+        EXPECT_EQ(iButton == CScrapeDlg::IDC_RESUME ? 1 : 2, iResult);
+        if (iButton == CScrapeDlg::IDC_STOP) {
+            EXPECT_TRUE(DialogDriver::WaitUntil(
+                [&] { return job.Sim().Has({"Command job=100 cancel reason=0x00080000"}); }, 5000));
+        }
+    }
+}
+
+TEST_F(JobTimeDialogsTest, ANewWaitNoticeIsHandedToTheStatusWindow) {
+    ASSERT_TRUE(m_resources.Ok());
+    WaitingJob job("100");
+    ASSERT_TRUE(job.WaitsFor(256));
+    CScrapeDlg dialog;
+    job.Notices().messages.clear();
+    const int iResult =
+        RunDialog(dialog, job, 256, [&](DialogDriver&, HWND hDlg) { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, 77); });
+    EXPECT_EQ(1, iResult);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    bool bReposted = false;
+    for (const auto& m : job.Notices().messages)
+        bReposted = bReposted || (m.uMsg == WM_PROGRESSIF_WAIT && m.lParam == 77);
+    EXPECT_TRUE(bReposted);
+}
+
+}  // namespace
+}  // namespace swtest

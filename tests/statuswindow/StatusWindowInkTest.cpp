@@ -1,0 +1,113 @@
+// The status window's ink reminders against the printer simulator and the program recorder:
+// the ink-order program started once for a level, and the ink-monitor records and starts of
+// the progress reports.
+#include "CModelSettings.h"
+#include "CRegistryKey.h"
+#include "ModuleState.h"
+#include "ProgramRecords.h"
+#include "StatusWindowDefs.h"
+#include "StatusWindowFixture.h"
+
+namespace swtest {
+namespace {
+
+using klvtest::DialogDriver;
+
+class StatusWindowInkTest : public StatusWindowTest {
+protected:
+    // The reminder's and the ink monitor's memory in the printer's monitoring key, wiped.
+    static void ForgetInkReminders();
+    static DWORD ReadDword(const std::wstring& subKey, LPCWSTR lpszValue);
+    static std::wstring ReadString(const std::wstring& subKey, LPCWSTR lpszValue);
+};
+
+void StatusWindowInkTest::ForgetInkReminders() {
+    CRegistryKey key(HKEY_CURRENT_USER, MonitoringKey().c_str(), FALSE, KEY_ALL_ACCESS);
+    if (!key.IsOpen()) return;
+    for (int i = 1; i <= 6; ++i) {
+        RegDeleteValueW(key.GetHandle(), (L"InkOrderLast_" + std::to_wstring(i)).c_str());
+        RegDeleteValueW(key.GetHandle(), (L"InkOrderLevel_" + std::to_wstring(i)).c_str());
+    }
+    RegDeleteValueW(key.GetHandle(), L"InkOrderDisable");
+    key.DeleteKey(L"IC_JP");
+}
+
+DWORD StatusWindowInkTest::ReadDword(const std::wstring& subKey, LPCWSTR lpszValue) {
+    CRegistryKey key(HKEY_CURRENT_USER, (MonitoringKey() + subKey).c_str(), FALSE, KEY_READ);
+    return key.QueryDWORD(lpszValue, 0xDEAD);
+}
+
+std::wstring StatusWindowInkTest::ReadString(const std::wstring& subKey, LPCWSTR lpszValue) {
+    CRegistryKey key(HKEY_CURRENT_USER, (MonitoringKey() + subKey).c_str(), FALSE, KEY_READ);
+    return static_cast<LPCWSTR>(key.QueryString(lpszValue));
+}
+
+TEST_F(StatusWindowInkTest, InkOrderProgramStartsOnceForTheDueLevel) {
+    ForgetInkReminders();
+    klvtest::ProgramRecords records;
+    Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
+    // Lowest ink 15 with the driver's borders 30, 15, 5, 0: the 30 level is due.
+    Answer("ST:04;IQ:4E440F26;");
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver&, HWND hDlg, CDetail&) {
+        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ReadDword(L"", L"InkOrderLast_3") == 15; }, 9000));
+        EXPECT_EQ(30u, ReadDword(L"", L"InkOrderLevel_1"));
+        const auto started = records.WaitFor(L"klvorder.EXE", 1, 8000);
+        ASSERT_EQ(1u, started.size());
+        EXPECT_NE(std::wstring::npos, klvtest::CommandFileText(started[0].commandFile).find(L"AUTO20"));
+        // Later reads of the same levels start nothing again.
+        Sleep(3000);
+        EXPECT_EQ(1u, records.Read(L"klvorder.EXE").size());
+        DialogDriver::PressButton(hDlg, IDOK);
+    });
+}
+
+TEST_F(StatusWindowInkTest, ProgressReportsKeepTheInkMonitorRecordsAndStartItForLowInk) {
+    ForgetInkReminders();
+    const std::wstring driverKey = std::wstring(L"software\\Zorva\\") + klvprinters::kSampleDriver + L" IC_JP";
+    {
+        CRegistryKey key(HKEY_LOCAL_MACHINE, driverKey.c_str(), TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.IsOpen());
+        key.SetDWORD(L"Initialize", 1);
+        key.SetDWORD(L"Disable", 0);
+    }
+    {
+        CRegistryKey stale(HKEY_CURRENT_USER, (MonitoringKey() + L"\\IC_JP\\PopupInk09").c_str(), TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(stale.IsOpen());
+    }
+    klvtest::ProgramRecords records;
+    // Warning 0x12 (18): the ink at position 2 runs low.
+    Answer("ST:04;WR:12;IQ:4E440A26;INK:0001,0003,0004,0005;");
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(DialogDriver::WaitUntil(
+            [&] {
+                int iWarnings = 0;
+                d.OnUiThread([&] {
+                    iWarnings =
+                        detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetStatusData().bWarningCount : 0;
+                });
+                return iWarnings > 0;
+            },
+            9000));
+        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 0);
+        const auto started = records.WaitFor(L"klvinkmon.EXE", 1);
+        ASSERT_EQ(1u, started.size());
+        const std::wstring text = klvtest::CommandFileText(started[0].commandFile);
+        EXPECT_NE(std::wstring::npos, text.find(L" /PS \"L\"\n /X \"02\"\n")) << std::string(text.begin(), text.end());
+        EXPECT_EQ(L"BK", ReadString(L"\\IC_JP\\PopupInk00", L"Color"));
+        EXPECT_EQ(L"Y", ReadString(L"\\IC_JP\\PopupInk03", L"Color"));
+        EXPECT_EQ(10u, ReadDword(L"\\IC_JP\\PopupInk02", L"InkRemain"));
+        EXPECT_EQ(1u, ReadDword(L"\\IC_JP\\PopupInk02", L"Popup"));
+        EXPECT_EQ(0xDEADu, ReadDword(L"\\IC_JP\\PopupInk09", L"Popup")) << "reset by Initialize";
+        EXPECT_EQ(0u, ReadDword(L"\\IC_JP", L"Initialize"));
+        // The next report starts nothing for the same ink and state.
+        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 0);
+        Sleep(1500);
+        EXPECT_EQ(1u, records.Read(L"klvinkmon.EXE").size());
+        DialogDriver::PressButton(hDlg, IDOK);
+    });
+    CRegistryKey(HKEY_LOCAL_MACHINE, L"software\\Zorva", FALSE, KEY_ALL_ACCESS)
+        .DeleteKey((klvprinters::kSampleDriver + std::wstring(L" IC_JP")).c_str());
+}
+
+}  // namespace
+}  // namespace swtest
