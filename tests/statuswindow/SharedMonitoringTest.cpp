@@ -237,6 +237,13 @@ TEST_F(SharedMonitoringTest, SharedBoxIsOfferedByGenerationRouterAndAgentType) {
     EXPECT_TRUE(records.Read(kServiceProgram).empty());
 }
 
+TEST(UserAdminTest, ThreadAndProcessTokensAreAsked) {
+    EXPECT_TRUE(IsUserAdmin());  // the process's token: Wine's user is an administrator
+    ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    EXPECT_TRUE(IsUserAdmin());  // the thread's own token
+    RevertToSelf();
+}
+
 TEST_F(SharedMonitoringTest, OpeningBringsTheServiceInLineWithTheAgent) {
     ScopedAgentPrinter printer(L"Box Service", {});
     ASSERT_TRUE(printer.Ok());
