@@ -51,7 +51,6 @@ public:
     INT_PTR DoModal();
     // 1 when the switch was handed to the agent control's worker or the set-up program started.
     int GetSwitchResult() const { return m_nSwitchResult; }
-    HWND GetWindow() const { return m_hWnd; }
 
     // Makes the switch: with the agent control library, request 3 (off), 2 (on) or 1 (any other
     // mode), answered with WM_AGENTCONTROLMESSAGE when the dialog exists (1), done at once

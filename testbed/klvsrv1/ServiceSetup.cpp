@@ -24,7 +24,7 @@ std::wstring SelfPath() {
 }
 
 bool WaitForState(SC_HANDLE hService, DWORD dwState) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {  // at most 20 s
         SERVICE_STATUS status{};
         if (!QueryServiceStatus(hService, &status)) return false;
         if (status.dwCurrentState == dwState) return true;

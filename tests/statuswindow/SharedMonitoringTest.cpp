@@ -64,11 +64,12 @@ private:
 
 class SharedMonitoringTest : public ::testing::Test {
 protected:
+    // The wait dialog's first tick leaves the driver time to see the dialog.
     CSharedPrinterMonitoring Monitoring(const ScopedAgentPrinter& printer, LPCWSTR lpszService = L"KLVSRV1",
                                         DWORD dwPlatform = VER_PLATFORM_WIN32_NT) {
-        return CSharedPrinterMonitoring(printer.Driver().c_str(), kModel, printer.Printer().c_str(), lpszService,
-                                        dwPlatform,
-                                        {.wait = {.uFirstTickMs = 10, .uAnswerLimitMs = 60000}, .dwServicePollMs = 20});
+        return CSharedPrinterMonitoring(
+            printer.Driver().c_str(), kModel, printer.Printer().c_str(), lpszService, dwPlatform,
+            {.wait = {.uFirstTickMs = 300, .uAnswerLimitMs = 60000}, .dwServicePollMs = 20});
     }
     // The service program's starts so far, as switches (" /IS", " /R").
     std::vector<std::wstring> Switches(size_t count) {
@@ -236,6 +237,13 @@ TEST_F(SharedMonitoringTest, SharedBoxIsOfferedByGenerationRouterAndAgentType) {
     EXPECT_TRUE(records.Read(kServiceProgram).empty());
 }
 
+TEST(UserAdminTest, ThreadAndProcessTokensAreAsked) {
+    EXPECT_TRUE(IsUserAdmin());  // the process's token: Wine's user is an administrator
+    ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    EXPECT_TRUE(IsUserAdmin());  // the thread's own token
+    RevertToSelf();
+}
+
 TEST_F(SharedMonitoringTest, OpeningBringsTheServiceInLineWithTheAgent) {
     ScopedAgentPrinter printer(L"Box Service", {});
     ASSERT_TRUE(printer.Ok());
@@ -361,6 +369,17 @@ TEST_F(SharedMonitoringTest, Windows9xWithIpxRefusesTheTickAndSwitchesTheAgentOf
     const auto setup = records.WaitFor(L"tqapiset.exe", 1);
     ASSERT_EQ(1u, setup.size());
     EXPECT_NE(std::wstring::npos, setup[0].commandLine.find(L"/Ret=WM:0;40a  /Agt=Off"));
+    // On OK the agent is switched with the wait dialog, and the status service (an NT service)
+    // is left alone.
+    EXPECT_TRUE(driver.Run(
+        [&] {
+            return shared.ApplyOnOK(window.Get(), ResourcePath().c_str(),
+                                    {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE});
+        },
+        [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); }));
+    EXPECT_EQ(2u, records.WaitFor(L"tqapiset.exe", 2).size());
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    EXPECT_TRUE(records.Read(kServiceProgram).empty());
     // The later generations know nothing of IPX/SPX.
     ScopedAgentPrinter second(L"Box 9x Second", {.nGeneration = 2, .wardelType = 0});
     EXPECT_FALSE(Monitoring(second, L"KLVSRV1", VER_PLATFORM_WIN32_WINDOWS).IsNwLinkInstalled());
