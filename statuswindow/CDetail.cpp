@@ -428,6 +428,7 @@ const CDetail::CommandEntry CDetail::kCommandMap[] = {
     {IDC_SUPPORT_BTN, &CDetail::OnSupportBtn},
     {IDC_BUYINK_LINK, &CDetail::OnBuyInkLink},
     {IDC_PRN_BUYINK, &CDetail::OnBuyInkLink},
+    {IDC_DRAKINFO_BTN, &CDetail::OnDrakInfoBtn},
 };
 
 INT_PTR CDetail::OnCommandMsg(WPARAM wParam, LPARAM) {

@@ -156,6 +156,7 @@ private:
     void OnSupportBtn();
     void OnTipBtn();
     void OnTipHelpBtn();
+    void OnDrakInfoBtn();
     void ShowServiceCallError();
     void OnBuyInkLink();
     void OnSysCommand(WPARAM wCommand);

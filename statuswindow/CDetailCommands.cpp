@@ -130,6 +130,11 @@ void CDetail::OnSubBtn() {
 
 void CDetail::CancelOfflineJobs() { CancelListedJobs(m_strPrinterName, m_ProgressMeter); }
 
+void CDetail::OnDrakInfoBtn() {
+    // The status's cartridge codes reach the open dialog with the next status read.
+    if (!m_View.IsInkInfoOpen()) m_View.RunInkInfo(m_strProfile, m_strPrinterName);
+}
+
 void CDetail::OnPrnStopBtn() {
     m_View.DisableStopButton();
     m_View.DisablePauseButton();
