@@ -1,8 +1,9 @@
 // Owner of an image list: ImageList_Destroy once at the end. A list view given the image list
 // must have LVS_SHAREIMAGELISTS, so that it leaves the list to this owner.
 #pragma once
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <utility>
 

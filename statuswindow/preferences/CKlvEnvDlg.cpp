@@ -161,7 +161,7 @@ BOOL CKlvEnvDlg::OnInitDialog() {
     const bool bXpOrLater = version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1);
     if (ProfileInt(L"ShowSharedChk", 0) == 0 && bXpOrLater) {
         ShowWindow(Item(IDC_SHARED), SW_HIDE);
-        m_bSharedShown = FALSE;
+        m_box.bShown = FALSE;
     }
 
     WCHAR szHelp[MAX_PATH] = {};
@@ -281,12 +281,12 @@ void CKlvEnvDlg::ExchangeControls(int iDirection) {
     if (iDirection == 1) {
         m_bTrayIconEnable = IsChecked(IDC_TRAY);
         m_bSoundNotifyEnable = IsChecked(IDC_SOUND);
-        if (m_bSharedShown) m_bShared = IsChecked(IDC_SHARED);
+        if (m_box.bShown) m_box.bSharedMonitoring = IsChecked(IDC_SHARED);
         return;
     }
     SetCheck(IDC_TRAY, m_bTrayIconEnable);
     SetCheck(IDC_SOUND, m_bSoundNotifyEnable);
-    if (m_bSharedShown) SetCheck(IDC_SHARED, m_bShared);
+    if (m_box.bShown) SetCheck(IDC_SHARED, m_box.bSharedMonitoring);
 }
 
 void CKlvEnvDlg::CreateNtfyList() {

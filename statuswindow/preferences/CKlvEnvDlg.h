@@ -3,16 +3,19 @@
 // and, where offered, whether printers shared from this computer are monitored. A modal
 // dialog with its own dialog procedure; settings are read when it opens and written on OK.
 #pragma once
-#include <commctrl.h>
-#include <htmlhelp.h>
 #include <windows.h>
 
+#include <commctrl.h>
+#include <htmlhelp.h>
+
+#include <memory>
 #include <vector>
 
 #include "CModuleOwner.h"
 #include "CNotifyListCtrl.h"
 #include "CRootObject.h"
 #include "CScopedHandle.h"
+#include "CSharedPrinterMonitoring.h"
 #include "CTrayIconListCtrl.h"
 #include "CWStr.h"
 #include "GdiObjects.h"
@@ -144,10 +147,10 @@ protected:
     CIconOwner m_soundIcon;   // item 201
     CModuleOwner m_htmlHelp;  // hhctrl.ocx while the dialog runs
     int m_iTrayIconSelected = 0;
-    BOOL m_bAllowedAtOpen = FALSE;
     BOOL m_bSmart = FALSE;
     DWORD_PTR m_dwHelpCookie = 0;
-    BOOL m_bSharedShown = TRUE;
+    SharedBoxState m_box;  // item 208: shown, its value, the agent's answer when read
+    std::unique_ptr<CSharedPrinterMonitoring> m_pShared;
     CWStr m_strServiceName;
     HH_WINTYPE m_helpWinType{};
     HWND m_hWnd = nullptr;
@@ -155,10 +158,8 @@ protected:
     BOOL m_bInitialized = FALSE;
     CTrayIconListCtrl m_iconList;
     BOOL m_bTrayIconEnable = FALSE;
-    BOOL m_bShared = FALSE;
     BOOL m_bSoundNotifyEnable = FALSE;
     CNotifyListCtrl m_notifyList;
-    int m_iGeneration = 1;
     BOOL m_bClosingAsDuplicate = FALSE;
     DWORD m_dwPlatform = VER_PLATFORM_WIN32_NT;
     CScopedHandle m_mapping;  // the shared printer map while this window holds its slot

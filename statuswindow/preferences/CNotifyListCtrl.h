@@ -3,8 +3,9 @@
 // column says "on" or "off". A click on an entry's icon or label, or the space key on the
 // selected entries, toggles them.
 #pragma once
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "CRootObject.h"
 #include "CWStr.h"

@@ -2,8 +2,9 @@
 // tray icons spread evenly in one row, with a frame drawn around the chosen one. Disabled, it
 // shows no icons on a background between the button face and the window colour.
 #pragma once
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "CRootObject.h"
 #include "ImageListOwner.h"

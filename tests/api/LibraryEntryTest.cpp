@@ -1,7 +1,7 @@
 // The library as a host loads it: fixed ordinals, a load that touches nothing, the refill
 // rule of the registry exports and the trace scopes of the exports.
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "CTraceLog.h"
 #include "KlvCoreFixture.h"
@@ -15,8 +15,8 @@ TEST(LibraryEntry, ExportsHaveTheirFixedOrdinals) {
     const struct {
         const char* name;
         WORD ordinal;
-    } exports[] = {{"PrCheckModelID", 3},     {"PrGetChannel", 7},         {"PrGetStatus", 11},
-                   {"PrGetTimerValue", 12},   {"PrMonitoringEnd", 14},     {"PrMonitoringStart", 15},
+    } exports[] = {{"PrCheckModelID", 3},     {"PrGetChannel", 7},       {"PrGetStatus", 11},
+                   {"PrGetTimerValue", 12},   {"PrMonitoringEnd", 14},   {"PrMonitoringStart", 15},
                    {"PrReleaseRegistry", 20}, {"PrSetRegDefaultValue", 21}};
     for (const auto& e : exports) {
         SCOPED_TRACE(e.name);
@@ -89,7 +89,8 @@ TEST(LibraryTrace, ExportsOpenTraceScopesNamedAfterThemselves) {
         klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
         logSwitch.SetDword(1);
         KlvCore traced;
-        traced.PrReleaseRegistry(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(), L"KSI-100");
+        traced.PrReleaseRegistry(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
+                                 L"KSI-100");
     }
     std::vector<uint8_t> bytes = klvtest::ReadFileBytes(logPath);
     DeleteFileW(logPath.c_str());
@@ -113,10 +114,8 @@ DWORD RunExitProbe(const SessionPrinter& printer, const wchar_t* mode) {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return DWORD(-1);
     DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 99);
+    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return code;

@@ -1,8 +1,8 @@
 // The polling session through the exports of the built library, against the printer
 // simulator: the session reference, the channel choice, the polling period, each poll's
 // outputs and stored reply, the made-up statuses of failed reads, and the model check.
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <winspool.h>
 
 #include <chrono>
@@ -63,10 +63,8 @@ protected:
         if (GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
             auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
             info->pSecurityDescriptor = nullptr;
-            if (offline)
-                info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
-            else
-                info->Attributes &= ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
+            if (offline) info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+            else info->Attributes &= ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
             SetPrinterW(h, 2, buffer.data(), 0);
         }
         ClosePrinter(h);
@@ -123,8 +121,8 @@ TEST_F(PollingSession, ExportsRefuseWithoutASession) {
     EXPECT_EQ(p.popup, -1);
     EXPECT_EQ(core.PrCheckModelID(), 0);
     // A failed refill still takes the session reference but makes no record.
-    EXPECT_EQ(core.PrMonitoringStart(nullptr, printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100", L"",
-                                     L"", nullptr),
+    EXPECT_EQ(core.PrMonitoringStart(nullptr, printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100",
+                                     L"", L"", nullptr),
               1);
     EXPECT_EQ(core.PrGetChannel(&channel), 1);
 }
@@ -156,10 +154,7 @@ TEST_F(PollingSession, StatusChannelIsTakenInTableOrder) {
 
 TEST_F(PollingSession, ChannelListSizeGivenAsTheResultIsNoChannel) {
     PrinterSimulatorScript script;
-    script.Printer(printer.Name())
-        .DeviceId(kDeviceId)
-        .Channel(kChannelLocal, 7)
-        .Status(TextReply("ST:04;"))
+    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"))
         .SizeAsResult("TQGetAvailableChannel");
     ASSERT_TRUE(Apply(script));
     ASSERT_EQ(Start(), 0);
@@ -431,8 +426,8 @@ void ExpectFlat(const std::function<void()>& work, int nTimes) {
     ASSERT_GT(before.handles, 0u);
     for (int i = 0; i < nTimes && !::testing::Test::HasFatalFailure(); ++i) work();
     const klvtest::ProcessResources after = klvtest::MeasureProcess();
-    EXPECT_EQ(after.handles, before.handles)
-        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
+    EXPECT_EQ(after.handles, before.handles) << klvtest::Describe(before) << " before, " << klvtest::Describe(after)
+                                             << " after " << nTimes << " runs";
     EXPECT_LT(after.committedBytes, before.committedBytes + 512 * 1024)
         << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
 }
@@ -486,10 +481,7 @@ TEST_P(PollingPeriod, FromDriverDefinitionsOrResourceString) {
     SessionPrinter printer(L"KLV Api Period", DriverDefinitions{c.local, c.network});
     ASSERT_TRUE(printer.Ok());
     PrinterSimulatorScript script;
-    script.Printer(printer.Name())
-        .DeviceId(kDeviceId)
-        .Channel(kChannelLocal, 7)
-        .Channel(kChannelNetwork, 0x8007)
+    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Channel(kChannelNetwork, 0x8007)
         .Status(TextReply("ST:04;"));
     ASSERT_TRUE(sim.Apply(script));
     KlvCore core;
@@ -502,13 +494,14 @@ TEST_P(PollingPeriod, FromDriverDefinitionsOrResourceString) {
     core.PrMonitoringEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, PollingPeriod,
-                         ::testing::Values(TimerCase{"two_numbers", "5,10", std::nullopt, false, 5, 0},
-                                           TimerCase{"zero", "0", std::nullopt, false, -1, 0},
-                                           TimerCase{"resource_string", "", std::nullopt, false, 10, 0},
-                                           TimerCase{"network_value", std::nullopt, "30", true, 30, 1},
-                                           TimerCase{"network_resource_tripled", std::nullopt, "", true, 30, 1}),
-                         [](const ::testing::TestParamInfo<TimerCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Periods, PollingPeriod,
+    ::testing::Values(TimerCase{"two_numbers", "5,10", std::nullopt, false, 5, 0},
+                      TimerCase{"zero", "0", std::nullopt, false, -1, 0},
+                      TimerCase{"resource_string", "", std::nullopt, false, 10, 0},
+                      TimerCase{"network_value", std::nullopt, "30", true, 30, 1},
+                      TimerCase{"network_resource_tripled", std::nullopt, "", true, 30, 1}),
+    [](const ::testing::TestParamInfo<TimerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace apitest

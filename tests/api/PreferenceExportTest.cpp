@@ -1,8 +1,9 @@
 // PrStartPreference through the built library: the settings it reads, normalises and writes,
 // the notification list, the tray icon chooser, the promotion variant, one preferences window
 // per printer across processes, and the tray program after OK.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 #include <winspool.h>
 
 #include <functional>

@@ -1,10 +1,9 @@
-// Resource identifiers of the monitoring preferences (templates 100 and 101), the agent wait
-// dialog (template 111), their strings, the notification list's images and the icons.
+// Resource identifiers of the monitoring preferences (templates 100 and 101), the notification
+// list's images and the icons.
 #pragma once
 
 #define IDD_PREFERENCES         100
 #define IDD_PREFERENCES2        101
-#define IDD_AGENTWAIT           111
 
 #define IDC_PREF_HELP           9
 #define IDC_PREF_NOTIFY_LIST    200
