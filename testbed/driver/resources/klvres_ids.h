@@ -15,3 +15,4 @@
 #include "klvres_ids_tray.h"
 #include "klvres_ids_inkorder.h"
 #include "klvres_ids_agent.h"
+#include "klvres_ids_preferences.h"
