@@ -1,4 +1,4 @@
-// Owners of the tray program's menu and icons.
+// Owners of menus and icons: DestroyMenu or DestroyIcon once at the end.
 #pragma once
 #include <windows.h>
 
