@@ -1,15 +1,14 @@
-// Owners of the tray program's menu and icons.
+// Owners of the tray program's menu and icons (the icon owner is the shared one).
 #pragma once
 #include <windows.h>
 
 #include <memory>
 #include <type_traits>
 
+#include "CIconOwner.h"
+
 struct DestroyMenuDeleter {
     void operator()(HMENU hMenu) const { DestroyMenu(hMenu); }
-};
-struct DestroyIconDeleter {
-    void operator()(HICON hIcon) const { DestroyIcon(hIcon); }
 };
 
 template <typename H, typename D>
@@ -26,4 +25,3 @@ private:
 };
 
 using CMenuOwner = CHandleOwner<HMENU, DestroyMenuDeleter>;
-using CIconOwner = CHandleOwner<HICON, DestroyIconDeleter>;
