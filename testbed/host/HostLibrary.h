@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
+
 class HostLibrary {
 public:
     explicit HostLibrary(const std::wstring& path);
-    ~HostLibrary();
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;
     // TRUE when the library loaded and every export was found.
@@ -21,5 +22,5 @@ public:
     int (WINAPI* PrMonitoringEnd)() = nullptr;
 
 private:
-    HMODULE m_hModule;
+    CModuleOwner m_module;
 };

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
+#include "CModuleOwner.h"
+#include "CScopedHandle.h"
 #include "DemoScenario.h"
 #include "DriverPaths.h"
-#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -79,24 +80,17 @@ DWORD WINAPI PlayScenario(LPVOID pParam) {
 }  // namespace
 
 int RunViewDemo(const HostPrinter& printer, const tqsim::ScopedPrinterSimulator& sim) {
-    HMODULE hCore = LoadLibrarySafely(printer.libraryPath.c_str());
-    auto pfnStartView = GetProcAs<PFN_PrStartView>(hCore, "PrStartView");
-    if (!pfnStartView) {
-        if (hCore) FreeLibrary(hCore);
-        return 1;
-    }
+    const CModuleOwner core(printer.libraryPath.c_str());
+    auto pfnStartView = core.Proc<PFN_PrStartView>("PrStartView");
+    if (!pfnStartView) return 1;
     sim.Apply(DemoScript(printer.name, DemoSteps().front()));
     DemoContext ctx{&printer, &sim, GetCurrentThreadId()};
-    HANDLE hThread = CreateThread(nullptr, 0, PlayScenario, &ctx, 0, nullptr);
+    const CScopedHandle thread(CreateThread(nullptr, 0, PlayScenario, &ctx, 0, nullptr));
     WCHAR szProfile[MAX_PATH] = {};
     GetProfilePath(szProfile, MAX_PATH, printer.driver.c_str(), printer.model.c_str(), printer.name.c_str());
     const int iResult = pfnStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
                                      printer.model.c_str(), szProfile, printer.resourcePath.c_str(), nullptr, 0);
-    if (hThread) {
-        WaitForSingleObject(hThread, INFINITE);
-        CloseHandle(hThread);
-    }
-    FreeLibrary(hCore);
+    if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
     printf("status window closed (%d)\n", iResult);
     fflush(stdout);
     return iResult;

@@ -54,7 +54,7 @@ tqsim::ByteString TextReply(const std::string& fields) { return tqsim::TextBytes
 
 std::wstring KlvCore::Path() { return klvprinters::SampleInstallDir() + L"\\klvcore.dll"; }
 
-KlvCore::KlvCore() : m_hModule(LoadLibraryW(Path().c_str())) {
+KlvCore::KlvCore() : m_module(Path().c_str()) {
     PrMonitoringStart = Get<PFN_PrMonitoringStart>("PrMonitoringStart");
     PrGetChannel = Get<PFN_PrGetChannel>("PrGetChannel");
     PrGetTimerValue = Get<PFN_PrGetTimerValue>("PrGetTimerValue");
@@ -67,10 +67,6 @@ KlvCore::KlvCore() : m_hModule(LoadLibraryW(Path().c_str())) {
     PrDocumentProperties = Get<PFN_PrDocumentProperties>("PrDocumentProperties");
     PrDisplaySpoolJob = Get<PFN_PrDisplaySpoolJob>("PrDisplaySpoolJob");
     PrEntryIconDlg = Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
-}
-
-KlvCore::~KlvCore() {
-    if (m_hModule) FreeLibrary(m_hModule);
 }
 
 SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)

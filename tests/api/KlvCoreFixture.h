@@ -3,13 +3,13 @@
 // exports bound by name, and printers of the sample driver whose install data a test chooses.
 #pragma once
 #include <gtest/gtest.h>
-#include "SafeLibraryLoad.h"
 #include <windows.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
 #include "TestSupport.h"
@@ -42,14 +42,13 @@ tqsim::ByteString TextReply(const std::string& fields);
 class KlvCore {
 public:
     KlvCore();
-    ~KlvCore();
     KlvCore(const KlvCore&) = delete;
     KlvCore& operator=(const KlvCore&) = delete;
     static std::wstring Path();
-    HMODULE Module() const { return m_hModule; }
+    HMODULE Module() const { return m_module.Get(); }
     template <class T>
     T Get(const char* name) const {
-        return GetProcAs<T>(m_hModule, name);
+        return m_module.Proc<T>(name);
     }
 
     PFN_PrMonitoringStart PrMonitoringStart;
@@ -66,7 +65,7 @@ public:
     PFN_PrEntryIconDlg PrEntryIconDlg;
 
 private:
-    HMODULE m_hModule;
+    CModuleOwner m_module;
 };
 
 // A driver sharing the sample package (install folder, profile, libraries) whose install data
