@@ -3,8 +3,9 @@
 //           [/parent PID]
 // Listens on local RPC (registered with the endpoint mapper) and/or the named pipe
 // \pipe\NAME, sets the ready event, and ends when the stop event is set or the parent
-// process ends.
+// process ends. The service switches /IS, /R and /SVC are ServiceSetup.h's.
 #include "JobSimulation.h"
+#include "ServiceSetup.h"
 #include "ZvmaRemote.h"
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,9 @@ RPC_STATUS Listen(const Options& options, RPC_BINDING_VECTOR** ppBindings)
 
 int wmain(int argc, wchar_t** argv)
 {
+    int nExitCode = 0;
+    if (RunServiceSwitch(argc, argv, nExitCode))
+        return nExitCode;
     const Options options = ParseOptions(argc, argv);
     JobSimulation& simulation = JobSimulation::Instance();
     if (!simulation.Configure(options.script, options.log))

@@ -9,6 +9,10 @@
 // KLV_RECORD_RELEASE is set (at most a minute), as the real programs hold theirs while their
 // window is open.
 //
+// A command line with "/Ret=WM:<window>;<message>" (both hexadecimal), as the agent set-up
+// program "tqapiset.exe" is started, is answered once the record is written: the message is
+// posted to the window, unless KLV_RECORD_NO_ANSWER is set.
+//
 // klvrecord.exe --call-export LIBRARY DRIVER MODEL MODE calls PrQuorSameDrvs of the library
 // from this program and records nothing itself: the export starts this program again.
 #include <windows.h>
@@ -18,24 +22,12 @@
 
 #include "CModuleOwner.h"
 #include "CScopedHandle.h"
+#include "ProgramRecordWriter.h"
 
 namespace {
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t buffer[1024];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
-    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
-}
-
-bool WriteWhole(const std::wstring& path, const void* data, DWORD size) {
-    std::wstring partial = path + L".part";
-    CScopedHandle file(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!file.IsValid()) return false;
-    DWORD written = 0;
-    bool ok = (size == 0 || WriteFile(file.Get(), data, size, &written, nullptr)) && written == size;
-    file.Close();
-    return ok && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
+using klvrecord::Env;
+using klvrecord::WriteWhole;
 
 std::vector<char> ReadWhole(const std::wstring& path) {
     std::vector<char> data;
@@ -69,11 +61,15 @@ std::wstring CommandFilePath(const std::wstring& commandLine) {
     return file;
 }
 
-std::wstring ExeName() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const wchar_t* name = wcsrchr(path, L'\\');
-    return name ? name + 1 : path;
+// Posts the message that "/Ret=WM:<window>;<message>" names, when the command line has one.
+void PostAnswer(const std::wstring& commandLine) {
+    const size_t at = commandLine.find(L"/Ret=WM:");
+    if (at == std::wstring::npos) return;
+    wchar_t* end = nullptr;
+    const ULONG_PTR window = wcstoull(commandLine.c_str() + at + 8, &end, 16);
+    if (!end || *end != L';') return;
+    const UINT message = static_cast<UINT>(wcstoul(end + 1, nullptr, 16));
+    if (window && message) PostMessageW(reinterpret_cast<HWND>(window), message, 0, 0);
 }
 
 int CallExport(int argc, wchar_t** argv) {
@@ -96,7 +92,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!mutexName.empty()) mutex.Reset(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
 
     std::wstring commandLine = GetCommandLineW();
-    std::wstring stem = dir + L"\\" + ExeName() + L"." + std::to_wstring(GetCurrentProcessId());
+    std::wstring stem = klvrecord::RecordStem();
     std::wstring file = CommandFilePath(commandLine);
     bool ok = true;
     if (!file.empty()) {
@@ -104,7 +100,8 @@ int wmain(int argc, wchar_t** argv) {
         DeleteFileW(file.c_str());
         ok = WriteWhole(stem + L".file", bytes.data(), static_cast<DWORD>(bytes.size()));
     }
-    ok = WriteWhole(stem + L".line", commandLine.data(), static_cast<DWORD>(commandLine.size() * sizeof(wchar_t))) && ok;
+    ok = klvrecord::WriteCommandLine(stem) && ok;
+    if (Env(L"KLV_RECORD_NO_ANSWER").empty()) PostAnswer(commandLine);
 
     if (mutex.IsValid()) {
         std::wstring release = Env(L"KLV_RECORD_RELEASE");

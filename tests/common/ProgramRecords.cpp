@@ -1,5 +1,7 @@
 #include "ProgramRecords.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace klvtest {
@@ -25,10 +27,10 @@ ScopedEnv::~ScopedEnv() { SetEnvironmentVariableW(m_name.c_str(), m_had ? m_old.
 ProgramRecords::ProgramRecords() : m_env(L"KLV_RECORD_DIR", m_dir.Path()) {}
 
 std::vector<ProgramRecord> ProgramRecords::Read(const std::wstring& exeName) const {
-    std::vector<ProgramRecord> records;
+    std::vector<std::pair<ULONGLONG, ProgramRecord>> written;
     WIN32_FIND_DATAW fd;
     HANDLE hFind = FindFirstFileW((Folder() + L"\\*.line").c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE) return records;
+    if (hFind == INVALID_HANDLE_VALUE) return {};
     do {
         std::wstring name = fd.cFileName;
         std::wstring stem = name.substr(0, name.size() - 5);  // without ".line"
@@ -42,9 +44,14 @@ std::vector<ProgramRecord> ProgramRecords::Read(const std::wstring& exeName) con
         std::wstring file = Folder() + L"\\" + stem + L".file";
         record.hadCommandFile = FileExists(file);
         if (record.hadCommandFile) record.commandFile = ReadFileBytes(file);
-        records.push_back(std::move(record));
+        const ULONGLONG time =
+            (static_cast<ULONGLONG>(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
+        written.emplace_back(time, std::move(record));
     } while (FindNextFileW(hFind, &fd));
     FindClose(hFind);
+    std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ProgramRecord> records;
+    for (auto& entry : written) records.push_back(std::move(entry.second));
     return records;
 }
 

@@ -39,7 +39,7 @@ public:
     ProgramRecords& operator=(const ProgramRecords&) = delete;
 
     // The complete records of the program file name (e.g. L"klvorder.EXE", letter case
-    // ignored), in no particular order.
+    // ignored), in the order in which they were written.
     std::vector<ProgramRecord> Read(const std::wstring& exeName) const;
     // Waits (at most the time given) until at least count records of the program are complete.
     std::vector<ProgramRecord> WaitFor(const std::wstring& exeName, size_t count, DWORD timeoutMs = 15000) const;

@@ -13,3 +13,4 @@
 
 #include "klvres_ids_help.h"
 #include "klvres_ids_tray.h"
+#include "klvres_ids_agent.h"

@@ -1,0 +1,114 @@
+#include "ServiceSetup.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "ProgramRecordWriter.h"
+#include "ServiceHandle.h"
+
+namespace {
+
+std::wstring ServiceName() {
+    std::wstring name = klvrecord::Env(L"KLVSRV1_SERVICE_NAME");
+    if (!name.empty()) return name;
+    name = klvrecord::ExeName();
+    return name.substr(0, name.find_last_of(L'.'));
+}
+
+std::wstring SelfPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+bool WaitForState(SC_HANDLE hService, DWORD dwState) {
+    for (int i = 0; i < 400; ++i) {  // at most 20 s
+        SERVICE_STATUS status{};
+        if (!QueryServiceStatus(hService, &status)) return false;
+        if (status.dwCurrentState == dwState) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+int Install() {
+    ServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!scm) return 2;
+    const std::wstring name = ServiceName();
+    const std::wstring binary = L"\"" + SelfPath() + L"\" /SVC";
+    ServiceHandle service(CreateServiceW(scm.get(), name.c_str(), L"KLV status service (stand-in)", SERVICE_ALL_ACCESS,
+                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                         binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (!service && GetLastError() == ERROR_SERVICE_EXISTS) {
+        service.reset(OpenServiceW(scm.get(), name.c_str(), SERVICE_ALL_ACCESS));
+        if (service && !ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                             binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+            return 3;
+    }
+    if (!service) return 3;
+    if (!StartServiceW(service.get(), 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 4;
+    return WaitForState(service.get(), SERVICE_RUNNING) ? 0 : 5;
+}
+
+int Remove() {
+    ServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!scm) return 2;
+    ServiceHandle service(OpenServiceW(scm.get(), ServiceName().c_str(), SERVICE_ALL_ACCESS));
+    if (!service) return 3;
+    SERVICE_STATUS status{};
+    if (ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) WaitForState(service.get(), SERVICE_STOPPED);
+    return DeleteService(service.get()) ? 0 : 4;
+}
+
+// The running service: reports running until the service manager asks it to stop.
+SERVICE_STATUS_HANDLE g_hStatus = nullptr;
+HANDLE g_hStop = nullptr;
+
+void Report(DWORD dwState) {
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = dwState;
+    status.dwControlsAccepted = dwState == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    SetServiceStatus(g_hStatus, &status);
+}
+
+DWORD WINAPI ControlHandler(DWORD dwControl, DWORD, LPVOID, LPVOID) {
+    if (dwControl == SERVICE_CONTROL_STOP) {
+        Report(SERVICE_STOP_PENDING);
+        SetEvent(g_hStop);
+    }
+    return NO_ERROR;
+}
+
+void WINAPI ServiceMain(DWORD, LPWSTR*) {
+    g_hStatus = RegisterServiceCtrlHandlerExW(L"", ControlHandler, nullptr);
+    if (!g_hStatus) return;
+    Report(SERVICE_RUNNING);
+    WaitForSingleObject(g_hStop, INFINITE);
+    Report(SERVICE_STOPPED);
+}
+
+int RunAsService() {
+    g_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    wchar_t name[] = L"";
+    SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
+    return StartServiceCtrlDispatcherW(table) ? 0 : 6;
+}
+
+}  // namespace
+
+bool RunServiceSwitch(int argc, wchar_t** argv, int& nExitCode) {
+    if (argc != 2) return false;
+    const std::wstring sw = argv[1];
+    if (sw == L"/SVC") {
+        nExitCode = RunAsService();
+        return true;
+    }
+    if (sw != L"/IS" && sw != L"/R") return false;
+    nExitCode = sw == L"/IS" ? Install() : Remove();
+    const std::wstring stem = klvrecord::RecordStem();
+    if (!stem.empty()) klvrecord::WriteCommandLine(stem);
+    return true;
+}

@@ -1,0 +1,388 @@
+// Shared-printer monitoring: when the shared box is offered, the status service installed,
+// replaced and removed in the service manager, and the agent switched on OK.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include "AgentFixture.h"
+#include "CSharedPrinterMonitoring.h"
+#include "DialogDriver.h"
+#include "ProgramRecords.h"
+#include "TestSupport.h"
+#include "UserAdmin.h"
+
+using klvagent::AgentDriverSpec;
+using klvagent::ScopedAgentPrinter;
+using klvtest::DialogDriver;
+
+namespace {
+
+constexpr wchar_t kModel[] = L"KSI-100";
+constexpr wchar_t kServiceProgram[] = L"klvsrv1.EXE";
+constexpr wchar_t kRouterKey[] = L"Software\\Zorva\\TQPrinter\\TQRequestRouter";
+constexpr wchar_t kShare4Key[] = L"Software\\Zorva\\TQPrinter4\\SHARE4";
+constexpr wchar_t kNwLinkKey[] = L"Enum\\Network\\NWLINK";
+constexpr int kShared = CSharedPrinterMonitoring::IDC_SHARED;
+
+std::wstring ResourcePath() { return klvprinters::SampleInstallDir() + L"\\klvres_en.dll"; }
+std::wstring Destination() { return klvagent::ScopedStatusService::DestinationFolder() + L"\\" + kServiceProgram; }
+
+FILETIME LastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+// Moves a file's last-write time by whole days (negative: earlier).
+void ShiftLastWrite(const std::wstring& path, int nDays) {
+    ULARGE_INTEGER time;
+    const FILETIME ft = LastWrite(path);
+    time.LowPart = ft.dwLowDateTime;
+    time.HighPart = ft.dwHighDateTime;
+    time.QuadPart += static_cast<LONGLONG>(nDays) * 24 * 3600 * 10000000LL;
+    const FILETIME shifted{time.LowPart, time.HighPart};
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &shifted);
+    CloseHandle(h);
+}
+
+// A window with the shared box, as the preferences dialog has it.
+class BoxWindow {
+public:
+    BoxWindow() {
+        m_hWnd =
+            CreateWindowExW(0, L"STATIC", L"Preferences", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+        CreateWindowExW(0, L"BUTTON", L"Shared", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 4, 4, 150, 20, m_hWnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kShared)), nullptr, nullptr);
+    }
+    ~BoxWindow() { DestroyWindow(m_hWnd); }
+    HWND Get() const { return m_hWnd; }
+    bool BoxEnabled() const { return IsWindowEnabled(GetDlgItem(m_hWnd, kShared)) != FALSE; }
+
+private:
+    HWND m_hWnd;
+};
+
+class SharedMonitoringTest : public ::testing::Test {
+protected:
+    // The wait dialog's first tick leaves the driver time to see the dialog.
+    CSharedPrinterMonitoring Monitoring(const ScopedAgentPrinter& printer, LPCWSTR lpszService = L"KLVSRV1",
+                                        DWORD dwPlatform = VER_PLATFORM_WIN32_NT) {
+        return CSharedPrinterMonitoring(
+            printer.Driver().c_str(), kModel, printer.Printer().c_str(), lpszService, dwPlatform,
+            {.wait = {.uFirstTickMs = 300, .uAnswerLimitMs = 60000}, .dwServicePollMs = 20});
+    }
+    // The service program's starts so far, as switches (" /IS", " /R").
+    std::vector<std::wstring> Switches(size_t count) {
+        std::vector<std::wstring> switches;
+        const std::wstring quoted = L"\"" + Destination() + L"\"";
+        for (const auto& record : records.WaitFor(kServiceProgram, count)) {
+            EXPECT_EQ(0u, record.commandLine.find(quoted)) << record.commandLine;
+            switches.push_back(record.commandLine.substr(quoted.size()));
+        }
+        return switches;
+    }
+
+    klvagent::ScopedStatusService service;
+    klvagent::ScopedAgentStore store;
+    klvtest::ProgramRecords records;
+};
+
+TEST_F(SharedMonitoringTest, ServiceIsInstalledInTheServiceManagerAndRemoved) {
+    ScopedAgentPrinter printer(L"Service Printer", {});
+    ASSERT_TRUE(printer.Ok());
+    CSharedPrinterMonitoring shared = Monitoring(printer);
+    EXPECT_EQ(klvagent::ScopedStatusService::DestinationFolder(), std::wstring(shared.GetDestinationFolder()));
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, shared.ChkSRP());
+    ASSERT_FALSE(klvtest::FileExists(klvagent::ScopedStatusService::DestinationFolder()));
+
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(TRUE));
+    EXPECT_EQ(std::vector<std::wstring>{L" /IS"}, Switches(1));
+    EXPECT_TRUE(klvtest::FileExists(Destination()));
+    EXPECT_EQ(L"\"" + Destination() + L"\" /SVC", service.BinaryPath());
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, shared.ChkSRP());
+    ASSERT_TRUE(service.Stop());
+    EXPECT_EQ(CSharedPrinterMonitoring::kStopped, shared.ChkSRP());
+
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(FALSE));
+    EXPECT_EQ((std::vector<std::wstring>{L" /IS", L" /R"}), Switches(2));
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, shared.ChkSRP());
+}
+
+TEST_F(SharedMonitoringTest, ServiceNameAndFolderWithoutADriverDefinition) {
+    ScopedAgentPrinter printer(L"Service Default", {.serviceName = ""});
+    ASSERT_TRUE(printer.Ok());
+    CSharedPrinterMonitoring shared = Monitoring(printer, L"");
+    EXPECT_STREQ(L"ZORVA_PM_RPCV2_01", shared.GetServiceName());
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(std::wstring(system), std::wstring(shared.GetDestinationFolder()));
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, shared.ChkSRP());
+}
+
+TEST_F(SharedMonitoringTest, InstallReportsEachFailure) {
+    const std::wstring folder = klvagent::ScopedStatusService::DestinationFolder();
+    struct Case {
+        const char* label;
+        std::string program;
+        std::function<void()> prepare;
+        int nResult;
+    };
+    const Case cases[] = {
+        {"missing program", "missing.EXE", [] {}, CSharedPrinterMonitoring::kSourceUnreadable},
+        {"folder is a file", "", [&] { klvtest::WriteFileText(folder, "x"); }, CSharedPrinterMonitoring::kFolderFailed},
+        {"destination is a folder", "", [&] { SHCreateDirectoryExW(nullptr, Destination().c_str(), nullptr); },
+         CSharedPrinterMonitoring::kCopyFailed},
+        {"program does not start", "KLVSMPL.PRF", [] {}, CSharedPrinterMonitoring::kStartFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        klvtest::DeleteTree(folder);
+        DeleteFileW(folder.c_str());
+        CreateDirectoryW((folder.substr(0, folder.find_last_of(L'\\'))).c_str(), nullptr);
+        c.prepare();
+        ScopedAgentPrinter printer(L"Service Failure", {.serviceProgram = c.program});
+        ASSERT_TRUE(printer.Ok());
+        EXPECT_EQ(c.nResult, Monitoring(printer).SetSRP(TRUE));
+        EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    }
+    DeleteFileW(folder.c_str());
+    ScopedAgentPrinter printer(L"Service Failure", {});
+    EXPECT_EQ(CSharedPrinterMonitoring::kNoPath,
+              CSharedPrinterMonitoring(printer.Driver().c_str(), L"", printer.Printer().c_str(), L"KLVSRV1",
+                                       VER_PLATFORM_WIN32_NT)
+                  .SetSRP(TRUE));
+    EXPECT_TRUE(records.Read(kServiceProgram).empty());
+}
+
+TEST_F(SharedMonitoringTest, InstalledCopyIsCurrentByItsLastWriteTime) {
+    ScopedAgentPrinter printer(L"Service Compare", {});
+    ASSERT_TRUE(printer.Ok());
+    CSharedPrinterMonitoring shared = Monitoring(printer);
+    const CWStr source = shared.GetSourcePath();
+    ASSERT_FALSE(source.IsEmpty());
+    CWStr destination;
+    EXPECT_EQ(1, shared.CompareSRPFile(source, destination));  // missing
+    EXPECT_EQ(Destination(), std::wstring(destination));
+    SHCreateDirectoryExW(nullptr, klvagent::ScopedStatusService::DestinationFolder().c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(source, Destination().c_str(), FALSE));
+    EXPECT_EQ(0, shared.CompareSRPFile(source, destination));
+    ShiftLastWrite(Destination(), -1);
+    EXPECT_EQ(1, shared.CompareSRPFile(source, destination));
+    ShiftLastWrite(Destination(), 2);
+    EXPECT_EQ(0, shared.CompareSRPFile(source, destination));
+    // A copy that is open elsewhere is still compared by its times.
+    HANDLE hOpen =
+        CreateFileW(Destination().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(0, shared.CompareSRPFile(source, destination));
+    CloseHandle(hOpen);
+    EXPECT_EQ(-3, shared.CompareSRPFile((klvprinters::SampleInstallDir() + L"\\missing.EXE").c_str(), destination));
+    EXPECT_EQ(-1, shared.CompareSRPFile(L"", destination));
+}
+
+TEST_F(SharedMonitoringTest, UpdateReplacesAnOlderCopyAndLeavesACurrentOne) {
+    ScopedAgentPrinter printer(L"Service Update", {});
+    ASSERT_TRUE(printer.Ok());
+    CSharedPrinterMonitoring shared = Monitoring(printer);
+    ASSERT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(TRUE));
+    Switches(1);
+    EXPECT_EQ(0, shared.UpdateSRP());
+    ShiftLastWrite(Destination(), -1);
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, shared.UpdateSRP());
+    EXPECT_EQ((std::vector<std::wstring>{L" /IS", L" /R", L" /IS"}), Switches(3));
+    const FILETIME source = LastWrite(std::wstring(shared.GetSourcePath())), copy = LastWrite(Destination());
+    EXPECT_EQ(0, CompareFileTime(&source, &copy));
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, shared.ChkSRP());
+    EXPECT_EQ(0, shared.UpdateSRP());
+    EXPECT_EQ(3u, records.Read(kServiceProgram).size());
+}
+
+TEST_F(SharedMonitoringTest, SharedBoxIsOfferedByGenerationRouterAndAgentType) {
+    ASSERT_TRUE(IsUserAdmin());
+    struct Case {
+        const char* label;
+        AgentDriverSpec spec;
+        bool bRouterShared, bShare4, bSmart, bEnabled;
+    };
+    const Case cases[] = {
+        {"4 with SHARE4", {}, false, true, false, true},
+        {"4 without SHARE4", {}, true, false, false, false},
+        {"3", {.nGeneration = 3}, true, true, false, false},
+        {"2 shared router", {.nGeneration = 2}, true, false, false, true},
+        {"2 local router", {.nGeneration = 2}, false, true, false, false},
+        {"1 shared router", {.nGeneration = 1}, true, false, false, true},
+        {"smart without agent", {.wardelType = 0}, false, true, true, false},
+        {"smart, agent type unset", {.wardelType = std::nullopt}, false, true, true, true},
+        {"not smart without agent", {.wardelType = 0}, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedAgentPrinter printer(L"Box Offer", c.spec);
+        ASSERT_TRUE(printer.Ok());
+        klvtest::ScopedTestKey router(kRouterKey, HKEY_LOCAL_MACHINE);
+        router.SetString(L"TQP01", c.bRouterShared ? L"SHARE" : L"LOCAL");
+        std::optional<klvtest::ScopedTestKey> share4;
+        if (c.bShare4) share4.emplace(kShare4Key, HKEY_LOCAL_MACHINE);
+        BoxWindow window;
+        SharedBoxState box;
+        Monitoring(printer).InitSharedCheck(window.Get(), nullptr, c.bSmart, box);
+        EXPECT_EQ(c.bEnabled, window.BoxEnabled());
+        // A hidden box is left alone.
+        BoxWindow hidden;
+        SharedBoxState hiddenBox{.bShown = FALSE};
+        Monitoring(printer).InitSharedCheck(hidden.Get(), nullptr, c.bSmart, hiddenBox);
+        EXPECT_TRUE(hidden.BoxEnabled());
+    }
+    // The agent never allowed monitoring and no service was installed: nothing was started.
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    EXPECT_TRUE(records.Read(kServiceProgram).empty());
+}
+
+TEST(UserAdminTest, ThreadAndProcessTokensAreAsked) {
+    EXPECT_TRUE(IsUserAdmin());  // the process's token: Wine's user is an administrator
+    ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    EXPECT_TRUE(IsUserAdmin());  // the thread's own token
+    RevertToSelf();
+}
+
+TEST_F(SharedMonitoringTest, OpeningBringsTheServiceInLineWithTheAgent) {
+    ScopedAgentPrinter printer(L"Box Service", {});
+    ASSERT_TRUE(printer.Ok());
+    klvtest::ScopedTestKey share4(kShare4Key, HKEY_LOCAL_MACHINE);
+    BoxWindow window;
+    SharedBoxState box;
+    store.SetState(printer.Printer(), 1);  // the agent allows monitoring, no service: install
+    Monitoring(printer).InitSharedCheck(window.Get(), nullptr, FALSE, box);
+    EXPECT_EQ(std::vector<std::wstring>{L" /IS"}, Switches(1));
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, service.State());
+    Monitoring(printer).InitSharedCheck(window.Get(), nullptr, FALSE, box);  // current: nothing
+    store.SetState(printer.Printer(), 0);                                    // the agent stopped: remove
+    Monitoring(printer).InitSharedCheck(window.Get(), nullptr, FALSE, box);
+    EXPECT_EQ((std::vector<std::wstring>{L" /IS", L" /R"}), Switches(2));
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    EXPECT_TRUE(window.BoxEnabled());
+}
+
+TEST_F(SharedMonitoringTest, OkWithTheBoxUnchangedDoesNothing) {
+    ScopedAgentPrinter printer(L"Ok Unchanged", {});
+    ASSERT_TRUE(printer.Ok());
+    BoxWindow window;
+    for (BOOL bValue : {FALSE, TRUE}) {
+        const SharedBoxState box{.bSharedMonitoring = bValue, .bAllowedAtOpen = bValue};
+        EXPECT_FALSE(Monitoring(printer).ApplyOnOK(window.Get(), ResourcePath().c_str(), box));
+    }
+    EXPECT_TRUE(store.Calls().empty());
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    EXPECT_TRUE(records.Read(kServiceProgram).empty());
+}
+
+TEST_F(SharedMonitoringTest, TickingSwitchesTheAgentOnAndInstallsTheServiceUntickingRemovesThem) {
+    ScopedAgentPrinter printer(L"Ok Toggle", {});
+    ASSERT_TRUE(printer.Ok());
+    BoxWindow window;
+    auto apply = [&](const SharedBoxState& box) {
+        DialogDriver driver(15000);
+        return driver.Run([&] { return Monitoring(printer).ApplyOnOK(window.Get(), ResourcePath().c_str(), box); },
+                          [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); });
+    };
+    EXPECT_TRUE(apply({.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE}));
+    EXPECT_EQ(std::optional<DWORD>(1), store.State(printer.Printer()));
+    EXPECT_EQ(std::vector<std::wstring>{L" /IS"}, Switches(1));
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, service.State());
+
+    EXPECT_TRUE(apply({.bSharedMonitoring = FALSE, .bAllowedAtOpen = TRUE}));
+    EXPECT_FALSE(store.State(printer.Printer()));
+    EXPECT_EQ((std::vector<std::wstring>{L" /IS", L" /R"}), Switches(2));
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    EXPECT_EQ(L"InstallWardel CheckWardel StartWardel CheckWardel UninstallWardel CheckWardel", store.Entries());
+}
+
+TEST_F(SharedMonitoringTest, TickingThroughTheSetupProgramInstallsTheServiceOnItsAnswer) {
+    ScopedAgentPrinter printer(L"Ok Setup", {.nGeneration = 2, .wardelType = 0});
+    ASSERT_TRUE(printer.Ok());
+    klvtest::ScopedRegValue installDir(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\TQAPIInfo", L"InstallDir");
+    installDir.SetString(klvtest::TestbedDir() + L"\\tqapiinfo");
+    BoxWindow window;
+    DialogDriver driver(15000);
+    // The second-generation agent still does not allow monitoring: the requested switch decides.
+    EXPECT_TRUE(driver.Run(
+        [&] {
+            return Monitoring(printer).ApplyOnOK(window.Get(), ResourcePath().c_str(),
+                                                 {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE});
+        },
+        [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); }));
+    const auto setup = records.WaitFor(L"tqapiset.exe", 1);
+    ASSERT_EQ(1u, setup.size());
+    EXPECT_NE(std::wstring::npos, setup[0].commandLine.find(L"  /Agt=On"));
+    EXPECT_EQ(std::vector<std::wstring>{L" /IS"}, Switches(1));
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, service.State());
+}
+
+TEST_F(SharedMonitoringTest, WithoutTheWaitTemplateTheSwitchIsMadeAtOnce) {
+    ScopedAgentPrinter printer(L"Ok No Template", {});
+    ASSERT_TRUE(printer.Ok());
+    BoxWindow window;
+    // The bitmap library loads but has no template 111.
+    const std::wstring bitmaps = klvprinters::SampleInstallDir() + L"\\klvbmp.dll";
+    EXPECT_TRUE(Monitoring(printer).ApplyOnOK(window.Get(), bitmaps.c_str(),
+                                              {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE}));
+    for (const auto& call : store.Calls()) EXPECT_EQ(GetCurrentThreadId(), call.dwThreadId);
+    EXPECT_EQ(std::optional<DWORD>(1), store.State(printer.Printer()));
+    EXPECT_EQ(std::vector<std::wstring>{L" /IS"}, Switches(1));
+    // A resource library that does not load switches nothing; the agent no longer allows monitoring,
+    // so the service goes.
+    store.SetState(printer.Printer(), 0);
+    EXPECT_TRUE(Monitoring(printer).ApplyOnOK(window.Get(), L"", {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE}));
+    EXPECT_EQ((std::vector<std::wstring>{L" /IS", L" /R"}), Switches(2));
+}
+
+TEST_F(SharedMonitoringTest, Windows9xWithIpxRefusesTheTickAndSwitchesTheAgentOff) {
+    ScopedAgentPrinter printer(L"Box 9x", {.nGeneration = 1, .wardelType = 0});
+    ASSERT_TRUE(printer.Ok());
+    klvtest::ScopedTestKey nwlink(kNwLinkKey, HKEY_LOCAL_MACHINE);
+    klvtest::ScopedTestKey router(kRouterKey, HKEY_LOCAL_MACHINE);
+    router.SetString(L"TQP01", L"SHARE");
+    klvtest::ScopedRegValue installDir(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\TQAPIInfo", L"InstallDir");
+    installDir.SetString(klvtest::TestbedDir() + L"\\tqapiinfo");
+    CSharedPrinterMonitoring shared = Monitoring(printer, L"KLVSRV1", VER_PLATFORM_WIN32_WINDOWS);
+    EXPECT_TRUE(shared.IsNwLinkInstalled());
+    CModuleOwner resource(ResourcePath().c_str());
+    BoxWindow window;
+    auto answerMessage = [](DialogDriver& d) {
+        HWND hBox = d.WaitForDialog();
+        ASSERT_TRUE(hBox);
+        EXPECT_EQ(L"KLV Status Monitor", DialogDriver::Text(hBox));
+        DialogDriver::PressButton(hBox, IDOK);
+    };
+    DialogDriver driver(15000);
+    EXPECT_FALSE(driver.Run([&] { return shared.OnSharedCheck(window.Get(), resource.Get(), TRUE); }, answerMessage));
+    EXPECT_FALSE(shared.OnSharedCheck(window.Get(), resource.Get(), FALSE));
+
+    SharedBoxState box{.bSharedMonitoring = TRUE, .bAllowedAtOpen = TRUE};
+    driver.Run(
+        [&] {
+            shared.InitSharedCheck(window.Get(), resource.Get(), FALSE, box);
+            return 0;
+        },
+        answerMessage);
+    EXPECT_FALSE(box.bSharedMonitoring);
+    EXPECT_FALSE(box.bAllowedAtOpen);
+    const auto setup = records.WaitFor(L"tqapiset.exe", 1);
+    ASSERT_EQ(1u, setup.size());
+    EXPECT_NE(std::wstring::npos, setup[0].commandLine.find(L"/Ret=WM:0;40a  /Agt=Off"));
+    // On OK the agent is switched with the wait dialog, and the status service (an NT service)
+    // is left alone.
+    EXPECT_TRUE(driver.Run(
+        [&] {
+            return shared.ApplyOnOK(window.Get(), ResourcePath().c_str(),
+                                    {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE});
+        },
+        [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); }));
+    EXPECT_EQ(2u, records.WaitFor(L"tqapiset.exe", 2).size());
+    EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
+    EXPECT_TRUE(records.Read(kServiceProgram).empty());
+    // The later generations know nothing of IPX/SPX.
+    ScopedAgentPrinter second(L"Box 9x Second", {.nGeneration = 2, .wardelType = 0});
+    EXPECT_FALSE(Monitoring(second, L"KLVSRV1", VER_PLATFORM_WIN32_WINDOWS).IsNwLinkInstalled());
+}
+
+}  // namespace
