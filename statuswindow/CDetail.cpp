@@ -416,6 +416,9 @@ INT_PTR CDetail::OnCommandMsg(WPARAM wParam, LPARAM) {
     case IDC_TIP_BTN:
         OnTipBtn();
         break;
+    case IDC_DRAKINFO_BTN:
+        OnDrakInfoBtn();
+        break;
     default:
         break;
     }

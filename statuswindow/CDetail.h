@@ -140,6 +140,7 @@ private:
     void OnProgressIFWait(DWORD dwJobId);
     int ProgressTimer();
     void OnTipBtn();
+    void OnDrakInfoBtn();
     void CancelPrintingData(int iLayout);
     void EnableCommandButtons(UINT uFlags);
     CWStr GetSupportURL();

@@ -240,6 +240,11 @@ void CDetail::OnTipBtn() {
     }
 }
 
+void CDetail::OnDrakInfoBtn() {
+    // The status's cartridge codes reach the open dialog with the next status read.
+    if (!m_View.IsInkInfoOpen()) m_View.RunInkInfo(m_strProfile, m_strPrinterName);
+}
+
 void CDetail::CancelPrintingData(int iLayout) {
     if (iLayout == KLV_DLGTYPE_PROGRESS) {
         m_View.DisableStopButton();

@@ -22,6 +22,17 @@ constexpr DWORD kSoundFlags = SND_RESOURCE | SND_ASYNC | SND_NODEFAULT | SND_NOW
 
 BOOL IsUnnotifiedError(int iStatusNo) { return iStatusNo == 20 || iStatusNo == 21 || iStatusNo == 32; }
 
+// The cartridge codes for the cartridge information dialog's icons: none without a parsed reply
+// or for the statuses that carry no cartridge information (no channel, communication failures).
+const WORD* InkInfoCodes(const CPrinterStatus* pStatus) {
+    if (!pStatus || !pStatus->IsValid()) return nullptr;
+    const int iStatusNo = pStatus->GetStatusNo();
+    if (iStatusNo == STATUS_NO_CHANNEL || iStatusNo == STATUS_COMM_FAILURE || iStatusNo == STATUS_COMM_ERROR) {
+        return nullptr;
+    }
+    return pStatus->GetStatusData().wCodeSlots;
+}
+
 }  // namespace
 
 void CDetail::OnThreadVerdict(int iCallReason, int iVerdict) {
@@ -173,6 +184,7 @@ int CDetail::GetStatus(int iStatusResult) {
         log.Print(L"Request DataCancel\n");
         CancelPrintingData(m_View.GetDialogType());
     }
+    if (m_View.IsInkInfoOpen()) m_View.SetInkInfoIcons(InkInfoCodes(m_pPrinterStatus.get()));
     return 1;
 }
 

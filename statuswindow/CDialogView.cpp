@@ -25,6 +25,7 @@ BOOL CDialogView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames& names)
     CTraceLog log(L"CDialogView::Initialize");
     m_hDlg = hDlg;
     m_hModule = hModule;
+    m_pInkInfo = std::make_unique<CInkInfoDlg>(hDlg);
     for (CBaseView* pPane : m_Panes) {
         if (!pPane->Initialize(hDlg, hModule, names)) return FALSE;
     }
@@ -186,6 +187,27 @@ void CDialogView::DisableStopButton() {
 void CDialogView::DisablePauseButton() {
     HWND hPause = GetDlgItem(m_hDlg, IDC_PRNPAUSE_BTN);
     m_Progress.EnableItem(IDC_PRNPAUSE_BTN, hPause && IsWindowVisible(hPause) ? 2 : 0);
+}
+
+int CDialogView::RunInkInfo(LPCWSTR lpszDataFile, LPCWSTR lpszPrinter) {
+    if (!m_pInkInfo || m_pInkInfo->IsRunning()) return 0;
+    return m_pInkInfo->DoModal(lpszDataFile, lpszPrinter, nullptr);
+}
+
+BOOL CDialogView::IsInkInfoOpen() const { return m_pInkInfo && m_pInkInfo->IsRunning(); }
+
+void CDialogView::CloseInkInfo() {
+    if (HWND hInkInfo = GetInkInfoWindow()) SendMessageW(hInkInfo, WM_CLOSE, 0, 0);
+}
+
+void CDialogView::SetInkInfoIcons(const WORD* pCodes) {
+    if (IsInkInfoOpen()) m_pInkInfo->SetInkIcon(pCodes);
+}
+
+HWND CDialogView::GetInkInfoWindow() const {
+    if (!IsInkInfoOpen()) return nullptr;
+    HWND hInkInfo = m_pInkInfo->GetSafeHwnd();
+    return hInkInfo && IsWindow(hInkInfo) ? hInkInfo : nullptr;
 }
 
 void CDialogView::DestroyPanes() {

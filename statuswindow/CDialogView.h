@@ -1,10 +1,12 @@
-// The body of the status window: owns the six panes, switches the window between its four
-// layouts, stacks the visible panes and sizes the window to them, keeps the caption and passes
-// every new status and progress record to the panes.
+// The body of the status window: owns the six panes and the cartridge information dialog,
+// switches the window between its four layouts, stacks the visible panes and sizes the window
+// to them, keeps the caption and passes every new status and progress record to the panes.
 #pragma once
 #include <windows.h>
 #include <array>
+#include <memory>
 #include "CButtonView.h"
+#include "CInkInfoDlg.h"
 #include "CInkTankView.h"
 #include "CProgressView.h"
 #include "CStatusMessageView.h"
@@ -37,9 +39,15 @@ public:
     void DestroyPanes();
     void DrawItem(UINT uId, const DRAWITEMSTRUCT* pItem);
 
-    // The cartridge information dialog: open flag and close request.
-    BOOL IsInkInfoOpen() const { return FALSE; }
-    void CloseInkInfo() {}
+    // The cartridge information dialog, run modally on the window's thread (its loop nests in
+    // the window's): the dialog's result, or 0 when it is open already or the view has no window.
+    int RunInkInfo(LPCWSTR lpszDataFile, LPCWSTR lpszPrinter);
+    BOOL IsInkInfoOpen() const;
+    // Ends an open cartridge information dialog.
+    void CloseInkInfo();
+    // Hands the status's cartridge codes (null: none) to an open cartridge information dialog.
+    void SetInkInfoIcons(const WORD* pCodes);
+    HWND GetInkInfoWindow() const;
 
     int GetDialogType() const { return m_iDialogType; }
     int GetWidth() const { return m_iWidth; }
@@ -61,6 +69,8 @@ private:
 
     // In pane order: status message, progress, support, ink tank, buttons, tips.
     std::array<CBaseView*, 6> m_Panes;
+    // Built with the window as its owner.
+    std::unique_ptr<CInkInfoDlg> m_pInkInfo;
     HWND m_hDlg = nullptr;
     HMODULE m_hModule = nullptr;
     int m_iDialogType = 0;

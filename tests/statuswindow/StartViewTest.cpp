@@ -1,17 +1,21 @@
 // PrStartView through klvcore.dll as a host calls it: the popup start on a fresh monitoring
 // key and its saved position, the hidden start of a job's progress, the hand-over to the
-// window of another process and the map slot freed at the end. The program also serves as
-// that other process: "--start-view TYPE" runs one PrStartView and exits with its result.
+// window of another process, the map slot freed at the end and the logon-entry question. The
+// program also serves as that other process: "--start-view TYPE" runs one PrStartView and
+// exits with its result; "--entry-icon" asks the icon entry question (PrEntryIconDlg) and
+// exits with its result + 100.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
 #include "DialogDriver.h"
+#include "JobRecordBuilder.h"
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
+#include "ProgramRecords.h"
 #include "Screenshot.h"
 #include "SharedPrinterMap.h"
 #include "TestSupport.h"
@@ -19,6 +23,7 @@
 namespace {
 
 using PFN_PrStartView = int(WINAPI*)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT);
+using PFN_PrEntryIconDlg = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
 constexpr wchar_t kPrinter[] = L"KLV Start View Printer";
 constexpr int kCentreFlag = -1;
@@ -67,22 +72,46 @@ uint64_t StatusSlot() {
     return slot;
 }
 
-// Runs this program as a second host: the exit code and the milliseconds it took.
-DWORD RunSecondHost(int iType, DWORD* pdwMs) {
+int EntryIconDlg(const apitest::KlvCore& core) {
+    auto pfn = core.Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
+    if (!pfn) return -100;
+    const std::wstring port = klvprinters::PrinterPort(kPrinter);
+    return pfn(kPrinter, klvprinters::kSampleDriver, port.c_str(), klvprinters::kSampleModelId);
+}
+
+// This program started as a second host with the arguments; null when it does not start.
+HANDLE StartSecondHost(const std::wstring& arguments) {
     WCHAR szExe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, szExe, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(szExe) + L"\" --start-view " + std::to_wstring(iType);
+    std::wstring command = L"\"" + std::wstring(szExe) + L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    const DWORD dwStart = GetTickCount();
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 1000;
-    DWORD dwCode = 1001;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &dwCode);
-    *pdwMs = GetTickCount() - dwStart;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    return pi.hProcess;
+}
+
+// The exit code of a second host (1001 when it does not end in time); closes its handle.
+DWORD EndOfSecondHost(HANDLE hProcess) {
+    DWORD dwCode = 1001;
+    if (WaitForSingleObject(hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(hProcess, &dwCode);
+    CloseHandle(hProcess);
     return dwCode;
+}
+
+// Runs this program as a second host: the exit code and the milliseconds it took.
+DWORD RunSecondHost(int iType, DWORD* pdwMs) {
+    const DWORD dwStart = GetTickCount();
+    HANDLE hProcess = StartSecondHost(L"--start-view " + std::to_wstring(iType));
+    if (!hProcess) return 1000;
+    const DWORD dwCode = EndOfSecondHost(hProcess);
+    *pdwMs = GetTickCount() - dwStart;
+    return dwCode;
+}
+
+void SetTrayIconEnable(DWORD dwValue) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, MonitoringKey().c_str(), L"TrayIconEnable", REG_DWORD, &dwValue, sizeof dwValue);
 }
 
 class StartViewTest : public ::testing::Test {
@@ -152,14 +181,7 @@ TEST_F(StartViewTest, PopupOnAFreshKeyIsCentredAndItsPositionIsKeptAndClamped) {
 }
 
 TEST_F(StartViewTest, ProgressTypeWithAJobRecordStartsHiddenAndSuspendEndsIt) {
-    // A job record with job id 4711 and option 1 (UTF-16 decimal texts).
-    std::vector<BYTE> job(24 + 32 + 10 + 4);
-    const DWORD head[6] = {static_cast<DWORD>(job.size()), 24, 32, 0, 2, 0};
-    const DWORD entries[8] = {56, 10, 10, 0, 66, 4, 11, 0};
-    memcpy(job.data(), head, sizeof head);
-    memcpy(job.data() + 24, entries, sizeof entries);
-    memcpy(job.data() + 56, L"4711", 10);
-    memcpy(job.data() + 66, L"1", 4);
+    const std::vector<BYTE> job = klvprinters::JobRecord(4711, 1);
     BOOL bVisible = TRUE;
     HWND hFound = nullptr;
     klvtest::DialogDriver driver(30000);
@@ -197,6 +219,44 @@ TEST_F(StartViewTest, SecondHostHandsOverToTheRunningWindowAndReturnsPromptly) {
     EXPECT_EQ(0u, StatusSlot());
 }
 
+TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
+    static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter);
+    klvtest::ProgramRecords records;
+    // Opens the view and closes it again with its close button.
+    auto openAndClose = [&] {
+        klvtest::DialogDriver driver(30000);
+        return driver.Run([&] { return StartView(m_core, 2); }, [&](klvtest::DialogDriver& d) {
+            HWND hDlg = d.WaitForDialog();
+            ASSERT_NE(nullptr, hDlg);
+            klvtest::DialogDriver::PressButton(hDlg, IDOK);
+        });
+    };
+
+    // Another host asks the icon entry question and keeps it open meanwhile.
+    HANDLE hAsking = StartSecondHost(L"--entry-icon");
+    ASSERT_NE(nullptr, hAsking);
+    HWND hQuestion = nullptr;
+    klvtest::DialogDriver::WaitUntil(
+        [&] { return (hQuestion = FindWindowW(L"#32770", L"KLV Status Monitor")) != nullptr; }, 15000);
+    ASSERT_NE(nullptr, hQuestion);
+    SetTrayIconEnable(1);
+    EXPECT_EQ(0, openAndClose());
+    PostMessageW(hQuestion, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(100u, EndOfSecondHost(hAsking));
+
+    // Without the question open (Cancel switched the icon off: on again), the view asks.
+    SetTrayIconEnable(1);
+    EXPECT_EQ(0, openAndClose());
+    const std::vector<klvtest::ProgramRecord> asked = records.WaitFor(L"klvlaunch.EXE", 1);
+    ASSERT_EQ(1u, asked.size());
+    const std::wstring name(kPrinter);
+    EXPECT_EQ(L"/TD\n/P" + std::to_wstring(name.size()) + L" \"" + name + L"\"",
+              klvtest::CommandFileText(asked[0].commandFile));
+    // The start while the question was open started no launcher.
+    EXPECT_EQ(1u, records.Read(L"klvlaunch.EXE").size());
+}
+
 TEST_F(StartViewTest, EmptyResourceNameRefuses) {
     auto pfn = m_core.Get<PFN_PrStartView>("PrStartView");
     ASSERT_NE(nullptr, pfn);
@@ -212,6 +272,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--start-view") {
         apitest::KlvCore core;
         return StartView(core, _wtoi(argv[2]));
+    }
+    if (argc == 2 && std::wstring(argv[1]) == L"--entry-icon") {
+        apitest::KlvCore core;
+        return EntryIconDlg(core) + 100;
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 #include "CDetail.h"
 #include "CModuleOwner.h"
 #include "DialogDriver.h"
+#include "JobRecordBuilder.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
 
@@ -54,7 +55,6 @@ private:
 // The main message text once it equals the text (within the timeout).
 bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs = 8000);
 
-// A job record of the job data format with a job id and an option (and a byte array).
-std::vector<BYTE> JobRecord(DWORD dwJobId, DWORD dwOption, std::vector<BYTE> flags = {});
+using klvprinters::JobRecord;
 
 }  // namespace swtest

@@ -77,6 +77,11 @@ TEST_F(StatusWindowTest, ErrorStatusThenCommunicationFailureWhenThePrinterStopsA
         ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
         EXPECT_TRUE(detail.IsFirstStatus());
         klvtest::SaveScreenshot(L"statuswindow_paperout.png", hDlg);
+        // The same status in the popup layout (as while a job prints): no cartridge details.
+        d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_POPUP); });
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, IDC_DRAKINFO_BTN)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, IDC_INK_METER_FIRST)));
+        klvtest::SaveScreenshot(L"statuswindow_popup.png", hDlg);
         Answer("");
         EXPECT_TRUE(WaitForStatus(d, detail, STATUS_COMM_FAILURE));
         klvtest::DialogDriver::PressButton(hDlg, IDOK);
@@ -188,6 +193,47 @@ TEST_F(StatusWindowTest, CloseFromTheFrameOnlyWhileTheCloseButtonIsOffered) {
         EXPECT_TRUE(IsWindow(hDlg) && IsWindowVisible(hDlg));
         d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_DETAIL); });
         PostMessageW(hDlg, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(2, iResult);
+}
+
+TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheDetailLayoutAndAtTheEnd) {
+    const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        CDialogView& view = detail.GetView();
+        auto inkInfo = [&] {
+            HWND hInkInfo = nullptr;
+            d.OnUiThread([&] { hInkInfo = view.GetInkInfoWindow(); });
+            return hInkInfo;
+        };
+        auto waitOpen = [&] { return klvtest::DialogDriver::WaitUntil([&] { return inkInfo() != nullptr; }, 8000); };
+        auto layout = [&](int iType) { d.OnUiThread([&] { view.ChangeDialogType(iType); }); };
+
+        klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKINFO_BTN);
+        ASSERT_TRUE(waitOpen());
+        HWND hFirst = inkInfo();
+        EXPECT_EQ(hDlg, GetWindow(hFirst, GW_OWNER));
+        EXPECT_FALSE(IsWindowEnabled(hDlg));  // modal to the status window
+        // A second request while it is open opens no second dialog and returns at once.
+        d.OnUiThread([&] { SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDC_DRAKINFO_BTN, BN_CLICKED), 0); });
+        EXPECT_EQ(hFirst, inkInfo());
+        // The popup layout closes it.
+        layout(KLV_DLGTYPE_POPUP);
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hFirst); }));
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return IsWindowEnabled(hDlg) != FALSE; }));
+
+        // Opened in the progress layout, it stays open when the window returns to the detail layout.
+        layout(KLV_DLGTYPE_PROGRESS);
+        PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDC_DRAKINFO_BTN, BN_CLICKED), 0);
+        ASSERT_TRUE(waitOpen());
+        layout(KLV_DLGTYPE_DETAIL);
+        HWND hSecond = inkInfo();
+        EXPECT_NE(nullptr, hSecond);
+        EXPECT_TRUE(IsWindowVisible(hSecond));
+
+        // The window's end closes it and the window's loop still ends.
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hSecond); }));
     });
     EXPECT_EQ(2, iResult);
 }
