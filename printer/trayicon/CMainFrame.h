@@ -15,7 +15,7 @@
 #include "CUtyCall.h"
 #include "CExMenuItem.h"
 #include "TrayDefs.h"
-#include "TrayOwners.h"
+#include "HandleOwners.h"
 
 class CMainFrame {
 public:

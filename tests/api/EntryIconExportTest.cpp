@@ -2,7 +2,6 @@
 // key, and one question per printer across processes.
 #include <windows.h>
 
-#include "CScopedHandle.h"
 #include "DialogDriver.h"
 #include "KlvCoreFixture.h"
 
@@ -18,7 +17,8 @@ protected:
         ASSERT_NE(nullptr, core.PrEntryIconDlg);
     }
     int Ask() {
-        return core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(), L"KSI-100");
+        return core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
+                                   L"KSI-100");
     }
     // Asks with the dialog driven by `answer` (it gets the dialog window).
     int AskDriven(const std::function<void(DialogDriver&, HWND)>& answer) {
@@ -34,18 +34,7 @@ protected:
     int AskFromAnotherProcess() const {
         std::wstring cmd = L"\"" + klvtest::ExeDir() + L"\\api_entry_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
                            printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1000;
-        CScopedHandle process(pi.hProcess), thread(pi.hThread);
-        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
-            TerminateProcess(pi.hProcess, 1);
-            return -2000;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<int>(code) - 100;
+        return RunProbe(cmd);
     }
 
     // The tray program is the program recorder, so that OK starts no real tray icon.
@@ -58,8 +47,8 @@ TEST_F(EntryIconExport, CancelSwitchesTheIconOffAndOkWritesTheLogonEntry) {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str());
     EXPECT_EQ(0, AskDriven([](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDCANCEL); }));
     EXPECT_EQ(std::optional<DWORD>(0), ReadDword(printer.MonitoringKey(), L"TrayIconEnable"));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
-              RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ,
+                                                 nullptr, nullptr, nullptr));
 
     const DWORD one = 1;
     RegSetKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"TrayIconEnable", REG_DWORD, &one, sizeof one);
@@ -77,9 +66,9 @@ TEST_F(EntryIconExport, CancelSwitchesTheIconOffAndOkWritesTheLogonEntry) {
 TEST_F(EntryIconExport, AnotherProcessIsRefusedAtOnceWhileTheQuestionIsOpen) {
     int second = 0;
     EXPECT_EQ(0, AskDriven([&](DialogDriver&, HWND hDlg) {
-        second = AskFromAnotherProcess();
-        DialogDriver::PressButton(hDlg, IDCANCEL);
-    }));
+                  second = AskFromAnotherProcess();
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
     EXPECT_EQ(-1, second);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 
+#include "CScopedHandle.h"
 #include "MonitorTargetKey.h"
 
 namespace apitest {
@@ -31,6 +32,7 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     replace("NetworkMonitoringTimer", defs.networkTimer);
     replace("DepExe", defs.depExe);
     replace("Z_KICN", defs.trayProgram);
+    replace("SMRT_QUORIL", defs.quoril);
     return text;
 }
 
@@ -67,15 +69,17 @@ KlvCore::KlvCore() : m_module(Path().c_str()) {
     PrDocumentProperties = Get<PFN_PrDocumentProperties>("PrDocumentProperties");
     PrDisplaySpoolJob = Get<PFN_PrDisplaySpoolJob>("PrDisplaySpoolJob");
     PrEntryIconDlg = Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
+    PrStartPreference = Get<PFN_PrStartPreference>("PrStartPreference");
 }
 
 SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)
     : m_printer(printer), m_driver(L"KLV Session " + printer) {
     if (!klvprinters::InstallSampleDriver()) return;
     std::wstring base = L"KLVSES" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
-    m_ok = klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
-           klvprinters::InstallDriverVariant(m_driver, base + L".INI", DataFile(base + L".DAT", defs), defs.configFile) &&
-           klvprinters::AddTestPrinter(m_printer, m_driver);
+    m_ok =
+        klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
+        klvprinters::InstallDriverVariant(m_driver, base + L".INI", DataFile(base + L".DAT", defs), defs.configFile) &&
+        klvprinters::AddTestPrinter(m_printer, m_driver);
     m_port = klvprinters::PrinterPort(m_printer);
     m_ok = m_ok && !m_port.empty();
     DeleteMonitoringKey();
@@ -113,6 +117,22 @@ std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name) {
         return {};
     data.resize(size);
     return data;
+}
+
+int RunProbe(std::wstring commandLine) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1000;
+    CScopedHandle process(pi.hProcess), thread(pi.hThread);
+    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+        return -2000;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return static_cast<int>(code) - 100;
 }
 
 std::string ThisProgram() {

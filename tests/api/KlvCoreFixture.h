@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include "SafeLibraryLoad.h"
 
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ using PFN_PrGetGoZorvaUrl = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, int
 using PFN_PrDocumentProperties = BOOL(WINAPI*)(LPCWSTR);
 using PFN_PrDisplaySpoolJob = int(WINAPI*)(LPCWSTR, HWND);
 using PFN_PrEntryIconDlg = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+using PFN_PrStartPreference = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
 inline constexpr DWORD kChannelNetwork = 4;
 inline constexpr DWORD kChannelLocal = 0x10000005;
@@ -63,6 +65,7 @@ public:
     PFN_PrDocumentProperties PrDocumentProperties;
     PFN_PrDisplaySpoolJob PrDisplaySpoolJob;
     PFN_PrEntryIconDlg PrEntryIconDlg;
+    PFN_PrStartPreference PrStartPreference;
 
 private:
     CModuleOwner m_module;
@@ -75,6 +78,7 @@ struct DriverDefinitions {
     std::optional<std::string> networkTimer{};  // nullopt: the sample's; "": none
     std::optional<std::string> depExe{};        // nullopt: the sample's; "": none
     std::optional<std::string> trayProgram{};   // Z_KICN; nullopt: the sample's; "": none
+    std::optional<std::string> quoril{};        // SMRT_QUORIL; nullopt: the sample's; "": none
     // Data-file keys of the web-link library: nullopt the sample's; "": none.
     std::optional<std::string> webLinkModule32{}, webLinkModule{};
     std::wstring configFile{};  // the driver's configuration library in the driver folder; "": Wine's
@@ -103,6 +107,10 @@ private:
 // A DWORD value of a key below HKEY_CURRENT_USER; nullopt when absent.
 std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name);
 std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);
+// Runs a helper program of the tests (its command line) and gives its exit code less 100 (a
+// helper's export result); -1000 when it does not start, -2000 when it does not end in 15 s.
+int RunProbe(std::wstring commandLine);
+
 // The running test program's full path (a driver's DepExe that names it makes its printers ours).
 std::string ThisProgram();
 

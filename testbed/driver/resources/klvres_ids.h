@@ -14,3 +14,4 @@
 #include "klvres_ids_help.h"
 #include "klvres_ids_tray.h"
 #include "klvres_ids_agent.h"
+#include "klvres_ids_preferences.h"

@@ -1,0 +1,25 @@
+// Item 208 of the preferences: shared-printer monitoring through CSharedPrinterMonitoring.
+#include "CKlvEnvDlg.h"
+#include "CTraceLog.h"
+
+void CKlvEnvDlg::ReadAgentState() {
+    const BOOL bAllowed = m_pShared && m_pShared->IsMonitoringAllowed();
+    m_box.bSharedMonitoring = bAllowed;
+    m_box.bAllowedAtOpen = bAllowed;
+}
+
+void CKlvEnvDlg::InitSharedCheck() {
+    if (m_pShared) m_pShared->InitSharedCheck(m_hWnd, m_resource.Get(), m_bSmart, m_box);
+}
+
+void CKlvEnvDlg::OnSharedCheck() {
+    ExchangeControls(1);
+    if (m_pShared)
+        m_box.bSharedMonitoring = m_pShared->OnSharedCheck(m_hWnd, m_resource.Get(), m_box.bSharedMonitoring);
+    ExchangeControls(0);
+}
+
+void CKlvEnvDlg::ApplySharedChange() {
+    CTraceLog log(L"CKlvEnvDlg::ApplySharedChange");
+    if (m_pShared) m_pShared->ApplyOnOK(m_hWnd, m_strResource, m_box);
+}

@@ -1,0 +1,43 @@
+// The tray icon choice of the monitoring preferences: an icon list view showing the three
+// tray icons spread evenly in one row, with a frame drawn around the chosen one. Disabled, it
+// shows no icons on a background between the button face and the window colour.
+#pragma once
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "CRootObject.h"
+#include "ImageListOwner.h"
+
+class CTrayIconListCtrl : public CRootObject {
+public:
+    static constexpr UINT IDI_FIRST_ICON = 700;
+    static constexpr int kIconCount = 3;
+
+    // Subclasses the list view (the object in its GWLP_USERDATA) so that it paints the frames.
+    void Attach(HWND hList);
+    HWND GetWindow() const { return m_hList; }
+
+    void SetEnabled(BOOL bEnabled) { m_bEnabled = bEnabled; }
+    void SetSelected(int iSelected) { m_iSelected = iSelected; }
+    void SetFocus(BOOL bFocus) { m_bFocus = bFocus; }
+
+    // Icon style and the icons 700 to 702 of the bitmap module; then shown by the enabled flag.
+    void Initialize(HMODULE hBitmapModule);
+    void ShowEnabled();
+    void ShowDisabled();
+    void Refresh();
+
+    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+private:
+    void PaintSelection(HDC hdc) const;
+    int ImageCount() const;
+
+    CImageListOwner m_images;
+    HWND m_hList = nullptr;
+    WNDPROC m_pfnPrevious = nullptr;
+    BOOL m_bEnabled = FALSE;
+    int m_iSelected = 0;
+    BOOL m_bFocus = FALSE;
+};

@@ -1,0 +1,486 @@
+// PrStartPreference through the built library: the settings it reads, normalises and writes,
+// the notification list, the tray icon chooser, the promotion variant, one preferences window
+// per printer across processes, and the tray program after OK.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <winspool.h>
+
+#include <functional>
+#include <string>
+
+#include "DialogDriver.h"
+#include "KlvCoreFixture.h"
+#include "ProgramRecords.h"
+#include "Screenshot.h"
+
+namespace apitest {
+namespace {
+
+using klvtest::DialogDriver;
+
+constexpr int kSound = 202, kSoundIcon = 201, kDefaults = 203, kIconList = 205, kTray = 206, kShared = 208;
+constexpr int kNotifyList = 200, kInkOrderPopup = 31036, kBanner = 31037, kEnvCheck = 31038;
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring Profile() { return klvprinters::SampleInstallDir() + L"\\KLVSMPL.PRF"; }
+std::wstring Resource() { return klvprinters::SampleInstallDir() + L"\\klvres_en.dll"; }
+
+// A value of the installed model profile for one scope.
+class ScopedProfileValue {
+public:
+    ScopedProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* value)
+        : m_section(section), m_key(key) {
+        wchar_t old[MAX_PATH] = {};
+        m_had = GetPrivateProfileStringW(section, key, L"\x1", old, MAX_PATH, Profile().c_str()) > 0 && old[0] != 1;
+        m_old = old;
+        WritePrivateProfileStringW(section, key, value, Profile().c_str());
+    }
+    ~ScopedProfileValue() {
+        WritePrivateProfileStringW(m_section.c_str(), m_key.c_str(), m_had ? m_old.c_str() : nullptr,
+                                   Profile().c_str());
+    }
+
+private:
+    std::wstring m_section, m_key, m_old;
+    bool m_had = false;
+};
+
+bool Checked(HWND hDlg, int id) { return IsDlgButtonChecked(hDlg, id) == BST_CHECKED; }
+
+class PreferenceExport : public ::testing::Test {
+protected:
+    explicit PreferenceExport(const DriverDefinitions& defs = {.trayProgram = R"(DRIVERDIR+"\KLVSMPL\klvtrayrec.EXE")"})
+        : printer(L"KLV Api Preferences", defs) {}
+    void SetUp() override {
+        ASSERT_TRUE(printer.Ok());
+        ASSERT_NE(nullptr, core.PrStartPreference);
+    }
+    void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str()); }
+
+    int Start(const std::wstring& resource = Resource()) {
+        return core.PrStartPreference(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
+                                      L"KSI-100", Profile().c_str(), resource.c_str());
+    }
+    // Opens the preferences with the dialog driven by `drive` (it gets the dialog window).
+    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive) {
+        DialogDriver driver(30000);
+        return driver.Run([&] { return Start(); },
+                          [&](DialogDriver& d) {
+                              HWND hDlg =
+                                  d.WaitForDialog((L"Monitoring Preferences : " + printer.Name()).c_str(), 15000);
+                              ASSERT_NE(nullptr, hDlg);
+                              drive(d, hDlg);
+                          });
+    }
+    int StartAndPress(int button) {
+        return StartDriven([&](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, button); });
+    }
+    void SetDword(const wchar_t* name, DWORD value) const {
+        RegSetKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), name, REG_DWORD, &value, sizeof value);
+    }
+    std::optional<DWORD> Dword(const wchar_t* name, const wchar_t* subkey = nullptr) const {
+        return ReadDword(printer.MonitoringKey() + (subkey ? std::wstring(L"\\") + subkey : L""), name);
+    }
+    // The preferences opened by another process for the same printer: its result.
+    int StartFromAnotherProcess() const {
+        std::wstring cmd = L"\"" + klvtest::ExeDir() + L"\\api_preference_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
+                           printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100 \"" +
+                           Profile() + L"\" \"" + Resource() + L"\"";
+        return RunProbe(cmd);
+    }
+
+    SessionPrinter printer;
+    KlvCore core;
+};
+
+// The notification list's entries as "text=state" in list order, read on the dialog's thread.
+std::wstring ListEntries(DialogDriver& d, HWND hList) {
+    std::wstring entries;
+    d.OnUiThread([&] {
+        const int n = ListView_GetItemCount(hList);
+        for (int i = 0; i < n; ++i) {
+            wchar_t text[MAX_PATH] = {}, state[MAX_PATH] = {};
+            ListView_GetItemText(hList, i, 0, text, MAX_PATH);
+            ListView_GetItemText(hList, i, 1, state, MAX_PATH);
+            LVITEMW item{};
+            item.mask = LVIF_IMAGE;
+            item.iItem = i;
+            ListView_GetItem(hList, &item);
+            entries += std::wstring(text) + L"=" + state + L"/" + std::to_wstring(item.iImage) + L";";
+        }
+    });
+    return entries;
+}
+
+TEST_F(PreferenceExport, StoredValuesAreKeptOnCancelAndNormalisedOnOk) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));  // makes the monitoring key with the model's defaults
+    ASSERT_FALSE(printer.MonitoringKey().empty());
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"TrayIconSelected");
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"TrayIconSelected"));  // the profile's default, written back
+
+    const struct {
+        DWORD sound, trayEnable, selected;
+        bool soundTicked, trayTicked;
+        DWORD selectedAfterOk;
+    } cases[] = {
+        {2, 5, 7, false, false, 0},
+        {1, 1, 3, true, true, 3},
+        {0, 1, 0xFFFFFFFF, false, true, 0},
+        {1, 0, 2, true, false, 2},
+    };
+    for (const auto& c : cases) {
+        SetDword(L"SoundNotifyEnable", c.sound);
+        SetDword(L"TrayIconEnable", c.trayEnable);
+        SetDword(L"TrayIconSelected", c.selected);
+        EXPECT_EQ(1, StartDriven([&](DialogDriver&, HWND hDlg) {
+                      EXPECT_EQ(c.soundTicked, Checked(hDlg, kSound));
+                      EXPECT_EQ(c.trayTicked, Checked(hDlg, kTray));
+                      DialogDriver::PressButton(hDlg, IDCANCEL);
+                  }));
+        EXPECT_EQ(std::optional<DWORD>(c.sound), Dword(L"SoundNotifyEnable"));
+        EXPECT_EQ(std::optional<DWORD>(c.trayEnable), Dword(L"TrayIconEnable"));
+        EXPECT_EQ(std::optional<DWORD>(c.selected), Dword(L"TrayIconSelected"));
+        EXPECT_EQ(0, StartAndPress(IDOK));
+        EXPECT_EQ(std::optional<DWORD>(c.soundTicked ? 1 : 0), Dword(L"SoundNotifyEnable"));
+        EXPECT_EQ(std::optional<DWORD>(c.trayTicked ? 1 : 0), Dword(L"TrayIconEnable"));
+        EXPECT_EQ(std::optional<DWORD>(c.selectedAfterOk), Dword(L"TrayIconSelected"));
+    }
+}
+
+TEST_F(PreferenceExport, NotificationListTogglesByClickAndSpaceAndOkWritesNotify) {
+    EXPECT_EQ(
+        0, StartDriven([&](DialogDriver& d, HWND hDlg) {
+            HWND hList = GetDlgItem(hDlg, kNotifyList);
+            // The resource library's entries in its order; the profile turns all four on.
+            EXPECT_EQ(L"Out of paper=On/1;Paper jam=On/1;Ink is low=On/1;Printer error=On/1;", ListEntries(d, hList));
+            RECT label{}, below{};
+            d.OnUiThread([&] {
+                ListView_GetItemRect(hList, 0, &label, LVIR_LABEL);
+                ListView_GetItemRect(hList, 3, &below, LVIR_BOUNDS);
+            });
+            auto clickAt = [&](int x, int y) {
+                DialogDriver::Click(hList, x, y);
+                d.Flush();
+            };
+            clickAt(label.left + 4, (label.top + label.bottom) / 2);
+            clickAt(4, below.bottom + 12);  // beside the entries: nothing
+            d.OnUiThread(
+                [&] { ListView_SetItemState(hList, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED); });
+            DialogDriver::KeyDown(hList, VK_SPACE);
+            d.Flush();
+            EXPECT_EQ(L"Out of paper=Off/0;Paper jam=On/1;Ink is low=Off/0;Printer error=On/1;", ListEntries(d, hList));
+            klvtest::SaveScreenshot(L"preferences_notifications.png", hDlg);
+            DialogDriver::PressButton(hDlg, IDOK);
+        }));
+    // Value names are the status numbers: 12 out of paper, 11 jam, 9 ink low, 501 error.
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"012", L"Notify"));
+    EXPECT_EQ(std::optional<DWORD>(1), Dword(L"011", L"Notify"));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"009", L"Notify"));
+    EXPECT_EQ(std::optional<DWORD>(1), Dword(L"501", L"Notify"));
+}
+
+TEST_F(PreferenceExport, DefaultsRestoreTheListAndSoundButNotTheTrayIcon) {
+    ScopedProfileValue defaultItem(L"KSI-100", L"ITEM011", L"0");
+    EXPECT_EQ(0, StartDriven([&](DialogDriver& d, HWND hDlg) {
+                  HWND hList = GetDlgItem(hDlg, kNotifyList);
+                  d.OnUiThread([&] {
+                      SendDlgItemMessageW(hDlg, kSound, BM_SETCHECK, BST_UNCHECKED, 0);
+                      SendDlgItemMessageW(hDlg, kTray, BM_SETCHECK, BST_UNCHECKED, 0);
+                      ListView_SetItemState(hList, 0, LVIS_SELECTED, LVIS_SELECTED);
+                  });
+                  DialogDriver::KeyDown(hList, VK_SPACE);
+                  d.Flush();
+                  DialogDriver::PressButton(hDlg, kDefaults);
+                  d.Flush();
+                  EXPECT_TRUE(Checked(hDlg, kSound));
+                  EXPECT_FALSE(Checked(hDlg, kTray));
+                  // Paper jam keeps the state it was read with until the defaults say otherwise.
+                  EXPECT_EQ(L"Out of paper=On/1;Paper jam=Off/0;Ink is low=On/1;Printer error=On/1;",
+                            ListEntries(d, hList));
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"011", L"Notify"));
+    EXPECT_EQ(std::optional<DWORD>(1), Dword(L"SoundNotifyEnable"));
+}
+
+TEST_F(PreferenceExport, LanguageSectionWithoutSoundHidesTheSoundBox) {
+    ScopedProfileValue sound(L"English", L"SOUND", L"0");
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    SetDword(L"SoundNotifyEnable", 1);
+    EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, kSound)));
+                  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, kSoundIcon)));
+                  EXPECT_FALSE(Checked(hDlg, kSound));
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"SoundNotifyEnable"));
+}
+
+TEST_F(PreferenceExport, IconChooserSpreadsTheIconsFramesTheChosenOneAndLooksDisabledWhenOff) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    SetDword(L"TrayIconEnable", 1);
+    SetDword(L"TrayIconSelected", 1);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), window = GetSysColor(COLOR_WINDOW);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF mixed = RGB((GetRValue(face) + GetRValue(window)) / 2, (GetGValue(face) + GetGValue(window)) / 2,
+                               (GetBValue(face) + GetBValue(window)) / 2);
+    EXPECT_EQ(0, StartDriven([&](DialogDriver& d, HWND hDlg) {
+                  HWND hIcons = GetDlgItem(hDlg, kIconList);
+                  // The list view places its items when it paints: read the rectangles after a capture.
+                  klvtest::Capture cap = d.CaptureWindow(hIcons);
+                  ASSERT_FALSE(cap.Empty());
+                  RECT client{}, icons[3]{};
+                  d.OnUiThread([&] {
+                      GetClientRect(hIcons, &client);
+                      for (int i = 0; i < 3; ++i) ListView_GetItemRect(hIcons, i, &icons[i], LVIR_ICON);
+                  });
+                  EXPECT_EQ(3, ListView_GetItemCount(hIcons));
+                  EXPECT_FALSE(GetWindowLongW(hIcons, GWL_STYLE) & WS_HSCROLL);
+                  EXPECT_FALSE(GetWindowLongW(hIcons, GWL_STYLE) & WS_VSCROLL);
+                  int centres[3];
+                  for (int i = 0; i < 3; ++i) {
+                      centres[i] = (icons[i].left + icons[i].right) / 2;
+                      EXPECT_EQ(icons[0].top, icons[i].top) << "one row";
+                  }
+                  EXPECT_NEAR(centres[1] - centres[0], centres[2] - centres[1], 1);
+                  EXPECT_GT(centres[0], client.left + 16);
+                  EXPECT_LT(centres[2], client.right - 16);
+                  // The outer frame: 17 + 4 pixels from the centre of the icon, highlight for the chosen one.
+                  for (int i = 0; i < 3; ++i) {
+                      const int cy = (icons[i].top + icons[i].bottom) / 2;
+                      const COLORREF expected = i == 1 ? highlight : window;
+                      EXPECT_EQ(expected, cap.At(centres[i] - 21, cy)) << "icon " << i;
+                  }
+                  klvtest::SaveScreenshot(L"preferences_icons.png", hDlg);
+                  // Ticking another icon moves the frame and the choice.
+                  d.OnUiThread([&] { ListView_SetItemState(hIcons, 2, LVIS_SELECTED, LVIS_SELECTED); });
+                  d.OnUiThread([&] { UpdateWindow(hIcons); });
+                  cap = d.CaptureWindow(hIcons);
+                  EXPECT_EQ(highlight, cap.At(centres[2] - 21, (icons[2].top + icons[2].bottom) / 2));
+                  EXPECT_EQ(window, cap.At(centres[1] - 21, (icons[1].top + icons[1].bottom) / 2));
+                  // Off: no icons on the mixed background.
+                  d.OnUiThread([&] { SendDlgItemMessageW(hDlg, kTray, BM_CLICK, 0, 0); });
+                  EXPECT_EQ(0, ListView_GetItemCount(hIcons));
+                  cap = d.CaptureWindow(hIcons);
+                  EXPECT_EQ(mixed, cap.At(centres[1], (icons[1].top + icons[1].bottom) / 2));
+                  klvtest::SaveScreenshot(L"preferences_icons_off.png", hDlg);
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"TrayIconEnable"));
+    EXPECT_EQ(std::optional<DWORD>(2), Dword(L"TrayIconSelected"));
+}
+
+TEST_F(PreferenceExport, ASecondWindowForThePrinterEndsAtOnceAndLeavesTheFirstItsSlot) {
+    int second = 0, third = 0;
+    EXPECT_EQ(1, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  second = StartFromAnotherProcess();
+                  third = StartFromAnotherProcess();
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
+    EXPECT_EQ(1, second);
+    EXPECT_EQ(1, third);
+    // The slot is free again once the first has closed.
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+}
+
+TEST_F(PreferenceExport, ResultsForAMissingLibraryATemplateThatDoesNotRunAndAMaskedPrinter) {
+    DialogDriver driver(30000);
+    bool told = false;
+    EXPECT_EQ(255, driver.Run([&] { return Start(klvprinters::SampleInstallDir() + L"\\missing.dll"); },
+                              [&](DialogDriver& d) {
+                                  HWND hBox = d.WaitForDialog(L"Zorva Kelvano 3", 15000);
+                                  ASSERT_NE(nullptr, hBox);
+                                  told = true;
+                                  DialogDriver::PressButton(hBox, IDOK);
+                              }));
+    EXPECT_TRUE(told);
+    // A library without template 100: the dialog cannot be created.
+    EXPECT_EQ(253, Start(klvprinters::SampleInstallDir() + L"\\klvbmp.dll"));
+    {
+        HANDLE hPrinter = nullptr;
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.Name().c_str()), &hPrinter, &defaults));
+        const DWORD one = 1;
+        const DWORD set = SetPrinterDataW(hPrinter, const_cast<LPWSTR>(L"KLVSetting"), REG_DWORD,
+                                          reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), sizeof one);
+        ClosePrinter(hPrinter);
+        ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set);
+    }
+    EXPECT_EQ(1, Start());
+    EXPECT_EQ(1, core.PrStartPreference(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100",
+                                        Profile().c_str(), Resource().c_str()));
+}
+
+TEST_F(PreferenceExport, OkWritesTheLogonEntryAndStartsOrRemovesTheTrayProgram) {
+    klvtest::ProgramRecords records;
+    EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  SendDlgItemMessageW(hDlg, kTray, BM_SETCHECK, BST_CHECKED, 0);
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    wchar_t run[1024] = {};
+    DWORD cb = sizeof run;
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ, nullptr, run, &cb));
+    EXPECT_NE(std::wstring(run).find(L"klvtrayrec.EXE\" /FU \""), std::wstring::npos) << run;
+    auto started = records.WaitFor(L"klvtrayrec.EXE", 1);
+    ASSERT_EQ(1u, started.size());
+    const std::string addFile(started[0].commandFile.begin(), started[0].commandFile.end());
+
+    EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  SendDlgItemMessageW(hDlg, kTray, BM_SETCHECK, BST_UNCHECKED, 0);
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ,
+                                                 nullptr, nullptr, nullptr));
+    auto both = records.WaitFor(L"klvtrayrec.EXE", 2);
+    ASSERT_EQ(2u, both.size());
+    int removes = 0;
+    for (const auto& r : both) {
+        const std::wstring file(reinterpret_cast<const wchar_t*>(r.commandFile.data()), r.commandFile.size() / 2);
+        if (file.find(L"/R") != std::wstring::npos) ++removes;
+    }
+    EXPECT_EQ(1, removes);
+}
+
+// The promotion variant, chosen by the driver's SMRT_QUORIL or the profile's QuorilJpSiteNum.
+struct VariantCase {
+    const char* quoril;  // nullptr: the sample's (a file that does not exist); "": none; "core": klvcore.dll
+    const wchar_t* siteNum;
+    bool promotion;
+};
+
+class PreferenceVariant : public PreferenceExport, public ::testing::WithParamInterface<VariantCase> {
+protected:
+    static DriverDefinitions Definitions(const VariantCase& c) {
+        DriverDefinitions defs{.trayProgram = R"(DRIVERDIR+"\KLVSMPL\klvtrayrec.EXE")"};
+        if (c.quoril && std::string(c.quoril) == "core") {
+            const std::wstring path = KlvCore::Path();
+            defs.quoril = std::string(path.begin(), path.end());
+        } else if (c.quoril) {
+            defs.quoril = c.quoril;
+        }
+        return defs;
+    }
+    PreferenceVariant() : PreferenceExport(Definitions(GetParam())) {}
+};
+
+TEST_P(PreferenceVariant, ChoosesTheTemplate) {
+    const VariantCase& c = GetParam();
+    ScopedProfileValue site(L"KSI-100", L"QuorilJpSiteNum", c.siteNum);
+    bool promotion = false;
+    EXPECT_EQ(1, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  promotion = GetDlgItem(hDlg, kInkOrderPopup) != nullptr;
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
+    EXPECT_EQ(c.promotion, promotion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreferenceVariant,
+                         ::testing::Values(VariantCase{"core", nullptr, true}, VariantCase{nullptr, L"12", false},
+                                           VariantCase{"", L"12", true}, VariantCase{"", nullptr, false}));
+
+// The promotion variant with the driver's ink-order key (its EnablePopup 1) on the machine.
+class PromotionPreferences : public PreferenceExport {
+protected:
+    PromotionPreferences()
+        : PreferenceExport(
+              {.trayProgram = R"(DRIVERDIR+"\KLVSMPL\klvtrayrec.EXE")", .quoril = Narrow(KlvCore::Path())}) {}
+    static std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+    void SetUp() override {
+        PreferenceExport::SetUp();
+        const DWORD one = 1;
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str(), L"EnablePopup", REG_DWORD,
+                                                 &one, sizeof one));
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str());
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str());
+        PreferenceExport::TearDown();
+    }
+    std::wstring InkOrderKey() const { return L"Software\\Zorva\\" + printer.Driver() + L" IO_URL"; }
+};
+
+TEST_F(PromotionPreferences, BoxesFollowTheStoredValues) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    const struct {
+        std::optional<DWORD> banner, showPromotion;
+        bool tick;
+        bool bannerEnabled;
+        std::optional<DWORD> bannerAfter, showPromotionAfter;
+    } cases[] = {
+        {2, 5, true, false, 2, 5},             // not 0 or 1: disabled, nothing written
+        {0, 5, true, true, 1, 0},              // ticked: a promotion dialog value other than 1 becomes 0
+        {1, 5, false, true, 0, std::nullopt},  // unticked: it is deleted
+        {0, 1, true, true, 1, 1},              // 1 stays
+        {std::nullopt, std::nullopt, true, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"SQ_GetBanner");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"SQ_ShowPromotionDlg");
+        if (c.banner) SetDword(L"SQ_GetBanner", *c.banner);
+        if (c.showPromotion) SetDword(L"SQ_ShowPromotionDlg", *c.showPromotion);
+        EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                      EXPECT_EQ(c.bannerEnabled, IsWindowEnabled(GetDlgItem(hDlg, kBanner)) != FALSE);
+                      EXPECT_EQ(L"Show the promotion banner", DialogDriver::ItemText(hDlg, kBanner));
+                      SendDlgItemMessageW(hDlg, kBanner, BM_SETCHECK, c.tick ? BST_CHECKED : BST_UNCHECKED, 0);
+                      DialogDriver::PressButton(hDlg, IDOK);
+                  }));
+        EXPECT_EQ(c.bannerAfter, Dword(L"SQ_GetBanner"));
+        EXPECT_EQ(c.showPromotionAfter, Dword(L"SQ_ShowPromotionDlg"));
+    }
+}
+
+TEST_F(PromotionPreferences, InkOrderReminderAndInkCheckAreReadAndWritten) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"IoEnablePopup");
+    EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  // The ink-order key's EnablePopup (1) is the default.
+                  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, kInkOrderPopup)));
+                  EXPECT_TRUE(Checked(hDlg, kInkOrderPopup));
+                  EXPECT_EQ(L"Check the ink when printing", DialogDriver::ItemText(hDlg, kEnvCheck));
+                  klvtest::SaveScreenshot(L"preferences_promotion.png", hDlg);
+                  SendDlgItemMessageW(hDlg, kInkOrderPopup, BM_SETCHECK, BST_UNCHECKED, 0);
+                  SendDlgItemMessageW(hDlg, kEnvCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"IoEnablePopup"));
+}
+
+TEST_F(PreferenceExport, WithoutTheInkOrderKeyThePromotionBoxesAreHiddenAndUntouched) {
+    const std::wstring core = KlvCore::Path();
+    SessionPrinter promotion(L"KLV Api Promotion", {.trayProgram = R"(DRIVERDIR+"\KLVSMPL\klvtrayrec.EXE")",
+                                                    .quoril = std::string(core.begin(), core.end())});
+    ASSERT_TRUE(promotion.Ok());
+    DialogDriver driver(30000);
+    EXPECT_EQ(0, driver.Run(
+                     [&] {
+                         return this->core.PrStartPreference(promotion.Name().c_str(), promotion.Driver().c_str(),
+                                                             promotion.Port().c_str(), L"KSI-100", Profile().c_str(),
+                                                             Resource().c_str());
+                     },
+                     [&](DialogDriver& d) {
+                         HWND hDlg = d.WaitForDialog((L"Monitoring Preferences : " + promotion.Name()).c_str(), 15000);
+                         ASSERT_NE(nullptr, hDlg);
+                         EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, kInkOrderPopup)));
+                         EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, kBanner)));
+                         DialogDriver::PressButton(hDlg, IDOK);
+                     }));
+    EXPECT_EQ(std::nullopt, ReadDword(promotion.MonitoringKey(), L"IoEnablePopup"));
+    EXPECT_EQ(std::nullopt, ReadDword(promotion.MonitoringKey(), L"SQ_GetBanner"));
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, promotion.Name().c_str());
+}
+
+TEST_F(PreferenceExport, PlainVariantScreenshot) {
+    EXPECT_EQ(1, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  EXPECT_EQ(nullptr, GetDlgItem(hDlg, kInkOrderPopup));
+                  // Wine reports a version after Windows 2000 and the profile has no ShowSharedChk.
+                  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, kShared)));
+                  klvtest::SaveScreenshot(L"preferences.png", hDlg);
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
+}
+
+}  // namespace
+}  // namespace apitest
