@@ -7,6 +7,8 @@
 // KEYS: other printers' monitoring keys before the printer's for the third ratio (default 500);
 // POLLS: polls per timed measure (default 1000; the many-keys measure takes a twentieth, at
 // least 20), and the memory measure compares the process after POLLS and after 10 x POLLS polls.
+// Last, the status window at rest: the window open on the ready printer for a few seconds, the
+// CPU time of its thread and of all the process's threads per second.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,10 +30,13 @@
 #include "MonitoringKeyLayout.h"
 #include "PrinterSimulatorScript.h"
 #include "ProcessResources.h"
+#include "ViewIdleCpu.h"
 
 namespace {
 
 constexpr DWORD kChannel = 0x10000005;
+// Two local status polls (every 5 s) fall into it; the system counts CPU time in 10-ms ticks.
+constexpr DWORD kViewIdleMs = 10000;
 
 struct Scenario {
     const char* label;
@@ -155,7 +160,12 @@ public:
         printf("%-58s %8.2f %8s\n", label, perKey[1] / perKey[0], "<= 1.5");
         snprintf(label, sizeof label, "memory after %d polls / after %d", 10 * polls, polls);
         printf("%-58s %8.3f %8s\n", label, static_cast<double>(after10) / static_cast<double>(after1), "flat");
-        printf("status window idle CPU: no status window in this build\n");
+        const ViewIdleCpu idle = MeasureViewIdle(m_core, m_printer, kViewIdleMs);
+        if (!idle.ok) Fail("the status window does not show the printer's status");
+        snprintf(label, sizeof label, "status window at rest for %.0f s: CPU of its thread", idle.seconds);
+        printf("%-58s %5.2f ms/s\n", label, idle.windowMsPerSecond);
+        snprintf(label, sizeof label, "status window at rest for %.0f s: CPU of all its threads", idle.seconds);
+        printf("%-58s %5.2f ms/s\n", label, idle.processMsPerSecond);
     }
 
 private:

@@ -4,7 +4,7 @@ const std::vector<DemoStep>& DemoSteps() {
     // IQ: remaining ink of black, cyan, magenta and yellow in hexadecimal percent.
     static const std::vector<DemoStep> steps = {
         {"ready", "ST:04;IQ:50463C28;"},
-        {"printing", "ST:03;IQ:4F453B27;"},
+        {"printing", "ST:03;IQ:4F453B27;", "doc=Holiday photos;steps=8;pages=8"},
         {"ink running low", "ST:04;WR:10;IQ:4E440A26;"},
         {"paper out", "ST:00;ER:06;IQ:4E440A26;"},
         {"paper jam", "ST:00;ER:04;IQ:4E440A26;"},

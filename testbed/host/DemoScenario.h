@@ -9,6 +9,9 @@
 struct DemoStep {
     std::string label;
     std::string fields;  // the fields of the text status reply; empty: the printer is off
+    // A print job that the step hands to the status window: its line of the job-progress
+    // simulation's script after the job id (empty: none).
+    std::string job = {};
 };
 
 const std::vector<DemoStep>& DemoSteps();

@@ -9,6 +9,7 @@ HostLibrary::HostLibrary(const std::wstring& path) : m_hModule(LoadLibrarySafely
     PrGetStatus = GetProcAs<decltype(PrGetStatus)>(m_hModule, "PrGetStatus");
     PrCheckModelID = GetProcAs<decltype(PrCheckModelID)>(m_hModule, "PrCheckModelID");
     PrMonitoringEnd = GetProcAs<decltype(PrMonitoringEnd)>(m_hModule, "PrMonitoringEnd");
+    PrStartView = GetProcAs<decltype(PrStartView)>(m_hModule, "PrStartView");
 }
 
 HostLibrary::~HostLibrary() {
@@ -17,5 +18,5 @@ HostLibrary::~HostLibrary() {
 
 bool HostLibrary::Ok() const {
     return m_hModule && PrMonitoringStart && PrGetChannel && PrGetTimerValue && PrGetStatus && PrCheckModelID &&
-           PrMonitoringEnd;
+           PrMonitoringEnd && PrStartView;
 }

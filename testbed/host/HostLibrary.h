@@ -1,4 +1,5 @@
-// klvcore.dll as a host program binds it: loaded by full path, its polling exports by name.
+// klvcore.dll as a host program binds it: loaded by full path, its polling exports and the
+// status window's export by name.
 #pragma once
 #include <windows.h>
 
@@ -19,6 +20,7 @@ public:
     int (WINAPI* PrGetStatus)(int, BOOL*, BOOL*, int*, int*, int*) = nullptr;
     int (WINAPI* PrCheckModelID)() = nullptr;
     int (WINAPI* PrMonitoringEnd)() = nullptr;
+    int (WINAPI* PrStartView)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT) = nullptr;
 
 private:
     HMODULE m_hModule;

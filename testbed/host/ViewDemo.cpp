@@ -1,68 +1,123 @@
 #include "ViewDemo.h"
 
 #include <windows.h>
+#include <winspool.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "CPrinterHandle.h"
 #include "DemoScenario.h"
 #include "DriverPaths.h"
+#include "JobRecordBuilder.h"
 #include "SafeLibraryLoad.h"
+#include "StatusWindowHost.h"
 
 namespace {
 
-using PFN_PrStartView = int(WINAPI*)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT);
-
 constexpr int kDetailType = 2;
-constexpr int kMainMessageId = 384;
-constexpr DWORD kStepWaitMs = 9000;   // a status poll of the window comes every 5 s
-constexpr DWORD kCaptureMs = 2500;    // time the demo script has to capture the window
+constexpr DWORD kStepWaitMs = 9000;  // a status poll of the window comes every 5 s
+constexpr DWORD kCaptureMs = 2500;   // time the demo script has to capture the window
+constexpr DWORD kJobShownMs = 2500;  // a job's progress moves on for a few steps first
+constexpr DWORD kJobEndMs = 20000;   // the rest of the job, its "complete" second, the next status
+
+bool ShowsJob(HWND hWnd) { return IsWindowVisible(GetDlgItem(hWnd, kStatusJobDocumentId)) != FALSE; }
+
+// A print job of the printer, held open in the spooler until the object ends (Wine shows a job
+// only to the process that started it, which is this one, the status window's).
+class SpoolJob {
+public:
+    SpoolJob(LPCWSTR lpszPrinter, LPCWSTR lpszDocument) : m_printer(lpszPrinter) {
+        DOC_INFO_1W info{const_cast<LPWSTR>(lpszDocument), nullptr, const_cast<LPWSTR>(L"RAW")};
+        if (m_printer.IsOpen()) m_dwId = StartDocPrinterW(m_printer.Get(), 1, reinterpret_cast<BYTE*>(&info));
+    }
+    ~SpoolJob() {
+        if (m_dwId) AbortPrinter(m_printer.Get());
+    }
+    SpoolJob(const SpoolJob&) = delete;
+    SpoolJob& operator=(const SpoolJob&) = delete;
+    DWORD Id() const { return m_dwId; }
+
+private:
+    CPrinterHandle m_printer;
+    DWORD m_dwId = 0;
+};
+
+// Hands a job to the status window as a second host's PrStartView hands it over.
+void HandOverJob(HWND hWnd, DWORD dwJobId) {
+    std::vector<BYTE> record = klvprinters::JobRecord(dwJobId, 1);
+    COPYDATASTRUCT cds{0, static_cast<DWORD>(record.size()), record.data()};
+    DWORD_PTR dwIgnored = 0;
+    SendMessageTimeoutW(hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 5000, &dwIgnored);
+}
+
+// The job-progress library beside this program, which the status window's progress meter
+// loads too, kept loaded for the demo's length; each job of the scenario is scripted into it.
+class DemoJobs {
+public:
+    DemoJobs() {
+        WCHAR szPath[MAX_PATH] = {};
+        const DWORD cch = GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        WCHAR* pSlash = cch && cch < MAX_PATH ? wcsrchr(szPath, L'\\') : nullptr;
+        WCHAR szTemp[MAX_PATH] = {};
+        if (!pSlash || !GetTempPathW(MAX_PATH, szTemp)) return;
+        lstrcpyW(pSlash + 1, L"zvipgi10.dll");
+        m_hLibrary = LoadLibrarySafely(szPath);
+        m_script = std::wstring(szTemp) + L"klvdemo_jobs.txt";
+    }
+    ~DemoJobs() {
+        if (m_hLibrary) FreeLibrary(m_hLibrary);
+        if (!m_script.empty()) DeleteFileW(m_script.c_str());
+    }
+    DemoJobs(const DemoJobs&) = delete;
+    DemoJobs& operator=(const DemoJobs&) = delete;
+
+    // The simulation follows the spooler's job as the step's script line says.
+    bool Script(DWORD dwJobId, const std::string& job) const {
+        using PFN_Configure = BOOL(WINAPI*)(LPCWSTR, LPCWSTR);
+        auto pfnConfigure = GetProcAs<PFN_Configure>(m_hLibrary, "ZvSimConfigure");
+        if (!pfnConfigure || m_script.empty()) return false;
+        const std::string text = "id=" + std::to_string(dwJobId) + ";" + job + "\n";
+        HANDLE hFile = CreateFileW(m_script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE) return false;
+        DWORD cbWritten = 0;
+        const BOOL bWritten = WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &cbWritten, nullptr);
+        CloseHandle(hFile);
+        return bWritten && pfnConfigure(m_script.c_str(), L"");
+    }
+
+private:
+    HMODULE m_hLibrary = nullptr;
+    std::wstring m_script;
+};
 
 struct DemoContext {
     const HostPrinter* printer;
     const tqsim::ScopedPrinterSimulator* sim;
+    const DemoJobs* jobs;
     DWORD dwUiThread;
 };
 
-std::wstring WindowText(HWND hWnd) {
-    wchar_t sz[256] = {};
-    GetWindowTextW(hWnd, sz, 256);
-    return sz;
-}
-
-HWND FindStatusWindow(DWORD dwThread) {
-    HWND hFound = nullptr;
-    EnumThreadWindows(
-        dwThread,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            wchar_t szClass[16] = {};
-            GetClassNameW(hWnd, szClass, 16);
-            if (lstrcmpW(szClass, L"#32770") != 0 || !IsWindowVisible(hWnd)) return TRUE;
-            *reinterpret_cast<HWND*>(lParam) = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&hFound));
-    return hFound;
-}
-
-// Waits until the main message differs from the one before the step (or the time is up).
-void WaitForChange(HWND hWnd, const std::wstring& before) {
-    const DWORD dwStart = GetTickCount();
-    while (GetTickCount() - dwStart < kStepWaitMs) {
-        if (WindowText(GetDlgItem(hWnd, kMainMessageId)) != before) return;
-        Sleep(200);
-    }
-}
-
 DWORD WINAPI PlayScenario(LPVOID pParam) {
     const auto* ctx = static_cast<const DemoContext*>(pParam);
-    HWND hWnd = nullptr;
-    for (int i = 0; i < 100 && !(hWnd = FindStatusWindow(ctx->dwUiThread)); ++i) Sleep(100);
+    HWND hWnd = WaitForStatusWindow(ctx->dwUiThread, 10000);
     if (!hWnd) return 1;
     int n = 0;
     for (const DemoStep& step : DemoSteps()) {
-        const std::wstring before = WindowText(GetDlgItem(hWnd, kMainMessageId));
+        const std::wstring before = WindowText(GetDlgItem(hWnd, kStatusMainMessageId));
         ctx->sim->Apply(DemoScript(ctx->printer->name, step));
-        if (n > 0) WaitForChange(hWnd, before);
+        if (n > 0) WaitFor(kStepWaitMs, [&] { return WindowText(GetDlgItem(hWnd, kStatusMainMessageId)) != before; });
+        std::unique_ptr<SpoolJob> job;
+        if (!step.job.empty()) {
+            job = std::make_unique<SpoolJob>(ctx->printer->name.c_str(), L"Holiday photos");
+            if (job->Id() && ctx->jobs->Script(job->Id(), step.job)) {
+                HandOverJob(hWnd, job->Id());
+                WaitFor(kStepWaitMs, [&] { return ShowsJob(hWnd); });
+                Sleep(kJobShownMs);
+            }
+        }
         Sleep(500);
         RECT rc{};
         GetWindowRect(hWnd, &rc);
@@ -70,6 +125,9 @@ DWORD WINAPI PlayScenario(LPVOID pParam) {
                rc.bottom - rc.top);
         fflush(stdout);
         Sleep(kCaptureMs);
+        // The job leaves the spooler; the window returns to its detail layout.
+        job.reset();
+        WaitFor(kJobEndMs, [&] { return !ShowsJob(hWnd); });
     }
     // The window's end as on a suspend: whatever the last layout offers.
     PostMessageW(hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
@@ -78,25 +136,20 @@ DWORD WINAPI PlayScenario(LPVOID pParam) {
 
 }  // namespace
 
-int RunViewDemo(const HostPrinter& printer, const tqsim::ScopedPrinterSimulator& sim) {
-    HMODULE hCore = LoadLibrarySafely(printer.libraryPath.c_str());
-    auto pfnStartView = GetProcAs<PFN_PrStartView>(hCore, "PrStartView");
-    if (!pfnStartView) {
-        if (hCore) FreeLibrary(hCore);
-        return 1;
-    }
+int RunViewDemo(const HostLibrary& core, const HostPrinter& printer, const tqsim::ScopedPrinterSimulator& sim) {
     sim.Apply(DemoScript(printer.name, DemoSteps().front()));
-    DemoContext ctx{&printer, &sim, GetCurrentThreadId()};
+    const DemoJobs jobs;
+    DemoContext ctx{&printer, &sim, &jobs, GetCurrentThreadId()};
     HANDLE hThread = CreateThread(nullptr, 0, PlayScenario, &ctx, 0, nullptr);
     WCHAR szProfile[MAX_PATH] = {};
     GetProfilePath(szProfile, MAX_PATH, printer.driver.c_str(), printer.model.c_str(), printer.name.c_str());
-    const int iResult = pfnStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
-                                     printer.model.c_str(), szProfile, printer.resourcePath.c_str(), nullptr, 0);
+    const int iResult =
+        core.PrStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
+                         printer.model.c_str(), szProfile, printer.resourcePath.c_str(), nullptr, 0);
     if (hThread) {
         WaitForSingleObject(hThread, INFINITE);
         CloseHandle(hThread);
     }
-    FreeLibrary(hCore);
     printf("status window closed (%d)\n", iResult);
     fflush(stdout);
     return iResult;

@@ -5,8 +5,9 @@
 #pragma once
 #include <string>
 
+#include "HostLibrary.h"
 #include "HostPrinter.h"
 #include "PrinterSimulatorScript.h"
 
-// 0 after the window has closed; 1 when PrStartView is missing or refused.
-int RunViewDemo(const HostPrinter& printer, const tqsim::ScopedPrinterSimulator& sim);
+// 0 after the window has closed; 1 when PrStartView refused.
+int RunViewDemo(const HostLibrary& core, const HostPrinter& printer, const tqsim::ScopedPrinterSimulator& sim);

@@ -65,7 +65,7 @@ int Run(const std::wstring& command, const std::wstring& printerName, int polls,
     }
     if (command == L"view") {
         tqsim::ScopedPrinterSimulator sim;
-        return RunViewDemo(printer, sim);
+        return RunViewDemo(core, printer, sim);
     }
     const bool demo = command == L"demo";
     std::unique_ptr<tqsim::ScopedPrinterSimulator> sim;

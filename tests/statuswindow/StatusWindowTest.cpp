@@ -198,6 +198,7 @@ TEST_F(StatusWindowTest, CloseFromTheFrameOnlyWhileTheCloseButtonIsOffered) {
 }
 
 TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheDetailLayoutAndAtTheEnd) {
+    Answer("ST:04;IQ:50463C28;INK:1101,3202,4304,5408;");  // four cartridge codes
     const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
         ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
         CDialogView& view = detail.GetView();
@@ -217,6 +218,14 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
         // A second request while it is open opens no second dialog and returns at once.
         d.OnUiThread([&] { SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDC_DRAKINFO_BTN, BN_CLICKED), 0); });
         EXPECT_EQ(hFirst, inkInfo());
+        // The next status read hands the cartridge codes over: icons for the four slots only.
+        auto icon = [&](int iRow) {
+            HWND hIcon = GetDlgItem(hFirst, CInkInfoDlg::kFirstIconId + iRow);
+            return reinterpret_cast<HICON>(SendMessageW(hIcon, STM_GETICON, 0, 0));
+        };
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(0) != nullptr; }, 9000));
+        EXPECT_NE(nullptr, icon(3));
+        EXPECT_EQ(nullptr, icon(4));
         // The popup layout closes it.
         layout(KLV_DLGTYPE_POPUP);
         EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hFirst); }));

@@ -1,0 +1,75 @@
+#include "ViewIdleCpu.h"
+
+#include <string>
+
+#include "CScopedHandle.h"
+#include "StatusWindowHost.h"
+
+namespace {
+
+constexpr int kDetailType = 2;
+constexpr DWORD kFirstStatusMs = 15000;
+constexpr DWORD kSettleMs = 1000;  // the first status's layout and painting
+
+ULONGLONG Ticks(const FILETIME& ft) { return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+
+// Kernel and user time in 100-ns units.
+ULONGLONG ThreadCpu(HANDLE hThread) {
+    FILETIME created, exited, kernel, user;
+    return GetThreadTimes(hThread, &created, &exited, &kernel, &user) ? Ticks(kernel) + Ticks(user) : 0;
+}
+
+ULONGLONG ProcessCpu() {
+    FILETIME created, exited, kernel, user;
+    return GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) ? Ticks(kernel) + Ticks(user) : 0;
+}
+
+double Seconds() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Measure {
+    DWORD dwWindowThread;
+    HANDLE hWindowThread;
+    DWORD dwIdleMs;
+    ViewIdleCpu result;
+};
+
+DWORD WINAPI MeasureIdle(LPVOID pParam) {
+    auto* m = static_cast<Measure*>(pParam);
+    HWND hWnd = WaitForStatusWindow(m->dwWindowThread, kFirstStatusMs);
+    if (!hWnd) return 1;
+    // The window opens searching for the printer; the printer's first status replaces that.
+    const std::wstring searching = WindowText(GetDlgItem(hWnd, kStatusMainMessageId));
+    WaitFor(kFirstStatusMs, [&] { return WindowText(GetDlgItem(hWnd, kStatusMainMessageId)) != searching; });
+    const bool bReady = WindowText(GetDlgItem(hWnd, kStatusMainMessageId)) != searching;
+    Sleep(kSettleMs);
+    const double t0 = Seconds();
+    const ULONGLONG window0 = ThreadCpu(m->hWindowThread), process0 = ProcessCpu();
+    Sleep(m->dwIdleMs);
+    const ULONGLONG window1 = ThreadCpu(m->hWindowThread), process1 = ProcessCpu();
+    const double seconds = Seconds() - t0;
+    // The close button ends the window of a ready printer.
+    PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    m->result.ok = bReady && seconds > 0;
+    m->result.seconds = seconds;
+    m->result.windowMsPerSecond = static_cast<double>(window1 - window0) / 1e4 / seconds;
+    m->result.processMsPerSecond = static_cast<double>(process1 - process0) / 1e4 / seconds;
+    return 0;
+}
+
+}  // namespace
+
+ViewIdleCpu MeasureViewIdle(const HostLibrary& core, const HostPrinter& printer, DWORD dwIdleMs) {
+    CScopedHandle windowThread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId()));
+    Measure m{GetCurrentThreadId(), windowThread.Get(), dwIdleMs, {}};
+    CScopedHandle measure(CreateThread(nullptr, 0, MeasureIdle, &m, 0, nullptr));
+    if (!windowThread.IsValid() || !measure.IsValid()) return {};
+    core.PrStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
+                     printer.model.c_str(), L"", printer.resourcePath.c_str(), nullptr, 0);
+    WaitForSingleObject(measure.Get(), INFINITE);
+    return m.result;
+}
