@@ -72,6 +72,8 @@ BOOL IsWow64() {
     return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
 }
 
+}  // namespace
+
 BOOL CreateDefaultRegistry(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPort) {
     CleanupMonitoringReg();
     WCHAR szKey[MAX_PATH] = {};
@@ -81,6 +83,8 @@ BOOL CreateDefaultRegistry(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpsz
     PrSetRegDefaultValue(lpszPrinter, lpszDriver, lpszPort, lpszModel, szProfile);
     return TRUE;
 }
+
+namespace {
 
 // The logon entry with a command file of its own; the file of the entry it replaces goes.
 void RegIconStartupEntry(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel) {

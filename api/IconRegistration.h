@@ -27,4 +27,7 @@ int CleanupMonitoringReg();
 int CreateMonitoringReg(LPCWSTR lpszPrinter, LPWSTR lpszKeyPath);
 // Deletes a key below HKEY_CURRENT_USER with all its contents: 0, or -1.
 int EmptyRegKey(LPCWSTR lpszPath);
+// A monitoring key for the printer filled with the model's defaults; FALSE when the key cannot
+// be made or the model profile is not found.
+BOOL CreateDefaultRegistry(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPort);
 BOOL GetTrayIconInfo(LPCWSTR lpszPrinter, int* piEnable);

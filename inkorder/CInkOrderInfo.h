@@ -32,6 +32,7 @@ public:
 
     CWStr GetPrinterName() const { return m_strPrinterName; }
     CWStr GetDriverName() const { return m_strDriverName; }
+    CWStr GetModelID() const { return m_strModelID; }
     CWStr GetBtnWhereToBuy() const { return m_strBtnWhereToBuy; }
     CWStr GetBtnRemindMeLater() const { return m_strBtnRemindMeLater; }
     CWStr GetBtnCancel() const { return m_strBtnCancel; }

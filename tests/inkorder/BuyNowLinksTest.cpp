@@ -68,8 +68,6 @@ class BuyNow : public InkOrderPrinter {
 protected:
     void SetUp() override {
         InkOrderPrinter::SetUp();
-        const std::wstring command = L"\"" + Recorder() + L"\" \"%1\"";
-        for (auto* value : {&m_http, &m_https}) (*value)->SetString(command);
         for (int v : {1, 3}) {
             std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
             m_library[v] = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -84,24 +82,10 @@ protected:
             if (h) FreeLibrary(h);
         InkOrderPrinter::TearDown();
     }
-    static std::wstring Recorder() { return klvtest::TestbedDir() + L"\\klvrecord.exe"; }
     void Quietly() { pBaseInfo->ProfileName = m_profileDir.File(L"quiet.prf").c_str(); }
-    // The addresses the browser was started with (the last argument, without its quotes).
-    std::vector<std::wstring> Opened(size_t count) {
-        std::vector<std::wstring> urls;
-        for (const auto& record : m_records.WaitFor(L"klvrecord.exe", count)) {
-            const std::wstring& line = record.commandLine;
-            size_t open = line.find(L"\" \"");
-            urls.push_back(open == std::wstring::npos ? line : line.substr(open + 3, line.size() - open - 4));
-        }
-        std::sort(urls.begin(), urls.end());
-        return urls;
-    }
+    std::vector<std::wstring> Opened(size_t count) { return UrlRecorder::Opened(m_records, count); }
 
-    std::unique_ptr<klvtest::ScopedRegValue> m_https = std::make_unique<klvtest::ScopedRegValue>(
-        HKEY_LOCAL_MACHINE, L"Software\\Classes\\https\\shell\\open\\command", L"");
-    std::unique_ptr<klvtest::ScopedRegValue> m_http = std::make_unique<klvtest::ScopedRegValue>(
-        HKEY_LOCAL_MACHINE, L"Software\\Classes\\http\\shell\\open\\command", L"");
+    UrlRecorder m_browser;
     HMODULE m_library[4] = {};
     klvtest::ScopedTempDir m_profileDir;
     ScopedIoUrlKey m_key;

@@ -6,6 +6,7 @@
 
 #include <mmsystem.h>
 
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -168,13 +169,28 @@ TEST_F(StatusWindowTest, ServiceRepliesAndCommunicationStatesGiveTheirStatuses) 
     });
 }
 
+// The common messages' switches set to 1 below the local machine for one scope.
+class ScopedCommonMessages {
+public:
+    explicit ScopedCommonMessages(std::initializer_list<LPCWSTR> names) {
+        const DWORD one = 1;
+        for (LPCWSTR name : names) {
+            m_ok = RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, name, REG_DWORD, &one, sizeof one) == ERROR_SUCCESS && m_ok;
+        }
+    }
+    ~ScopedCommonMessages() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
+    ScopedCommonMessages(const ScopedCommonMessages&) = delete;
+    ScopedCommonMessages& operator=(const ScopedCommonMessages&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    static constexpr wchar_t kKey[] = L"Software\\Zorva\\KLV3\\KLVCommon";
+    bool m_ok = true;
+};
+
 TEST_F(StatusWindowTest, CommonMessagesAreShownOnceAtTheFirstFailedCommunication) {
-    static constexpr wchar_t kCommonKey[] = L"Software\\Zorva\\KLV3\\KLVCommon";
-    const DWORD one = 1;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCommonKey, L"RST_FREPLACE", REG_DWORD, &one, sizeof one));
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCommonKey, L"ERR_OTHERS", REG_DWORD, &one, sizeof one));
+    ScopedCommonMessages messages({L"RST_FREPLACE", L"ERR_OTHERS"});
+    ASSERT_TRUE(messages.Ok());
     ScopedStatusService service;
     ASSERT_TRUE(service.Ok());
     service.State(COMSTATUS_NO_NEW_REPLY);
@@ -195,7 +211,6 @@ TEST_F(StatusWindowTest, CommonMessagesAreShownOnceAtTheFirstFailedCommunication
         EXPECT_EQ(nullptr, d.WaitForDialog(L"KLV Status Monitor", 3000));
         Suspend(hDlg);
     });
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kCommonKey);
 }
 
 TEST_F(StatusWindowTest, StatusSoundPlaysOncePerNewStatusFromTheResourceLibrary) {

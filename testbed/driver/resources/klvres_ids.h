@@ -13,5 +13,6 @@
 
 #include "klvres_ids_help.h"
 #include "klvres_ids_tray.h"
+#include "klvres_ids_inkorder.h"
 #include "klvres_ids_agent.h"
 #include "klvres_ids_preferences.h"

@@ -1,0 +1,261 @@
+// The ink-order dialog from the sample driver's resource library: heading, message, buttons
+// and ink meters per order type, what its buttons write or open, and its own status read from
+// the printer simulator when the ink-order program gave no levels.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "../statusmodel/ReplyBytes.h"
+#include "CInkOrderDialog.h"
+#include "CRegistryKey.h"
+#include "ControlClasses.h"
+#include "DialogDriver.h"
+#include "InkMeterState.h"
+#include "InkOrderFixture.h"
+#include "ModuleState.h"
+#include "MonitorTargetKey.h"
+#include "PrinterSimulatorScript.h"
+#include "Screenshot.h"
+#include "TqApiDefs.h"
+
+#include <functional>
+
+using namespace inktest;
+using D = CInkOrderDialog;
+
+namespace {
+
+// Remains 45, 8, 100, "NA", 12 and 0 for the six inks of the default order.
+constexpr wchar_t kInkLeft[] = L"2D0864FF0C00";
+constexpr wchar_t kNotifyCodes[] = L"010205030604";
+constexpr wchar_t kInkCodes[] = L"010306040705";
+
+struct MeterState {
+    int iLastCommand;
+    int iLevel;
+};
+
+class InkOrderDialog : public InkOrderPrinter {
+protected:
+    void SetUp() override {
+        InkOrderPrinter::SetUp();
+        m_resource = InstallFile(L"klvres_en.dll");
+    }
+
+    InkOrderDlgParam Param(int iOrderType, LPCWSTR lpszInkLeft = kInkLeft) const {
+        InkOrderDlgParam p{};
+        p.PrinterName = Printer().c_str();
+        p.DriverName = kDriver;
+        p.PortName = Port().c_str();
+        p.ModelID = kModel;
+        p.OrderType = iOrderType;
+        p.InkLeft = lpszInkLeft;
+        p.OrderURL = L"";
+        p.InkTankType = L"1";
+        p.ColorNotifyCode = kNotifyCodes;
+        p.InkCodes = kInkCodes;
+        return p;
+    }
+
+    // Runs the dialog for the record; the driver works on it, then presses the button.
+    int RunDialog(const InkOrderDlgParam& param, int iButton,
+                  const std::function<void(klvtest::DialogDriver&, HWND)>& look = nullptr) {
+        klvtest::DialogDriver driver(30000);
+        return driver.Run([&] { return CInkOrderDlgCall::DoModal(m_resource.c_str(), &param); },
+                          [&](klvtest::DialogDriver& d) {
+                              HWND hDlg = d.WaitForDialog(L"Ink Order");
+                              ASSERT_NE(hDlg, nullptr);
+                              if (look) look(d, hDlg);
+                              if (iButton) PostMessageW(hDlg, WM_COMMAND, iButton, 0);
+                          });
+    }
+
+    static std::array<MeterState, 6> Meters(klvtest::DialogDriver& d, HWND hDlg) {
+        std::array<MeterState, 6> meters{};
+        d.OnUiThread([&] {
+            for (int i = 0; i < 6; ++i) {
+                InkMeterState* st = GetInkMeterState(GetDlgItem(hDlg, D::IDC_CARTRIDGE_METER + 1 + i));
+                meters[i] = st ? MeterState{st->iLastCommand, st->Level(i + 1)} : MeterState{-1, -1};
+            }
+        });
+        return meters;
+    }
+
+    // The printer's own monitoring key, which the dialog's refill finds (or makes).
+    static std::wstring PrinterKey() {
+        WCHAR szKey[MAX_PATH] = {};
+        return GetTargetPrnKey(Printer().c_str(), 0, szKey, MAX_PATH) == 0 ? szKey : L"";
+    }
+    DWORD KeyValue(LPCWSTR lpszName) const {
+        CRegistryKey key(HKEY_CURRENT_USER, PrinterKey().c_str(), FALSE, KEY_READ);
+        return key.QueryDWORD(lpszName, 0xFFFFFFFF);
+    }
+    void ClearKeyValues() const {
+        CRegistryKey key(HKEY_CURRENT_USER, PrinterKey().c_str(), FALSE, KEY_ALL_ACCESS);
+        for (LPCWSTR name : {L"InkOrderDisable", L"IoEnablePopup", L"InkOrderLevel_1", L"InkOrderLevel_2",
+                             L"InkOrderLevel_3", L"InkOrderLevel_4", L"InkOrderLevel_5", L"InkOrderLevel_6"})
+            RegDeleteValueW(key.GetHandle(), name);
+    }
+
+    std::wstring m_resource;
+};
+
+struct OrderTypeCase {
+    int iOrderType;
+    const wchar_t* heading;
+    bool buy, remind, cancel;
+};
+
+TEST_F(InkOrderDialog, HeadingButtonsAndMetersFollowTheOrderType) {
+    const OrderTypeCase cases[] = {
+        {kOrderTypeAuto20, L"Ink is running low", true, true, true},
+        {kOrderTypeAuto10, L"Ink is running low", true, true, true},
+        {kOrderTypeAuto05, L"Ink is running low", true, true, true},
+        {kOrderTypeAuto00, L"Ink has run out", true, false, true},
+        {9, L"", false, false, false},
+    };
+    for (const OrderTypeCase& c : cases) {
+        SCOPED_TRACE(c.iOrderType);
+        InkOrderDlgParam param = Param(c.iOrderType);
+        int iResult = RunDialog(param, D::IDC_CANCEL, [&](klvtest::DialogDriver& d, HWND hDlg) {
+            EXPECT_EQ(d.ItemText(hDlg, D::IDC_HEADING), c.heading);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_BUY)) != FALSE, c.buy);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER)) != FALSE, c.remind);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_CANCEL)) != FALSE, c.cancel);
+            std::wstring message = d.ItemText(hDlg, D::IDC_MESSAGE);
+            if (c.iOrderType == 9) {
+                EXPECT_EQ(message, L"Ink is low.") << "the template's text stays";
+                return;
+            }
+            // The inks below the border are listed by name: 8 (Cyan) and 0 (the last).
+            EXPECT_NE(message.find(L"Ink"), std::wstring::npos) << message;
+            EXPECT_EQ(message.find(L"%s"), std::wstring::npos) << message;
+            // 45 level; 8 low; 100 level; NA mark; 12 low; 0 empty (the meter draws its own level).
+            const std::array<MeterState, 6> expected = {
+                MeterState{INKCMD_TANK_LEVEL, 45}, {INKCMD_TANK_LOW, 8},  {INKCMD_TANK_LEVEL, 100},
+                {INKCMD_TANK_MARK, 100},           {INKCMD_TANK_LOW, 12}, {INKCMD_TANK_EMPTY, -1}};
+            std::array<MeterState, 6> meters = Meters(d, hDlg);
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_EQ(meters[i].iLastCommand, expected[i].iLastCommand) << "tank " << i + 1;
+                if (expected[i].iLevel >= 0) EXPECT_EQ(meters[i].iLevel, expected[i].iLevel) << "tank " << i + 1;
+            }
+            if (c.iOrderType == kOrderTypeAuto10) {
+                d.Flush();
+                klvtest::SaveScreenshot(L"inkorder_dialog.png", hDlg);
+            }
+        });
+        EXPECT_EQ(iResult, 2);
+    }
+}
+
+TEST_F(InkOrderDialog, RemindLaterWritesTheNextLowerBorder) {
+    ClearKeyValues();
+    // The registry library's borders are 30, 15, 5, 0: AUTO10 moves on to the third.
+    InkOrderDlgParam param = Param(kOrderTypeAuto10);
+    EXPECT_EQ(RunDialog(param, D::IDC_REMIND_LATER), 2);
+    EXPECT_EQ(KeyValue(L"InkOrderLevel_1"), 5u);
+    EXPECT_EQ(KeyValue(L"InkOrderLevel_6"), 5u);
+    EXPECT_EQ(KeyValue(L"InkOrderDisable"), 0xFFFFFFFFu) << "remind later does not switch the reminder off";
+}
+
+TEST_F(InkOrderDialog, CancelSwitchesTheReminderOffAndStoresTheCheckBox) {
+    for (bool bTicked : {false, true}) {
+        ClearKeyValues();
+        InkOrderDlgParam param = Param(kOrderTypeAuto00);
+        int iResult = RunDialog(param, 0, [&](klvtest::DialogDriver& d, HWND hDlg) {
+            d.OnUiThread([&] { CheckDlgButton(hDlg, D::IDC_ENABLE_POPUP, bTicked ? BST_CHECKED : BST_UNCHECKED); });
+            PostMessageW(hDlg, WM_CLOSE, 0, 0);
+        });
+        EXPECT_EQ(iResult, 2);
+        EXPECT_EQ(KeyValue(L"InkOrderDisable"), 1u);
+        EXPECT_EQ(KeyValue(L"IoEnablePopup"), bTicked ? 1u : 0u);
+        EXPECT_EQ(KeyValue(L"InkOrderLevel_1"), 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(InkOrderDialog, BuyOpensTheShopWithTheInkStatusAndStaysOpen) {
+    UrlRecorder browser;
+    InkOrderDlgParam param = Param(kOrderTypeAuto20);
+    EXPECT_EQ(RunDialog(param, D::IDC_CANCEL,
+                        [&](klvtest::DialogDriver& d, HWND hDlg) {
+                            PostMessageW(hDlg, WM_COMMAND, D::IDC_BUY, 0);
+                            HWND hQuestion = nullptr;
+                            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] {
+                                hQuestion = FindWindowW(L"#32770", L"Online Ink Purchase Utility");
+                                return hQuestion != nullptr;
+                            }));
+                            klvtest::DialogDriver::PressButton(hQuestion, IDOK);
+                            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hQuestion); }));
+                            EXPECT_TRUE(IsWindow(hDlg)) << "the dialog stays open";
+                        }),
+              2);
+    std::vector<std::wstring> urls = UrlRecorder::Opened(m_records, 1);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_NE(urls[0].find(L"https://www.zorva.example/ink/order/KSI-100"), std::wstring::npos) << urls[0];
+    const std::wstring suffix = L"inkstatus?count=6&levels=45,8,100,NA,12,0";
+    EXPECT_EQ(urls[0].substr(urls[0].size() - suffix.size()), suffix) << urls[0];
+}
+
+// Order type 3 (menu) gets no levels from the program: the dialog asks the printer itself.
+class InkOrderMenu : public InkOrderDialog {
+protected:
+    void Script(const std::string& deviceId, const statustest::Bytes& reply) {
+        tqsim::PrinterSimulatorScript script;
+        script.Printer(Printer())
+            .DeviceId(deviceId)
+            .Channel(TQ_CHANNEL_LOCAL_STATUS, 0x0004)
+            .Channel(TQ_CHANNEL_LOCAL, 0x0007)
+            .Status(reply);
+        ASSERT_TRUE(m_sim.Apply(script));
+    }
+    static statustest::Bytes Reply(int iInks) {
+        // Cartridge and colour codes of the six inks of the default order, levels 50, 40, ...
+        const uint8_t inks[6][2] = {{1, 0}, {3, 1}, {6, 4}, {4, 2}, {7, 5}, {5, 3}};
+        statustest::Bytes block = {3};
+        for (int i = 0; i < iInks; ++i) block.insert(block.end(), {inks[i][0], inks[i][1], uint8_t(50 - 10 * i)});
+        return statustest::BinaryReply({statustest::Element(0x01, {0x04}), statustest::Element(0x0F, block)});
+    }
+    std::array<MeterState, 6> MetersOfMenu() {
+        std::array<MeterState, 6> meters{};
+        InkOrderDlgParam param = Param(kOrderTypeMenu, L"");
+        EXPECT_EQ(RunDialog(param, D::IDC_CANCEL,
+                            [&](klvtest::DialogDriver& d, HWND hDlg) {
+                                meters = Meters(d, hDlg);
+                                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_BUY)));
+                                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER)));
+                            }),
+                  2);
+        return meters;
+    }
+
+    tqsim::ScopedPrinterSimulator m_sim;
+};
+
+TEST_F(InkOrderMenu, ReadsTheLevelsFromThePrinter) {
+    Script("MFG:Zorva;MDL:ksi-100;CLS:PRINTER;", Reply(6));
+    std::array<MeterState, 6> meters = MetersOfMenu();
+    const int levels[] = {50, 40, 30, 20, 10};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(meters[i].iLevel, levels[i]) << "tank " << i + 1;
+    EXPECT_EQ(meters[4].iLastCommand, INKCMD_TANK_LOW);
+    EXPECT_EQ(meters[5].iLastCommand, INKCMD_TANK_EMPTY);
+}
+
+TEST_F(InkOrderMenu, RefusesAnotherModelOrAReplyWithoutSixInks) {
+    struct Case {
+        const char* name;
+        std::string deviceId;
+        int iInks;
+    } cases[] = {{"another model", "MFG:Zorva;MDL:KSI-200;", 6},
+                 {"no model field", "MFG:Zorva;CLS:PRINTER;", 6},
+                 {"five inks", "MFG:Zorva;MDL:KSI-100;", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(c.deviceId, Reply(c.iInks));
+        for (const MeterState& m : MetersOfMenu()) {
+            EXPECT_EQ(m.iLastCommand, INKCMD_TANK_MARK);
+            EXPECT_EQ(m.iLevel, 0);
+        }
+    }
+}
+
+}  // namespace
