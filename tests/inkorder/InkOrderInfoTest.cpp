@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CInkOrderInfo.h"
+#include "CModuleOwner.h"
 #include "DriverRegistrySwitch.h"
 #include "InkOrderFixture.h"
 #include "ModuleState.h"
@@ -81,13 +82,11 @@ protected:
         InkOrderPrinter::SetUp();
         for (int v : {1, 3}) {
             std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
-            m_library[v] = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-            ASSERT_NE(m_library[v], nullptr);
+            m_library[v] = CModuleOwner(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+            ASSERT_TRUE(m_library[v].IsLoaded());
         }
     }
     void TearDown() override {
-        for (HMODULE h : m_library)
-            if (h) FreeLibrary(h);
         InkOrderPrinter::TearDown();
     }
     // The info for an order type with remains 45, 8, 100, 3 and cartridges K, C, LC, M.
@@ -95,17 +94,17 @@ protected:
         InkOrderDlgParam param{Printer().c_str(), driver, Port().c_str(), kModel, orderType,
                                L"2D086403", L"", L"1", L"01020503", L"01030604"};
         CInkOrderInfo info;
-        EXPECT_TRUE(info.ReBuildOrderInfo(m_library[version], &param));
+        EXPECT_TRUE(info.ReBuildOrderInfo(m_library[version].Get(), &param));
         info.m_iShutOffState = state;
         return info;
     }
     std::wstring Message(const CInkOrderInfo& info, int version, const int* second = nullptr, BOOL* ok = nullptr) {
         CWStr text;
-        BOOL result = info.GetMainMessage(m_library[version], second, text);
+        BOOL result = info.GetMainMessage(m_library[version].Get(), second, text);
         if (ok) *ok = result;
         return std::wstring(text);
     }
-    HMODULE m_library[4] = {};
+    CModuleOwner m_library[4];
 };
 
 TEST_F(MainMessage, FillsEachTemplateOfTheMatrix) {
