@@ -64,6 +64,8 @@ void CKlvEnvDlg::Initialize() {
     m_notifyList.SetModules(m_resource.Get(), m_hBitmap);
     m_strServiceName =
         CDatReader().GetPrivateRegString(m_strPrinter, GetDriverDefinitionKey(m_strDriver), L"KLVSRV_INTERNALNAME");
+    m_pShared = std::make_unique<CSharedPrinterMonitoring>(m_strDriver, m_strModelID, m_strPrinter, m_strServiceName,
+                                                           m_dwPlatform);
     m_bInitialized = TRUE;
 }
 
