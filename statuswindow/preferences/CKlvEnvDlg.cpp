@@ -33,7 +33,10 @@ void CenterWindowOnScreen(HWND hWnd) {
 }  // namespace
 
 CKlvEnvDlg::CKlvEnvDlg() = default;
-CKlvEnvDlg::~CKlvEnvDlg() = default;
+CKlvEnvDlg::~CKlvEnvDlg() {
+    // Strings no longer come from the library that is freed with the dialog.
+    if (m_resource.IsLoaded() && GetStringModuleHandle() == m_resource.Get()) SetStringModuleHandle(nullptr);
+}
 
 void CKlvEnvDlg::SetNames(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModelID,
                           LPCWSTR lpszProfile, LPCWSTR lpszResource) {

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -181,6 +182,37 @@ TEST_F(PreferenceExport, NotificationListTogglesByClickAndSpaceAndOkWritesNotify
     EXPECT_EQ(std::optional<DWORD>(1), Dword(L"011", L"Notify"));
     EXPECT_EQ(std::optional<DWORD>(0), Dword(L"009", L"Notify"));
     EXPECT_EQ(std::optional<DWORD>(1), Dword(L"501", L"Notify"));
+}
+
+TEST_F(PreferenceExport, NotificationColumnsShareTheWidthAndFitTheirTexts) {
+    EXPECT_EQ(1, StartDriven([&](DialogDriver& d, HWND hDlg) {
+                  HWND hList = GetDlgItem(hDlg, kNotifyList);
+                  int first = 0, second = 0, widestEntry = 0, stateTitle = 0;
+                  RECT client{}, icon{};
+                  d.OnUiThread([&] {
+                      first = ListView_GetColumnWidth(hList, 0);
+                      second = ListView_GetColumnWidth(hList, 1);
+                      GetClientRect(hList, &client);
+                      ListView_GetItemRect(hList, 0, &icon, LVIR_ICON);
+                      HDC hdc = GetDC(hList);
+                      HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessageW(hList, WM_GETFONT, 0, 0)));
+                      for (const wchar_t* text :
+                           {L"Out of paper", L"Paper jam", L"Ink is low", L"Printer error", L"Pop up"}) {
+                          SIZE size{};
+                          GetTextExtentPoint32W(hdc, text, static_cast<int>(wcslen(text)), &size);
+                          if (std::wstring(text) == L"Pop up")
+                              stateTitle = size.cx;
+                          else
+                              widestEntry = std::max<int>(widestEntry, size.cx);
+                      }
+                      SelectObject(hdc, old);
+                      ReleaseDC(hList, hdc);
+                  });
+                  EXPECT_EQ(client.right - client.left, first + second);
+                  EXPECT_GE(first, widestEntry + (icon.right - icon.left));
+                  EXPECT_GE(second, stateTitle);
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
 }
 
 TEST_F(PreferenceExport, DefaultsRestoreTheListAndSoundButNotTheTrayIcon) {
