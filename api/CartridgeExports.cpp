@@ -6,6 +6,8 @@
 
 #include "CCheckGenuineCartridge.h"
 #include "CGetPrinterStatus.h"
+#include "CGlobalMemory.h"
+#include "CScopedHandle.h"
 #include "CWStr.h"
 #include "ExportScope.h"
 
@@ -55,16 +57,15 @@ extern "C" __declspec(dllexport) int WINAPI PrGetPrinterStatus2(LPCWSTR PrinterN
                                                                 BYTE* pbVerdict) {
     CExportScope scope(ExportId::PrGetPrinterStatus2);
     Status2Record record{PrinterName, phStatus, pbVerdict, 0};
-    const uintptr_t hThread = _beginthreadex(nullptr, 0, ExGetStatus2, &record, 0, nullptr);
-    if (!hThread) return scope.Exit(kErrNoThread);
-    WaitForSingleObject(reinterpret_cast<HANDLE>(hThread), INFINITE);
-    CloseHandle(reinterpret_cast<HANDLE>(hThread));
+    const CScopedHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ExGetStatus2, &record, 0, nullptr)));
+    if (!thread.IsValid()) return scope.Exit(kErrNoThread);
+    WaitForSingleObject(thread.Get(), INFINITE);
     return scope.Exit(record.iResult);
 }
 
 extern "C" __declspec(dllexport) void WINAPI PrReleasePrinterStatus(HGLOBAL hStatus) {
     CExportScope scope(ExportId::PrReleasePrinterStatus);
-    if (hStatus && GlobalFree(hStatus)) scope.Log().Print(L"Error : Buffer Free\n");
+    if (!CGlobalMemory(hStatus).Close()) scope.Log().Print(L"Error : Buffer Free\n");
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrCheckGenuineCartridgeW(LPCWSTR PrinterName, ULONGLONG* pCode,

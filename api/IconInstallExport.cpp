@@ -5,6 +5,7 @@
 #include "CScopedHandle.h"
 #include "ExportScope.h"
 #include "IconRegistration.h"
+#include "KernelObjectName.h"
 
 namespace {
 constexpr WCHAR kRegistrationMutex[] = L"KLV3 StartCallingIcon /I";
@@ -13,10 +14,7 @@ constexpr WCHAR kRegistrationMutex[] = L"KLV3 StartCallingIcon /I";
 extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR ModelID) {
     CExportScope scope(ExportId::PrIconInstall, {.driver = DriverName});
     // Wait while another process registers; the mutex only marks a registration in progress.
-    while (HANDLE hOther = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kRegistrationMutex)) {
-        CloseHandle(hOther);
-        Sleep(50);
-    }
+    while (NamedMutexExists(kRegistrationMutex)) Sleep(50);
     CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));
     StartCallingIcon(PrinterName, DriverName, ModelID);
     if (mutex.IsValid()) ReleaseMutex(mutex.Get());

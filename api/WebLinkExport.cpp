@@ -7,6 +7,7 @@
 
 #include "BuyNowLinks.h"
 #include "CGetPrinterStatus.h"
+#include "CGlobalMemory.h"
 #include "CGoZorvaUrl.h"
 #include "CPrinterStatus.h"
 #include "CRegistryKey.h"
@@ -68,10 +69,10 @@ CWStr InkLevelText() {
     CWStr strFormat;
     if (!GetEnableStatUrl(strFormat)) return CWStr();
     CGetPrinterStatus reader;
-    HGLOBAL hBlock = nullptr;
-    const int iLength = reader.ProcMain(pBaseInfo->PrinterName, &hBlock);
+    CGlobalMemory block;
+    const int iLength = reader.ProcMain(pBaseInfo->PrinterName, block.Receive());
     CWStr text;
-    if (iLength > 0 && hBlock) {
+    if (HGLOBAL hBlock = block.Get(); iLength > 0 && hBlock) {
         const auto* pReply = static_cast<const BYTE*>(GlobalLock(hBlock));
         CStatusInfo info;
         std::unique_ptr<CPrinterStatus> status =
@@ -79,7 +80,6 @@ CWStr InkLevelText() {
         if (status) CPrinterStatus::GetInkStatusURL(text, &status->GetStatusData());
         GlobalUnlock(hBlock);
     }
-    if (hBlock) GlobalFree(hBlock);
     return text;
 }
 

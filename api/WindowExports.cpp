@@ -2,11 +2,11 @@
 #include <windows.h>
 
 #include "CDetail.h"
+#include "CEntryIconDlg.h"
 #include "CRegistryKey.h"
 #include "CTempFile.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "EntryIconDlgMutex.h"
 #include "ExportScope.h"
 #include "CModelSettings.h"
 #include "ModuleState.h"
@@ -26,7 +26,7 @@ void PromptLogonEntry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
     WCHAR szLauncher[MAX_PATH] = {};
     if (!GetDriverExePath(szLauncher, MAX_PATH, L"Z_KRUN", L"klvlaunch.EXE", pBaseInfo->DriverName, pBaseInfo->ModelID,
                           pBaseInfo->PrinterName) ||
-        MultiEntryIconDlgCheck(lpszPrinterName)) {
+        CEntryIconDlg::MultiEntryIconDlgCheck(lpszPrinterName)) {
         return;
     }
     const CWStr strPrinter = lpszPrinterName ? lpszPrinterName : L"";

@@ -33,9 +33,7 @@ BOOL CInkMonitor::InkMonitorExec(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWST
     m_iInkPosition = iInkPosition;
     CWStr number = TwoDigits(iInkPosition);
 
-    HANDLE hPopup = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, ToMutexName(lpszPrinter) + number);
-    if (hPopup) {
-        CloseHandle(hPopup);
+    if (NamedMutexExists(ToMutexName(lpszPrinter) + number)) {
         log.Print(L"Mutex Find\n");
         return FALSE;
     }

@@ -8,6 +8,7 @@
 #include "CTraceLog.h"
 #include "CommandFileStart.h"
 #include "DriverPaths.h"
+#include "KernelObjectName.h"
 #include "ModuleState.h"
 
 namespace {
@@ -95,10 +96,7 @@ int CInkOrder::CheckPopupState(LPCWSTR lpszKeyPath) {
     if (keyTail.IsEmpty() || programFile.IsEmpty()) return 0;
     CWStr mutexName = CWStr(L"/P ") + keyTail + L"/M " + programFile;
     log.Print(L"Mutex Name : %s\n", static_cast<LPCWSTR>(mutexName));
-    HANDLE hMutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName);
-    if (!hMutex) return 0;
-    CloseHandle(hMutex);
-    return 1;
+    return NamedMutexExists(mutexName) ? 1 : 0;
 }
 
 CWStr CInkOrder::ModeOfLevel(int iLevel) const {

@@ -1,5 +1,6 @@
 #include "CEntryIconDlg.h"
 
+#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
 #include "KernelObjectName.h"
@@ -61,10 +62,7 @@ BOOL CEntryIconDlg::MultiEntryIconDlgCheck(LPCWSTR lpszPrinterName) {
     if (!lpszPrinterName || !*lpszPrinterName) return FALSE;
     CWStr name = MutexName(lpszPrinterName);
     if (name.IsEmpty()) return FALSE;
-    HANDLE hMutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name);
-    if (!hMutex) return FALSE;
-    CloseHandle(hMutex);
-    return TRUE;
+    return NamedMutexExists(name);
 }
 
 BOOL CEntryIconDlg::CreateMutex(LPCWSTR lpszPrinterName, HANDLE* phMutex) {
@@ -73,12 +71,8 @@ BOOL CEntryIconDlg::CreateMutex(LPCWSTR lpszPrinterName, HANDLE* phMutex) {
     *phMutex = nullptr;
     CWStr name = MutexName(lpszPrinterName);
     if (name.IsEmpty()) return FALSE;
-    HANDLE hMutex = ::CreateMutexW(nullptr, FALSE, name);
-    if (!hMutex) return FALSE;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(hMutex);
-        return FALSE;
-    }
-    *phMutex = hMutex;
+    CScopedHandle mutex(::CreateMutexW(nullptr, FALSE, name));
+    if (!mutex.IsValid() || GetLastError() == ERROR_ALREADY_EXISTS) return FALSE;
+    *phMutex = mutex.Detach();
     return TRUE;
 }

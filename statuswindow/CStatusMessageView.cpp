@@ -132,10 +132,9 @@ void CStatusMessageView::SetBlinkIcon(int iIconId) {
     if (pic.m_uTimer && pic.m_hWnd) KillTimer(pic.m_hWnd, pic.m_uTimer);
     pic.m_uTimer = 0;
     if (iIconId && pic.m_hWnd) pic.m_uTimer = SetTimer(pic.m_hWnd, CPictureCtrl::TIMER_ID, pic.m_iPeriod, nullptr);
-    if (pic.m_hBlinkIcon) DestroyIcon(pic.m_hBlinkIcon);
-    pic.m_hBlinkIcon = iIconId ? static_cast<HICON>(LoadImageW(pic.m_hModule, MAKEINTRESOURCEW(iIconId), IMAGE_ICON,
-                                                               kPictureWidth, kPictureHeight, LR_DEFAULTCOLOR))
-                               : nullptr;
+    pic.m_hBlinkIcon.Reset(iIconId ? static_cast<HICON>(LoadImageW(pic.m_hModule, MAKEINTRESOURCEW(iIconId), IMAGE_ICON,
+                                                                    kPictureWidth, kPictureHeight, LR_DEFAULTCOLOR))
+                                   : nullptr);
     if (pic.m_hWnd) InvalidateRect(pic.m_hWnd, nullptr, TRUE);
 }
 

@@ -20,17 +20,11 @@ CWavResource::CWavResource(LPCWSTR lpszModelID) {
     GetPrivateProfileStringW(m_strLanguageSection, L"WAVRES", L"", szWavRes, MAX_PATH, m_strProfile);
     if (szWavRes[0]) {
         // The value names a file of the install folder, never a path of its own.
-        if (wcspbrk(szWavRes, L"\\/:") == nullptr) {
-            m_hModule = LoadLibraryW(m_strInstallPath + szWavRes);
-        }
-        m_bOwnLibrary = m_hModule != nullptr;
+        if (wcspbrk(szWavRes, L"\\/:") == nullptr) m_library = CModuleOwner(m_strInstallPath + szWavRes);
+        m_hModule = m_library.Get();
     } else {
         m_hModule = GetResourceModuleHandle();
     }
     m_bLoaded = m_hModule != nullptr;
     log.Print(L"WAVRES [%s] module %p\n", szWavRes, m_hModule);
-}
-
-CWavResource::~CWavResource() {
-    if (m_bOwnLibrary && m_hModule) FreeLibrary(m_hModule);
 }

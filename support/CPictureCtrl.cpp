@@ -65,10 +65,6 @@ HPALETTE PaletteFor(HDC hdc, const DibResource& dib) {
 
 }  // namespace
 
-CPictureCtrl::~CPictureCtrl() {
-    if (m_hBlinkIcon) DestroyIcon(m_hBlinkIcon);
-}
-
 void CPictureCtrl::Attach(HWND hControl, BOOL bTransparent) {
     m_bTransparent = bTransparent;
     if (hControl) m_hWnd = hControl;
@@ -176,7 +172,7 @@ void CPictureCtrl::Paint() {
     }
     if (hOldPalette) SelectPalette(dc, hOldPalette, FALSE);
 
-    if (m_bBlinkState && m_iBlinkIconId && m_hBlinkIcon) DrawIconEx(dc, 0, 0, m_hBlinkIcon, 0, 0, 0, nullptr, DI_NORMAL);
+    if (m_bBlinkState && m_iBlinkIconId && m_hBlinkIcon) DrawIconEx(dc, 0, 0, m_hBlinkIcon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
     if (m_bOverlayShown)
         DrawResourceIcon(dc, hModule, m_overlay.iIconId, m_overlay.x, m_overlay.y, m_overlay.iWidth, m_overlay.iHeight);
 }

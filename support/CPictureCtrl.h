@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "CIconOwner.h"
+
 struct OverlayIcon {
     int iIconId;
     int x, y;
@@ -15,7 +17,7 @@ struct OverlayIcon {
 class CPictureCtrl {
 public:
     CPictureCtrl() = default;
-    virtual ~CPictureCtrl();
+    virtual ~CPictureCtrl() = default;
     CPictureCtrl(const CPictureCtrl&) = delete;
     CPictureCtrl& operator=(const CPictureCtrl&) = delete;
 
@@ -43,7 +45,7 @@ public:
     OverlayIcon m_overlay{};
     int m_bOverlayShown = 0;
     int m_iBlinkIconId = 0;      // an icon blinking over the picture (its owner runs the timer)
-    HICON m_hBlinkIcon = nullptr;  // owned
+    CIconOwner m_hBlinkIcon;
     int m_bBlinkState = 0;
     int m_bTransparent = 0;
     HBRUSH m_hBackBrush = nullptr;  // behind a transparent picture; 0: button face

@@ -3,35 +3,20 @@
 #pragma once
 #include <windows.h>
 
+#include "COwnedHandle.h"
+
 // A pen, brush, font, bitmap, region or palette; DeleteObject at the end.
 template <typename T>
-class CGdiObject {
+struct GdiObjectTraits {
+    static bool IsValid(T h) { return h != nullptr; }
+    static BOOL Free(T h) { return DeleteObject(h); }
+};
+
+template <typename T>
+class CGdiObject : public COwnedHandle<T, GdiObjectTraits<T>> {
 public:
-    CGdiObject() = default;
-    explicit CGdiObject(T h) : m_h(h) {}
-    ~CGdiObject() { Reset(); }
-    CGdiObject(const CGdiObject&) = delete;
-    CGdiObject& operator=(const CGdiObject&) = delete;
-    CGdiObject(CGdiObject&& other) noexcept : m_h(other.Detach()) {}
-    CGdiObject& operator=(CGdiObject&& other) noexcept {
-        if (this != &other) Reset(other.Detach());
-        return *this;
-    }
-
-    T Get() const { return m_h; }
-    operator T() const { return m_h; }
-    T Detach() {
-        T h = m_h;
-        m_h = nullptr;
-        return h;
-    }
-    void Reset(T h = nullptr) {
-        if (m_h) DeleteObject(m_h);
-        m_h = h;
-    }
-
-private:
-    T m_h = nullptr;
+    using COwnedHandle<T, GdiObjectTraits<T>>::COwnedHandle;
+    operator T() const { return this->Get(); }
 };
 
 using CPen = CGdiObject<HPEN>;

@@ -2,28 +2,12 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include "CIconOwner.h"
+#include "COwnedHandle.h"
 
-struct DestroyMenuDeleter {
-    void operator()(HMENU hMenu) const { DestroyMenu(hMenu); }
-};
-struct DestroyIconDeleter {
-    void operator()(HICON hIcon) const { DestroyIcon(hIcon); }
+struct MenuTraits {
+    static bool IsValid(HMENU h) { return h != nullptr; }
+    static BOOL Free(HMENU h) { return DestroyMenu(h); }
 };
 
-template <typename H, typename D>
-class CHandleOwner {
-public:
-    CHandleOwner() = default;
-    explicit CHandleOwner(H h) : m_p(h) {}
-    H Get() const { return m_p.get(); }
-    void Reset(H h = nullptr) { m_p.reset(h); }
-    explicit operator bool() const { return m_p != nullptr; }
-
-private:
-    std::unique_ptr<std::remove_pointer_t<H>, D> m_p;
-};
-
-using CMenuOwner = CHandleOwner<HMENU, DestroyMenuDeleter>;
-using CIconOwner = CHandleOwner<HICON, DestroyIconDeleter>;
+using CMenuOwner = COwnedHandle<HMENU, MenuTraits>;

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CIconOwner.h"
 #include "ModuleState.h"
 
 inline HINSTANCE ImageModuleOr(HINSTANCE hOwn) {
@@ -14,8 +15,6 @@ inline HINSTANCE ImageModuleOr(HINSTANCE hOwn) {
 // Loads an icon resource of the module at cx x cy, draws it at (x, y) and destroys it; a missing
 // icon draws nothing.
 inline void DrawResourceIcon(HDC hdc, HINSTANCE hModule, int iId, int x, int y, int cx, int cy) {
-    HICON hIcon = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(iId), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
-    if (!hIcon) return;
-    DrawIconEx(hdc, x, y, hIcon, cx, cy, 0, nullptr, DI_NORMAL);
-    DestroyIcon(hIcon);
+    const CIconOwner icon(static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(iId), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+    if (icon) DrawIconEx(hdc, x, y, icon.Get(), cx, cy, 0, nullptr, DI_NORMAL);
 }

@@ -1,5 +1,7 @@
 #include "KernelObjectName.h"
 
+#include "CScopedHandle.h"
+
 CWStr ToMutexName(LPCWSTR lpszPrinterName) {
     CWStr name(lpszPrinterName ? lpszPrinterName : L"");
     int n = name.GetLength();
@@ -17,3 +19,5 @@ CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName) {
     CWStr name = CWStr(lpszPrefix ? lpszPrefix : L"") + ToMutexName(lpszPrinterName);
     return name.GetLength() < MAX_PATH ? name : CWStr();
 }
+
+BOOL NamedMutexExists(LPCWSTR lpszName) { return CScopedHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, lpszName)).IsValid(); }

@@ -10,3 +10,5 @@ CWStr ToMutexName(LPCWSTR lpszPrinterName);
 // The prefix followed by the printer name in that form; empty when the whole name does not fit
 // MAX_PATH characters (NUL included).
 CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName);
+// TRUE when a mutex of the name exists in any process (it opens with full access).
+BOOL NamedMutexExists(LPCWSTR lpszName);

@@ -152,8 +152,8 @@ void DrawShieldIcon(HDC hdc, int x, int y, int cx, int cy) {
     SHSTOCKICONINFO info{};
     info.cbSize = sizeof info;
     if (FAILED(pfn(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)) || !info.hIcon) return;
-    DrawIconEx(hdc, x + 5, y + 5, info.hIcon, cx - 4, cy - 4, 0, nullptr, DI_NORMAL);
-    DestroyIcon(info.hIcon);
+    const CIconOwner icon(info.hIcon);
+    DrawIconEx(hdc, x + 5, y + 5, icon.Get(), cx - 4, cy - 4, 0, nullptr, DI_NORMAL);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "CGetPrinterStatus.h"
+#include "CModuleOwner.h"
 #include "CTraceLog.h"
 #include "CWrenlyWaitDlg.h"
 #include "DriverRegistrySwitch.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
-#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -17,25 +17,23 @@ class LentResources {
 public:
     LentResources() = default;
     ~LentResources() {
-        if (!m_hResource && !m_hBitmap) return;
-        RestoreResourceModules();
-        if (m_hBitmap) FreeLibrary(m_hBitmap);
-        if (m_hResource) FreeLibrary(m_hResource);
+        if (m_resource.IsLoaded() || m_bitmap.IsLoaded()) RestoreResourceModules();
     }
     LentResources(const LentResources&) = delete;
     LentResources& operator=(const LentResources&) = delete;
 
     BOOL Load(LPCWSTR lpszResource, LPCWSTR lpszBitmap) {
-        m_hResource = LoadLibrarySafely(lpszResource);
-        m_hBitmap = LoadLibrarySafely(lpszBitmap);
-        if (!m_hResource || !m_hBitmap) return FALSE;
-        LendResourceModules(m_hResource, m_hBitmap);
+        m_resource = CModuleOwner(lpszResource);
+        m_bitmap = CModuleOwner(lpszBitmap);
+        if (!m_resource.IsLoaded() || !m_bitmap.IsLoaded()) return FALSE;
+        LendResourceModules(m_resource.Get(), m_bitmap.Get());
         return TRUE;
     }
 
 private:
-    HMODULE m_hResource = nullptr;
-    HMODULE m_hBitmap = nullptr;
+    // Declared in this order so that the bitmap library is freed first.
+    CModuleOwner m_resource;
+    CModuleOwner m_bitmap;
 };
 
 // Switches the redirection of local-machine reads off at the end of the check.

@@ -5,11 +5,12 @@
 #include <cwchar>
 
 #include "CDatReader.h"
+#include "CModuleOwner.h"
 #include "CPrnInkName.h"
 #include "CProgressMeter.h"
 #include "CTraceLog.h"
 #include "ModuleState.h"
-#include "SafeLibraryLoad.h"
+#include "ImageModule.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -196,21 +197,15 @@ void CDrakFY06WrDlg::OnPaint() {
         uIcon = IDI_DRAKWARN_BITMAP;
         if (GetBitmapModuleHandle()) hModule = GetBitmapModuleHandle();
     }
-    HICON hIcon = static_cast<HICON>(LoadImageW(hModule, MAKEINTRESOURCEW(uIcon), IMAGE_ICON, m_sizeIcon.cx,
-                                                m_sizeIcon.cy, LR_DEFAULTCOLOR));
-    if (hIcon) {
-        DrawIconEx(hDC, m_ptIcon.x, m_ptIcon.y, hIcon, m_sizeIcon.cx, m_sizeIcon.cy, 0, nullptr, DI_NORMAL);
-        DestroyIcon(hIcon);
-    }
+    DrawResourceIcon(hDC, hModule, uIcon, m_ptIcon.x, m_ptIcon.y, m_sizeIcon.cx, m_sizeIcon.cy);
     EndPaint(m_hWnd, &ps);
 }
 
 void CDrakFY06WrDlg::OnHelp() const {
     if (IsChmFile(m_strHelpPath)) {
-        HMODULE hHelp = LoadLibrarySafely(L"hhctrl.ocx");
-        auto pfnHtmlHelp = GetProcAs<PFN_HtmlHelpW>(hHelp, "HtmlHelpW");
+        const CModuleOwner help(L"hhctrl.ocx");
+        auto pfnHtmlHelp = help.Proc<PFN_HtmlHelpW>("HtmlHelpW");
         if (pfnHtmlHelp) pfnHtmlHelp(GetDesktopWindow(), m_strHelpPath, kHhDisplayTopic, 0);
-        if (hHelp) FreeLibrary(hHelp);
         return;
     }
     WinHelpW(GetDesktopWindow(), m_strHelpPath, HELP_FORCEFILE, 0);

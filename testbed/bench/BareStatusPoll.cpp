@@ -1,11 +1,10 @@
 #include "BareStatusPoll.h"
 
 #include "CRegistryKey.h"
-#include "SafeLibraryLoad.h"
 
 BareStatusPoll::BareStatusPoll(const std::wstring& library, const std::wstring& printer, DWORD channel)
-    : m_hModule(LoadLibrarySafely(library.c_str())), m_channel(channel) {
-    if (!m_hModule || !m_api.Bind(m_hModule)) return;
+    : m_module(library.c_str()), m_channel(channel) {
+    if (!m_module.IsLoaded() || !m_api.Bind(m_module.Get())) return;
     m_initialized = m_api.TQInitialize() == 0;
     if (!m_initialized) return;
     char name[MAX_PATH] = {};
@@ -16,7 +15,6 @@ BareStatusPoll::BareStatusPoll(const std::wstring& library, const std::wstring& 
 BareStatusPoll::~BareStatusPoll() {
     if (m_hChannel > 0) m_api.TQCloseChannel(m_hChannel);
     if (m_initialized) m_api.TQRelease();
-    if (m_hModule) FreeLibrary(m_hModule);
 }
 
 bool BareStatusPoll::Poll(const std::wstring& keyPath) {

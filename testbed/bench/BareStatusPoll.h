@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "TqApiDefs.h"
 
 class BareStatusPoll {
@@ -23,7 +24,7 @@ public:
     const std::vector<BYTE>& Reply() const { return m_reply; }
 
 private:
-    HMODULE m_hModule = nullptr;
+    CModuleOwner m_module;
     TqApiFunctionTable m_api;
     bool m_initialized = false;
     int m_hChannel = 0;

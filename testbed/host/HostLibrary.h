@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
+
 class HostLibrary {
 public:
     explicit HostLibrary(const std::wstring& path);
-    ~HostLibrary();
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;
     // TRUE when the library loaded and every export was found.
@@ -23,5 +24,5 @@ public:
     int (WINAPI* PrStartView)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT) = nullptr;
 
 private:
-    HMODULE m_hModule;
+    CModuleOwner m_module;
 };

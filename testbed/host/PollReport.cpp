@@ -8,7 +8,6 @@
 #include "CStatusInfo.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
-#include "SafeLibraryLoad.h"
 
 namespace {
 
@@ -43,14 +42,12 @@ std::string Utf8(const std::wstring& text) {
 }
 
 PollReport::PollReport(const HostPrinter& printer) : m_printer(printer) {
-    if (!printer.resourcePath.empty()) m_hResource = LoadLibrarySafely(printer.resourcePath.c_str());
-    if (m_hResource) LendResourceModules(m_hResource, nullptr);
+    if (!printer.resourcePath.empty()) m_resource = CModuleOwner(printer.resourcePath.c_str());
+    if (m_resource.IsLoaded()) LendResourceModules(m_resource.Get(), nullptr);
 }
 
 PollReport::~PollReport() {
-    if (!m_hResource) return;
-    RestoreResourceModules();
-    FreeLibrary(m_hResource);
+    if (m_resource.IsLoaded()) RestoreResourceModules();
 }
 
 void PollReport::DescribeStoredReply(std::wstring& text, std::string& inks) const {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
 #include "HostPrinter.h"
 
 struct PollResult {
@@ -29,7 +30,7 @@ private:
     void DescribeStoredReply(std::wstring& text, std::string& inks) const;
 
     const HostPrinter& m_printer;
-    HMODULE m_hResource = nullptr;
+    CModuleOwner m_resource;
 };
 
 std::string Utf8(const std::wstring& text);

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "CPrinterHandle.h"
+#include "CScopedHandle.h"
 #include "DemoScenario.h"
 #include "DriverPaths.h"
 #include "JobRecordBuilder.h"
-#include "SafeLibraryLoad.h"
 #include "StatusWindowHost.h"
 
 namespace {
@@ -64,11 +65,10 @@ public:
         WCHAR szTemp[MAX_PATH] = {};
         if (!pSlash || !GetTempPathW(MAX_PATH, szTemp)) return;
         lstrcpyW(pSlash + 1, L"zvipgi10.dll");
-        m_hLibrary = LoadLibrarySafely(szPath);
+        m_library = CModuleOwner(szPath);
         m_script = std::wstring(szTemp) + L"klvdemo_jobs.txt";
     }
     ~DemoJobs() {
-        if (m_hLibrary) FreeLibrary(m_hLibrary);
         if (!m_script.empty()) DeleteFileW(m_script.c_str());
     }
     DemoJobs(const DemoJobs&) = delete;
@@ -77,19 +77,19 @@ public:
     // The simulation follows the spooler's job as the step's script line says.
     bool Script(DWORD dwJobId, const std::string& job) const {
         using PFN_Configure = BOOL(WINAPI*)(LPCWSTR, LPCWSTR);
-        auto pfnConfigure = GetProcAs<PFN_Configure>(m_hLibrary, "ZvSimConfigure");
+        auto pfnConfigure = m_library.Proc<PFN_Configure>("ZvSimConfigure");
         if (!pfnConfigure || m_script.empty()) return false;
         const std::string text = "id=" + std::to_string(dwJobId) + ";" + job + "\n";
-        HANDLE hFile = CreateFileW(m_script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (hFile == INVALID_HANDLE_VALUE) return false;
+        CScopedHandle file(CreateFileW(m_script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        if (!file.IsValid()) return false;
         DWORD cbWritten = 0;
-        const BOOL bWritten = WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &cbWritten, nullptr);
-        CloseHandle(hFile);
+        const BOOL bWritten = WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &cbWritten, nullptr);
+        file.Close();
         return bWritten && pfnConfigure(m_script.c_str(), L"");
     }
 
 private:
-    HMODULE m_hLibrary = nullptr;
+    CModuleOwner m_library;
     std::wstring m_script;
 };
 
@@ -140,16 +140,13 @@ int RunViewDemo(const HostLibrary& core, const HostPrinter& printer, const tqsim
     sim.Apply(DemoScript(printer.name, DemoSteps().front()));
     const DemoJobs jobs;
     DemoContext ctx{&printer, &sim, &jobs, GetCurrentThreadId()};
-    HANDLE hThread = CreateThread(nullptr, 0, PlayScenario, &ctx, 0, nullptr);
+    const CScopedHandle thread(CreateThread(nullptr, 0, PlayScenario, &ctx, 0, nullptr));
     WCHAR szProfile[MAX_PATH] = {};
     GetProfilePath(szProfile, MAX_PATH, printer.driver.c_str(), printer.model.c_str(), printer.name.c_str());
     const int iResult =
         core.PrStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
                          printer.model.c_str(), szProfile, printer.resourcePath.c_str(), nullptr, 0);
-    if (hThread) {
-        WaitForSingleObject(hThread, INFINITE);
-        CloseHandle(hThread);
-    }
+    if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
     printf("status window closed (%d)\n", iResult);
     fflush(stdout);
     return iResult;

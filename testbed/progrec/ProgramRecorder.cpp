@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
+#include "CScopedHandle.h"
 #include "ProgramRecordWriter.h"
 
 namespace {
@@ -33,18 +35,17 @@ using klvrecord::WriteWhole;
 
 std::vector<char> ReadWhole(const std::wstring& path) {
     std::vector<char> data;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return data;
+    const CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid()) return data;
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(h, &size) && size.QuadPart < (1 << 20)) {
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart < (1 << 20)) {
         data.resize(static_cast<size_t>(size.QuadPart));
         DWORD got = 0;
-        if (!data.empty() &&
-            (!ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size()))
+        if (!data.empty() && (!ReadFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &got, nullptr) ||
+                              got != data.size()))
             data.clear();
     }
-    CloseHandle(h);
     return data;
 }
 
@@ -78,12 +79,11 @@ void PostAnswer(const std::wstring& commandLine) {
 // Loads the library, calls the export through the caller's call and frees it: 0 when the
 // export returned 1.
 template <class Fn, class Call>
-int CallExport(const wchar_t* library, const char* name, Call call) {
-    HMODULE h = LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!h) return 3;
-    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(h, name)));
+int CallExport(const wchar_t* lpszLibrary, const char* lpszName, Call call) {
+    const CModuleOwner library(lpszLibrary);
+    if (!library.IsLoaded()) return 3;
+    auto fn = library.Proc<Fn>(lpszName);
     int result = fn ? call(fn) : 4;
-    FreeLibrary(h);
     return result == 1 ? 0 : 5;
 }
 
@@ -121,9 +121,9 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"--package-popup") return CallPackagePopUp(argc, argv);
     std::wstring dir = Env(L"KLV_RECORD_DIR");
     if (dir.empty()) return 0;
-    HANDLE hMutex = nullptr;
+    CScopedHandle mutex;
     std::wstring mutexName = Env(L"KLV_RECORD_MUTEX");
-    if (!mutexName.empty()) hMutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    if (!mutexName.empty()) mutex.Reset(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
 
     std::wstring commandLine = GetCommandLineW();
     std::wstring stem = klvrecord::RecordStem();
@@ -137,14 +137,10 @@ int wmain(int argc, wchar_t** argv) {
     ok = klvrecord::WriteCommandLine(stem) && ok;
     if (Env(L"KLV_RECORD_NO_ANSWER").empty()) PostAnswer(commandLine);
 
-    if (hMutex) {
+    if (mutex.IsValid()) {
         std::wstring release = Env(L"KLV_RECORD_RELEASE");
-        HANDLE hEvent = release.empty() ? nullptr : CreateEventW(nullptr, TRUE, FALSE, release.c_str());
-        if (hEvent) {
-            WaitForSingleObject(hEvent, 60000);
-            CloseHandle(hEvent);
-        }
-        CloseHandle(hMutex);
+        const CScopedHandle event(release.empty() ? nullptr : CreateEventW(nullptr, TRUE, FALSE, release.c_str()));
+        if (event.IsValid()) WaitForSingleObject(event.Get(), 60000);
     }
     return ok ? 0 : 1;
 }

@@ -56,7 +56,7 @@ tqsim::ByteString TextReply(const std::string& fields) { return tqsim::TextBytes
 
 std::wstring KlvCore::Path() { return klvprinters::SampleInstallDir() + L"\\klvcore.dll"; }
 
-KlvCore::KlvCore() : m_hModule(LoadLibraryW(Path().c_str())) {
+KlvCore::KlvCore() : m_module(Path().c_str()) {
     PrMonitoringStart = Get<PFN_PrMonitoringStart>("PrMonitoringStart");
     PrGetChannel = Get<PFN_PrGetChannel>("PrGetChannel");
     PrGetTimerValue = Get<PFN_PrGetTimerValue>("PrGetTimerValue");
@@ -70,10 +70,6 @@ KlvCore::KlvCore() : m_hModule(LoadLibraryW(Path().c_str())) {
     PrDisplaySpoolJob = Get<PFN_PrDisplaySpoolJob>("PrDisplaySpoolJob");
     PrEntryIconDlg = Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
     PrStartPreference = Get<PFN_PrStartPreference>("PrStartPreference");
-}
-
-KlvCore::~KlvCore() {
-    if (m_hModule) FreeLibrary(m_hModule);
 }
 
 SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)

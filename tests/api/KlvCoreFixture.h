@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
 #include "TestSupport.h"
@@ -43,14 +44,13 @@ tqsim::ByteString TextReply(const std::string& fields);
 class KlvCore {
 public:
     KlvCore();
-    ~KlvCore();
     KlvCore(const KlvCore&) = delete;
     KlvCore& operator=(const KlvCore&) = delete;
     static std::wstring Path();
-    HMODULE Module() const { return m_hModule; }
+    HMODULE Module() const { return m_module.Get(); }
     template <class T>
     T Get(const char* name) const {
-        return GetProcAs<T>(m_hModule, name);
+        return m_module.Proc<T>(name);
     }
 
     PFN_PrMonitoringStart PrMonitoringStart;
@@ -68,7 +68,7 @@ public:
     PFN_PrStartPreference PrStartPreference;
 
 private:
-    HMODULE m_hModule;
+    CModuleOwner m_module;
 };
 
 // A driver sharing the sample package (install folder, profile, libraries) whose install data

@@ -89,18 +89,13 @@ std::vector<std::string> SentInkInfo(const tqsim::ScopedPrinterSimulator& sim) {
     return sent;
 }
 
-LentDriverResources::LentDriverResources() {
-    const std::wstring dir = klvtest::TestbedDir() + L"\\driver\\KLVSMPL\\";
-    m_hResource = LoadLibraryW((dir + L"klvres_en.dll").c_str());
-    m_hBitmap = LoadLibraryW((dir + L"klvbmp.dll").c_str());
-    if (Ok()) LendResourceModules(m_hResource, m_hBitmap);
+LentDriverResources::LentDriverResources()
+    : m_resource((klvtest::TestbedDir() + L"\\driver\\KLVSMPL\\klvres_en.dll").c_str()),
+      m_bitmap((klvtest::TestbedDir() + L"\\driver\\KLVSMPL\\klvbmp.dll").c_str()) {
+    if (Ok()) LendResourceModules(m_resource.Get(), m_bitmap.Get());
 }
 
-LentDriverResources::~LentDriverResources() {
-    RestoreResourceModules();
-    if (m_hBitmap) FreeLibrary(m_hBitmap);
-    if (m_hResource) FreeLibrary(m_hResource);
-}
+LentDriverResources::~LentDriverResources() { RestoreResourceModules(); }
 
 std::wstring LentDriverResources::DataFile() { return klvtest::TestbedDir() + L"\\driver\\KLVSMPL.INI"; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CDrakCheckDlg.h"
+#include "CModuleOwner.h"
 #include "MakerLogoTexts.h"
 #include "PrinterSimulatorScript.h"
 #include "ReplyBytes.h"
@@ -63,14 +64,14 @@ public:
     ~LentDriverResources();
     LentDriverResources(const LentDriverResources&) = delete;
     LentDriverResources& operator=(const LentDriverResources&) = delete;
-    bool Ok() const { return m_hResource && m_hBitmap; }
-    HMODULE Resource() const { return m_hResource; }
+    bool Ok() const { return m_resource.IsLoaded() && m_bitmap.IsLoaded(); }
+    HMODULE Resource() const { return m_resource.Get(); }
     // The data file of the sample driver (its "DRAK" table).
     static std::wstring DataFile();
 
 private:
-    HMODULE m_hResource = nullptr;
-    HMODULE m_hBitmap = nullptr;
+    CModuleOwner m_resource;
+    CModuleOwner m_bitmap;
 };
 
 }  // namespace cartridgetest

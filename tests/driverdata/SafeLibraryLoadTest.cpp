@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
 #include "DriverRegistrySwitch.h"
 #include "HeapText.h"
 #include "SafeLibraryLoad.h"
@@ -34,12 +35,8 @@ TEST_F(CurrentFolderLibrary, NeverLoadedByBareOrRelativeName) {
     EXPECT_EQ(LoadLibrarySafely(L"klvcwdprobe.dll"), nullptr);
     EXPECT_EQ(LoadLibrarySafely(L".\\klvcwdprobe.dll"), nullptr);
     EXPECT_EQ(LoadLibrarySafely(L"sub\\klvcwdprobe.dll"), nullptr);
-    HMODULE full = LoadLibrarySafely(m_dir.File(L"klvcwdprobe.dll").c_str());
-    EXPECT_NE(full, nullptr);
-    if (full) FreeLibrary(full);
-    HMODULE system = LoadLibrarySafely(L"version.dll");
-    EXPECT_NE(system, nullptr);
-    if (system) FreeLibrary(system);
+    EXPECT_TRUE(CModuleOwner(LoadLibrarySafely(m_dir.File(L"klvcwdprobe.dll").c_str())).IsLoaded());
+    EXPECT_TRUE(CModuleOwner(LoadLibrarySafely(L"version.dll")).IsLoaded());
     // A driver that is not installed has no driver folder: the registry library beside the
     // current folder is not taken.
     EXPECT_EQ(EnableDriverRegistry(DRIVER_REGISTRY_BY_DRIVER, L"KLV Not Installed"), -1);

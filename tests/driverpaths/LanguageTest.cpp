@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
 #include "DriverPaths.h"
 #include "SamplePrinters.h"
 
@@ -28,10 +29,9 @@ TEST(LanguageChoice, ResourceLibraryFollowsUserLanguage) {
     ASSERT_EQ(GetResPath(path, MAX_PATH, L"KLV Sample Inkjet", L"KSI-100", samples::kPrinter), 1);
     EXPECT_EQ(std::wstring(path), samples::InstallDir() + expected->library);
 
-    HMODULE library = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(library, nullptr);
+    const CModuleOwner library(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(library.IsLoaded());
     WCHAR name[64] = {};
-    LoadStringW(library, 64000, name, 64);
-    FreeLibrary(library);
+    LoadStringW(library.Get(), 64000, name, 64);
     EXPECT_EQ(std::wstring(name), expected->languageName);
 }

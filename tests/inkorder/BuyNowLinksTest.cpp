@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BuyNowLinks.h"
+#include "CModuleOwner.h"
 #include "DialogDriver.h"
 #include "DriverRegistrySwitch.h"
 #include "InkOrderFixture.h"
@@ -70,30 +71,28 @@ protected:
         InkOrderPrinter::SetUp();
         for (int v : {1, 3}) {
             std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
-            m_library[v] = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-            ASSERT_NE(m_library[v], nullptr);
+            m_library[v] = CModuleOwner(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+            ASSERT_TRUE(m_library[v].IsLoaded());
         }
         // A model section that opens the shop without asking.
         ASSERT_TRUE(klvtest::WriteFileText(m_profileDir.File(L"quiet.prf"), "[KSI-100]\r\nBuyInkMsgDlg=0\r\n"));
     }
     void TearDown() override {
         RestoreResourceModules();
-        for (HMODULE h : m_library)
-            if (h) FreeLibrary(h);
         InkOrderPrinter::TearDown();
     }
     void Quietly() { pBaseInfo->ProfileName = m_profileDir.File(L"quiet.prf").c_str(); }
     std::vector<std::wstring> Opened(size_t count) { return UrlRecorder::Opened(m_records, count); }
 
     UrlRecorder m_browser;
-    HMODULE m_library[4] = {};
+    CModuleOwner m_library[4];
     klvtest::ScopedTempDir m_profileDir;
     ScopedIoUrlKey m_key;
 };
 
 TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
     Quietly();
-    LendResourceModules(m_library[3], nullptr);  // no address prefix
+    LendResourceModules(m_library[3].Get(), nullptr);  // no address prefix
     for (const wchar_t* shop : {L"GOZORVA", L"file:///C:/windows/system32/notepad.exe", L"javascript:alert(1)",
                                 L"https://shop.zorva.example/\" --new \"x"}) {
         m_key.SetString(L"INK_OrderURL", shop);
@@ -104,7 +103,7 @@ TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
     EXPECT_EQ(GetBuyNowAddress(kDriver, L" &x=\"1\"").GetLength(), 0) << "a suffix with blanks or quotes";
     OpenBuyNowURL(nullptr, L"&levels=45,8,100");
     OpenBuyNowURL(nullptr, nullptr);
-    LendResourceModules(m_library[1], nullptr);  // string 31085: the address prefix
+    LendResourceModules(m_library[1].Get(), nullptr);  // string 31085: the address prefix
     OpenBuyNowURL(nullptr, L"&s=1");
 
     std::vector<std::wstring> expected = {std::wstring(kShop), std::wstring(kShop) + L"&levels=45,8,100",
@@ -129,7 +128,7 @@ TEST_F(BuyNow, MissingShopAddressOpensNothing) {
 // Without BuyInkMsgDlg = 0 the user is asked first; Cancel opens nothing.
 TEST_F(BuyNow, TheQuestionDecides) {
     m_key.SetString(L"INK_OrderURL", kShop);
-    LendResourceModules(m_library[1], nullptr);
+    LendResourceModules(m_library[1].Get(), nullptr);
     for (int answer : {IDCANCEL, IDOK}) {
         klvtest::DialogDriver driver(45000);
         driver.Run([&] { return OpenBuyNowURL(nullptr, nullptr); },

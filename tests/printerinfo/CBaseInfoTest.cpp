@@ -318,10 +318,9 @@ TEST_F(PrinterInformation, StatusUrlNeedsTheProfileSwitchAndTheString) {
     ScopedTempDir dir;
     const std::wstring profile = dir.File(L"url.prf");
     WriteFileText(profile, "[ON]\r\nEnableStatUrl=1\r\n[OFF]\r\nEnableStatUrl=2\r\n");
-    HMODULE strings = LoadLibraryExW((TestbedDir() + L"\\prnrec\\klvinfostr.dll").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(strings, nullptr);
-    SetStringModuleHandle(strings);
+    const CModuleOwner strings = LoadInfoStrings();
+    ASSERT_TRUE(strings.IsLoaded());
+    SetStringModuleHandle(strings.Get());
     pBaseInfo->ProfileName = profile.c_str();
     CWStr url;
     pBaseInfo->ModelID = L"ON";
@@ -332,5 +331,4 @@ TEST_F(PrinterInformation, StatusUrlNeedsTheProfileSwitchAndTheString) {
     SetStringModuleHandle(nullptr);
     pBaseInfo->ModelID = L"ON";
     EXPECT_FALSE(GetEnableStatUrl(url)) << "no string module: no string";
-    FreeLibrary(strings);
 }

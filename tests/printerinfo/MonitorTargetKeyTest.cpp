@@ -236,9 +236,9 @@ TEST_F(MonitorKeys, StatusValuesRoundTripBetweenWriters) {
 }
 
 TEST_F(MonitorKeys, SoundNamesComeFromTheItemTableAndTheResourceModule) {
-    HMODULE module = LoadLibraryExW((TestbedDir() + L"\\prnrec\\klvinfostr.dll").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module, nullptr);
+    const CModuleOwner strings = LoadInfoStrings();
+    ASSERT_TRUE(strings.IsLoaded());
+    const HMODULE module = strings.Get();
     int index = 0;
     std::vector<std::pair<int, std::wstring>> items;
     wchar_t name[MAX_PATH];
@@ -255,7 +255,6 @@ TEST_F(MonitorKeys, SoundNamesComeFromTheItemTableAndTheResourceModule) {
     index = -3;
     EXPECT_EQ(EnumSoundName(module, &index, name, &status), 1);
     EXPECT_EQ(index, 0);
-    FreeLibrary(module);
 }
 
 TEST_F(MonitorKeys, PrinterDriverAndPortComeFromTheSpooler) {

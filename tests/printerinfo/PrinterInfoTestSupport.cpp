@@ -67,4 +67,9 @@ bool UserKeyExists(const std::wstring& key) {
     return true;
 }
 
+CModuleOwner LoadInfoStrings() {
+    return CModuleOwner(
+        LoadLibraryExW((TestbedDir() + L"\\prnrec\\klvinfostr.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
+
 }  // namespace klvtest

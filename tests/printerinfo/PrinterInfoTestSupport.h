@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "CModuleOwner.h"
+
 namespace klvtest {
 
 // Deletes both monitoring-key trees (ZVLTarget and ZVNTarget) below HKEY_CURRENT_USER.
@@ -38,6 +40,9 @@ private:
 // Install data of a driver variant (klvprinters::ScopedDriverVariant) that answers its driver
 // definitions from the given lines below the driver's own key.
 std::string DriverInstallData(const std::wstring& driver, const std::string& installLines);
+
+// The test string library (prnrec\klvinfostr.dll) loaded as a data file.
+CModuleOwner LoadInfoStrings();
 
 // Reads a DWORD below HKEY_CURRENT_USER; the default when absent.
 DWORD ReadUserDword(const std::wstring& key, const wchar_t* value, DWORD dwDefault = 0xDEADBEEF);

@@ -1,5 +1,5 @@
 #include "ProgressTestSupport.h"
-#include "SafeLibraryLoad.h"
+#include "CModuleOwner.h"
 #include <cstring>
 
 #include "ZvmaInterface.h"
@@ -53,19 +53,14 @@ Simulation::Simulation(const std::string& script)
     klvtest::WriteFileText(m_script, script);
     using PFN_CONFIGURE = BOOL(WINAPI*)(LPCWSTR, LPCWSTR);
     for (size_t i = 0; i < std::size(kLibraries); ++i) {
-        m_hLibraries[i] = LoadLibraryW(StandInLibraries::PathOf(kLibraries[i]).c_str());
-        auto pfn = GetProcAs<PFN_CONFIGURE>(m_hLibraries[i], "ZvSimConfigure");
+        m_libraries[i] = CModuleOwner(StandInLibraries::PathOf(kLibraries[i]).c_str());
+        auto pfn = m_libraries[i].Proc<PFN_CONFIGURE>("ZvSimConfigure");
         if (pfn)
             pfn(m_script.c_str(), m_log.c_str());
     }
 }
 
-Simulation::~Simulation()
-{
-    for (HMODULE hLibrary : m_hLibraries)
-        if (hLibrary)
-            FreeLibrary(hLibrary);
-}
+Simulation::~Simulation() = default;
 
 std::vector<std::string> Simulation::Log() const
 {

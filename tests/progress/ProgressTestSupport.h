@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "CProgressMeter.h"
 #include "MessagePump.h"
 #include "TestSupport.h"
@@ -55,7 +56,7 @@ public:
 private:
     klvtest::ScopedTempDir m_dir;
     std::wstring m_script, m_log;
-    HMODULE m_hLibraries[2] = {};
+    CModuleOwner m_libraries[2];
 };
 
 struct PostedMessage {

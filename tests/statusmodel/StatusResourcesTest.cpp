@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "CModuleOwner.h"
 #include "CPrnInkName.h"
 #include "CWStr.h"
 #include "PrinterFixture.h"
@@ -12,9 +13,10 @@ namespace {
 
 struct Library {
     explicit Library(const std::wstring& name)
-        : handle(LoadLibraryExW((klvprinters::PackageDir() + L"\\KLVSMPL\\" + name).c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE)) {}
-    ~Library() { FreeLibrary(handle); }
+        : module(LoadLibraryExW((klvprinters::PackageDir() + L"\\KLVSMPL\\" + name).c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE)),
+          handle(module.Get()) {}
+    CModuleOwner module;
     HMODULE handle;
 };
 

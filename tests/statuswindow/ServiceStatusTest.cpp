@@ -233,14 +233,14 @@ TEST_F(StatusWindowTest, StatusSoundPlaysOncePerNewStatusFromTheResourceLibrary)
         ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
         Suspend(hDlg);
     });
-    EXPECT_EQ(m_hResource, hSoundModule);
+    EXPECT_EQ(m_resource.Get(), hSoundModule);
     ASSERT_NE(0u, uPaperOutSound);
     EXPECT_EQ(2u, recorder.Count(uPaperOutSound));
     const std::vector<PlayedSound> sounds = recorder.Sounds();
     ASSERT_FALSE(sounds.empty());
     for (const PlayedSound& sound : sounds) {
         if (sound.uId == 0) continue;
-        EXPECT_EQ(m_hResource, sound.hModule);
+        EXPECT_EQ(m_resource.Get(), sound.hModule);
         EXPECT_EQ(static_cast<DWORD>(SND_RESOURCE | SND_ASYNC | SND_NODEFAULT | SND_NOWAIT), sound.dwFlags);
     }
     // The window's end stops the sound its last play started.

@@ -51,17 +51,17 @@ void StatusWindowTest::SetUp() {
     ASSERT_GE(pBaseInfo->SetPrinterInformation(kPrinter, klvprinters::kSampleDriver, port.c_str(),
                                                klvprinters::kSampleModelId, profile.c_str(), resource.c_str(), nullptr),
               0);
-    m_hResource = LoadLibraryW(resource.c_str());
-    ASSERT_NE(nullptr, m_hResource);
-    m_hBitmap = LoadLibraryW(pBaseInfo->BmpResName);
-    LendResourceModules(m_hResource, m_hBitmap);
+    m_resource = CModuleOwner(resource.c_str());
+    ASSERT_TRUE(m_resource.IsLoaded());
+    m_bitmap = CModuleOwner(pBaseInfo->BmpResName);
+    LendResourceModules(m_resource.Get(), m_bitmap.Get());
     LoadModelSettings(klvprinters::kSampleModelId, profile.c_str());
 }
 
 void StatusWindowTest::TearDown() {
     RestoreResourceModules();
-    if (m_hBitmap) FreeLibrary(m_hBitmap);
-    if (m_hResource) FreeLibrary(m_hResource);
+    m_bitmap.Free();
+    m_resource.Free();
     m_sim.reset();
 }
 
@@ -73,7 +73,7 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
     const int iResult = driver.Run(
         [&] {
             return detail.DoModal(kPrinter, pBaseInfo->PortName, klvprinters::kSampleModelId, pBaseInfo->ProfileName, iType,
-                                  job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()), m_hResource);
+                                  job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()), m_resource.Get());
         },
         [&](klvtest::DialogDriver& d) {
             HWND hDlg = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CDetail.h"
+#include "CModuleOwner.h"
 #include "DialogDriver.h"
 #include "JobRecordBuilder.h"
 #include "PrinterFixture.h"
@@ -44,8 +45,8 @@ protected:
     static std::wstring InstallFile(const std::wstring& name);
 
     std::unique_ptr<tqsim::ScopedPrinterSimulator> m_sim;
-    HMODULE m_hResource = nullptr;
-    HMODULE m_hBitmap = nullptr;
+    CModuleOwner m_resource;
+    CModuleOwner m_bitmap;
 
 private:
     static std::unique_ptr<klvprinters::ScopedTestPrinter> s_printer;

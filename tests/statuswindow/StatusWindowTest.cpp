@@ -152,7 +152,7 @@ void CALLBACK RunNested(HWND, UINT, UINT_PTR uId, DWORD) {
 }
 
 TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
-    g_hNestedModule = m_hResource;
+    g_hNestedModule = m_resource.Get();
     g_iNestedResult = 0;
     const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
         d.OnUiThread([] { SetTimer(nullptr, 0, 10, RunNested); });

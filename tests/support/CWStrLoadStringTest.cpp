@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CWStr.h"
+#include "CModuleOwner.h"
 #include "ModuleState.h"
 #include "TestSupport.h"
 
@@ -18,15 +19,15 @@ const std::wstring kDigits600 = [] {
 class LoadStringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_hModule = LoadLibraryW((klvtest::TestbedDir() + L"\\klvteststr.dll").c_str());
-        ASSERT_NE(m_hModule, nullptr);
-        LendResourceModules(m_hModule, nullptr);
+        m_module = CModuleOwner((klvtest::TestbedDir() + L"\\klvteststr.dll").c_str());
+        ASSERT_TRUE(m_module.IsLoaded());
+        LendResourceModules(m_module.Get(), nullptr);
     }
     void TearDown() override {
         RestoreResourceModules();
-        if (m_hModule) FreeLibrary(m_hModule);
+        m_module.Free();
     }
-    HMODULE m_hModule = nullptr;
+    CModuleOwner m_module;
 };
 
 // Collects the debugger output of OutputDebugString while it lives.
@@ -58,7 +59,7 @@ private:
 
 TEST_F(LoadStringTest, LoadsLongStringsWhole) {
     CWStr s;
-    EXPECT_TRUE(s.LoadString(100, m_hModule));
+    EXPECT_TRUE(s.LoadString(100, m_module.Get()));
     EXPECT_EQ(s.GetLength(), 600);
     EXPECT_STREQ(s, kDigits600.c_str());
     // Around the first read's limit: 510 fits it, 511 needs the second read.

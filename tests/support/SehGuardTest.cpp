@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CCriticalLock.h"
+#include "CModuleOwner.h"
 #include "SehGuard.h"
 #include "TestSupport.h"
 
@@ -66,15 +67,13 @@ namespace {
 class SehProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_hProbe = LoadLibraryW((klvtest::TestbedDir() + L"\\sehprobe.dll").c_str());
-        ASSERT_NE(m_hProbe, nullptr);
+        m_probe = CModuleOwner((klvtest::TestbedDir() + L"\\sehprobe.dll").c_str());
+        ASSERT_TRUE(m_probe.IsLoaded());
     }
-    void TearDown() override {
-        if (m_hProbe) FreeLibrary(m_hProbe);
-    }
+    void TearDown() override { m_probe.Free(); }
     template <class Fn>
     Fn* Proc(const char* name) {
-        return reinterpret_cast<Fn*>(reinterpret_cast<void (*)()>(GetProcAddress(m_hProbe, name)));
+        return m_probe.Proc<Fn*>(name);
     }
     // Each fault's code as SehTry reports it.
     std::vector<DWORD> RunAll() {
@@ -91,7 +90,7 @@ protected:
         codes.push_back(SehTry([raise] { raise(0xE0001234); }, &dwCode) ? 0 : dwCode);
         return codes;
     }
-    HMODULE m_hProbe = nullptr;
+    CModuleOwner m_probe;
 };
 
 constexpr DWORD kGccException = 0x20474343;  // how g++ raises a C++ throw

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "PrinterSimulatorScript.h"
 #include "ProcessResources.h"
 #include "TestSupport.h"
@@ -28,13 +29,8 @@ using PfnReceive = int(WINAPI*)(int, void*, int*, int);
 // One loaded copy of the simulator with its entry points.
 struct Library {
     explicit Library(const wchar_t* file)
-        : module(LoadLibraryW((klvtest::TestbedDir() + L"\\tqapi\\" + file).c_str())) {}
-    ~Library() {
-        if (module) FreeLibrary(module);
-    }
-    template <typename T> T Get(const char* name) const {
-        return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    }
+        : owner((klvtest::TestbedDir() + L"\\tqapi\\" + file).c_str()), module(owner.Get()) {}
+    template <typename T> T Get(const char* name) const { return owner.Proc<T>(name); }
     int Initialize() const { return Get<PfnVoid>("TQInitialize")(); }
     int Release() const { return Get<PfnVoid>("TQRelease")(); }
     int DeviceId(int kind, const char* name, void* buf, int* size) const {
@@ -61,6 +57,7 @@ struct Library {
         return n > 0 ? ByteString(buf.begin(), buf.begin() + n) : ByteString{};
     }
 
+    CModuleOwner owner;
     HMODULE module;
 };
 
