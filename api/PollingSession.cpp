@@ -63,27 +63,27 @@ int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, 
     return 1;
 }
 
-// The status that stands for a failed read, with the ComStatus it leaves in the monitoring
-// key (none when no channel was open and the status is not "offline").
-int MakeUpFailedStatus(int iEnableGetStatusErr) {
+// The status that stands for a failed read, with the ComStatus it leaves in the printer's
+// monitoring key, opened once by the caller (none when no channel was open and the status is
+// not "offline").
+int MakeUpFailedStatus(CRegistryKey* pKey, int iEnableGetStatusErr) {
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
-    LPCWSTR lpszPort = pBaseInfo->PortName;
     BOOL bChannel = Module().pMonitorBuffer->dwStatusChannelNo != 0 && Module().pMonitorBuffer->hStatusChannel != 0;
     if (bChannel) {
         if (CStatusInfo::CheckPrinterOffline(lpszPrinter)) {
-            SetComStatus(lpszPrinter, lpszPort, kComStatusOffline);
+            WriteComStatus(pKey, kComStatusOffline);
             return kStatusOffline;
         }
         if (iEnableGetStatusErr > 0) {
-            SetComStatus(lpszPrinter, lpszPort, kComStatusFailedReported);
+            WriteComStatus(pKey, kComStatusFailedReported);
             return kStatusCommErrorAlt;
         }
-        SetComStatus(lpszPrinter, lpszPort, kComStatusFailed);
+        WriteComStatus(pKey, kComStatusFailed);
         return kStatusCommError;
     }
-    if (GetComStatus(lpszPrinter, lpszPort) == kComStatusServicePrinting) return kStatusSpooling;
+    if (ReadComStatus(pKey) == kComStatusServicePrinting) return kStatusSpooling;
     if (CStatusInfo::CheckPrinterOffline(lpszPrinter)) {
-        SetComStatus(lpszPrinter, lpszPort, kComStatusOffline);
+        WriteComStatus(pKey, kComStatusOffline);
         return kStatusOffline;
     }
     return iEnableGetStatusErr > 0 ? kStatusCommErrorAlt : kStatusCommError;
@@ -263,12 +263,14 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
         log.Print(L"exit : busy\n");
         return -1;
     }
-    int iStatus = MakeUpFailedStatus(iEnableGetStatusErr);
+    // One open of the printer's key serves the made-up status's reads and writes.
+    std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(lpszPrinter, lpszPort, KEY_ALL_ACCESS);
+    int iStatus = MakeUpFailedStatus(key.get(), iEnableGetStatusErr);
     pStatus = statusInfo.CreateStatusObject(dwChannel, nullptr, 0, iStatus, 0, 0);
     if (!pStatus) return -1;
     *pnSimpleStatusNo = pStatus->GetRealStatusNo();
     pStatus.reset();
-    GetNotifySetting(lpszPrinter, lpszPort, *pnSimpleStatusNo, pbSoundPlay, pbPopup);
+    ReadNotifySetting(key.get(), *pnSimpleStatusNo, pbSoundPlay, pbPopup);
     log.Print(L"exit : made-up status %d simple %d\n", iStatus, *pnSimpleStatusNo);
     return 1;
 }

@@ -1,7 +1,6 @@
 #include "CDetailTqStatus.h"
 
 #include <optional>
-#include "KernelObjectName.h"
 #include <vector>
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
@@ -79,9 +78,7 @@ int CDetailTqStatus::GetPollSeconds() const {
 }
 
 BOOL CDetailTqStatus::ProbePrinting() {
-    HANDLE hMap = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, m_strMapName);
-    if (hMap) CloseHandle(hMap);
-    m_bPrinting = hMap != nullptr;
+    m_bPrinting = NamedMappingExists(m_strMapName);
     return m_bPrinting;
 }
 

@@ -5,6 +5,7 @@
 
 #include "CAStr.h"
 #include "CDatReader.h"
+#include "CGlobalMemory.h"
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
 #include "DeviceIdField.h"
@@ -159,19 +160,16 @@ int CGetPrinterStatus::GetPrnStatus(int hChannel, HGLOBAL* phStatus) {
     if (nResult != TQ_ERR_SIZE_RETURNED) return nResult > 0 ? 0 : nResult;
     if (nSize <= 0) return 0;
     if (nSize > TQ_MAX_ANSWER_SIZE) return GPS_ERR_MEMORY;
-    HGLOBAL hBlock = GlobalAlloc(GPTR, static_cast<SIZE_T>(nSize) + 1);
-    if (!hBlock) return GPS_ERR_MEMORY;
+    CGlobalMemory block(GlobalAlloc(GPTR, static_cast<SIZE_T>(nSize) + 1));
+    if (!block) return GPS_ERR_MEMORY;
     const int nAllocated = nSize;
-    auto* lpBlock = static_cast<LPBYTE>(GlobalLock(hBlock));
+    auto* lpBlock = static_cast<LPBYTE>(GlobalLock(block.Get()));
     nResult = TqGuardedCall(log, L"TQGetStatus", [&] { return m_pfnTQGetStatus(hChannel, lpBlock, &nSize); });
-    GlobalUnlock(hBlock);
-    if (nResult <= 0) {
-        // A failed read leaves nothing for the host to free.
-        GlobalFree(hBlock);
-        return nResult;
-    }
+    GlobalUnlock(block.Get());
+    // A failed read leaves nothing for the host to free.
+    if (nResult <= 0) return nResult;
     if (nResult > nAllocated) nResult = nAllocated;
-    *phStatus = hBlock;
+    *phStatus = block.Detach();
     return nResult;
 }
 

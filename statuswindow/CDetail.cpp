@@ -259,10 +259,7 @@ BOOL CDetail::OnInitDialog() {
     m_View.Initialize(m_hWnd, m_hResource, ViewNames{m_strProfile, m_strModelID});
     SetFirstLayout();
     m_strSupportURL = GetSupportURL();
-    HKEY hHtm = nullptr;
-    const BOOL bHtm = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &hHtm) == ERROR_SUCCESS;
-    if (hHtm) RegCloseKey(hHtm);
-    m_View.m_Support.m_bEnableFlag = bHtm;
+    m_View.m_Support.m_bEnableFlag = CRegistryKey(HKEY_CLASSES_ROOT, L".HTM", FALSE, KEY_READ).IsOpen();
     m_View.m_Support.m_bShowFlag = !m_strSupportURL.IsEmpty();
     m_View.m_bVisible = FALSE;
     ShowWindow(m_hWnd, SW_HIDE);

@@ -8,6 +8,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ConditionTable.h"
+#include "KernelObjectName.h"
 #include "CModelSettings.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
@@ -98,12 +99,10 @@ int CDetail::FallbackStatusNo() const {
 void CDetail::StatusProc(int iCallReason, int iStatusResult) {
     if (iCallReason == CALL_REASON_WATCHDOG) {
         const CWStr& strMap = m_pStatusThread ? m_pStatusThread->GetMapName() : CWStr();
-        HANDLE hMap = strMap.IsEmpty() ? nullptr : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, strMap);
-        if (!hMap) {
+        if (strMap.IsEmpty() || !NamedMappingExists(strMap)) {
             MakeStatus(STATUS_SEARCHING);
             return;
         }
-        CloseHandle(hMap);
         const int v = m_pStatusThread->GetComStatusResult();
         if (v == 0) {
             MakeStatus(STATUS_SEARCHING);

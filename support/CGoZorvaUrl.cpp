@@ -9,9 +9,7 @@
 
 CGoZorvaUrl::CGoZorvaUrl(LPCWSTR lpszPrinter) : m_strPrinter(lpszPrinter) { LoadModelInfo(); }
 
-CGoZorvaUrl::~CGoZorvaUrl() {
-    if (m_hUrl) GlobalFree(m_hUrl);
-}
+CGoZorvaUrl::~CGoZorvaUrl() = default;
 
 BOOL CGoZorvaUrl::LoadModelInfo() {
     CPrinterDriverInfo info;
@@ -56,8 +54,7 @@ int CGoZorvaUrl::FetchUrl(HMODULE hLibrary, LPWSTR lpszOut, LPCWSTR lpszExtra, i
     HGLOBAL copy = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, cbNeeded);
     if (copy) {
         CopyMemory(copy, text, cbNeeded - sizeof(WCHAR));
-        if (m_hUrl) GlobalFree(m_hUrl);
-        m_hUrl = copy;
+        m_url.Reset(copy);
     }
     if (freeUrl) freeUrl(text);
     else GlobalFree(text);
@@ -65,6 +62,6 @@ int CGoZorvaUrl::FetchUrl(HMODULE hLibrary, LPWSTR lpszOut, LPCWSTR lpszExtra, i
     DWORD cbGiven = *pcbSize;
     *pcbSize = cbNeeded;
     if (!lpszOut || cbGiven < cbNeeded) return 2;
-    CopyMemory(lpszOut, m_hUrl, cbNeeded);
+    CopyMemory(lpszOut, m_url.Get(), cbNeeded);
     return 0;
 }

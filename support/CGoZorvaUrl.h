@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CGlobalMemory.h"
 #include "CRootObject.h"
 #include "CWStr.h"
 
@@ -39,5 +40,5 @@ private:
     CWStr m_strPrinter;
     CWStr m_strModelName;
     CWStr m_strDataFile;
-    HGLOBAL m_hUrl = nullptr;  // the last URL fetched (UTF-16 with NUL)
+    CGlobalMemory m_url;  // the last URL fetched (UTF-16 with NUL)
 };

@@ -1,5 +1,6 @@
 #include "ControlClasses.h"
 
+#include "CGlobalMemory.h"
 #include "CTraceLog.h"
 #include "GdiObjects.h"
 #include "InkMeterControl.h"
@@ -38,12 +39,10 @@ void UnregisterControlClasses(HINSTANCE hModule) {
 }
 
 void* CreateControlState(HWND hWnd, SIZE_T cb) {
-    HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb);
-    void* pState = hMem ? GlobalLock(hMem) : nullptr;
-    if (!pState) {
-        if (hMem) GlobalFree(hMem);
-        return nullptr;
-    }
+    CGlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb));
+    void* pState = mem ? GlobalLock(mem.Get()) : nullptr;
+    if (!pState) return nullptr;
+    mem.Detach();  // freed by FreeControlState when the control ends
     SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(pState));
     return pState;
 }

@@ -5,27 +5,11 @@
 
 #include <commctrl.h>
 
-#include <utility>
+#include "COwnedHandle.h"
 
-class CImageListOwner {
-public:
-    CImageListOwner() = default;
-    explicit CImageListOwner(HIMAGELIST h) : m_h(h) {}
-    ~CImageListOwner() { Reset(); }
-    CImageListOwner(const CImageListOwner&) = delete;
-    CImageListOwner& operator=(const CImageListOwner&) = delete;
-    CImageListOwner(CImageListOwner&& other) noexcept : m_h(std::exchange(other.m_h, nullptr)) {}
-    CImageListOwner& operator=(CImageListOwner&& other) noexcept {
-        if (this != &other) Reset(std::exchange(other.m_h, nullptr));
-        return *this;
-    }
-
-    HIMAGELIST Get() const { return m_h; }
-    void Reset(HIMAGELIST h = nullptr) {
-        if (m_h) ImageList_Destroy(m_h);
-        m_h = h;
-    }
-
-private:
-    HIMAGELIST m_h = nullptr;
+struct ImageListTraits {
+    static bool IsValid(HIMAGELIST h) { return h != nullptr; }
+    static BOOL Free(HIMAGELIST h) { return ImageList_Destroy(h); }
 };
+
+using CImageListOwner = COwnedHandle<HIMAGELIST, ImageListTraits>;

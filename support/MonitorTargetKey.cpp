@@ -398,13 +398,18 @@ int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const
     return 0;
 }
 
+void WriteComStatus(CRegistryKey* pKey, DWORD dwValue) {
+    if (pKey) pKey->SetDWORD(L"ComStatus", dwValue);
+}
+
+DWORD ReadComStatus(const CRegistryKey* pKey) { return pKey ? pKey->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY) : 1; }
+
 void SetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, DWORD dwValue) {
-    if (auto key = OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_ALL_ACCESS)) key->SetDWORD(L"ComStatus", dwValue);
+    WriteComStatus(OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_ALL_ACCESS).get(), dwValue);
 }
 
 DWORD GetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
-    auto key = OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_READ);
-    return key ? key->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY) : 1;
+    return ReadComStatus(OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_READ).get());
 }
 
 BOOL GetPrinterDriverAndPort(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName, LPWSTR lpszPortName) {

@@ -81,6 +81,10 @@ int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const
 void WriteStatusReply(CRegistryKey& key, const BYTE* pReply, DWORD dwLength, DWORD dwChannel);
 void SetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, DWORD dwValue);
 DWORD GetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName);
+// The same on a key opened already (null: the printer has no key; nothing is written and the
+// read gives 1).
+void WriteComStatus(CRegistryKey* pKey, DWORD dwValue);
+DWORD ReadComStatus(const CRegistryKey* pKey);
 
 BOOL GetPrinterDriverName(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName);
 BOOL GetPrinterDriverAndPort(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName, LPWSTR lpszPortName);

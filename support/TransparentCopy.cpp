@@ -8,16 +8,13 @@ const DWORD ROP_DEST_AND_NOT_SOURCE = 0x00220326;
 
 HBITMAP MakeColorMask(HDC hdcImage, int cx, int cy, COLORREF crKey) {
     CMemoryDC dcMask(hdcImage);
-    HBITMAP hMask = CreateBitmap(cx, cy, 1, 1, nullptr);
-    if (!dcMask.Get() || !hMask) {
-        if (hMask) DeleteObject(hMask);
-        return nullptr;
-    }
-    CSelectObject selMask(dcMask, hMask);
+    CBitmap mask(CreateBitmap(cx, cy, 1, 1, nullptr));
+    if (!dcMask.Get() || !mask) return nullptr;
+    CSelectObject selMask(dcMask, mask);
     COLORREF crOldBk = SetBkColor(hdcImage, crKey);
     BitBlt(dcMask, 0, 0, cx, cy, hdcImage, 0, 0, SRCCOPY);
     SetBkColor(hdcImage, crOldBk);
-    return hMask;
+    return mask.Detach();
 }
 
 BOOL TransparentCopy(HDC hdcDest, int x, int y, int cx, int cy, HDC hdcImage, COLORREF crKey) {

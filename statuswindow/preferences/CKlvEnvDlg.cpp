@@ -33,7 +33,10 @@ void CenterWindowOnScreen(HWND hWnd) {
 }  // namespace
 
 CKlvEnvDlg::CKlvEnvDlg() = default;
-CKlvEnvDlg::~CKlvEnvDlg() = default;
+CKlvEnvDlg::~CKlvEnvDlg() {
+    // Strings no longer come from the library that is freed with the dialog.
+    if (m_resource.IsLoaded() && GetStringModuleHandle() == m_resource.Get()) SetStringModuleHandle(nullptr);
+}
 
 void CKlvEnvDlg::SetNames(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModelID,
                           LPCWSTR lpszProfile, LPCWSTR lpszResource) {
@@ -64,6 +67,8 @@ void CKlvEnvDlg::Initialize() {
     m_notifyList.SetModules(m_resource.Get(), m_hBitmap);
     m_strServiceName =
         CDatReader().GetPrivateRegString(m_strPrinter, GetDriverDefinitionKey(m_strDriver), L"KLVSRV_INTERNALNAME");
+    m_pShared = std::make_unique<CSharedPrinterMonitoring>(m_strDriver, m_strModelID, m_strPrinter, m_strServiceName,
+                                                           m_dwPlatform);
     m_bInitialized = TRUE;
 }
 

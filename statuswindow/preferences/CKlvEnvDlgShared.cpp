@@ -3,23 +3,20 @@
 #include "CTraceLog.h"
 
 void CKlvEnvDlg::ReadAgentState() {
-    const BOOL bAllowed = m_pShared && m_pShared->IsMonitoringAllowed();
+    const BOOL bAllowed = m_pShared->IsMonitoringAllowed();
     m_box.bSharedMonitoring = bAllowed;
     m_box.bAllowedAtOpen = bAllowed;
 }
 
-void CKlvEnvDlg::InitSharedCheck() {
-    if (m_pShared) m_pShared->InitSharedCheck(m_hWnd, m_resource.Get(), m_bSmart, m_box);
-}
+void CKlvEnvDlg::InitSharedCheck() { m_pShared->InitSharedCheck(m_hWnd, m_resource.Get(), m_bSmart, m_box); }
 
 void CKlvEnvDlg::OnSharedCheck() {
     ExchangeControls(1);
-    if (m_pShared)
-        m_box.bSharedMonitoring = m_pShared->OnSharedCheck(m_hWnd, m_resource.Get(), m_box.bSharedMonitoring);
+    m_box.bSharedMonitoring = m_pShared->OnSharedCheck(m_hWnd, m_resource.Get(), m_box.bSharedMonitoring);
     ExchangeControls(0);
 }
 
 void CKlvEnvDlg::ApplySharedChange() {
     CTraceLog log(L"CKlvEnvDlg::ApplySharedChange");
-    if (m_pShared) m_pShared->ApplyOnOK(m_hWnd, m_strResource, m_box);
+    m_pShared->ApplyOnOK(m_hWnd, m_strResource, m_box);
 }

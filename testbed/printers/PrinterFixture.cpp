@@ -182,18 +182,6 @@ std::wstring SampleInstallDir() { return DriverDirectory() + L"\\" + kSampleInst
 
 bool InstallSampleDriver() { return CopyPackage() && AddDriver(kSampleDriver, kSampleDataFile); }
 
-bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& dataFileName,
-                          const std::string& dataFileText, const std::wstring& configFile) {
-    if (!CopyPackage()) return false;
-    HANDLE file = CreateFileW((DriverDirectory() + L"\\" + dataFileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, dataFileText.data(), static_cast<DWORD>(dataFileText.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == dataFileText.size() && AddDriver(driverName, dataFileName, configFile);
-}
-
 std::string SampleDataFileText(const std::wstring& driverName) { return PackageText(kSampleDataFile, driverName); }
 
 std::string SampleInstallDataText(const std::wstring& driverName) { return PackageText(L"KLVSMPL.DAT", driverName); }
@@ -229,7 +217,7 @@ bool RemoveTestPrinter(const std::wstring& printer) {
 }
 
 ScopedDriverVariant::ScopedDriverVariant(std::wstring driver, std::string dataFileText,
-                                         std::optional<std::string> installDataText)
+                                         std::optional<std::string> installDataText, const std::wstring& configFile)
     : m_driver(std::move(driver)) {
     // Names of their own in every process and scope: a reader that keeps what it read of a
     // file never sees an earlier variant's text.
@@ -243,7 +231,7 @@ ScopedDriverVariant::ScopedDriverVariant(std::wstring driver, std::string dataFi
         dataFileText = NameInstallData(std::move(dataFileText), Narrow(stem) + ".DAT");
     }
     m_dataFile = folder + stem + L".INI";
-    m_ok = WriteText(m_dataFile, dataFileText) && AddDriver(m_driver, stem + L".INI");
+    m_ok = WriteText(m_dataFile, dataFileText) && AddDriver(m_driver, stem + L".INI", configFile);
 }
 
 ScopedDriverVariant::~ScopedDriverVariant() {

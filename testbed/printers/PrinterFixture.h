@@ -26,12 +26,6 @@ std::wstring SampleInstallDir();
 // Copies the package into the driver folder (files that are there already unchanged are left
 // alone) and installs the sample driver. Repeatable.
 bool InstallSampleDriver();
-// Installs another driver that shares the package's files but has a data file of its own,
-// written into the driver folder under dataFileName with the given text, and optionally a
-// configuration library of its own in the driver folder (Wine's PostScript driver otherwise).
-// Repeatable.
-bool InstallDriverVariant(const std::wstring& driverName, const std::wstring& dataFileName,
-                          const std::string& dataFileText, const std::wstring& configFile = L"");
 bool RemoveDriver(const std::wstring& driverName);
 
 // The sample driver's data file and install data as text, with the sample driver's name (its
@@ -54,11 +48,13 @@ std::wstring PrinterPort(const std::wstring& printer);
 // given, install data of its own, which the data file's "SADatI=" then names (the line is set,
 // or added to the section "User Mode Printer Driver Information"). The fixture names both
 // files; the driver and its files are removed at the end of the scope, so printers of the
-// driver are declared after it.
+// driver are declared after it. configFile names a configuration library of the driver's own in
+// the driver folder (empty: Wine's PostScript driver).
 class ScopedDriverVariant {
 public:
     ScopedDriverVariant(std::wstring driver, std::string dataFileText,
-                        std::optional<std::string> installDataText = std::nullopt);
+                        std::optional<std::string> installDataText = std::nullopt,
+                        const std::wstring& configFile = L"");
     ~ScopedDriverVariant();
     ScopedDriverVariant(const ScopedDriverVariant&) = delete;
     ScopedDriverVariant& operator=(const ScopedDriverVariant&) = delete;

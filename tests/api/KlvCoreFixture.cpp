@@ -12,17 +12,9 @@
 namespace apitest {
 namespace {
 
-std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-std::string ReadText(const std::wstring& path) {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The sample install data with the driver's own key and the chosen timer definitions.
 std::string InstallData(const std::wstring& driver, const DriverDefinitions& defs) {
-    std::string text = ReadText(klvprinters::DriverDirectory() + L"\\KLVSMPL.DAT");
-    text = std::regex_replace(text, std::regex(R"(Driver\\KLV Sample Inkjet)"), "Driver\\" + Narrow(driver));
+    std::string text = klvprinters::SampleInstallDataText(driver);
     auto replace = [&](const char* name, const std::optional<std::string>& value) {
         if (!value) return;
         std::string line = value->empty() ? "" : "REGENTER=DRV,\"" + std::string(name) + "\",\"" + *value + "\"";
@@ -36,10 +28,9 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     return text;
 }
 
-// The sample data file naming the install data file and the chosen web-link libraries.
-std::string DataFile(const std::wstring& installData, const DriverDefinitions& defs) {
-    std::string text = ReadText(klvprinters::DriverDirectory() + L"\\" + klvprinters::kSampleDataFile);
-    text = std::regex_replace(text, std::regex("SADatI=KLVSMPL.DAT"), "SADatI=" + Narrow(installData));
+// The sample data file with the chosen web-link libraries.
+std::string DataFile(const DriverDefinitions& defs) {
+    std::string text = klvprinters::SampleDataFileText();
     auto replace = [&](const char* key, const std::optional<std::string>& value) {
         if (!value) return;
         std::string line = value->empty() ? "" : std::string(key) + "=" + *value;
@@ -75,11 +66,9 @@ KlvCore::KlvCore() : m_module(Path().c_str()) {
 SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)
     : m_printer(printer), m_driver(L"KLV Session " + printer) {
     if (!klvprinters::InstallSampleDriver()) return;
-    std::wstring base = L"KLVSES" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
-    m_ok =
-        klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + base + L".DAT", InstallData(m_driver, defs)) &&
-        klvprinters::InstallDriverVariant(m_driver, base + L".INI", DataFile(base + L".DAT", defs), defs.configFile) &&
-        klvprinters::AddTestPrinter(m_printer, m_driver);
+    m_variant = std::make_unique<klvprinters::ScopedDriverVariant>(m_driver, DataFile(defs), InstallData(m_driver, defs),
+                                                                   defs.configFile);
+    m_ok = m_variant->Ok() && klvprinters::AddTestPrinter(m_printer, m_driver);
     m_port = klvprinters::PrinterPort(m_printer);
     m_ok = m_ok && !m_port.empty();
     DeleteMonitoringKey();
@@ -88,7 +77,6 @@ SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefiniti
 SessionPrinter::~SessionPrinter() {
     DeleteMonitoringKey();
     klvprinters::RemoveTestPrinter(m_printer);
-    klvprinters::RemoveDriver(m_driver);
 }
 
 std::wstring SessionPrinter::MonitoringKey() const {

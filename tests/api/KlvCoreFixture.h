@@ -6,6 +6,7 @@
 #include <windows.h>
 #include "SafeLibraryLoad.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ public:
 
 private:
     std::wstring m_printer, m_driver, m_port;
+    std::unique_ptr<klvprinters::ScopedDriverVariant> m_variant;  // removed after the printer
     bool m_ok = false;
 };
 

@@ -6,11 +6,14 @@
 #include <commctrl.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "AgentFixture.h"
 #include "DialogDriver.h"
 #include "KlvCoreFixture.h"
+#include "MonitorTargetKey.h"
 #include "ProgramRecords.h"
 #include "Screenshot.h"
 
@@ -179,6 +182,37 @@ TEST_F(PreferenceExport, NotificationListTogglesByClickAndSpaceAndOkWritesNotify
     EXPECT_EQ(std::optional<DWORD>(1), Dword(L"011", L"Notify"));
     EXPECT_EQ(std::optional<DWORD>(0), Dword(L"009", L"Notify"));
     EXPECT_EQ(std::optional<DWORD>(1), Dword(L"501", L"Notify"));
+}
+
+TEST_F(PreferenceExport, NotificationColumnsShareTheWidthAndFitTheirTexts) {
+    EXPECT_EQ(1, StartDriven([&](DialogDriver& d, HWND hDlg) {
+                  HWND hList = GetDlgItem(hDlg, kNotifyList);
+                  int first = 0, second = 0, widestEntry = 0, stateTitle = 0;
+                  RECT client{}, icon{};
+                  d.OnUiThread([&] {
+                      first = ListView_GetColumnWidth(hList, 0);
+                      second = ListView_GetColumnWidth(hList, 1);
+                      GetClientRect(hList, &client);
+                      ListView_GetItemRect(hList, 0, &icon, LVIR_ICON);
+                      HDC hdc = GetDC(hList);
+                      HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessageW(hList, WM_GETFONT, 0, 0)));
+                      for (const wchar_t* text :
+                           {L"Out of paper", L"Paper jam", L"Ink is low", L"Printer error", L"Pop up"}) {
+                          SIZE size{};
+                          GetTextExtentPoint32W(hdc, text, static_cast<int>(wcslen(text)), &size);
+                          if (std::wstring(text) == L"Pop up")
+                              stateTitle = size.cx;
+                          else
+                              widestEntry = std::max<int>(widestEntry, size.cx);
+                      }
+                      SelectObject(hdc, old);
+                      ReleaseDC(hList, hdc);
+                  });
+                  EXPECT_EQ(client.right - client.left, first + second);
+                  EXPECT_GE(first, widestEntry + (icon.right - icon.left));
+                  EXPECT_GE(second, stateTitle);
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
 }
 
 TEST_F(PreferenceExport, DefaultsRestoreTheListAndSoundButNotTheTrayIcon) {
@@ -480,6 +514,85 @@ TEST_F(PreferenceExport, PlainVariantScreenshot) {
                   klvtest::SaveScreenshot(L"preferences.png", hDlg);
                   DialogDriver::PressButton(hDlg, IDCANCEL);
               }));
+}
+
+// The shared box through the export: a generation-4 driver with the agent-control library,
+// the box shown by the profile's ShowSharedChk.
+class SharedBoxPreferences : public ::testing::Test {
+protected:
+    static constexpr wchar_t kShare4Key[] = L"Software\\Zorva\\TQPrinter4\\SHARE4";
+
+    void SetUp() override {
+        ASSERT_TRUE(printer.Ok());
+        ASSERT_NE(nullptr, core.PrStartPreference);
+    }
+    void TearDown() override {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Printer().c_str());
+        std::wstring key(MAX_PATH, L'\0');
+        if (GetTargetPrnKey(printer.Printer().c_str(), 0, key.data(), MAX_PATH) == 0)
+            RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    }
+    // Opens the preferences, hands the box's state to `check`, sets the box to `tick` and
+    // confirms with the tray icon off (its program is then started only to remove an icon).
+    int Confirm(const std::function<void(HWND hBox)>& check, std::optional<bool> tick) {
+        DialogDriver driver(60000);
+        const std::wstring port = klvprinters::PrinterPort(printer.Printer());
+        return driver.Run(
+            [&] {
+                return core.PrStartPreference(printer.Printer().c_str(), printer.Driver().c_str(), port.c_str(),
+                                              L"KSI-100", Profile().c_str(), Resource().c_str());
+            },
+            [&](DialogDriver& d) {
+                HWND hDlg = d.WaitForDialog((L"Monitoring Preferences : " + printer.Printer()).c_str(), 15000);
+                ASSERT_NE(nullptr, hDlg);
+                check(GetDlgItem(hDlg, kShared));
+                d.OnUiThread([&] {
+                    SendDlgItemMessageW(hDlg, kTray, BM_SETCHECK, BST_UNCHECKED, 0);
+                    if (tick && *tick != Checked(hDlg, kShared)) SendDlgItemMessageW(hDlg, kShared, BM_CLICK, 0, 0);
+                });
+                DialogDriver::PressButton(hDlg, IDOK);
+            });
+    }
+
+    klvagent::ScopedStatusService service;
+    klvagent::ScopedAgentStore store;
+    klvtest::ProgramRecords records;
+    klvagent::ScopedAgentPrinter printer{L"KLV Api Shared", {}};
+    // After the printer: installing the sample driver copies the profile afresh.
+    ScopedProfileValue show{L"KSI-100", L"ShowSharedChk", L"1"};
+    KlvCore core;
+};
+
+TEST_F(SharedBoxPreferences, TickingInstallsTheServiceUntickingRemovesItAndNoChangeDoesNothing) {
+    klvtest::ScopedTestKey share4(kShare4Key, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(0, Confirm(
+                     [](HWND hBox) {
+                         EXPECT_TRUE(IsWindowVisible(hBox));
+                         EXPECT_TRUE(IsWindowEnabled(hBox));
+                         EXPECT_EQ(BST_UNCHECKED, SendMessageW(hBox, BM_GETCHECK, 0, 0));
+                     },
+                     true));
+    EXPECT_EQ(std::optional<DWORD>(1), store.State(printer.Printer()));
+    ASSERT_EQ(1u, records.WaitFor(klvagent::kServiceProgram, 1).size());
+    EXPECT_TRUE(DialogDriver::WaitUntil([&] { return service.State() == 2; }, 15000)) << service.State();
+
+    const std::wstring callsBefore = store.Entries();
+    EXPECT_EQ(0, Confirm([](HWND hBox) { EXPECT_EQ(BST_CHECKED, SendMessageW(hBox, BM_GETCHECK, 0, 0)); }, true));
+    // Unchanged (and the installed copy current): the agent is only asked, the service not started.
+    const std::wstring callsAfter = store.Entries().substr(callsBefore.size());
+    EXPECT_EQ(std::wstring::npos, callsAfter.find(L"Install")) << callsAfter;
+    EXPECT_EQ(std::wstring::npos, callsAfter.find(L"Start")) << callsAfter;
+    EXPECT_EQ(1u, records.Read(klvagent::kServiceProgram).size());
+
+    EXPECT_EQ(0, Confirm([](HWND) {}, false));
+    EXPECT_EQ(std::nullopt, store.State(printer.Printer()));
+    ASSERT_EQ(2u, records.WaitFor(klvagent::kServiceProgram, 2).size());
+    EXPECT_TRUE(DialogDriver::WaitUntil([&] { return service.State() == -1; }, 15000)) << service.State();
+}
+
+TEST_F(SharedBoxPreferences, WithoutSharingOfTheLibraryTheBoxIsDisabled) {
+    EXPECT_EQ(0, Confirm([](HWND hBox) { EXPECT_FALSE(IsWindowEnabled(hBox)); }, std::nullopt));
+    EXPECT_TRUE(records.Read(klvagent::kServiceProgram).empty());
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // key, the communication library's version key and the files' version resources.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "CModuleOwner.h"
 #include "CVersionDlg.h"
@@ -21,27 +23,15 @@ namespace {
 
 using klvtest::DialogDriver;
 
-std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
 std::wstring VersionDriver(int generation) { return L"KLV Version G" + std::to_wstring(generation); }
 
 // A driver sharing the sample package whose install data names the generation (none for 0).
-bool InstallVersionDriver(int generation) {
+std::unique_ptr<klvprinters::ScopedDriverVariant> VersionDriverVariant(int generation) {
     const std::wstring driver = VersionDriver(generation);
-    const std::wstring dir = klvprinters::DriverDirectory();
-    auto read = [](const std::wstring& path) {
-        std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    std::string data = read(dir + L"\\KLVSMPL.DAT");
-    data = std::regex_replace(data, std::regex(R"(Driver\\KLV Sample Inkjet)"), "Driver\\" + Narrow(driver));
+    std::string data = klvprinters::SampleInstallDataText(driver);
     data = std::regex_replace(data, std::regex("REGENTER=DRV,\"TQAPI_VERSION\",[^\r\n]*"), "");
     if (generation) data += "\r\nREGENTER=DRV,\"TQAPI_VERSION\"," + std::to_string(generation) + "\r\n";
-    const std::wstring base = L"KLVVER" + std::to_wstring(generation);
-    std::string ini = std::regex_replace(read(dir + L"\\" + klvprinters::kSampleDataFile), std::regex("SADatI=KLVSMPL.DAT"),
-                                         "SADatI=" + Narrow(base) + ".DAT");
-    return klvtest::WriteFileText(dir + L"\\" + base + L".DAT", data) &&
-           klvprinters::InstallDriverVariant(driver, base + L".INI", ini);
+    return std::make_unique<klvprinters::ScopedDriverVariant>(driver, klvprinters::SampleDataFileText(), data);
 }
 
 // Which copy of the first-generation library a bare "TQAPI.DLL" finds.
@@ -69,11 +59,14 @@ protected:
     static void SetUpTestSuite() {
         ResetModuleState();
         s_installed = klvprinters::InstallSampleDriver();
-        for (int g = 0; g <= 4; ++g) s_installed = s_installed && InstallVersionDriver(g);
+        for (int g = 0; g <= 4 && s_installed; ++g) {
+            s_variants.push_back(VersionDriverVariant(g));
+            s_installed = s_variants.back()->Ok();
+        }
         s_core = CModuleOwner((klvtest::ExeDir() + L"\\klvcore.dll").c_str());
     }
     static void TearDownTestSuite() {
-        for (int g = 0; g <= 4; ++g) klvprinters::RemoveDriver(VersionDriver(g));
+        s_variants.clear();
         s_core.Free();
     }
     void SetUp() override {
@@ -115,6 +108,7 @@ protected:
     static bool Shown(HWND hDlg, int id) { return HasStyle(GetDlgItem(hDlg, id), WS_VISIBLE); }
 
     static inline bool s_installed = false;
+    static inline std::vector<std::unique_ptr<klvprinters::ScopedDriverVariant>> s_variants;
     static inline CModuleOwner s_core;
     SampleResources res;
     HMODULE m_hOwnBefore = nullptr;

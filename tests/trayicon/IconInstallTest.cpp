@@ -63,9 +63,9 @@ class IconInstall : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(klvprinters::InstallSampleDriver());
-        ASSERT_TRUE(InstallTrayDriver(kDriver, L"KLVICON",
-                                      {{"DepExe", "\"" + Narrow(HostPath()) + "\""},
-                                       {"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}}));
+        s_driver = TrayDriverVariant(kDriver, {{"DepExe", "\"" + Narrow(HostPath()) + "\""},
+                                               {"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}});
+        ASSERT_TRUE(s_driver->Ok());
     }
     void SetUp() override {
         for (const wchar_t* name : {L"KLV Icon A", L"KLV Icon B", L"KLV Icon Other", L"KLV Icon Gone"}) {
@@ -85,6 +85,9 @@ protected:
         if (!file.empty()) DeleteFileW(file.c_str());
     }
 
+    static void TearDownTestSuite() { s_driver.reset(); }
+
+    static inline std::unique_ptr<klvprinters::ScopedDriverVariant> s_driver;
     klvprinters::ScopedTestPrinter m_a{L"KLV Icon A", kDriver};
     klvprinters::ScopedTestPrinter m_b{L"KLV Icon B", kDriver};
     klvprinters::ScopedTestPrinter m_other{L"KLV Icon Other"};

@@ -189,7 +189,8 @@ TEST_F(TrayFrame, ReadsACommandFileAndDeletesItUnlessItBelongsToTheLogonEntry) {
 }
 
 TEST_F(TrayFrame, EndsQuietlyWithoutAModelOrAKnownPrinter) {
-    ASSERT_TRUE(InstallTrayDriver(L"KLV Tray No Model", L"KLVTNOMD", {{"ModelID", ""}}));
+    const auto variant = TrayDriverVariant(L"KLV Tray No Model", {{"ModelID", ""}});
+    ASSERT_TRUE(variant->Ok());
     klvprinters::ScopedTestPrinter noModel(L"KLV Tray No Model Printer", L"KLV Tray No Model");
     ASSERT_TRUE(noModel.Ok());
     EXPECT_FALSE(Start(L"/P \"KLV Tray No Model Printer\""));
@@ -297,7 +298,8 @@ TEST_F(TrayFrame, MenuHasThePrinterAsDefaultItemAndTheDriversItems) {
 }
 
 TEST_F(TrayFrame, InkOrderItemOnlyWhenTheInkOrderKeyExists) {
-    ASSERT_TRUE(InstallTrayDriver(L"KLV Tray No Order", L"KLVTNOOR"));
+    const auto variant = TrayDriverVariant(L"KLV Tray No Order");
+    ASSERT_TRUE(variant->Ok());
     klvprinters::ScopedTestPrinter printer(L"KLV Tray No Order Printer", L"KLV Tray No Order");
     ASSERT_TRUE(printer.Ok());
     ASSERT_TRUE(Start(L"/P \"KLV Tray No Order Printer\""));

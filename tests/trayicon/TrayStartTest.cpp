@@ -19,8 +19,8 @@ class TrayStart : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(klvprinters::InstallSampleDriver());
-        ASSERT_TRUE(
-            InstallTrayDriver(kDriver, L"KLVTSTART", {{"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}}));
+        s_driver = TrayDriverVariant(kDriver, {{"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}});
+        ASSERT_TRUE(s_driver->Ok());
     }
     void SetUp() override {
         ASSERT_TRUE(m_printer.Ok());
@@ -35,6 +35,9 @@ protected:
                (remove ? L"/R\n" : L"");
     }
 
+    static void TearDownTestSuite() { s_driver.reset(); }
+
+    static inline std::unique_ptr<klvprinters::ScopedDriverVariant> s_driver;
     klvprinters::ScopedTestPrinter m_printer{L"KLV Tray Laser", kDriver};
     std::wstring m_port;
 };

@@ -44,34 +44,12 @@ void SetRunValue(const std::wstring& name, const std::wstring& data) {
 
 void DeleteRunValue(const std::wstring& name) { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRun, name.c_str()); }
 
-namespace {
-
-std::string ReadText(const std::wstring& path) {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-}  // namespace
-
-bool InstallTrayDriver(const std::wstring& driver, const std::wstring& baseName,
-                       const std::vector<std::pair<std::string, std::string>>& definitions) {
+std::unique_ptr<klvprinters::ScopedDriverVariant> TrayDriverVariant(
+    const std::wstring& driver, const std::vector<std::pair<std::string, std::string>>& definitions) {
     // The registry library of an earlier start stays loaded: free it so the package's files
     // can be copied again.
     DisableDriverRegistry();
-    const std::wstring package = klvprinters::PackageDir();
-    std::string dat = ReadText(package + L"\\KLVSMPL.DAT");
-    std::string ini = ReadText(package + L"\\KLVSMPL.INI");
-    if (dat.empty() || ini.empty()) return false;
-    ReplaceAll(dat, "Driver\\KLV Sample Inkjet", "Driver\\" + Narrow(driver));
-    ReplaceAll(ini, "SADatI=KLVSMPL.DAT", "SADatI=" + Narrow(baseName) + ".DAT");
-    std::istringstream lines(dat);
+    std::istringstream lines(klvprinters::SampleInstallDataText(driver));
     std::string line, out;
     while (std::getline(lines, line)) {
         bool replaced = false;
@@ -83,8 +61,7 @@ bool InstallTrayDriver(const std::wstring& driver, const std::wstring& baseName,
     for (const auto& [name, data] : definitions) {
         if (!data.empty()) out += "REGENTER=DRV,\"" + name + "\"," + data + "\r\n";
     }
-    return klvtest::WriteFileText(klvprinters::DriverDirectory() + L"\\" + baseName + L".DAT", out) &&
-           klvprinters::InstallDriverVariant(driver, baseName + L".INI", ini);
+    return std::make_unique<klvprinters::ScopedDriverVariant>(driver, klvprinters::SampleDataFileText(), out);
 }
 
 std::wstring CommandFileOf(const std::wstring& commandLine) {

@@ -3,10 +3,12 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PrinterFixture.h"
 #include "ProgramRecords.h"
 #include "TestSupport.h"
 
@@ -28,11 +30,11 @@ std::wstring RunValue(const std::wstring& name);
 void SetRunValue(const std::wstring& name, const std::wstring& data);
 void DeleteRunValue(const std::wstring& name);
 
-// Installs a driver that is the sample driver under another name (its install data, data
-// file, registry library and package files), with the given driver definitions replaced: each
-// pair is (value name, new REGENTER data or empty to leave the value out).
-bool InstallTrayDriver(const std::wstring& driver, const std::wstring& baseName,
-                       const std::vector<std::pair<std::string, std::string>>& definitions = {});
+// A driver that is the sample driver under another name (its install data, data file, registry
+// library and package files), with the given driver definitions replaced: each pair is (value
+// name, new REGENTER data or empty to leave the value out). Removed with the returned fixture.
+std::unique_ptr<klvprinters::ScopedDriverVariant> TrayDriverVariant(
+    const std::wstring& driver, const std::vector<std::pair<std::string, std::string>>& definitions = {});
 
 // The quoted command-file path after /FU in a command line; empty when none.
 std::wstring CommandFileOf(const std::wstring& commandLine);
