@@ -1,5 +1,6 @@
 #include "CWrenlyWaitDlg.h"
 
+#include "CCheckGenuineCartridge.h"
 #include "CDrakCheckDlg.h"
 #include "CDrakFY06WrDlg.h"
 #include "CTraceLog.h"
@@ -17,7 +18,7 @@ int CWrenlyWaitDlg::DoModal(LPCWSTR lpszPrinter) {
     m_iError = 0;
     m_strPrinter = lpszPrinter;
     if (m_strPrinter.IsEmpty()) {
-        m_iError = -50;
+        m_iError = GENUINE_ERR_NO_PRINTER;
         return 1;
     }
     m_bAnyError = FALSE;
@@ -48,7 +49,7 @@ BOOL CWrenlyWaitDlg::OnInitDialog() {
     DrakStatusCheck status;
     status.SetUseWindow(m_bShow);
     if (status.CheckPrnStatus(m_strPrinter, 0) != DRAK_OK) {
-        m_iError = -63;
+        m_iError = GENUINE_ERR_STATUS;
         return FALSE;
     }
     PrinterStatusData data;
@@ -62,7 +63,7 @@ BOOL CWrenlyWaitDlg::OnInitDialog() {
     LONG lRc = status.GetRCFlag();
     if (lRc == -1 || lRc == 0) lRc = 0x3F;
     if ((lRc & 0x3F) == 0) {
-        m_iError = -64;
+        m_iError = GENUINE_ERR_NO_SLOT;
         return FALSE;
     }
     const LONG lLogo = status.GetLogoResult();
@@ -71,7 +72,7 @@ BOOL CWrenlyWaitDlg::OnInitDialog() {
         DrakIIStatusCheck chips;
         chips.SetUseWindow(m_bShow);
         if (chips.CheckComInkStatus(m_strPrinter, 1, TRUE) != DRAK_OK) {
-            m_iError = -65;
+            m_iError = GENUINE_ERR_CHIPS;
             return FALSE;
         }
         flags = chips.GetLogoErrors();

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "BuyNowLinks.h"
-#include "CModuleOwner.h"
 #include "DialogDriver.h"
 #include "DriverRegistrySwitch.h"
 #include "InkOrderFixture.h"
@@ -54,10 +53,11 @@ TEST_F(InkOrderPrinter, InkTankTypeComesFromThePrintersDriver) {
 }
 
 TEST(WebAddress, OnlyHttpAndHttpsWithoutBlanksOrQuotes) {
-    for (const wchar_t* good : {L"http://a.example/", L"HTTPS://a.example/x?y=1&z=%20"}) EXPECT_TRUE(IsWebAddress(good)) << good;
-    for (const wchar_t* bad : {L"", L"GOZORVA", L"file:///C:/windows/notepad.exe", L"javascript:alert(1)",
-                               L"https:", L"httpx://a", L"https://a b", L"https://a\"b", L"https://a\r\nb",
-                               L"C:\\windows\\notepad.exe"})
+    for (const wchar_t* good : {L"http://a.example/", L"HTTPS://a.example/x?y=1&z=%20"})
+        EXPECT_TRUE(IsWebAddress(good)) << good;
+    for (const wchar_t* bad :
+         {L"", L"GOZORVA", L"file:///C:/windows/notepad.exe", L"javascript:alert(1)", L"https:", L"httpx://a",
+          L"https://a b", L"https://a\"b", L"https://a\r\nb", L"C:\\windows\\notepad.exe"})
         EXPECT_FALSE(IsWebAddress(bad)) << bad;
     EXPECT_FALSE(IsWebAddress(nullptr));
 }
@@ -68,11 +68,7 @@ class BuyNow : public InkOrderPrinter {
 protected:
     void SetUp() override {
         InkOrderPrinter::SetUp();
-        for (int v : {1, 3}) {
-            std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
-            m_library[v] = CModuleOwner(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-            ASSERT_TRUE(m_library[v].IsLoaded());
-        }
+        ASSERT_TRUE(m_libraries.Ok());
         // A model section that opens the shop without asking.
         ASSERT_TRUE(klvtest::WriteFileText(m_profileDir.File(L"quiet.prf"), "[KSI-100]\r\nBuyInkMsgDlg=0\r\n"));
     }
@@ -84,14 +80,14 @@ protected:
     std::vector<std::wstring> Opened(size_t count) { return UrlRecorder::Opened(m_records, count); }
 
     UrlRecorder m_browser;
-    CModuleOwner m_library[4];
+    InkOrderTestLibraries m_libraries;
     klvtest::ScopedTempDir m_profileDir;
     ScopedIoUrlKey m_key;
 };
 
 TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
     Quietly();
-    LendResourceModules(m_library[3].Get(), nullptr);  // no address prefix
+    LendResourceModules(m_libraries.Get(3), nullptr);  // no address prefix
     for (const wchar_t* shop : {L"GOZORVA", L"file:///C:/windows/system32/notepad.exe", L"javascript:alert(1)",
                                 L"https://shop.zorva.example/\" --new \"x"}) {
         m_key.SetString(L"INK_OrderURL", shop);
@@ -102,7 +98,7 @@ TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
     EXPECT_EQ(GetBuyNowAddress(kDriver, L" &x=\"1\"").GetLength(), 0) << "a suffix with blanks or quotes";
     OpenBuyNowURL(nullptr, L"&levels=45,8,100");
     OpenBuyNowURL(nullptr, nullptr);
-    LendResourceModules(m_library[1].Get(), nullptr);  // string 31085: the address prefix
+    LendResourceModules(m_libraries.Get(1), nullptr);  // string 31085: the address prefix
     OpenBuyNowURL(nullptr, L"&s=1");
 
     std::vector<std::wstring> expected = {std::wstring(kShop), std::wstring(kShop) + L"&levels=45,8,100",
@@ -127,7 +123,7 @@ TEST_F(BuyNow, MissingShopAddressOpensNothing) {
 // Without BuyInkMsgDlg = 0 the user is asked first; Cancel opens nothing.
 TEST_F(BuyNow, TheQuestionDecides) {
     m_key.SetString(L"INK_OrderURL", kShop);
-    LendResourceModules(m_library[1].Get(), nullptr);
+    LendResourceModules(m_libraries.Get(1), nullptr);
     for (int answer : {IDCANCEL, IDOK}) {
         klvtest::DialogDriver driver(45000);
         driver.Run([&] { return OpenBuyNowURL(nullptr, nullptr); },

@@ -116,4 +116,11 @@ void InkOrderPrinter::ExpectStarted(const klvtest::ProgramRecord& record, const 
     EXPECT_FALSE(klvtest::FileExists(parts.file)) << "the program deleted its command file";
 }
 
+InkOrderTestLibraries::InkOrderTestLibraries() {
+    for (int v : {1, 3}) {
+        const std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
+        m_library[v] = CModuleOwner(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    }
+}
+
 }  // namespace inktest

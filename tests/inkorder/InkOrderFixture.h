@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "CModuleOwner.h"
 #include "PrinterFixture.h"
 #include "PrinterStatusData.h"
 #include "ProgramRecords.h"
@@ -36,6 +37,18 @@ struct CommandLineParts {
     std::wstring file;
 };
 CommandLineParts SplitCommandLine(const std::wstring& commandLine);
+
+// The ink-order test libraries klvinkv1.dll and klvinkv3.dll, loaded as data files.
+class InkOrderTestLibraries {
+public:
+    InkOrderTestLibraries();
+    bool Ok() const { return m_library[1].IsLoaded() && m_library[3].IsLoaded(); }
+    // The library of version 1 or 3.
+    HMODULE Get(int version) const { return m_library[version].Get(); }
+
+private:
+    CModuleOwner m_library[4];
+};
 
 class InkOrderPrinter : public ::testing::Test {
 protected:

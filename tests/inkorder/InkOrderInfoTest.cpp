@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "CInkOrderInfo.h"
-#include "CModuleOwner.h"
 #include "DriverRegistrySwitch.h"
 #include "InkOrderFixture.h"
 #include "ModuleState.h"
@@ -80,11 +79,7 @@ class MainMessage : public InkOrderPrinter {
 protected:
     void SetUp() override {
         InkOrderPrinter::SetUp();
-        for (int v : {1, 3}) {
-            std::wstring path = klvtest::TestbedDir() + L"\\inkorder\\klvinkv" + std::to_wstring(v) + L".dll";
-            m_library[v] = CModuleOwner(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-            ASSERT_TRUE(m_library[v].IsLoaded());
-        }
+        ASSERT_TRUE(m_libraries.Ok());
     }
     void TearDown() override {
         InkOrderPrinter::TearDown();
@@ -94,17 +89,17 @@ protected:
         InkOrderDlgParam param{Printer().c_str(), driver, Port().c_str(), kModel, orderType,
                                L"2D086403", L"", L"1", L"01020503", L"01030604"};
         CInkOrderInfo info;
-        EXPECT_TRUE(info.ReBuildOrderInfo(m_library[version].Get(), &param));
+        EXPECT_TRUE(info.ReBuildOrderInfo(m_libraries.Get(version), &param));
         info.m_iShutOffState = state;
         return info;
     }
     std::wstring Message(const CInkOrderInfo& info, int version, const int* second = nullptr, BOOL* ok = nullptr) {
         CWStr text;
-        BOOL result = info.GetMainMessage(m_library[version].Get(), second, text);
+        BOOL result = info.GetMainMessage(m_libraries.Get(version), second, text);
         if (ok) *ok = result;
         return std::wstring(text);
     }
-    CModuleOwner m_library[4];
+    InkOrderTestLibraries m_libraries;
 };
 
 TEST_F(MainMessage, FillsEachTemplateOfTheMatrix) {

@@ -5,6 +5,7 @@
 
 #include "BindingFixture.h"
 #include "CGetPrinterStatus.h"
+#include "CGlobalMemory.h"
 #include "CTqApi.h"
 #include "ModuleState.h"
 #include "TqDriverFixture.h"
@@ -52,12 +53,12 @@ TEST_F(OneShotStatusTest, GoodReadHandsTheExactReplyInABlock) {
     int nLength = Read([](auto&, auto&) {}, hBlock);
     ASSERT_EQ(static_cast<int>(kReply.size()), nLength);
     ASSERT_NE(nullptr, hBlock);
+    const CGlobalMemory block(hBlock);
     ASSERT_EQ(kReply.size() + 1, GlobalSize(hBlock));
     auto* p = static_cast<const char*>(GlobalLock(hBlock));
     EXPECT_EQ(kReply, std::string(p, static_cast<size_t>(nLength)));
     EXPECT_EQ(0, p[nLength]) << "one zero byte after the reply";
     GlobalUnlock(hBlock);
-    GlobalFree(hBlock);
 
     auto open = sim.Calls("TQOpenChannel");
     ASSERT_EQ(1u, open.size());
@@ -140,8 +141,7 @@ TEST_F(OneShotStatusTest, DeviceIdQueryWithoutASizeSkipsTheModelCheck) {
         },
         hBlock);
     EXPECT_EQ(static_cast<int>(kReply.size()), nLength);
-    ASSERT_NE(nullptr, hBlock);
-    GlobalFree(hBlock);
+    EXPECT_NE(nullptr, CGlobalMemory(hBlock).Get());
 }
 
 TEST_F(OneShotStatusTest, MissingArgumentsAndLibraries) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CModuleOwner.h"
+#include "CScopedHandle.h"
 #include "PrinterSimulatorScript.h"
 #include "ProcessResources.h"
 #include "TestSupport.h"
@@ -379,10 +380,9 @@ void UseOneLoad() {
         return 0;
     };
     calls(&lib);
-    HANDLE hThread = CreateThread(nullptr, 0, calls, &lib, 0, nullptr);
-    ASSERT_NE(nullptr, hThread);
-    WaitForSingleObject(hThread, INFINITE);
-    CloseHandle(hThread);
+    const CScopedHandle thread(CreateThread(nullptr, 0, calls, &lib, 0, nullptr));
+    ASSERT_TRUE(thread.IsValid());
+    WaitForSingleObject(thread.Get(), INFINITE);
     EXPECT_EQ(0, lib.Release());
 }
 
