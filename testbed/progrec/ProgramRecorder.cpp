@@ -15,6 +15,10 @@
 //
 // klvrecord.exe --call-export LIBRARY DRIVER MODEL MODE calls PrQuorSameDrvs of the library
 // from this program and records nothing itself: the export starts this program again.
+// As the driver's ink-order and ink-monitor programs do, it also calls the dialog exports:
+//   --quoril-popup LIBRARY PRINTER DRIVER PORT MODEL MODE INKLEFT NOTIFY [INKCODES]
+//   --package-popup LIBRARY PRINTER DRIVER PORT MODEL INKNUMBER STATUS
+// Each exits with 0 when the export returned 1.
 #include <windows.h>
 
 #include <string>
@@ -72,19 +76,49 @@ void PostAnswer(const std::wstring& commandLine) {
     if (window && message) PostMessageW(reinterpret_cast<HWND>(window), message, 0, 0);
 }
 
-int CallExport(int argc, wchar_t** argv) {
-    if (argc < 6) return 2;
-    const CModuleOwner library(argv[2]);
+// Loads the library, calls the export through the caller's call and frees it: 0 when the
+// export returned 1.
+template <class Fn, class Call>
+int CallExport(const wchar_t* lpszLibrary, const char* lpszName, Call call) {
+    const CModuleOwner library(lpszLibrary);
     if (!library.IsLoaded()) return 3;
-    auto fn = library.Proc<int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR)>("PrQuorSameDrvs");
-    int result = fn ? fn(argv[3], argv[4], argv[5]) : 4;
+    auto fn = library.Proc<Fn>(lpszName);
+    int result = fn ? call(fn) : 4;
     return result == 1 ? 0 : 5;
+}
+
+int CallSameDrivers(int argc, wchar_t** argv) {
+    if (argc < 6) return 2;
+    using Fn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR);
+    return CallExport<Fn>(argv[2], "PrQuorSameDrvs", [&](Fn fn) { return fn(argv[3], argv[4], argv[5]); });
+}
+
+// The request record of PrQuorilPopUp: mode, ink left, colour notify code, ink codes.
+struct InkOrderRequest {
+    LPCWSTR texts[4];
+};
+
+int CallQuorilPopUp(int argc, wchar_t** argv) {
+    if (argc < 10) return 2;
+    InkOrderRequest request{{argv[7], argv[8], argv[9], argc > 10 ? argv[10] : nullptr}};
+    using Fn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const InkOrderRequest*);
+    return CallExport<Fn>(argv[2], "PrQuorilPopUp",
+                          [&](Fn fn) { return fn(argv[3], argv[4], argv[5], argv[6], &request); });
+}
+
+int CallPackagePopUp(int argc, wchar_t** argv) {
+    if (argc < 9) return 2;
+    using Fn = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+    return CallExport<Fn>(argv[2], "PrPackagePopUp",
+                          [&](Fn fn) { return fn(argv[3], argv[4], argv[5], argv[6], argv[7], argv[8]); });
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 2 && std::wstring(argv[1]) == L"--call-export") return CallExport(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"--call-export") return CallSameDrivers(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"--quoril-popup") return CallQuorilPopUp(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"--package-popup") return CallPackagePopUp(argc, argv);
     std::wstring dir = Env(L"KLV_RECORD_DIR");
     if (dir.empty()) return 0;
     CScopedHandle mutex;

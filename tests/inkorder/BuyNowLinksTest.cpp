@@ -53,10 +53,11 @@ TEST_F(InkOrderPrinter, InkTankTypeComesFromThePrintersDriver) {
 }
 
 TEST(WebAddress, OnlyHttpAndHttpsWithoutBlanksOrQuotes) {
-    for (const wchar_t* good : {L"http://a.example/", L"HTTPS://a.example/x?y=1&z=%20"}) EXPECT_TRUE(IsWebAddress(good)) << good;
-    for (const wchar_t* bad : {L"", L"GOZORVA", L"file:///C:/windows/notepad.exe", L"javascript:alert(1)",
-                               L"https:", L"httpx://a", L"https://a b", L"https://a\"b", L"https://a\r\nb",
-                               L"C:\\windows\\notepad.exe"})
+    for (const wchar_t* good : {L"http://a.example/", L"HTTPS://a.example/x?y=1&z=%20"})
+        EXPECT_TRUE(IsWebAddress(good)) << good;
+    for (const wchar_t* bad :
+         {L"", L"GOZORVA", L"file:///C:/windows/notepad.exe", L"javascript:alert(1)", L"https:", L"httpx://a",
+          L"https://a b", L"https://a\"b", L"https://a\r\nb", L"C:\\windows\\notepad.exe"})
         EXPECT_FALSE(IsWebAddress(bad)) << bad;
     EXPECT_FALSE(IsWebAddress(nullptr));
 }

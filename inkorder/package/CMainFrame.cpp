@@ -1,0 +1,11 @@
+#include "CMainFrame.h"
+
+#include "CTraceLog.h"
+
+BOOL CMainFrame::SelectInkInfo() {
+    CTraceLog log(L"CMainFrame::SelectInkInfo() : start");
+    PackageColor row;
+    if (!ReadPackageColor(row, log)) return FALSE;
+    m_wBitmapId = row.wBitmapId;
+    return TRUE;
+}
