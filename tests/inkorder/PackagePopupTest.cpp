@@ -243,7 +243,10 @@ protected:
     void RunPopup(LPCWSTR lpszInk, LPCWSTR lpszStatus, const std::function<void(klvtest::DialogDriver&, HWND)>& look) {
         klvtest::DialogDriver driver(30000);
         driver.Run(
-            [&] { return CallPackagePopUp(Printer().c_str(), kDriver, Port().c_str(), kModel, lpszInk, lpszStatus); },
+            [&] {
+                return CallPackagePopUp(m_printer.c_str(), m_driver.c_str(), m_port.c_str(), kModel, lpszInk,
+                                        lpszStatus);
+            },
             [&](klvtest::DialogDriver& d) {
                 HWND hPopup = d.WaitForDialog(L"Ink Cartridge", 3000);
                 look(d, hPopup);
@@ -480,6 +483,21 @@ TEST_F(PackagePopup, InkMonitorProgramCallsTheExport) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     EXPECT_EQ(IsPopupValue(L"06"), 1u);
+}
+
+// A printer whose PostScript description asks for 600 dpi: 600 x 375 printer pixels at
+// ((80 - 25.4) / 2 mm, (100 - 15.875) / 2 mm).
+TEST_F(PackagePrint, AtTheResolutionOfThePrinter) {
+    const std::wstring driver = L"KLV Package 600";
+    klvprinters::ScopedDriverVariant variant(
+        driver, klvprinters::SampleDataFileText(driver) + "\r\n*DefaultResolution: 600dpi\r\n",
+        klvprinters::SampleInstallDataText(driver));
+    klvprinters::ScopedTestPrinter printer(L"KLV Package Printer 600", variant.Name());
+    ASSERT_TRUE(variant.Ok() && printer.Ok());
+    UseTarget(printer.Name(), driver, klvprinters::PrinterPort(printer.Name()));
+    std::string ps = Print(CConfirm::IDC_PRINT);
+    EXPECT_NE(ps.find("72 600 div 72 600 div scale"), std::string::npos) << ps.substr(0, 1200);
+    EXPECT_NE(ps.find("644 993 translate\n600 375 scale"), std::string::npos);
 }
 
 }  // namespace
