@@ -110,15 +110,7 @@ namespace {
 DWORD RunExitProbe(const SessionPrinter& printer, const wchar_t* mode) {
     std::wstring cmd = L"\"" + klvtest::ExeDir() + L"\\api_exit_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
                        printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100 " + mode;
-    STARTUPINFOW si{sizeof si};
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return DWORD(-1);
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return klvtest::RunProgram(cmd, 30000).value_or(DWORD(-1));
 }
 
 TEST(LibraryUnload, ProcessExitLeavesTheCommunicationLibraryAlone) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 
 namespace klvtest {
 
@@ -153,6 +154,21 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
 
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return std::nullopt;
+    using HandleOwner = std::unique_ptr<void, decltype(&CloseHandle)>;
+    const HandleOwner thread(pi.hThread, &CloseHandle), process(pi.hProcess, &CloseHandle);
+    DWORD dwCode = 0;
+    if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &dwCode))
+        return dwCode;
+    TerminateProcess(pi.hProcess, 1);
+    return std::nullopt;
 }
 
 }  // namespace klvtest

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,9 @@ bool WriteFileText(const std::wstring& path, const std::string& text);
 bool FileExists(const std::wstring& path);
 void DeleteTree(const std::wstring& path);
 std::wstring TempFolder();
+
+// Runs a program (the command line as CreateProcessW takes it) and waits for its end; its exit
+// code, or nullopt when it does not start or does not end within the time (it is then ended).
+std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs);
 
 }  // namespace klvtest

@@ -19,18 +19,7 @@ DWORD RunProbe(const wchar_t* version, const std::wstring& installData) {
     appDefaults.SetString(L"Version", version);
     std::wstring command = L"\"" + klvtest::ExeDir() + L"\\klv_osfilter_probe.exe\" \"" + kPrinter + L"\" \"" +
                            kDriver + L"\" \"" + installData + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return static_cast<DWORD>(-1);
-    }
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-    else TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
+    return klvtest::RunProgram(command, 30000).value_or(static_cast<DWORD>(-1));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "../statusmodel/ReplyBytes.h"
 #include "CConfirm.h"
 #include "CMainFrameBase.h"
+#include "CModuleOwner.h"
 #include "CRegistryKey.h"
 #include "CallPackagePopUp.h"
 #include "DialogDriver.h"
@@ -498,6 +499,17 @@ TEST_F(PackagePrint, AtTheResolutionOfThePrinter) {
     std::string ps = Print(CConfirm::IDC_PRINT);
     EXPECT_NE(ps.find("72 600 div 72 600 div scale"), std::string::npos) << ps.substr(0, 1200);
     EXPECT_NE(ps.find("644 993 translate\n600 375 scale"), std::string::npos);
+}
+
+// A confirmation whose string is missing ends with 2 at once: nothing is printed.
+TEST(PackageConfirmation, MissingStringCancels) {
+    const CModuleOwner library(LoadLibraryExW((klvtest::TestbedDir() + L"\\inkorder\\klvpkgnostr.dll").c_str(), nullptr,
+                                              LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_NE(library.Get(), nullptr);
+    SetStringModuleHandle(library.Get());
+    CConfirm confirm(library.Get(), nullptr);
+    EXPECT_EQ(confirm.DoModal(), 2);
+    SetStringModuleHandle(nullptr);
 }
 
 }  // namespace

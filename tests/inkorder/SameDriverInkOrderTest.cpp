@@ -19,16 +19,7 @@ std::wstring Recorder() { return klvtest::TestbedDir() + L"\\klvrecord.exe"; }
 DWORD CallPrQuorSameDrvs(const std::wstring& driver, const std::wstring& model, const std::wstring& mode) {
     std::wstring commandLine = L"\"" + Recorder() + L"\" --call-export \"" + klvprinters::SampleInstallDir() +
                                L"\\klvcore.dll\" \"" + driver + L"\" \"" + model + L"\" \"" + mode + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return klvtest::RunProgram(commandLine, 60000).value_or(0xFFFFFFFF);
 }
 
 // The printers of a driver as the spooler lists them: {name, port}.
