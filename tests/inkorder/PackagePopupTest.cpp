@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "../statusmodel/ReplyBytes.h"
@@ -18,6 +20,7 @@
 #include "DialogDriver.h"
 #include "InkOrderFixture.h"
 #include "KernelObjectName.h"
+#include "LanguageSection.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "PackageInkTable.h"
@@ -392,6 +395,55 @@ TEST_F(PackagePopup, VersionTwoWithASiteNumber) {
     EXPECT_EQ(UrlRecorder::Opened(m_records, 1),
               std::vector<std::wstring>{
                   L"https://shop.zorva.example/cartridge?model=KSI-100&ink=KSI-CY10%20Cyan%20%26%20Co&site=123"});
+}
+
+// The resource library of the profile's language section replaced, for one test, by a test
+// library copied into the install folder.
+class ScopedResourceLibrary {
+public:
+    ScopedResourceLibrary(std::wstring profile, std::wstring copy, const std::wstring& library)
+        : m_profile(std::move(profile)), m_copy(std::move(copy)) {
+        m_bOk = GetLanguageSection(m_szSection, sizeof m_szSection, m_profile.c_str()) > 0;
+        GetPrivateProfileStringW(m_szSection, L"ResDll", L"", m_szOld, MAX_PATH, m_profile.c_str());
+        m_bOk = m_bOk &&
+                CopyFileW((klvtest::TestbedDir() + L"\\inkorder\\" + library).c_str(), m_copy.c_str(), FALSE) &&
+                WritePrivateProfileStringW(m_szSection, L"ResDll", library.c_str(), m_profile.c_str());
+    }
+    ~ScopedResourceLibrary() {
+        WritePrivateProfileStringW(m_szSection, L"ResDll", m_szOld, m_profile.c_str());
+        DeleteFileW(m_copy.c_str());
+    }
+    ScopedResourceLibrary(const ScopedResourceLibrary&) = delete;
+    ScopedResourceLibrary& operator=(const ScopedResourceLibrary&) = delete;
+    bool Ok() const { return m_bOk; }
+
+private:
+    std::wstring m_profile, m_copy;
+    WCHAR m_szSection[MAX_PATH] = {};
+    WCHAR m_szOld[MAX_PATH] = {};
+    bool m_bOk = false;
+};
+
+// With a site number, version 2 still needs template 129 and the ink table in the resource library.
+TEST_F(PackagePopup, VersionTwoOnlyWithItsResources) {
+    ScopedSiteKey site(KEY_WOW64_64KEY, L"123");
+    SetColor(L"05", L"C");
+    struct Case {
+        LPCWSTR library;
+        bool v2;
+    } cases[] = {{L"klvpkgall.dll", true}, {L"klvpkgnodlg2.dll", false}, {L"klvpkgnotbl.dll", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        ScopedResourceLibrary library(InstallFile(L"KLVSMPL.PRF"), InstallFile(c.library), c.library);
+        ASSERT_TRUE(library.Ok());
+        RunPopup(L"05", L"LH", [&](klvtest::DialogDriver&, HWND hPopup) {
+            ASSERT_NE(hPopup, nullptr);
+            EXPECT_EQ(GetDlgItem(hPopup, F::IDC_SHOP) != nullptr, c.v2);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(hPopup, F::IDC_PRINT)) != FALSE, c.v2)
+                << "LH is Low2 in version 2, End in version 1";
+            klvtest::DialogDriver::PressButton(hPopup, F::IDC_CLOSE);
+        });
+    }
 }
 
 }  // namespace

@@ -27,12 +27,7 @@ std::wstring AddKey(const wchar_t* name, int portFlag) {
     return path;
 }
 
-bool CreateUserKey(const std::wstring& path) {
-    HKEY hKey = nullptr;
-    if (RegCreateKeyW(HKEY_CURRENT_USER, path.c_str(), &hKey) != ERROR_SUCCESS) return false;
-    RegCloseKey(hKey);
-    return true;
-}
+bool CreateUserKey(const std::wstring& path) { return CRegistryKey(HKEY_CURRENT_USER, path.c_str(), TRUE).IsOpen(); }
 
 class MonitorKeys : public testing::Test {
 protected:

@@ -60,12 +60,7 @@ std::wstring ReadUserString(const std::wstring& key, const wchar_t* value) {
     return data;
 }
 
-bool UserKeyExists(const std::wstring& key) {
-    HKEY h;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
-    return true;
-}
+bool UserKeyExists(const std::wstring& key) { return CRegistryKey(HKEY_CURRENT_USER, key.c_str(), FALSE, KEY_READ).IsOpen(); }
 
 CModuleOwner LoadInfoStrings() {
     return CModuleOwner(

@@ -43,19 +43,18 @@ DWORD Dword(const std::wstring& key, const wchar_t* name) {
 
 int KeysNamed(const std::wstring& name) {
     int n = 0;
-    HKEY parent;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kZvlTargetPath, 0, KEY_READ, &parent) != ERROR_SUCCESS) return 0;
+    const CRegistryKey parent(HKEY_CURRENT_USER, kZvlTargetPath, FALSE, KEY_READ);
+    if (!parent.IsOpen()) return 0;
     wchar_t sub[MAX_PATH];
     for (DWORD i = 0;; ++i) {
         DWORD cch = MAX_PATH;
-        if (RegEnumKeyExW(parent, i, sub, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExW(parent.GetHandle(), i, sub, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         wchar_t value[MAX_PATH] = {};
         DWORD size = sizeof value;
-        if (RegGetValueW(parent, sub, L"Name", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS &&
+        if (RegGetValueW(parent.GetHandle(), sub, L"Name", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS &&
             lstrcmpiW(value, name.c_str()) == 0)
             ++n;
     }
-    RegCloseKey(parent);
     return n;
 }
 
