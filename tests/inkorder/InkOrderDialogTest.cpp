@@ -8,6 +8,7 @@
 #include "../statusmodel/ReplyBytes.h"
 #include "CInkOrderDialog.h"
 #include "CRegistryKey.h"
+#include "CSectorGraph.h"
 #include "ControlClasses.h"
 #include "DialogDriver.h"
 #include "InkMeterState.h"
@@ -33,6 +34,14 @@ constexpr wchar_t kInkCodes[] = L"010306040705";
 struct MeterState {
     int iLastCommand;
     int iLevel;
+};
+
+// What a tank keeps of the option values (ints 68 and 69) of its commands.
+struct MeterOptions {
+    int iSlot;
+    int bBottomAligned, iCommandId;  // tank setup
+    int bMarkOn, iMarkVariant;       // mark
+    bool operator==(const MeterOptions&) const = default;
 };
 
 class InkOrderDialog : public InkOrderPrinter {
@@ -79,6 +88,18 @@ protected:
             }
         });
         return meters;
+    }
+
+    static std::array<MeterOptions, 6> Options(klvtest::DialogDriver& d, HWND hDlg) {
+        std::array<MeterOptions, 6> options{};
+        d.OnUiThread([&] {
+            for (int i = 0; i < 6; ++i) {
+                if (InkMeterState* st = GetInkMeterState(GetDlgItem(hDlg, D::IDC_CARTRIDGE_METER + 1 + i))) {
+                    options[i] = {st->iSlot, st->bBottomAligned, st->iCommandId, st->bMarkOn, st->iMarkVariant};
+                }
+            }
+        });
+        return options;
     }
 
     // The printer's own monitoring key, which the dialog's refill finds (or makes).
@@ -159,18 +180,80 @@ TEST_F(InkOrderDialog, RemindLaterWritesTheNextLowerBorder) {
 }
 
 TEST_F(InkOrderDialog, CancelSwitchesTheReminderOffAndStoresTheCheckBox) {
-    for (bool bTicked : {false, true}) {
+    const std::wstring withoutCheckBox = klvtest::TestbedDir() + L"\\inkorder\\klvinknochk.dll";
+    struct Case {
+        std::wstring library;
+        bool bTicked;
+        DWORD dwStored;  // IoEnablePopup afterwards
+    } cases[] = {{m_resource, false, 0},
+                 {m_resource, true, 1},
+                 {withoutCheckBox, true, 0xFFFFFFFF}};  // no item 31036: never written
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.library) << " ticked " << c.bTicked);
         ClearKeyValues();
+        m_resource = c.library;
         InkOrderDlgParam param = Param(kOrderTypeAuto00);
         int iResult = RunDialog(param, 0, [&](klvtest::DialogDriver& d, HWND hDlg) {
-            d.OnUiThread([&] { CheckDlgButton(hDlg, D::IDC_ENABLE_POPUP, bTicked ? BST_CHECKED : BST_UNCHECKED); });
+            d.OnUiThread([&] { CheckDlgButton(hDlg, D::IDC_ENABLE_POPUP, c.bTicked ? BST_CHECKED : BST_UNCHECKED); });
             PostMessageW(hDlg, WM_CLOSE, 0, 0);
         });
         EXPECT_EQ(iResult, 2);
         EXPECT_EQ(KeyValue(L"InkOrderDisable"), 1u);
-        EXPECT_EQ(KeyValue(L"IoEnablePopup"), bTicked ? 1u : 0u);
+        EXPECT_EQ(KeyValue(L"IoEnablePopup"), c.dwStored);
         EXPECT_EQ(KeyValue(L"InkOrderLevel_1"), 0xFFFFFFFFu);
     }
+}
+
+// The meter commands carry their option values: setup 0 and -1, the mark 1 and 1 (0 and 1 for
+// 253).
+TEST_F(InkOrderDialog, MeterCommandsCarryTheirOptionValues) {
+    InkOrderDlgParam param = Param(kOrderTypeAuto10, L"FDFEFF0C0014");
+    RunDialog(param, D::IDC_CANCEL, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        const std::array<MeterState, 6> expected = {MeterState{INKCMD_TANK_MARK, 100}, {INKCMD_TANK_MARK, 100},
+                                                    {INKCMD_TANK_MARK, 100},           {INKCMD_TANK_LOW, 12},
+                                                    {INKCMD_TANK_EMPTY, -1},           {INKCMD_TANK_LEVEL, 20}};
+        const std::array<MeterOptions, 6> options = {MeterOptions{1, 0, -1, 0, 1},
+                                                     {2, 0, -1, 1, 1},
+                                                     {3, 0, -1, 1, 1},
+                                                     {4, 0, -1, 0, 0},
+                                                     {5, 0, -1, 0, 0},
+                                                     {6, 0, -1, 0, 0}};
+        const std::array<MeterState, 6> meters = Meters(d, hDlg);
+        const std::array<MeterOptions, 6> got = Options(d, hDlg);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(meters[i].iLastCommand, expected[i].iLastCommand);
+            if (expected[i].iLevel >= 0) EXPECT_EQ(meters[i].iLevel, expected[i].iLevel);
+            EXPECT_EQ(got[i], options[i]);
+        }
+    });
+}
+
+// ShutOffDefON = 1 in the model's profile section: the level bar and string 4200 instead of the
+// graph, no tank set up, and the messages of the shut-off layout.
+TEST_F(InkOrderDialog, ShutOffLayoutFromTheProfile) {
+    const std::wstring profile = InstallFile(L"KLVSMPL.PRF");
+    for (bool bShutOff : {false, true}) {
+        SCOPED_TRACE(bShutOff);
+        ASSERT_TRUE(WritePrivateProfileStringW(kModel, L"ShutOffDefON", bShutOff ? L"1" : nullptr, profile.c_str()));
+        InkOrderDlgParam param = Param(kOrderTypeAuto10);
+        RunDialog(param, D::IDC_CANCEL, [&](klvtest::DialogDriver& d, HWND hDlg) {
+            auto visible = [&](int id) { return IsWindowVisible(GetDlgItem(hDlg, id)) != FALSE; };
+            EXPECT_EQ(visible(D::IDC_LEVEL_BAR), bShutOff);
+            EXPECT_EQ(d.ItemText(hDlg, D::IDC_SHUTOFF_TEXT), bShutOff ? L"Ink supply is off" : L"");
+            EXPECT_EQ(FindWindowExW(hDlg, nullptr, nullptr, L"CSectorGraph") != nullptr, !bShutOff) << "graph";
+            EXPECT_FALSE(visible(CSectorGraph::kPlaceholderId));
+            for (int id : {D::IDC_GRAPH_LABEL1, D::IDC_GRAPH_LABEL2}) EXPECT_EQ(visible(id), !bShutOff) << id;
+            EXPECT_EQ(d.ItemText(hDlg, D::IDC_INK2_NAME).empty(), false) << "the name of ink 1";
+            EXPECT_EQ(d.ItemText(hDlg, D::IDC_MESSAGE).find(L"Printing stops") != std::wstring::npos, bShutOff);
+            for (const MeterOptions& o : Options(d, hDlg)) EXPECT_EQ(o.iSlot != 0, !bShutOff) << "tank set up";
+            if (bShutOff) {
+                d.Flush();
+                klvtest::SaveScreenshot(L"inkorder_dialog_shutoff.png", hDlg);
+            }
+        });
+    }
+    WritePrivateProfileStringW(kModel, L"ShutOffDefON", nullptr, profile.c_str());
 }
 
 TEST_F(InkOrderDialog, BuyOpensTheShopWithTheInkStatusAndStaysOpen) {

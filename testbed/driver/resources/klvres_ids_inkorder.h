@@ -9,6 +9,9 @@
 #define IDD_PACKAGE_V2        129
 #define IDR_PACKAGE_INKTABLE  31190
 
+// The ink-order dialog's check box of the low-ink reminder.
+#define IDC_INKORDER_ENABLE_POPUP 31036
+
 // Package pictures: the version-1 bitmaps by colour and those the version-2 ink table names.
 #define IDB_PACKAGE_BK        31200
 #define IDB_PACKAGE_C         31201
