@@ -53,8 +53,8 @@ extern "C" __declspec(dllexport) int WINAPI PrGetPrinterStatus(LPCSTR PrinterNam
     return scope.Exit(CGetPrinterStatus().ProcMain(strPrinter, phStatus));
 }
 
-extern "C" __declspec(dllexport) int WINAPI PrGetPrinterStatus2(LPCWSTR PrinterName, HGLOBAL* phStatus,
-                                                                BYTE* pbVerdict) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrGetPrinterStatus2(LPCWSTR PrinterName, HGLOBAL* phStatus, BYTE* pbVerdict) {
     CExportScope scope(ExportId::PrGetPrinterStatus2);
     Status2Record record{PrinterName, phStatus, pbVerdict, 0};
     const CScopedHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ExGetStatus2, &record, 0, nullptr)));
@@ -68,14 +68,14 @@ extern "C" __declspec(dllexport) void WINAPI PrReleasePrinterStatus(HGLOBAL hSta
     if (!CGlobalMemory(hStatus).Close()) scope.Log().Print(L"Error : Buffer Free\n");
 }
 
-extern "C" __declspec(dllexport) int WINAPI PrCheckGenuineCartridgeW(LPCWSTR PrinterName, ULONGLONG* pCode,
-                                                                     BYTE* pDetail, DWORD* pdwDetailSize) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrCheckGenuineCartridgeW(LPCWSTR PrinterName, ULONGLONG* pCode, BYTE* pDetail, DWORD* pdwDetailSize) {
     CExportScope scope(ExportId::PrCheckGenuineCartridgeW);
     return scope.Exit(CCheckGenuineCartridge::ProcMain(PrinterName, pCode, pDetail, pdwDetailSize, TRUE));
 }
 
-extern "C" __declspec(dllexport) int WINAPI PrCheckGenuineCartridgeA(LPCSTR PrinterName, ULONGLONG* pCode,
-                                                                     BYTE* pDetail, DWORD* pdwDetailSize) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrCheckGenuineCartridgeA(LPCSTR PrinterName, ULONGLONG* pCode, BYTE* pDetail, DWORD* pdwDetailSize) {
     CExportScope scope(ExportId::PrCheckGenuineCartridgeA);
     const CWStr strPrinter(PrinterName);
     return scope.Exit(CCheckGenuineCartridge::ProcMain(strPrinter, pCode, pDetail, pdwDetailSize, TRUE));

@@ -20,8 +20,8 @@ void AcceptTrayIcon(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, L
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int WINAPI PrEntryIconDlg(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName,
-                                                           LPCWSTR ModelID) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrEntryIconDlg(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID) {
     CExportScope scope(ExportId::PrEntryIconDlg,
                        {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
     if (scope.RefillResult() < 0) return scope.Exit(-1);
@@ -44,7 +44,9 @@ extern "C" __declspec(dllexport) int WINAPI PrEntryIconDlg(LPCWSTR PrinterName, 
     dlg.SetFrames({501, 500});
     const int iAnswer = dlg.DoModal();
     scope.Log().Print(L"answer %d\n", iAnswer);
-    if (iAnswer == 1) AcceptTrayIcon(PrinterName, DriverName, PortName, ModelID);
-    else key.SetDWORD(L"TrayIconEnable", 0);
+    if (iAnswer == 1)
+        AcceptTrayIcon(PrinterName, DriverName, PortName, ModelID);
+    else
+        key.SetDWORD(L"TrayIconEnable", 0);
     return scope.Exit(0);
 }

@@ -18,8 +18,8 @@
 #include "StartupRunValue.h"
 #include "TempCommandFile.h"
 
-extern "C" int WINAPI PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName,
-                                           LPCWSTR ModelID, LPCWSTR DatFileName);
+extern "C" int WINAPI PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
+                                           LPCWSTR DatFileName);
 
 namespace {
 
@@ -119,8 +119,8 @@ void CheckInkOrderReg(LPCWSTR lpszDriver, DWORD dwWaitMs) {
 
 BOOL ExecuteIcon(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszModel, int iTrayIconEnable) {
     CTraceLog log(L"ExecuteIcon()");
-    const std::wstring text = CountedSwitch(L"P", Text(lpszPrinter)) + L"\n" + CountedSwitch(L"M", Text(lpszModel)) + L"\n" +
-                              (iTrayIconEnable == 0 ? L"/R\n" : L"") + L"/I\n";
+    const std::wstring text = CountedSwitch(L"P", Text(lpszPrinter)) + L"\n" + CountedSwitch(L"M", Text(lpszModel)) +
+                              L"\n" + (iTrayIconEnable == 0 ? L"/R\n" : L"") + L"/I\n";
     const std::wstring file = WriteCommandFile(text);
     if (file.empty()) return FALSE;
     std::wstring program;

@@ -91,9 +91,9 @@ int MakeUpFailedStatus(CRegistryKey* pKey, int iEnableGetStatusErr) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int WINAPI PrMonitoringStart(HWND hMonWnd, LPCWSTR PrinterName, LPCWSTR DriverName,
-                                                              LPCWSTR PortName, LPCWSTR ModelID, LPCWSTR DatFileName,
-                                                              LPCWSTR ResourceName, const BYTE* pJobData) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrMonitoringStart(HWND hMonWnd, LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
+                      LPCWSTR DatFileName, LPCWSTR ResourceName, const BYTE* pJobData) {
     CExportScope scope(ExportId::PrMonitoringStart, {.printer = PrinterName,
                                                      .driver = DriverName,
                                                      .port = PortName,
@@ -219,7 +219,8 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
         iCode = ReadStatusReply(api, Module().pMonitorBuffer->hStatusChannel, pReply, nSize);
         if (iCode == 1) {
             pStatus = statusInfo.CreateStatusObject(dwChannel, pReply.get(), nSize, 0, 0, 0);
-            if (!pStatus || pStatus->GetStatusNo() == kStatusCommError || pStatus->GetStatusNo() == kStatusCommErrorAlt) {
+            if (!pStatus || pStatus->GetStatusNo() == kStatusCommError ||
+                pStatus->GetStatusNo() == kStatusCommErrorAlt) {
                 pStatus.reset();
                 iCode = -1;
             }
@@ -249,8 +250,8 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
         }
         pModelSettings->LastRealStatusNo = *pnRealStatusNo;
         ReadNotifySetting(key.get(), iNotifyNo, pbSoundPlay, pbPopup);
-        log.Print(L"exit : status %d simple %d printing %d popup %d sound %d\n", *pnRealStatusNo,
-                  *pnSimpleStatusNo, *bPrinting, *pbPopup, *pbSoundPlay);
+        log.Print(L"exit : status %d simple %d printing %d popup %d sound %d\n", *pnRealStatusNo, *pnSimpleStatusNo,
+                  *bPrinting, *pbPopup, *pbSoundPlay);
         return 1;
     }
 

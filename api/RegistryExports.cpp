@@ -8,9 +8,9 @@
 
 // Also called from inside a refill, through the model's library, right after the printer's
 // monitoring key was added: the nested refill then finds that key and creates nothing more.
-extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName,
-                                                                 LPCWSTR PortName, LPCWSTR ModelID,
-                                                                 LPCWSTR DatFileName) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
+                         LPCWSTR DatFileName) {
     CExportScope scope(ExportId::PrSetRegDefaultValue);
     wchar_t szProfile[260] = {};
     if (DatFileName && *DatFileName) {
@@ -18,8 +18,9 @@ extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR Printer
     } else if (ModelID && *ModelID) {
         GetProfilePath(szProfile, 260, DriverName, ModelID, PrinterName);
     }
-    if (scope.Refill({.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID,
-                      .profile = szProfile}) < 0) {
+    if (scope.Refill(
+            {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID, .profile = szProfile}) <
+        0) {
         scope.Log().Print(L"exit : refill failed\n");
         return 1;
     }
@@ -31,8 +32,8 @@ extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR Printer
     return scope.Exit(SetRegDefaultValue(szProfile, ModelID, szKeyPath));
 }
 
-extern "C" __declspec(dllexport) int WINAPI PrReleaseRegistry(LPCWSTR PrinterName, LPCWSTR DriverName,
-                                                              LPCWSTR PortName, LPCWSTR ModelID) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrReleaseRegistry(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID) {
     CExportScope scope(ExportId::PrReleaseRegistry,
                        {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
     return scope.Exit(scope.RefillResult() < 0 ? 1 : 0);

@@ -126,16 +126,14 @@ UrlAnswer FindUrl(CExportScope& scope, int iCategory, LPCWSTR lpszDriver, LPCWST
     if (!lpszAdditional) lpszAdditional = L"";
     CWStr url;
     switch (iCategory) {
-    case GZ_CT_ELINK:
-        return FromSetting(FindSupportUrl(lpszDriver, url), url, lpszAdditional);
+    case GZ_CT_ELINK: return FromSetting(FindSupportUrl(lpszDriver, url), url, lpszAdditional);
     case GZ_CT_SINTRO:
-        return FromSetting(GetSmrtQuorilIntroURL(L"INK_IntroURL", lpszDriver, kUrlByDriverName, url), url, lpszAdditional);
+        return FromSetting(GetSmrtQuorilIntroURL(L"INK_IntroURL", lpszDriver, kUrlByDriverName, url), url,
+                           lpszAdditional);
     case GZ_CT_SMART:
         return FromSetting(GetNewInkOrderURL(L"INK_SmartURL", lpszDriver, kUrlByDriverName, url), url, lpszAdditional);
-    case GZ_CT_BUYINK:
-        return BuyInkUrl(scope, lpszDriver, lpszAdditional);
-    default:
-        return UrlAnswer{UrlSource::Library, CWStr(), lpszAdditional};
+    case GZ_CT_BUYINK: return BuyInkUrl(scope, lpszDriver, lpszAdditional);
+    default: return UrlAnswer{UrlSource::Library, CWStr(), lpszAdditional};
     }
 }
 
@@ -152,17 +150,17 @@ int CopyUrl(const CWStr& strUrl, int* pcbSize, LPWSTR pszUrl) {
 int AskWebLinkLibrary(int iCategory, const CWStr& strAdditional, int* pcbSize, LPWSTR pszUrl) {
     CGoZorvaUrl webLink(pBaseInfo->PrinterName);
     DWORD cbSize = *pcbSize > 0 ? static_cast<DWORD>(*pcbSize) : 0;
-    const int iResult = webLink.GetGoZorvaUrl(pszUrl, strAdditional.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strAdditional),
-                                              iCategory, &cbSize);
+    const int iResult = webLink.GetGoZorvaUrl(
+        pszUrl, strAdditional.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strAdditional), iCategory, &cbSize);
     if (iResult == 0 || iResult == 2) *pcbSize = static_cast<int>(cbSize);
     return iResult;
 }
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int WINAPI PrGetGoZorvaUrl(LPCWSTR PrinterName, LPCWSTR DriverName,
-                                                            LPCWSTR PortName, LPCWSTR ModelID, int Category,
-                                                            LPCWSTR Additional, int* pcbSize, LPWSTR pszUrl) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrGetGoZorvaUrl(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID, int Category,
+                    LPCWSTR Additional, int* pcbSize, LPWSTR pszUrl) {
     CExportScope scope(ExportId::PrGetGoZorvaUrl,
                        {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
     if (scope.RefillResult() < 0) return scope.Exit(-1);
@@ -170,8 +168,10 @@ extern "C" __declspec(dllexport) int WINAPI PrGetGoZorvaUrl(LPCWSTR PrinterName,
     const int iCategory = Category & 0xFF;
     UrlAnswer answer = FindUrl(scope, iCategory, pBaseInfo->DriverName, Additional);
     int iResult = 1;
-    if (answer.source == UrlSource::Copy) iResult = CopyUrl(answer.strUrl, pcbSize, pszUrl);
-    else if (answer.source == UrlSource::Library) iResult = AskWebLinkLibrary(iCategory, answer.strAdditional, pcbSize, pszUrl);
+    if (answer.source == UrlSource::Copy)
+        iResult = CopyUrl(answer.strUrl, pcbSize, pszUrl);
+    else if (answer.source == UrlSource::Library)
+        iResult = AskWebLinkLibrary(iCategory, answer.strAdditional, pcbSize, pszUrl);
     scope.Log().Print(L"category %d, size %d\n", iCategory, *pcbSize);
     return scope.Exit(iResult);
 }

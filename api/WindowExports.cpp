@@ -44,19 +44,24 @@ void PromptLogonEntry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int WINAPI PrStartView(int ViewType, LPCWSTR PrinterName, LPCWSTR DriverName,
-                                                        LPCWSTR PortName, LPCWSTR ModelID, LPCWSTR DatFileName,
-                                                        LPCWSTR ResourceName, const BYTE* pExtra, UINT cbExtra) {
+extern "C" __declspec(dllexport) int WINAPI
+    PrStartView(int ViewType, LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
+                LPCWSTR DatFileName, LPCWSTR ResourceName, const BYTE* pExtra, UINT cbExtra) {
     CExportScope scope(ExportId::PrStartView);
     scope.Log().Print(L"type %d printer [%s] resource [%s]\n", ViewType, PrinterName ? PrinterName : L"",
                       ResourceName ? ResourceName : L"");
     if (PrinterName && IsMonitorMasked(PrinterName)) return scope.Exit(1);
-    if (scope.Refill({.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID,
-                      .profile = DatFileName, .resource = ResourceName}) < 0) {
+    if (scope.Refill({.printer = PrinterName,
+                      .driver = DriverName,
+                      .port = PortName,
+                      .model = ModelID,
+                      .profile = DatFileName,
+                      .resource = ResourceName}) < 0) {
         return scope.Exit(1);
     }
     // Only the library the host names: an empty name refuses even when the refill found one.
-    if (!ResourceName || !*ResourceName || !scope.LendResources(ResourceName, pBaseInfo->BmpResName)) return scope.Exit(1);
+    if (!ResourceName || !*ResourceName || !scope.LendResources(ResourceName, pBaseInfo->BmpResName))
+        return scope.Exit(1);
     PromptLogonEntry(PrinterName, PortName);
     // The refill found the profile when the host named none.
     const CWStr strProfile = DatFileName && *DatFileName ? CWStr(DatFileName) : pBaseInfo->ProfileName;
@@ -65,7 +70,8 @@ extern "C" __declspec(dllexport) int WINAPI PrStartView(int ViewType, LPCWSTR Pr
     {
         CDetail detail;
         Module().CurrentDetail = &detail;
-        detail.DoModal(PrinterName, PortName, ModelID, strProfile, ViewType, pExtra, cbExtra, GetResourceModuleHandle());
+        detail.DoModal(PrinterName, PortName, ModelID, strProfile, ViewType, pExtra, cbExtra,
+                       GetResourceModuleHandle());
         // The window's end joined the watchdog, so no emergency call can reach the object now.
         Module().CurrentDetail = nullptr;
     }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxOrderInks = 6;
 constexpr LPCWSTR kOrderLevelNames[] = {L"InkOrderLevel_1", L"InkOrderLevel_2", L"InkOrderLevel_3",
-                                         L"InkOrderLevel_4", L"InkOrderLevel_5", L"InkOrderLevel_6"};
+                                        L"InkOrderLevel_4", L"InkOrderLevel_5", L"InkOrderLevel_6"};
 constexpr LPCWSTR kModes[] = {L"AUTO20", L"AUTO10", L"AUTO05", L"AUTO00"};
 
 CWStr InkOrderKey(LPCWSTR lpszDriver) {
@@ -42,9 +42,7 @@ CWStr Dec2(int value) {
     return s;
 }
 
-CWStr Line(LPCWSTR lpszSwitch, LPCWSTR lpszValue) {
-    return CWStr(lpszSwitch) + L"\"" + lpszValue + L"\"\n";
-}
+CWStr Line(LPCWSTR lpszSwitch, LPCWSTR lpszValue) { return CWStr(lpszSwitch) + L"\"" + lpszValue + L"\"\n"; }
 
 }  // namespace
 

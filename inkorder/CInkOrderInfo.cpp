@@ -91,9 +91,8 @@ BOOL CInkOrderInfo::ReBuildOrderInfo(HMODULE hResource, const InkOrderDlgParam* 
     log.Print(L"BorderLine[0] = %d, BorderLine[1] = %d, BorderLine[2] = %d, BorderLine[3] = %d\n", m_borders[0],
               m_borders[1], m_borders[2], m_borders[3]);
     ReadCustomTexts();
-    log.Print(L"BtnWhereToBuy = %s, BtnRemindMeLater = %s, BtnCancel = %s\n",
-              static_cast<LPCWSTR>(m_strBtnWhereToBuy), static_cast<LPCWSTR>(m_strBtnRemindMeLater),
-              static_cast<LPCWSTR>(m_strBtnCancel));
+    log.Print(L"BtnWhereToBuy = %s, BtnRemindMeLater = %s, BtnCancel = %s\n", static_cast<LPCWSTR>(m_strBtnWhereToBuy),
+              static_cast<LPCWSTR>(m_strBtnRemindMeLater), static_cast<LPCWSTR>(m_strBtnCancel));
     SetInkCode(pParam->InkCodes);
     GetCartridgeNumbers(hResource);
     ParseRemain();
@@ -186,8 +185,10 @@ void CInkOrderInfo::GetCartridgeNumbers(HMODULE hResource) {
 BOOL CInkOrderInfo::GetCartridgeText(int iPosition, CWStr& strOut, int iKind) const {
     strOut.Empty();
     if (iPosition < 0 || iPosition >= kOrderInks) return FALSE;
-    if (iKind == 1) strOut = m_cartridges[iPosition].Name;
-    else if (iKind == 2) strOut = m_cartridges[iPosition].Information;
+    if (iKind == 1)
+        strOut = m_cartridges[iPosition].Name;
+    else if (iKind == 2)
+        strOut = m_cartridges[iPosition].Information;
     return !strOut.IsEmpty();
 }
 
@@ -255,13 +256,13 @@ BOOL CInkOrderInfo::GetMainMessage(HMODULE hResource, const int* pSecondLine, CW
     if (m_iOrderType == kOrderTypeMenu) {
         strOut = enabled ? FillPlaceholders(M, {B, C}) : v1 ? FillPlaceholders(M, {B, P}) : FillPlaceholders(M, {B});
     } else if (m_iOrderType == kOrderTypeAuto00) {
-        strOut = enabled  ? (v1 ? FillPlaceholders(M, {B, C}) : FillPlaceholders(M, {C, B}))
-                 : v1     ? FillPlaceholders(M, {C, B, P})
-                          : FillPlaceholders(M, {C, B});
+        strOut = enabled ? (v1 ? FillPlaceholders(M, {B, C}) : FillPlaceholders(M, {C, B}))
+                 : v1    ? FillPlaceholders(M, {C, B, P})
+                         : FillPlaceholders(M, {C, B});
     } else {
-        strOut = enabled  ? (v1 ? FillPlaceholders(M, {B, C, R}) : FillPlaceholders(M, {C, B, R}))
-                 : v1     ? FillPlaceholders(M, {C, B, P, R})
-                          : FillPlaceholders(M, {C, B, R});
+        strOut = enabled ? (v1 ? FillPlaceholders(M, {B, C, R}) : FillPlaceholders(M, {C, B, R}))
+                 : v1    ? FillPlaceholders(M, {C, B, P, R})
+                         : FillPlaceholders(M, {C, B, R});
     }
     return TRUE;
 }

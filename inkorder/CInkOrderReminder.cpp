@@ -30,9 +30,12 @@ DWORD ResetLevel(DWORD dwMinimum, const BorderLines& bl) {
 // border when the ink equals it.
 int DueLevel(DWORD dwMinimum, const BorderLines& bl) {
     int level = 0;
-    if (dwMinimum < static_cast<DWORD>(bl[2])) level = bl[2];
-    else if (dwMinimum < static_cast<DWORD>(bl[1])) level = bl[1];
-    else if (dwMinimum < static_cast<DWORD>(bl[0])) level = bl[0];
+    if (dwMinimum < static_cast<DWORD>(bl[2]))
+        level = bl[2];
+    else if (dwMinimum < static_cast<DWORD>(bl[1]))
+        level = bl[1];
+    else if (dwMinimum < static_cast<DWORD>(bl[0]))
+        level = bl[0];
     if (dwMinimum == static_cast<DWORD>(bl[3])) level = bl[3];
     return level;
 }

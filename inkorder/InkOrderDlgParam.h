@@ -18,9 +18,9 @@ struct InkOrderDlgParam {
     LPCWSTR PortName;
     LPCWSTR ModelID;
     int OrderType;
-    LPCWSTR InkLeft;           // per ink two hexadecimal digits (or NA, RE, WE, CI)
-    LPCWSTR OrderURL;          // only logged
-    LPCWSTR InkTankType;       // only logged
-    LPCWSTR ColorNotifyCode;   // per ink two decimal digits: the ink's order number
-    LPCWSTR InkCodes;          // per ink two decimal digits: the cartridge code; may be null
+    LPCWSTR InkLeft;          // per ink two hexadecimal digits (or NA, RE, WE, CI)
+    LPCWSTR OrderURL;         // only logged
+    LPCWSTR InkTankType;      // only logged
+    LPCWSTR ColorNotifyCode;  // per ink two decimal digits: the ink's order number
+    LPCWSTR InkCodes;         // per ink two decimal digits: the cartridge code; may be null
 };

@@ -36,13 +36,9 @@ BerNode& BerNodeList::Append() {
     return node;
 }
 
-BerNode& BerNodeList::operator[](size_t i) {
-    return m_Pools[i / kPoolSize][i % kPoolSize];
-}
+BerNode& BerNodeList::operator[](size_t i) { return m_Pools[i / kPoolSize][i % kPoolSize]; }
 
-const BerNode& BerNodeList::operator[](size_t i) const {
-    return m_Pools[i / kPoolSize][i % kPoolSize];
-}
+const BerNode& BerNodeList::operator[](size_t i) const { return m_Pools[i / kPoolSize][i % kPoolSize]; }
 
 void BerNodeList::Clear() {
     m_Pools.clear();
@@ -62,9 +58,7 @@ void BerNode::Assign(const BYTE* pData, size_t cbData) {
     m_Length = BerLength();
 }
 
-int BerNode::Parse() {
-    return ParseAtDepth(0);
-}
+int BerNode::Parse() { return ParseAtDepth(0); }
 
 int BerNode::ParseAtDepth(int iDepth) {
     const size_t cbData = m_Bytes.size();

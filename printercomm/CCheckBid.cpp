@@ -27,8 +27,11 @@ void CCheckBid::JudgementBiDirectionalModule() {
     if (strKey.IsEmpty()) return;
     CWStr strFile = CDatReader().GetPrivateRegString(m_strPrinterName, strKey, L"TQAPI32");
     // The generation's name, with case, as the driver writes it.
-    if (wcsstr(strFile, L"TQAPI4")) m_nGeneration = 4;
-    else if (wcsstr(strFile, L"TQAPI3")) m_nGeneration = 3;
-    else if (wcsstr(strFile, L"TQAPI2")) m_nGeneration = 2;
+    if (wcsstr(strFile, L"TQAPI4"))
+        m_nGeneration = 4;
+    else if (wcsstr(strFile, L"TQAPI3"))
+        m_nGeneration = 3;
+    else if (wcsstr(strFile, L"TQAPI2"))
+        m_nGeneration = 2;
     log.Print(L"generation : %d\n", m_nGeneration);
 }

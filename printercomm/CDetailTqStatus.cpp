@@ -35,24 +35,16 @@ void CDetailTqStatus::SetPollPeriods(int iLocalSeconds, int iNetworkSeconds) {
     if (iNetworkSeconds > 0) m_iNetworkPeriod = iNetworkSeconds;
 }
 
-DWORD CDetailTqStatus::EnumChannel(int i) {
-    return EnumStatusChannel(i);
-}
+DWORD CDetailTqStatus::EnumChannel(int i) { return EnumStatusChannel(i); }
 
 int CDetailTqStatus::GetComStatusResult() {
     switch (GetComStatus(m_strPrinterName, m_strPortName)) {
-        case COMSTATUS_FAILURE:
-            return -1;
-        case COMSTATUS_NEW_REPLY:
-            return 1;
-        case COMSTATUS_NO_CHANNEL:
-            return -2;
-        case COMSTATUS_ERROR:
-            return -3;
-        case COMSTATUS_OFFLINE:
-            return -4;
-        default:
-            return 0;
+    case COMSTATUS_FAILURE: return -1;
+    case COMSTATUS_NEW_REPLY: return 1;
+    case COMSTATUS_NO_CHANNEL: return -2;
+    case COMSTATUS_ERROR: return -3;
+    case COMSTATUS_OFFLINE: return -4;
+    default: return 0;
     }
 }
 
@@ -82,9 +74,7 @@ BOOL CDetailTqStatus::ProbePrinting() {
     return m_bPrinting;
 }
 
-int CDetailTqStatus::GetPrinterStatus() {
-    return IsPrinting() ? ReadStoredReply() : ReadAndStoreReply();
-}
+int CDetailTqStatus::GetPrinterStatus() { return IsPrinting() ? ReadStoredReply() : ReadAndStoreReply(); }
 
 int CDetailTqStatus::ReadStoredReply() const {
     CTraceLog log(L"CDetailTqStatus::GetPrinterStatus from Registry");

@@ -119,8 +119,8 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR lpszPrinter) {
     CAStr strName(lpszPrinter);
     if (strName.GetLength() == 0) return GPS_ERR_MEMORY;
     int nSize = 0;
-    int nResult = TqGuardedCall(
-        log, L"TQGetAvailableChannel", [&] { return m_pfnTQGetAvailableChannel(TQ_KIND_PRINTER, strName, nullptr, &nSize); });
+    int nResult = TqGuardedCall(log, L"TQGetAvailableChannel",
+                                [&] { return m_pfnTQGetAvailableChannel(TQ_KIND_PRINTER, strName, nullptr, &nSize); });
     // A size query answers -4; a positive answer is no channel list (and never a handle).
     if (nResult > 0) return GPS_ERR_NO_CHANNEL;
     if (nResult != TQ_ERR_SIZE_RETURNED) return nResult;

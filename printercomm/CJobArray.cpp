@@ -1,16 +1,11 @@
 #include "CJobArray.h"
 #include <new>
 
-CJobArray::~CJobArray()
-{
-    RemoveAll();
-}
+CJobArray::~CJobArray() { RemoveAll(); }
 
-BOOL CJobArray::Append(DWORD dwJobId, DWORD dwParam)
-{
+BOOL CJobArray::Append(DWORD dwJobId, DWORD dwParam) {
     std::unique_ptr<Node> pNode(new (std::nothrow) Node{dwJobId, dwParam, nullptr});
-    if (!pNode)
-        return FALSE;
+    if (!pNode) return FALSE;
     Node* pNew = pNode.get();
     if (m_pTail)
         m_pTail->pNext = std::move(pNode);
@@ -21,35 +16,27 @@ BOOL CJobArray::Append(DWORD dwJobId, DWORD dwParam)
     return TRUE;
 }
 
-const CJobArray::Node* CJobArray::GetAt(DWORD dwPosition) const
-{
+const CJobArray::Node* CJobArray::GetAt(DWORD dwPosition) const {
     const Node* pNode = m_pHead.get();
-    for (DWORD i = 0; pNode && i < dwPosition; ++i)
-        pNode = pNode->pNext.get();
+    for (DWORD i = 0; pNode && i < dwPosition; ++i) pNode = pNode->pNext.get();
     return pNode;
 }
 
-const CJobArray::Node* CJobArray::Find(DWORD dwJobId) const
-{
+const CJobArray::Node* CJobArray::Find(DWORD dwJobId) const {
     for (const Node* pNode = m_pHead.get(); pNode; pNode = pNode->pNext.get())
-        if (pNode->dwJobId == dwJobId)
-            return pNode;
+        if (pNode->dwJobId == dwJobId) return pNode;
     return nullptr;
 }
 
-std::vector<DWORD> CJobArray::GetJobIds() const
-{
+std::vector<DWORD> CJobArray::GetJobIds() const {
     std::vector<DWORD> jobIds;
     jobIds.reserve(m_dwCount);
-    for (const Node* pNode = m_pHead.get(); pNode; pNode = pNode->pNext.get())
-        jobIds.push_back(pNode->dwJobId);
+    for (const Node* pNode = m_pHead.get(); pNode; pNode = pNode->pNext.get()) jobIds.push_back(pNode->dwJobId);
     return jobIds;
 }
 
-void CJobArray::RemoveAt(DWORD dwPosition)
-{
-    if (dwPosition >= m_dwCount)
-        return;
+void CJobArray::RemoveAt(DWORD dwPosition) {
+    if (dwPosition >= m_dwCount) return;
     std::unique_ptr<Node>* ppLink = &m_pHead;
     Node* pPrevious = nullptr;
     for (DWORD i = 0; i < dwPosition; ++i) {
@@ -58,13 +45,11 @@ void CJobArray::RemoveAt(DWORD dwPosition)
     }
     std::unique_ptr<Node> pRemoved = std::move(*ppLink);
     *ppLink = std::move(pRemoved->pNext);
-    if (m_pTail == pRemoved.get())
-        m_pTail = pPrevious;
+    if (m_pTail == pRemoved.get()) m_pTail = pPrevious;
     --m_dwCount;
 }
 
-BOOL CJobArray::Remove(DWORD dwJobId)
-{
+BOOL CJobArray::Remove(DWORD dwJobId) {
     DWORD dwPosition = 0;
     for (const Node* pNode = m_pHead.get(); pNode; pNode = pNode->pNext.get(), ++dwPosition) {
         if (pNode->dwJobId == dwJobId) {
@@ -75,11 +60,9 @@ BOOL CJobArray::Remove(DWORD dwJobId)
     return FALSE;
 }
 
-void CJobArray::RemoveAll()
-{
+void CJobArray::RemoveAll() {
     // Unlinks node by node so that a long list does not recurse in the destructors.
-    while (m_pHead)
-        m_pHead = std::move(m_pHead->pNext);
+    while (m_pHead) m_pHead = std::move(m_pHead->pNext);
     m_pTail = nullptr;
     m_dwCount = 0;
 }

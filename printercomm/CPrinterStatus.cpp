@@ -15,14 +15,10 @@ constexpr UINT IDS_INKSTATUSURL_PREFIX = 31087;
 constexpr int kUrlInks = 6;
 constexpr BYTE kUrlInkMissing = 252;
 
-BYTE Nibble(DWORD dwWord, int i)
-{
-    return static_cast<BYTE>((dwWord >> (4 * i)) & 0xF);
-}
+BYTE Nibble(DWORD dwWord, int i) { return static_cast<BYTE>((dwWord >> (4 * i)) & 0xF); }
 
 // Which of the six inks a sub message with a list of inks names; false for other messages.
-bool ConcernedInks(UINT uSubMessageId, const PrinterStatusData& data, bool (&bInks)[kUrlInks])
-{
+bool ConcernedInks(UINT uSubMessageId, const PrinterStatusData& data, bool (&bInks)[kUrlInks]) {
     bool bAllCartridgeErrors = true;
     for (int i = 0; i < kUrlInks; ++i) {
         bAllCartridgeErrors = bAllCartridgeErrors && (Nibble(data.dwInkMask, i) & 8) != 0;
@@ -31,28 +27,21 @@ bool ConcernedInks(UINT uSubMessageId, const PrinterStatusData& data, bool (&bIn
         const BYTE bInk = Nibble(data.dwInkMask, i);
         const BYTE bWarning = Nibble(data.dwWarningBits, i);
         switch (uSubMessageId) {
-        case 3024: case 3029: case 3032: case 3047:
-            bInks[i] = bAllCartridgeErrors || (bInk & 7) != 0;
-            break;
-        case 3026:
-            bInks[i] = (bInk & 0xE) != 0;
-            break;
-        case 3051:
-            bInks[i] = (bWarning & 1) != 0;
-            break;
-        case 3052:
-            bInks[i] = (bWarning & 2) != 0;
-            break;
-        default:
-            return false;
+        case 3024:
+        case 3029:
+        case 3032:
+        case 3047: bInks[i] = bAllCartridgeErrors || (bInk & 7) != 0; break;
+        case 3026: bInks[i] = (bInk & 0xE) != 0; break;
+        case 3051: bInks[i] = (bWarning & 1) != 0; break;
+        case 3052: bInks[i] = (bWarning & 2) != 0; break;
+        default: return false;
         }
     }
     return true;
 }
 
 // The cartridge names of the concerned inks, each followed by CR LF.
-CWStr InkNameList(const PrinterStatusData& data, const bool (&bInks)[kUrlInks])
-{
+CWStr InkNameList(const PrinterStatusData& data, const bool (&bInks)[kUrlInks]) {
     CPrnInkInfo inkInfo;
     CWStr strPrinter = StatusPrinterName();
     CWStr strList;
@@ -75,8 +64,7 @@ CWStr InkNameList(const PrinterStatusData& data, const bool (&bInks)[kUrlInks])
 
 // The prefix of the ink-status address: string 31087 filled with the model's IOURLMDL
 // value and the user's nation; empty when the string does not load.
-CWStr InkStatusUrlPrefix()
-{
+CWStr InkStatusUrlPrefix() {
     CWStr strFormat, strPrefix;
     if (!strFormat.LoadString(IDS_INKSTATUSURL_PREFIX)) {
         return strPrefix;
@@ -93,8 +81,7 @@ CPrinterStatus::CPrinterStatus(const StatusClassInfo& info, BOOL bCommandCapable
       m_StatusInfo(info.row),
       m_StatusClass(info.classRow),
       m_strProfile(info.profile),
-      m_bCommandCapable(bCommandCapable)
-{
+      m_bCommandCapable(bCommandCapable) {
     if (m_bValid) {
         m_StatusData = *info.pStatusBuff;
     } else {
@@ -102,8 +89,7 @@ CPrinterStatus::CPrinterStatus(const StatusClassInfo& info, BOOL bCommandCapable
     }
 }
 
-BOOL CPrinterStatus::GetStatusBuffer(PrinterStatusData* pOut) const
-{
+BOOL CPrinterStatus::GetStatusBuffer(PrinterStatusData* pOut) const {
     if (!m_bValid || pOut == nullptr) {
         return FALSE;
     }
@@ -111,8 +97,7 @@ BOOL CPrinterStatus::GetStatusBuffer(PrinterStatusData* pOut) const
     return TRUE;
 }
 
-DWORD CPrinterStatus::GetTroubleInfo(TsInfo* pOut) const
-{
+DWORD CPrinterStatus::GetTroubleInfo(TsInfo* pOut) const {
     if (!m_Trouble) {
         m_Trouble = CStatusInfo::TroubleInfo(m_StatusInfo, m_strProfile);
     }
@@ -122,14 +107,12 @@ DWORD CPrinterStatus::GetTroubleInfo(TsInfo* pOut) const
     return m_Trouble->dwType;
 }
 
-int CPrinterStatus::GetMainMessage(CWStr& strOut) const
-{
+int CPrinterStatus::GetMainMessage(CWStr& strOut) const {
     strOut.LoadString(m_StatusInfo.uMainMessageId);
     return strOut.GetLength();
 }
 
-int CPrinterStatus::GetSubMessage(CWStr& strOut) const
-{
+int CPrinterStatus::GetSubMessage(CWStr& strOut) const {
     CTraceLog log(L"CPrinterStatus::GetSubMessage");
     CWStr strMessage;
     strOut.Empty();
@@ -147,8 +130,7 @@ int CPrinterStatus::GetSubMessage(CWStr& strOut) const
     return strOut.GetLength();
 }
 
-void CPrinterStatus::GetInkStatusURL(CWStr& strOut, const PrinterStatusData* pData)
-{
+void CPrinterStatus::GetInkStatusURL(CWStr& strOut, const PrinterStatusData* pData) {
     CTraceLog log(L"CPrinterStatus::GetInkStatusURL");
     strOut.Empty();
     if (pData == nullptr) {
@@ -169,7 +151,8 @@ void CPrinterStatus::GetInkStatusURL(CWStr& strOut, const PrinterStatusData* pDa
             strInks[i].Format(L"%d", bLevel);
         }
     }
-    FormatResourceString(strOut, strFormat, "dssssss", kUrlInks,
-        static_cast<LPCWSTR>(strInks[0]), static_cast<LPCWSTR>(strInks[1]), static_cast<LPCWSTR>(strInks[2]),
-        static_cast<LPCWSTR>(strInks[3]), static_cast<LPCWSTR>(strInks[4]), static_cast<LPCWSTR>(strInks[5]));
+    FormatResourceString(strOut, strFormat, "dssssss", kUrlInks, static_cast<LPCWSTR>(strInks[0]),
+                         static_cast<LPCWSTR>(strInks[1]), static_cast<LPCWSTR>(strInks[2]),
+                         static_cast<LPCWSTR>(strInks[3]), static_cast<LPCWSTR>(strInks[4]),
+                         static_cast<LPCWSTR>(strInks[5]));
 }

@@ -7,22 +7,19 @@
 namespace {
 
 const LPCWSTR kInkInfoKeys[kInkInfoKeyCount] = {
-    L"BK", L"CL", L"CY", L"MA", L"YE", L"LC", L"LM", L"DY",
-    L"PK", L"LK", L"MK", L"RD", L"BL", L"LLK", L"CB", L"OR",
+    L"BK", L"CL", L"CY", L"MA", L"YE", L"LC", L"LM", L"DY", L"PK", L"LK", L"MK", L"RD", L"BL", L"LLK", L"CB", L"OR",
 };
 
 }  // namespace
 
-LPCWSTR InkInfoKey(int iCartridgeNumber)
-{
+LPCWSTR InkInfoKey(int iCartridgeNumber) {
     if (iCartridgeNumber < 0 || iCartridgeNumber >= kInkInfoKeyCount) {
         return nullptr;
     }
     return kInkInfoKeys[iCartridgeNumber];
 }
 
-BOOL CPrnInkInfo::UseDataFile(LPCWSTR lpszPrinter)
-{
+BOOL CPrnInkInfo::UseDataFile(LPCWSTR lpszPrinter) {
     // The data file belongs to one printer: a different printer looks it up again.
     if (lpszPrinter == nullptr || lstrcmpW(m_strPrinter, lpszPrinter) != 0) {
         m_strPrinter = lpszPrinter;
@@ -35,8 +32,7 @@ BOOL CPrnInkInfo::UseDataFile(LPCWSTR lpszPrinter)
     return !m_strDataFile.IsEmpty();
 }
 
-BOOL CPrnInkInfo::ReadInkInfoKey(LPCWSTR lpszDataFile, int iCartridgeNumber, CWStr& strOut)
-{
+BOOL CPrnInkInfo::ReadInkInfoKey(LPCWSTR lpszDataFile, int iCartridgeNumber, CWStr& strOut) {
     strOut.Empty();
     const LPCWSTR lpszKey = InkInfoKey(iCartridgeNumber);
     if (lpszKey == nullptr) {
@@ -46,8 +42,7 @@ BOOL CPrnInkInfo::ReadInkInfoKey(LPCWSTR lpszDataFile, int iCartridgeNumber, CWS
     return !strOut.IsEmpty();
 }
 
-BOOL CPrnInkInfo::GetCardridgeTypeName(UINT uStringId, CWStr& strOut) const
-{
+BOOL CPrnInkInfo::GetCardridgeTypeName(UINT uStringId, CWStr& strOut) const {
     if (!strOut.LoadString(uStringId, m_hResource) || strOut.GetLength() > kInkInfoTextMax) {
         strOut.Empty();
         return FALSE;
@@ -55,8 +50,7 @@ BOOL CPrnInkInfo::GetCardridgeTypeName(UINT uStringId, CWStr& strOut) const
     return TRUE;
 }
 
-BOOL CPrnInkInfo::GetVifInkInfo(LPCWSTR lpszPrinter, int iCartridgeNumber, CWStr& strOut)
-{
+BOOL CPrnInkInfo::GetVifInkInfo(LPCWSTR lpszPrinter, int iCartridgeNumber, CWStr& strOut) {
     strOut.Empty();
     if (InkInfoKey(iCartridgeNumber) == nullptr || !UseDataFile(lpszPrinter)) {
         return FALSE;
@@ -64,8 +58,7 @@ BOOL CPrnInkInfo::GetVifInkInfo(LPCWSTR lpszPrinter, int iCartridgeNumber, CWStr
     return ReadInkInfoKey(m_strDataFile, iCartridgeNumber, strOut);
 }
 
-BOOL CPrnInkInfo::GetVifInkInfoVertical(LPCWSTR lpszPrinter, int iCartridgeNumber, CWStr& strOut)
-{
+BOOL CPrnInkInfo::GetVifInkInfoVertical(LPCWSTR lpszPrinter, int iCartridgeNumber, CWStr& strOut) {
     CWStr strValue;
     if (!GetVifInkInfo(lpszPrinter, iCartridgeNumber, strValue)) {
         return FALSE;
@@ -85,16 +78,14 @@ BOOL CPrnInkInfo::GetVifInkInfoVertical(LPCWSTR lpszPrinter, int iCartridgeNumbe
     return TRUE;
 }
 
-LPCWSTR CPrnInkInfo::GetCardridgeTypeNum(LPCWSTR lpszPrinter, UINT uStringId, int iCartridgeNumber)
-{
+LPCWSTR CPrnInkInfo::GetCardridgeTypeNum(LPCWSTR lpszPrinter, UINT uStringId, int iCartridgeNumber) {
     CTraceLog log(L"CPrnInkInfo::GetCardridgeTypeNum");
     if (!UseDataFile(lpszPrinter)) {
         log.Print(L"no data file for the printer\n");
         return nullptr;
     }
     CWStr strName, strValue;
-    if (!GetCardridgeTypeName(uStringId, strName) ||
-        !ReadInkInfoKey(m_strDataFile, iCartridgeNumber, strValue)) {
+    if (!GetCardridgeTypeName(uStringId, strName) || !ReadInkInfoKey(m_strDataFile, iCartridgeNumber, strValue)) {
         return nullptr;
     }
     CWStr strComposed = strName + strValue;

@@ -4,9 +4,9 @@
 
 struct InkNameEntry {
     UINT uStringId;
-    int  iCartridgeNumber;   // InkInfo key
-    int  iCartridgeCode;     // cartridge code of the status reply
-    int  iPosition;          // ink position 0 to 5; -1 ends the table
+    int iCartridgeNumber;  // InkInfo key
+    int iCartridgeCode;    // cartridge code of the status reply
+    int iPosition;         // ink position 0 to 5; -1 ends the table
 };
 
 extern const InkNameEntry SubMessageInkTable[7];

@@ -1,15 +1,12 @@
 #include "CProgressInfo.h"
 
-void CProgressInfo::SetProgressData(const ProgressData& data)
-{
+void CProgressInfo::SetProgressData(const ProgressData& data) {
     m_data = data;
     m_bValid = TRUE;
 }
 
-int CProgressInfo::GetProgressData(ProgressData* pData) const
-{
-    if (!pData)
-        return 0;
+int CProgressInfo::GetProgressData(ProgressData* pData) const {
+    if (!pData) return 0;
     if (m_bValid && m_data.dwParam) {
         *pData = m_data;
         return 1;
@@ -18,14 +15,12 @@ int CProgressInfo::GetProgressData(ProgressData* pData) const
     return 0;
 }
 
-void CProgressInfo::Clear()
-{
+void CProgressInfo::Clear() {
     m_data = ProgressData{};
     m_bValid = FALSE;
 }
 
-void CProgressInfo::MarkComplete()
-{
+void CProgressInfo::MarkComplete() {
     m_data.dwProgress[0] = 100;
     m_data.dwProgress[1] = 100;
     m_data.bTimeValid = TRUE;

@@ -8,35 +8,26 @@
 namespace {
 
 // The first open wait flag in the order the window deals with them.
-DWORD PickWaitReason(DWORD dwFlags)
-{
-    static const DWORD kOrder[] = {0x1, 0x4000, 0x8000, 0x40, 0x80, 0x100, 0x20, 0x20000, 0x10,
-                                   0x200, 0x8, 0x400, 0x2, 0x4, 0x2000};
+DWORD PickWaitReason(DWORD dwFlags) {
+    static const DWORD kOrder[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
+                                   0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
     for (DWORD dwBit : kOrder)
-        if (dwFlags & dwBit)
-            return dwBit;
+        if (dwFlags & dwBit) return dwBit;
     return dwFlags & (~dwFlags + 1);
 }
 
 }  // namespace
 
-CProgressMeter::CProgressMeter(ProgressPauses pauses) : m_strLibrary(PROGRESS_DEFAULT_LIBRARY), m_Pauses(pauses)
-{
+CProgressMeter::CProgressMeter(ProgressPauses pauses) : m_strLibrary(PROGRESS_DEFAULT_LIBRARY), m_Pauses(pauses) {
     m_bLockReady = m_lock.Initialize();
 }
 
-CProgressMeter::~CProgressMeter()
-{
-    Destroy();
-}
+CProgressMeter::~CProgressMeter() { Destroy(); }
 
-int CProgressMeter::Initialize(LPCWSTR lpszPrinter, LPCWSTR lpszPort)
-{
+int CProgressMeter::Initialize(LPCWSTR lpszPrinter, LPCWSTR lpszPort) {
     CTraceLog trace(L"CProgressMeter::Initialize");
-    if (!m_bLockReady || !m_Worker.IsReady())
-        return -1;
-    if (m_strPrinter.GetLength() || m_strPort.GetLength())
-        return 0;
+    if (!m_bLockReady || !m_Worker.IsReady()) return -1;
+    if (m_strPrinter.GetLength() || m_strPort.GetLength()) return 0;
     m_strPrinter = lpszPrinter;
     m_strPort = lpszPort;
     ChooseProgressLibrary();
@@ -46,20 +37,17 @@ int CProgressMeter::Initialize(LPCWSTR lpszPrinter, LPCWSTR lpszPort)
     return 1;
 }
 
-void CProgressMeter::ChooseProgressLibrary()
-{
+void CProgressMeter::ChooseProgressLibrary() {
     CTraceLog trace(L"CProgressMeter::ChooseProgressLibrary");
     // The driver definitions of the printer's own driver: the meter may serve a printer other
     // than the one the module's printer information holds (the print-to-file wait).
     CDatReader datReader;
     CWStr strKey;
     const CWStr strDriver = CDatReader::GetDriverNameOfPrinter(m_strPrinter);
-    if (!strDriver.IsEmpty())
-        strKey = GetDriverDefinitionKey(strDriver);
+    if (!strDriver.IsEmpty()) strKey = GetDriverDefinitionKey(strDriver);
     CWStr strLibrary = datReader.GetPrivateRegString(m_strPrinter, strKey, L"ProgressDllName");
     LONG lLevel = 2;
-    if (strLibrary.IsEmpty())
-        strLibrary = GetVifPath();
+    if (strLibrary.IsEmpty()) strLibrary = GetVifPath();
     if (strLibrary.IsEmpty()) {
         strLibrary = PROGRESS_DEFAULT_LIBRARY;
         lLevel = 1;
@@ -73,127 +61,105 @@ void CProgressMeter::ChooseProgressLibrary()
     m_strService = strService;
 }
 
-CWStr CProgressMeter::GetVifPath()
-{
+CWStr CProgressMeter::GetVifPath() {
     CTraceLog trace(L"CProgressMeter::GetVifPath");
     CPrinterDriverInfo driver;
-    if (!driver.LoadByPrinter(m_strPrinter, 2))
-        return CWStr();
+    if (!driver.LoadByPrinter(m_strPrinter, 2)) return CWStr();
     const CWStr strDataFile = driver.DataFile();
-    if (strDataFile.IsEmpty())
-        return CWStr();
+    if (strDataFile.IsEmpty()) return CWStr();
     WCHAR szName[MAX_PATH] = L"";
-    GetPrivateProfileStringW(L"User Mode Printer Driver Information", L"ProgressMeterI", L"", szName,
-                             ARRAYSIZE(szName), strDataFile);
+    GetPrivateProfileStringW(L"User Mode Printer Driver Information", L"ProgressMeterI", L"", szName, ARRAYSIZE(szName),
+                             strDataFile);
     trace.Print(L"%s : ProgressMeterI = %s\n", static_cast<LPCWSTR>(strDataFile), szName);
     return CWStr(szName);
 }
 
-BOOL CProgressMeter::ReadEnableProgress()
-{
+BOOL CProgressMeter::ReadEnableProgress() {
     CRegistryKey key(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", FALSE, KEY_QUERY_VALUE);
     return key.GetDWORD(L"EnableProgress").value_or(0) != 0 ? TRUE : FALSE;
 }
 
-BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam)
-{
+BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam) {
     CTraceLog trace(L"CProgressMeter::AddPMJob");
     DWORD dwCountBefore = 0;
     BOOL bJobsRemaining = FALSE;
     {
         CCriticalLockScope lock(m_lock);
-        if (m_JobArray.Find(dwJobId))
-            return FALSE;
+        if (m_JobArray.Find(dwJobId)) return FALSE;
         dwCountBefore = m_JobArray.GetCount();
         bJobsRemaining = m_bJobsRemaining;
         m_JobArray.Append(dwJobId, dwParam);
     }
-    if (bJobsRemaining || dwCountBefore)
-        return TRUE;
+    if (bJobsRemaining || dwCountBefore) return TRUE;
     // The list was empty: a worker still there has found no job and is ending by itself.
     m_Worker.Stop(TRUE);
     m_dwStartJobId = dwJobId;
-    if (!m_Worker.Start(ThreadEntry, this))
-        trace.Print(L"error starting the worker\n");
+    if (!m_Worker.Start(ThreadEntry, this)) trace.Print(L"error starting the worker\n");
     return TRUE;
 }
 
-int CProgressMeter::Destroy()
-{
+int CProgressMeter::Destroy() {
     m_Worker.Stop(TRUE);
     return 1;
 }
 
-CWStr CProgressMeter::GetProgressLibrary()
-{
+CWStr CProgressMeter::GetProgressLibrary() {
     CCriticalLockScope lock(m_lock);
     return m_strLibrary;
 }
 
-LONG CProgressMeter::GetInterfaceLevel()
-{
+LONG CProgressMeter::GetInterfaceLevel() {
     CCriticalLockScope lock(m_lock);
     return m_lLevel;
 }
 
-CWStr CProgressMeter::GetServiceName()
-{
+CWStr CProgressMeter::GetServiceName() {
     CCriticalLockScope lock(m_lock);
     return m_strService;
 }
 
-DWORD CProgressMeter::GetJobCount()
-{
+DWORD CProgressMeter::GetJobCount() {
     CCriticalLockScope lock(m_lock);
     return m_JobArray.GetCount();
 }
 
-DWORD CProgressMeter::GetJobId(DWORD dwPosition)
-{
+DWORD CProgressMeter::GetJobId(DWORD dwPosition) {
     CCriticalLockScope lock(m_lock);
     const CJobArray::Node* pNode = m_JobArray.GetAt(dwPosition);
     return pNode ? pNode->dwJobId : 0;
 }
 
-void CProgressMeter::RemoveJobAt(DWORD dwPosition)
-{
+void CProgressMeter::RemoveJobAt(DWORD dwPosition) {
     CCriticalLockScope lock(m_lock);
     m_JobArray.RemoveAt(dwPosition);
 }
 
-void CProgressMeter::CancelJob(DWORD dwJobId, DWORD dwReason)
-{
+void CProgressMeter::CancelJob(DWORD dwJobId, DWORD dwReason) {
     CCriticalLockScope lock(m_lock);
     m_dwPendingTarget = dwJobId;
     m_dwPendingCommand = ZVM_COMMAND_DELETE;
     m_dwPendingReason = dwReason;
 }
 
-void CProgressMeter::SetJobCommand(DWORD dwJobId, DWORD dwCommand)
-{
+void CProgressMeter::SetJobCommand(DWORD dwJobId, DWORD dwCommand) {
     CCriticalLockScope lock(m_lock);
     m_dwPendingTarget = dwJobId;
     m_dwPendingCommand = dwCommand;
 }
 
-BOOL CProgressMeter::GetWaitReason(DWORD* pdwReason)
-{
+BOOL CProgressMeter::GetWaitReason(DWORD* pdwReason) {
     CCriticalLockScope lock(m_lock);
-    if (!m_dwWaitReason)
-        return FALSE;
-    if (pdwReason)
-        *pdwReason = PickWaitReason(m_dwWaitReason);
+    if (!m_dwWaitReason) return FALSE;
+    if (pdwReason) *pdwReason = PickWaitReason(m_dwWaitReason);
     return TRUE;
 }
 
-void CProgressMeter::ClearWaitReason(DWORD dwReason)
-{
+void CProgressMeter::ClearWaitReason(DWORD dwReason) {
     CCriticalLockScope lock(m_lock);
     m_dwWaitReason &= ~dwReason;
 }
 
-void CProgressMeter::SetNoticeWindow(int iKind, INT_PTR value)
-{
+void CProgressMeter::SetNoticeWindow(int iKind, INT_PTR value) {
     CCriticalLockScope lock(m_lock);
     if (iKind == PROGRESS_NOTICE_WINDOW)
         m_hNoticeWnd = reinterpret_cast<HWND>(value);
@@ -201,46 +167,35 @@ void CProgressMeter::SetNoticeWindow(int iKind, INT_PTR value)
         m_autoClearMask = value;
 }
 
-int CProgressMeter::GetNoticeWindow(int /*iKind*/, HWND* phWnd)
-{
+int CProgressMeter::GetNoticeWindow(int /*iKind*/, HWND* phWnd) {
     CCriticalLockScope lock(m_lock);
-    if (phWnd)
-        *phWnd = m_hNoticeWnd;
+    if (phWnd) *phWnd = m_hNoticeWnd;
     return 1;
 }
 
-BOOL CProgressMeter::GetJobStatus(ProgressData* pData)
-{
+BOOL CProgressMeter::GetJobStatus(ProgressData* pData) {
     CCriticalLockScope lock(m_lock);
-    if (!m_bStatusReceived || !pData)
-        return FALSE;
+    if (!m_bStatusReceived || !pData) return FALSE;
     *pData = m_progress;
     return TRUE;
 }
 
-HWND CProgressMeter::NoticeWindow()
-{
+HWND CProgressMeter::NoticeWindow() {
     CCriticalLockScope lock(m_lock);
     return m_hNoticeWnd;
 }
 
-BOOL CProgressMeter::IsStopped() const
-{
-    return !m_Worker.IsRunning();
-}
+BOOL CProgressMeter::IsStopped() const { return !m_Worker.IsRunning(); }
 
-void CProgressMeter::Pause(DWORD dwMilliseconds) const
-{
-    m_Worker.Pause(dwMilliseconds);
-}
+void CProgressMeter::Pause(DWORD dwMilliseconds) const { m_Worker.Pause(dwMilliseconds); }
 
-BOOL CProgressMeter::GetInfo(DWORD dwType, void* pBuffer, DWORD dwSize)
-{
+BOOL CProgressMeter::GetInfo(DWORD dwType, void* pBuffer, DWORD dwSize) {
     DWORD dwReturned = 0;
-    return ZVMA_GetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), dwType, pBuffer, dwSize, &dwReturned) ? TRUE : FALSE;
+    return ZVMA_GetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), dwType, pBuffer, dwSize, &dwReturned)
+               ? TRUE
+               : FALSE;
 }
 
-BOOL CProgressMeter::SetInfo(DWORD dwType, DWORD dwValue)
-{
+BOOL CProgressMeter::SetInfo(DWORD dwType, DWORD dwValue) {
     return ZVMA_SetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), dwType, &dwValue) ? TRUE : FALSE;
 }

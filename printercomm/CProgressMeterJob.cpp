@@ -12,8 +12,7 @@ constexpr DWORD kJobStatusNoPause = 0x08;
 
 // Copies at most 63 characters and the NUL of a text read into a 65-character buffer.
 // TRUE when the whole text fitted.
-BOOL CopyFieldText(WCHAR (&szField)[kProgressTextChars], const WCHAR (&szRead)[kProgressTextChars + 1])
-{
+BOOL CopyFieldText(WCHAR (&szField)[kProgressTextChars], const WCHAR (&szRead)[kProgressTextChars + 1]) {
     const size_t cch = wcsnlen(szRead, kProgressTextChars + 1);
     const size_t cchCopy = cch < kProgressTextChars ? cch : kProgressTextChars - 1;
     wmemcpy(szField, szRead, cchCopy);
@@ -23,22 +22,19 @@ BOOL CopyFieldText(WCHAR (&szField)[kProgressTextChars], const WCHAR (&szRead)[k
 
 }  // namespace
 
-BOOL CProgressMeter::ReadDocument(WCHAR (&szDocument)[kProgressTextChars + 1])
-{
+BOOL CProgressMeter::ReadDocument(WCHAR (&szDocument)[kProgressTextChars + 1]) {
     // 130 bytes: one character more than the field holds, so a name too long is seen.
     ZeroMemory(szDocument, sizeof(szDocument));
     return GetInfo(ZVM_JOBINFO_DOCUMENT, szDocument, sizeof(szDocument));
 }
 
-void CProgressMeter::ReadPaperTexts()
-{
+void CProgressMeter::ReadPaperTexts() {
     GetJobInfoString(ZVM_JOBINFO_PAPERSOURCE, m_progress.szPaperSource);
     GetJobInfoString(ZVM_JOBINFO_MEDIATYPE, m_progress.szMediaType);
     GetJobInfoString(ZVM_JOBINFO_PAPERSIZE, m_progress.szPaperSize);
 }
 
-BOOL CProgressMeter::ReceiveJobInfo(DWORD dwJobId)
-{
+BOOL CProgressMeter::ReceiveJobInfo(DWORD dwJobId) {
     CTraceLog trace(L"CProgressMeter::ReceiveJobInfo");
     WCHAR szDocument[kProgressTextChars + 1];
     const BOOL bDocument = ReadDocument(szDocument);
@@ -64,18 +60,15 @@ BOOL CProgressMeter::ReceiveJobInfo(DWORD dwJobId)
     return bResult;
 }
 
-BOOL CProgressMeter::GetJobInfoString(DWORD dwType, WCHAR (&szField)[kProgressTextChars])
-{
+BOOL CProgressMeter::GetJobInfoString(DWORD dwType, WCHAR (&szField)[kProgressTextChars]) {
     WCHAR szText[kProgressTextChars + 1];
     ZeroMemory(szText, sizeof(szText));
-    if (!GetInfo(dwType, szText, sizeof(szText)))
-        return FALSE;
+    if (!GetInfo(dwType, szText, sizeof(szText))) return FALSE;
     CopyFieldText(szField, szText);
     return TRUE;
 }
 
-BOOL CProgressMeter::ReceiveJobStatus()
-{
+BOOL CProgressMeter::ReceiveJobStatus() {
     CTraceLog trace(L"CProgressMeter::ReceiveJobStatus");
     BOOL bNeedDocument = FALSE;
     {
@@ -88,26 +81,20 @@ BOOL CProgressMeter::ReceiveJobStatus()
     const BOOL bProperty = GetInfo(ZVM_JOBINFO_PROPERTY, wIds, sizeof(wIds));
     DWORD dwSheets[2] = {};
     const BOOL bSheets = GetInfo(ZVM_JOBINFO_SHEETS, dwSheets, sizeof(dwSheets));
-    if (!bSheets)
-        trace.Print(L"error ZVM_JOBINFO_SHEETS\n");
+    if (!bSheets) trace.Print(L"error ZVM_JOBINFO_SHEETS\n");
     DWORD dwProgress[2] = {};
     const BOOL bProgress = GetInfo(ZVM_JOBINFO_PROGRESS, dwProgress, sizeof(dwProgress));
-    if (!bProgress)
-        trace.Print(L"error ZVM_JOBINFO_PROGRESS\n");
+    if (!bProgress) trace.Print(L"error ZVM_JOBINFO_PROGRESS\n");
     DWORD dwTime = 0;
     const BOOL bTime = GetInfo(ZVM_JOBINFO_TIME, &dwTime, sizeof(dwTime));
-    if (!bTime)
-        dwTime = 0;
+    if (!bTime) dwTime = 0;
     DWORD dwStatus = 0;
     const BOOL bStatus = GetInfo(ZVM_JOBINFO_JOBSTATUS, &dwStatus, sizeof(dwStatus));
-    if (!bStatus)
-        trace.Print(L"error ZVM_JOBINFO_JOBSTATUS\n");
-    if (!bSheets || !bProgress || !bStatus)
-        return FALSE;
+    if (!bStatus) trace.Print(L"error ZVM_JOBINFO_JOBSTATUS\n");
+    if (!bSheets || !bProgress || !bStatus) return FALSE;
 
     CCriticalLockScope lock(m_lock);
-    if (bDocument && !CopyFieldText(m_progress.szDocument, szDocument))
-        m_progress.szDocument[0] = L'\0';
+    if (bDocument && !CopyFieldText(m_progress.szDocument, szDocument)) m_progress.szDocument[0] = L'\0';
     if (bProperty) {
         memcpy(m_progress.wPaperIds, wIds, sizeof(wIds));
         ReadPaperTexts();
@@ -121,23 +108,20 @@ BOOL CProgressMeter::ReceiveJobStatus()
     return TRUE;
 }
 
-void CProgressMeter::SetJobHostInfo()
-{
+void CProgressMeter::SetJobHostInfo() {
     CCriticalLockScope lock(m_lock);
     BYTE abHostInfo[sizeof(m_progress.abHostInfo)] = {};
     DWORD dwReturned = 0;
-    const LONG lResult = ZVMA_GetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), ZVM_JOBINFO_HOSTINFO, abHostInfo,
-                                         sizeof(abHostInfo), &dwReturned);
+    const LONG lResult = ZVMA_GetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), ZVM_JOBINFO_HOSTINFO,
+                                         abHostInfo, sizeof(abHostInfo), &dwReturned);
     memcpy(m_progress.abHostInfo, abHostInfo, sizeof(abHostInfo));
     m_progress.dwHostInfoResult = static_cast<DWORD>(lResult);
 }
 
-BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId)
-{
+BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
     CTraceLog trace(L"CProgressMeter::CheckWaitReason");
     DWORD dwFlags = 0;
-    if (!GetInfo(ZVM_JOBINFO_WAITFLAG, &dwFlags, sizeof(dwFlags)))
-        dwFlags = 0;
+    if (!GetInfo(ZVM_JOBINFO_WAITFLAG, &dwFlags, sizeof(dwFlags))) dwFlags = 0;
     if (dwFlags & kWaitFlagHandBack) {
         dwFlags &= ~kWaitFlagHandBack;
         SetInfo(ZVM_JOBINFO_WAITFLAG, kWaitFlagHandBack);
@@ -166,11 +150,9 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId)
         m_dwWaitReason = dwFlags;
         hWnd = m_hNoticeWnd;
     }
-    if (!dwFlags)
-        return TRUE;
+    if (!dwFlags) return TRUE;
     trace.Print(L"wait reason %08X\n", dwFlags);
-    if (IsWindow(hWnd))
-        PostMessageW(hWnd, WM_PROGRESSIF_WAIT, 0, dwJobId);
+    if (IsWindow(hWnd)) PostMessageW(hWnd, WM_PROGRESSIF_WAIT, 0, dwJobId);
     while (dwFlags) {
         if (!ZVMA_TestJob(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId))) {
             trace.Print(L"*** Error *** : ZVMA_TestJob\n");
@@ -191,20 +173,17 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId)
         } else if (dwOpen != dwFlags) {
             // Flags the window dealt with go back to the service, except a lone 0x20 or 0x20000.
             const DWORD dwChanged = dwOpen ^ dwFlags;
-            if (dwChanged != 0x20 && dwChanged != 0x20000)
-                SetInfo(ZVM_JOBINFO_WAITFLAG, dwChanged);
+            if (dwChanged != 0x20 && dwChanged != 0x20000) SetInfo(ZVM_JOBINFO_WAITFLAG, dwChanged);
             dwFlags = dwOpen;
         }
-        if (IsStopped())
-            return FALSE;
+        if (IsStopped()) return FALSE;
     }
     CCriticalLockScope lock(m_lock);
     m_dwWaitReason = 0;
     return TRUE;
 }
 
-int CProgressMeter::SendJobCommand(DWORD dwJobId)
-{
+int CProgressMeter::SendJobCommand(DWORD dwJobId) {
     CTraceLog trace(L"CProgressMeter::SendJobCommand");
     DWORD dwTarget = 0;
     DWORD dwCommand = 0;
@@ -222,27 +201,19 @@ int CProgressMeter::SendJobCommand(DWORD dwJobId)
     }
     DWORD dwStatus = 0;
     switch (dwCommand) {
-    case 0:
-        return 1;
+    case 0: return 1;
     case ZVM_COMMAND_PAUSE:
-        if (!GetInfo(ZVM_JOBINFO_JOBSTATUS, &dwStatus, sizeof(dwStatus)))
-            return 0;
-        if (dwStatus & kJobStatusNoPause)
-            return 1;
-        if (dwStatus & kJobStatusPaused)
-            return 0;
+        if (!GetInfo(ZVM_JOBINFO_JOBSTATUS, &dwStatus, sizeof(dwStatus))) return 0;
+        if (dwStatus & kJobStatusNoPause) return 1;
+        if (dwStatus & kJobStatusPaused) return 0;
         return SetInfo(ZVM_JOBINFO_COMMAND, dwCommand);
     case ZVM_COMMAND_RESUME:
-        if (!GetInfo(ZVM_JOBINFO_JOBSTATUS, &dwStatus, sizeof(dwStatus)))
-            return 0;
-        if (dwStatus & kJobStatusNoPause)
-            return 1;
-        if (dwStatus & kJobStatusPaused)
-            return SetInfo(ZVM_JOBINFO_COMMAND, dwCommand);
+        if (!GetInfo(ZVM_JOBINFO_JOBSTATUS, &dwStatus, sizeof(dwStatus))) return 0;
+        if (dwStatus & kJobStatusNoPause) return 1;
+        if (dwStatus & kJobStatusPaused) return SetInfo(ZVM_JOBINFO_COMMAND, dwCommand);
         return 0;
     case ZVM_COMMAND_DELETE:
-        if (!SetInfo(ZVM_JOBINFO_DELREASON, dwReason))
-            trace.Print(L"error ZVM_JOBINFO_DELREASON\n");
+        if (!SetInfo(ZVM_JOBINFO_DELREASON, dwReason)) trace.Print(L"error ZVM_JOBINFO_DELREASON\n");
         return SetInfo(ZVM_JOBINFO_COMMAND, dwCommand);
     default:
         if (dwCommand >= ZVM_COMMAND_BKSAVE && dwCommand <= ZVM_COMMAND_CLCONT_MSGOFF)
@@ -251,9 +222,7 @@ int CProgressMeter::SendJobCommand(DWORD dwJobId)
     }
 }
 
-void CProgressMeter::NotifyReceiveStatus(DWORD dwJobId)
-{
+void CProgressMeter::NotifyReceiveStatus(DWORD dwJobId) {
     HWND hWnd = NoticeWindow();
-    if (IsWindow(hWnd))
-        PostMessageW(hWnd, WM_PROGRESSIF_STATUS, 0, dwJobId);
+    if (IsWindow(hWnd)) PostMessageW(hWnd, WM_PROGRESSIF_STATUS, 0, dwJobId);
 }

@@ -12,19 +12,14 @@ constexpr DWORD kWaitFlagNotify = 0x2000;
 
 }  // namespace
 
-void CProgressMeter::ThreadEntry(void* pContext)
-{
-    static_cast<CProgressMeter*>(pContext)->ProgressMain();
-}
+void CProgressMeter::ThreadEntry(void* pContext) { static_cast<CProgressMeter*>(pContext)->ProgressMain(); }
 
-ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory)
-{
+ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory) {
     CTraceLog trace(L"CProgressMeter::LoadInterface");
     for (;;) {
         ZvmaContext* pCtx = ZVMA_CreateContext();
         bNoMemory = pCtx == nullptr;
-        if (!pCtx)
-            return nullptr;
+        if (!pCtx) return nullptr;
         CWStr strLibrary;
         CWStr strService;
         LONG lLevel = 1;
@@ -35,12 +30,10 @@ ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory)
             lLevel = m_lLevel;
         }
         LPCWSTR lpszService = strService.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strService);
-        if (ZVMA_Load(pCtx, strLibrary, m_strPrinter, m_dwStartJobId, lpszService))
-            return pCtx;
+        if (ZVMA_Load(pCtx, strLibrary, m_strPrinter, m_dwStartJobId, lpszService)) return pCtx;
         ZVMA_ReleaseContext(pCtx);
         trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(strLibrary));
-        if (lLevel != 2)
-            return nullptr;
+        if (lLevel != 2) return nullptr;
         // The library that the driver names cannot be had: the default one stands in.
         CCriticalLockScope lock(m_lock);
         m_strLibrary = PROGRESS_DEFAULT_LIBRARY;
@@ -48,27 +41,23 @@ ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory)
     }
 }
 
-void CProgressMeter::ProgressMain()
-{
+void CProgressMeter::ProgressMain() {
     CTraceLog trace(L"CProgressMeter::ProgressMain");
     bool bNoMemory = false;
     m_pCtx = LoadInterface(bNoMemory);
     if (!m_pCtx) {
         // Only a job whose interface cannot be loaded is dropped; without memory for the
         // context the worker just ends and the jobs stay listed.
-        if (!bNoMemory)
-            DeleteOldestJob();
+        if (!bNoMemory) DeleteOldestJob();
         return;
     }
-    if (IsJobRemaining())
-        FollowJobs(m_pCtx);
+    if (IsJobRemaining()) FollowJobs(m_pCtx);
     ZVMA_Free(m_pCtx, m_pCtx->hInstance);
     ZVMA_ReleaseContext(m_pCtx);
     m_pCtx = nullptr;
 }
 
-void CProgressMeter::FollowJobs(ZvmaContext* pCtx)
-{
+void CProgressMeter::FollowJobs(ZvmaContext* pCtx) {
     CTraceLog trace(L"CProgressMeter::FollowJobs");
     while (!IsStopped()) {
         std::vector<DWORD> jobIds;
@@ -79,21 +68,18 @@ void CProgressMeter::FollowJobs(ZvmaContext* pCtx)
         m_hProgMeterIF = 0;
         for (DWORD dwJobId : jobIds) {
             m_hProgMeterIF = ZVMA_Open(pCtx, m_strPrinter, m_strPort, m_lLevel, dwJobId);
-            if (m_hProgMeterIF)
-                break;
+            if (m_hProgMeterIF) break;
         }
         if (m_hProgMeterIF)
             FollowOpenHandle(pCtx);
         else
             trace.Print(L"error ZVMA_Open\n");
         Pause(m_Pauses.dwRoundMs);
-        if (!IsJobRemaining())
-            break;
+        if (!IsJobRemaining()) break;
     }
 }
 
-void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx)
-{
+void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx) {
     CTraceLog trace(L"CProgressMeter::FollowOpenHandle");
     while (!IsStopped() && ZVMA_Test(pCtx, m_hProgMeterIF)) {
         m_dwJobId = static_cast<DWORD>(ZVMA_GetCurrentJob(pCtx, m_hProgMeterIF));
@@ -118,13 +104,10 @@ void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx)
         SetJobHostInfo();
         DWORD dwFlags = 0;
         if (GetInfo(ZVM_JOBINFO_WAITFLAG, &dwFlags, sizeof(dwFlags)) && (dwFlags & kWaitFlagNotify)) {
-            if (HWND hWnd = NoticeWindow())
-                SendMessageW(hWnd, WM_PROGRESSIF_NOTIFY, 0, 0);
+            if (HWND hWnd = NoticeWindow()) SendMessageW(hWnd, WM_PROGRESSIF_NOTIFY, 0, 0);
         }
-        if (CheckWaitReason(dwJobId))
-            ProgressMeterProc(dwJobId);
-        if (IsStopped())
-            break;
+        if (CheckWaitReason(dwJobId)) ProgressMeterProc(dwJobId);
+        if (IsStopped()) break;
         NotifyReceiveStatus(dwJobId);
         {
             CCriticalLockScope lock(m_lock);
@@ -142,8 +125,7 @@ void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx)
     m_hProgMeterIF = 0;
 }
 
-BOOL CProgressMeter::IsJobRemaining()
-{
+BOOL CProgressMeter::IsJobRemaining() {
     CTraceLog trace(L"CProgressMeter::IsJobRemaining");
     std::vector<DWORD> jobIds;
     BOOL bEnableProgress = FALSE;
@@ -161,8 +143,7 @@ BOOL CProgressMeter::IsJobRemaining()
             DWORD cbNeeded = 0;  // preset: Wine leaves it unwritten for a job it does not know
             SetLastError(ERROR_SUCCESS);
             GetJobW(hPrinter.Get(), jobIds[i], 1, &bProbe, sizeof(bProbe), &cbNeeded);
-            if (!cbNeeded || GetLastError() == ERROR_INVALID_PARAMETER)
-                vanished.push_back(jobIds[i]);
+            if (!cbNeeded || GetLastError() == ERROR_INVALID_PARAMETER) vanished.push_back(jobIds[i]);
         }
     }
     CCriticalLockScope lock(m_lock);
@@ -171,21 +152,18 @@ BOOL CProgressMeter::IsJobRemaining()
         m_JobArray.Remove(dwJobId);
     }
     m_bJobsRemaining = m_JobArray.GetCount() ? TRUE : FALSE;
-    if (!m_bJobsRemaining)
-        trace.Print(L"size of m_JobArray = 0\n");
+    if (!m_bJobsRemaining) trace.Print(L"size of m_JobArray = 0\n");
     return m_bJobsRemaining;
 }
 
-void CProgressMeter::DeleteOldestJob()
-{
+void CProgressMeter::DeleteOldestJob() {
     CTraceLog trace(L"CProgressMeter::DeleteOldestJob");
     CCriticalLockScope lock(m_lock);
     trace.Print(L"Delete Oldest Job\n");
     m_JobArray.RemoveAt(0);
 }
 
-void CProgressMeter::ProgressMeterProc(DWORD dwJobId)
-{
+void CProgressMeter::ProgressMeterProc(DWORD dwJobId) {
     CTraceLog trace(L"CProgressMeter::ProgressMeterProc");
     ZVMA_StartProgress(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId));
     ReceiveJobInfo(dwJobId);
@@ -207,4 +185,3 @@ void CProgressMeter::ProgressMeterProc(DWORD dwJobId)
     CCriticalLockScope lock(m_lock);
     m_bStatusReceived = FALSE;
 }
-

@@ -18,8 +18,7 @@ constexpr BYTE kWarningPriorities[] = {2, 4, 3, 1};
 
 // The warning that picks the status row: the first code whose high nibble has the best
 // priority, else the first code; 0 without warnings.
-BYTE ChosenWarning(const PrinterStatusData* pData)
-{
+BYTE ChosenWarning(const PrinterStatusData* pData) {
     const int iCount = std::min<int>(pData->bWarningCount, kMaxWarnings);
     if (iCount == 0) {
         return 0;
@@ -34,13 +33,9 @@ BYTE ChosenWarning(const PrinterStatusData* pData)
     return pData->bWarningCodes[0];
 }
 
-bool CodeMatches(WORD wRow, BYTE bValue)
-{
-    return wRow == kMatchAny || static_cast<BYTE>(wRow & 0xFF) == bValue;
-}
+bool CodeMatches(WORD wRow, BYTE bValue) { return wRow == kMatchAny || static_cast<BYTE>(wRow & 0xFF) == bValue; }
 
-bool WarningMatches(WORD wRow, const PrinterStatusData* pData, BYTE bChosen)
-{
+bool WarningMatches(WORD wRow, const PrinterStatusData* pData, BYTE bChosen) {
     if (wRow == kMatchAny) {
         return true;
     }
@@ -51,8 +46,7 @@ bool WarningMatches(WORD wRow, const PrinterStatusData* pData, BYTE bChosen)
 }
 
 // The reply kind of a status channel; 0 for a channel that is not listed (0 included).
-int GetStatusChannelKind(DWORD dwChannel)
-{
+int GetStatusChannelKind(DWORD dwChannel) {
     for (const StatusChannelRow& row : StatusChannelTable) {
         if (row.wReplyKind != 0 && row.dwChannelId == dwChannel) {
             return row.wReplyKind;
@@ -61,8 +55,7 @@ int GetStatusChannelKind(DWORD dwChannel)
     return kReplyKindNone;
 }
 
-const StatusClassEntry& FindClassRow(int iStatusClass)
-{
+const StatusClassEntry& FindClassRow(int iStatusClass) {
     const StatusClassEntry* p = StatusClassTable;
     while (p->iStatusClass != 0 && p->iStatusClass != iStatusClass) {
         ++p;
@@ -71,16 +64,14 @@ const StatusClassEntry& FindClassRow(int iStatusClass)
 }
 
 // TRUE when the printer's queue is empty (EnumJobsW needs no bytes for two jobs).
-bool IsQueueEmpty(HANDLE hPrinter)
-{
+bool IsQueueEmpty(HANDLE hPrinter) {
     BYTE bBuffer[1] = {};
     DWORD dwNeeded = 0, dwReturned = 0;
     EnumJobsW(hPrinter, 0, 2, 1, bBuffer, 1, &dwNeeded, &dwReturned);
     return dwNeeded == 0;
 }
 
-void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFlag, BOOL bCommandCapable)
-{
+void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFlag, BOOL bCommandCapable) {
     if (row.uSubButtonId == IDS_INK_OFFLINE_CANCEL) {
         CPrinterHandle printer(StatusPrinterName());
         if (printer.IsOpen() && IsQueueEmpty(printer.Get())) {
@@ -88,8 +79,7 @@ void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFl
         }
         return;
     }
-    const bool bRemote = (dwNetworkFlag & kStatusNetworkFlag) != 0 ||
-                         (dwChannel != 0 && dwChannel != TQ_CHANNEL_LOCAL);
+    const bool bRemote = (dwNetworkFlag & kStatusNetworkFlag) != 0 || (dwChannel != 0 && dwChannel != TQ_CHANNEL_LOCAL);
     const bool bNoCommand = row.uMainButtonId == IDS_NO_COMMAND && row.uSubButtonId == 0;
     if (bRemote && !bNoCommand) {
         row.uSubButtonId = 0;
@@ -101,23 +91,20 @@ void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFl
 
 }  // namespace
 
-int CStatusInfo::Initialize(LPCWSTR lpszProfile)
-{
+int CStatusInfo::Initialize(LPCWSTR lpszProfile) {
     CTraceLog log(L"CStatusInfo::Initialize");
     m_strProfile = lpszProfile;
     return 1;
 }
 
-BOOL CStatusInfo::HasHtmClass() const
-{
+BOOL CStatusInfo::HasHtmClass() const {
     if (m_iHtmClass < 0) {
         m_iHtmClass = CRegistryKey(HKEY_CLASSES_ROOT, L".HTM", FALSE, KEY_READ).IsOpen() ? 1 : 0;
     }
     return m_iHtmClass;
 }
 
-DWORD CStatusInfo::GetInkMask(const PrinterStatusData* pData)
-{
+DWORD CStatusInfo::GetInkMask(const PrinterStatusData* pData) {
     const int iInks = std::min(ModelInkColorCount(), 8);
     DWORD dwMask = 0;
     for (int i = 0; i < iInks; ++i) {
@@ -133,8 +120,7 @@ DWORD CStatusInfo::GetInkMask(const PrinterStatusData* pData)
     return dwMask;
 }
 
-DWORD CStatusInfo::GetWarningBits(const PrinterStatusData* pData)
-{
+DWORD CStatusInfo::GetWarningBits(const PrinterStatusData* pData) {
     DWORD dwBits = 0;
     const int iCount = std::min<int>(pData->bWarningCount, kMaxWarnings);
     for (int i = 0; i < iCount; ++i) {
@@ -147,14 +133,12 @@ DWORD CStatusInfo::GetWarningBits(const PrinterStatusData* pData)
     return dwBits;
 }
 
-int CStatusInfo::GetStatusNo(const PrinterStatusData* pData)
-{
+int CStatusInfo::GetStatusNo(const PrinterStatusData* pData) {
     const BYTE bWarning = ChosenWarning(pData);
     bool bMaskKnown = false;
     DWORD dwInkMask = 0;
     for (const StatusCodeEntry& row : StatusCodeTable) {
-        if (!CodeMatches(row.wStatusCode, pData->bStatusCode) ||
-            !CodeMatches(row.wErrorCode, pData->bErrorCode) ||
+        if (!CodeMatches(row.wStatusCode, pData->bStatusCode) || !CodeMatches(row.wErrorCode, pData->bErrorCode) ||
             !WarningMatches(row.wWarning, pData, bWarning)) {
             continue;
         }
@@ -173,8 +157,7 @@ int CStatusInfo::GetStatusNo(const PrinterStatusData* pData)
     return 0;
 }
 
-int CStatusInfo::SearchStatusInfo(int iKind, int iStatusNo)
-{
+int CStatusInfo::SearchStatusInfo(int iKind, int iStatusNo) {
     for (int i = 0;; ++i) {
         const StatusInfoEntry& row = StatusInfoTable[i];
         const bool bLast = row.iKind == kReplyKindNone && row.iStatusNo == -1;
@@ -187,8 +170,7 @@ int CStatusInfo::SearchStatusInfo(int iKind, int iStatusNo)
     }
 }
 
-int CStatusInfo::GetInkColorOrder(int iCartridgeCode)
-{
+int CStatusInfo::GetInkColorOrder(int iCartridgeCode) {
     for (const InkColorOrderEntry* p = InkColorOrderTable; p->bCartridgeCode != 255; ++p) {
         if (p->bCartridgeCode == iCartridgeCode) {
             return p->iOrder;
@@ -197,8 +179,7 @@ int CStatusInfo::GetInkColorOrder(int iCartridgeCode)
     return 0;
 }
 
-BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR lpszPrinter)
-{
+BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR lpszPrinter) {
     CTraceLog log(L"CStatusInfo::CheckPrinterOffline");
     CPrinterHandle printer(lpszPrinter);
     if (!printer.IsOpen()) {
@@ -217,9 +198,9 @@ BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR lpszPrinter)
     return (pInfo->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0;
 }
 
-std::unique_ptr<CPrinterStatus> CStatusInfo::CreateStatusObject(DWORD dwChannel, const BYTE* pReply,
-    int iReplyLength, int iOverride, DWORD dwNetworkFlag, BOOL bCommandCapable)
-{
+std::unique_ptr<CPrinterStatus> CStatusInfo::CreateStatusObject(DWORD dwChannel, const BYTE* pReply, int iReplyLength,
+                                                                int iOverride, DWORD dwNetworkFlag,
+                                                                BOOL bCommandCapable) {
     CTraceLog log(L"CStatusInfo::CreateStatusObject");
     const int iKind = GetStatusChannelKind(dwChannel);
     const bool bReply = pReply != nullptr && iReplyLength > 0;

@@ -15,7 +15,7 @@ constexpr DWORD kStatusNetworkFlag = 0x8000;
 
 // The temporary record a CPrinterStatus is built from.
 struct StatusClassInfo {
-    const PrinterStatusData* pStatusBuff = nullptr;   // the parsed record or none
+    const PrinterStatusData* pStatusBuff = nullptr;  // the parsed record or none
     StatusInfoEntry row{};
     StatusClassEntry classRow{};
     CWStr profile;  // the model profile of the troubleshooting help; empty: none
@@ -34,8 +34,8 @@ public:
 
     // Builds the status of one reply (or of iOverride without a reply); none when the reply
     // does not parse, an "hbm" reply has no status number or no status row fits.
-    std::unique_ptr<CPrinterStatus> CreateStatusObject(DWORD dwChannel, const BYTE* pReply,
-        int iReplyLength, int iOverride, DWORD dwNetworkFlag, BOOL bCommandCapable);
+    std::unique_ptr<CPrinterStatus> CreateStatusObject(DWORD dwChannel, const BYTE* pReply, int iReplyLength,
+                                                       int iOverride, DWORD dwNetworkFlag, BOOL bCommandCapable);
 
     // Reply parsing (CStatusInfoReply.cpp).
     static BOOL ConvertStatusInfo(PrinterStatusData* pData, const BYTE* pReply, int iLength);

@@ -7,16 +7,15 @@
 
 namespace {
 
-constexpr char kBinaryHeader[] = "@BDC ST2\r\n";   // 10 bytes
-constexpr char kTextHeader[] = "@BDC ST\r\n";      // 9 bytes
+constexpr char kBinaryHeader[] = "@BDC ST2\r\n";  // 10 bytes
+constexpr char kTextHeader[] = "@BDC ST\r\n";     // 9 bytes
 constexpr int kBinaryHeaderLength = 10;
 constexpr int kTextHeaderLength = 9;
 constexpr int kBinaryBodyOffset = 12;
 constexpr int kMaxTextInks = 10;
 constexpr int kMaxTextWarnings = 30;
 
-bool HasPrefix(const BYTE* p, int iAvail, const char* lpszPrefix, int iPrefixLength)
-{
+bool HasPrefix(const BYTE* p, int iAvail, const char* lpszPrefix, int iPrefixLength) {
     return iAvail >= iPrefixLength && std::memcmp(p, lpszPrefix, iPrefixLength) == 0;
 }
 
@@ -28,12 +27,11 @@ public:
     CTextStatusParser(PrinterStatusData* pData, const BYTE* pReply, int iLength)
         : m_pData(pData), m_p(pReply), m_iLength(iLength) {}
 
-    BOOL Parse()
-    {
+    BOOL Parse() {
         int iPos = kTextHeaderLength;
         for (;;) {
             if (iPos >= m_iLength) {
-                return FALSE;   // ran out of bytes before the end mark
+                return FALSE;  // ran out of bytes before the end mark
             }
             if (m_p[iPos] == 0xFF || m_p[iPos] == 0x0C) {
                 return m_iStatusFields > 0;
@@ -47,14 +45,12 @@ public:
     }
 
 private:
-    bool Key(int iPos, const char* lpszKey) const
-    {
+    bool Key(int iPos, const char* lpszKey) const {
         return HasPrefix(m_p + iPos, m_iLength - iPos, lpszKey, static_cast<int>(std::strlen(lpszKey)));
     }
 
     // A field at iPos: the position after it (after one byte for no field), -1 when malformed.
-    int ParseField(int iPos)
-    {
+    int ParseField(int iPos) {
         if (Key(iPos, "ST:")) {
             ++m_iStatusFields;
             return ParseByteField(iPos + 3, &m_pData->bStatusCode);
@@ -83,16 +79,14 @@ private:
         return iPos + 1;
     }
 
-    bool HexPair(int iPos, BYTE* pOut) const
-    {
+    bool HexPair(int iPos, BYTE* pOut) const {
         return iPos + 2 <= m_iLength && CStatusInfo::HexPairToByte(m_p + iPos, pOut);
     }
 
     bool IsSemicolon(int iPos) const { return iPos < m_iLength && m_p[iPos] == ';'; }
 
     // One hex pair and ";".
-    int ParseByteField(int iPos, BYTE* pOut) const
-    {
+    int ParseByteField(int iPos, BYTE* pOut) const {
         BYTE b = 0;
         if (!HexPair(iPos, &b) || !IsSemicolon(iPos + 2)) {
             return -1;
@@ -102,8 +96,7 @@ private:
     }
 
     // Two-character values without separators: "NA", "RE", "WE", "CI" or a hex percentage.
-    int ParseInkLevels(int iPos)
-    {
+    int ParseInkLevels(int iPos) {
         int iCount = 0;
         while (!IsSemicolon(iPos)) {
             if (iPos + 2 > m_iLength || iCount == kMaxTextInks) {
@@ -120,8 +113,7 @@ private:
         return iPos + 1;
     }
 
-    bool InkLevel(int iPos, BYTE* pOut) const
-    {
+    bool InkLevel(int iPos, BYTE* pOut) const {
         const char a = static_cast<char>(m_p[iPos]);
         const char b = static_cast<char>(m_p[iPos + 1]);
         if (a == 'N' && b == 'A') {
@@ -139,8 +131,7 @@ private:
     }
 
     // Hex pairs, each optionally followed by ",".
-    int ParseWarnings(int iPos)
-    {
+    int ParseWarnings(int iPos) {
         int iCount = 0;
         while (!IsSemicolon(iPos)) {
             BYTE bCode = 0;
@@ -158,8 +149,7 @@ private:
     }
 
     // Four hex digits (high byte first), each optionally followed by ",".
-    int ParseCodes(int iPos)
-    {
+    int ParseCodes(int iPos) {
         int iCount = 0;
         while (!IsSemicolon(iPos)) {
             BYTE bHigh = 0, bLow = 0;
@@ -185,8 +175,7 @@ private:
 // ---- binary form ----
 
 // Big-endian value of up to the last four bytes.
-LONG BigEndianTail(const BYTE* p, int iLength)
-{
+LONG BigEndianTail(const BYTE* p, int iLength) {
     DWORD dwValue = 0;
     for (int i = std::max(0, iLength - 4); i < iLength; ++i) {
         dwValue = (dwValue << 8) | p[i];
@@ -194,8 +183,7 @@ LONG BigEndianTail(const BYTE* p, int iLength)
     return static_cast<LONG>(dwValue);
 }
 
-BYTE BinaryInkLevel(BYTE b)
-{
+BYTE BinaryInkLevel(BYTE b) {
     switch (b) {
     case 'n': return kInkNotAvailable;
     case 'r':
@@ -207,8 +195,7 @@ BYTE BinaryInkLevel(BYTE b)
 
 // The cartridge code for an ink element: its first byte when that is a cartridge code,
 // else the code paired with its colour code; 0 when neither is known.
-BYTE InkCartridgeCode(BYTE bCartridge, BYTE bColor)
-{
+BYTE InkCartridgeCode(BYTE bCartridge, BYTE bColor) {
     for (const InkColorOrderEntry* p = InkColorOrderTable; p->bCartridgeCode != 255; ++p) {
         if (p->bCartridgeCode == bCartridge) {
             return bCartridge;
@@ -223,8 +210,7 @@ BYTE InkCartridgeCode(BYTE bCartridge, BYTE bColor)
 }
 
 // The ink block: an element-size byte, then elements of 3 bytes (4 with an extra byte).
-BOOL ParseInkBlock(PrinterStatusData* pData, const BYTE* p, int iLength)
-{
+BOOL ParseInkBlock(PrinterStatusData* pData, const BYTE* p, int iLength) {
     if (iLength < 1) {
         return FALSE;
     }
@@ -251,13 +237,12 @@ BOOL ParseInkBlock(PrinterStatusData* pData, const BYTE* p, int iLength)
 }
 
 // Job element: a kind byte, then for kinds 0 to 3 a little-endian word and the job text.
-BOOL ParseJobElement(PrinterStatusData* pData, const BYTE* p, int iLength)
-{
+BOOL ParseJobElement(PrinterStatusData* pData, const BYTE* p, int iLength) {
     if (iLength < 1) {
         return FALSE;
     }
     if (p[0] > 3) {
-        return TRUE;   // another kind: skipped
+        return TRUE;  // another kind: skipped
     }
     if (iLength < 5) {
         return FALSE;  // shorter than its fixed part
@@ -271,8 +256,7 @@ BOOL ParseJobElement(PrinterStatusData* pData, const BYTE* p, int iLength)
 }
 
 // One element of type bType with iLength data bytes at p (all inside the reply).
-BOOL ParseBinaryElement(PrinterStatusData* pData, BYTE bType, const BYTE* p, int iLength, bool* pbStatus)
-{
+BOOL ParseBinaryElement(PrinterStatusData* pData, BYTE bType, const BYTE* p, int iLength, bool* pbStatus) {
     switch (bType) {
     case 0x01:
         if (iLength != 1) return FALSE;
@@ -290,33 +274,25 @@ BOOL ParseBinaryElement(PrinterStatusData* pData, BYTE bType, const BYTE* p, int
         pData->bWarningCount = static_cast<BYTE>(iCount);
         return TRUE;
     }
-    case 0x0E:
-        pData->lRcFlags = BigEndianTail(p, iLength);
-        return TRUE;
-    case 0x0F:
-        return ParseInkBlock(pData, p, iLength);
+    case 0x0E: pData->lRcFlags = BigEndianTail(p, iLength); return TRUE;
+    case 0x0F: return ParseInkBlock(pData, p, iLength);
     case 0x13:
         if (iLength < 1) return FALSE;
         pData->bCancelRequest = p[0] == 0x81;
         return TRUE;
-    case 0x19:
-        return ParseJobElement(pData, p, iLength);
+    case 0x19: return ParseJobElement(pData, p, iLength);
     case 0x1F:
         pData->dwChipDataLength = static_cast<DWORD>(iLength);
         std::memcpy(pData->bChipData, p, std::min(iLength, kChipDataSize));
         return TRUE;
-    case 0x24:
-        pData->lLogoResult = BigEndianTail(p, iLength);
-        return TRUE;
-    default:
-        return TRUE;
+    case 0x24: pData->lLogoResult = BigEndianTail(p, iLength); return TRUE;
+    default: return TRUE;
     }
 }
 
 }  // namespace
 
-BOOL CStatusInfo::HexPairToByte(const BYTE* pPair, BYTE* pOut)
-{
+BOOL CStatusInfo::HexPairToByte(const BYTE* pPair, BYTE* pOut) {
     BYTE bValue = 0;
     for (int i = 0; i < 2; ++i) {
         const BYTE c = pPair[i];
@@ -336,8 +312,7 @@ BOOL CStatusInfo::HexPairToByte(const BYTE* pPair, BYTE* pOut)
     return TRUE;
 }
 
-BOOL CStatusInfo::ConvertStatusInfo(PrinterStatusData* pData, const BYTE* pReply, int iLength)
-{
+BOOL CStatusInfo::ConvertStatusInfo(PrinterStatusData* pData, const BYTE* pReply, int iLength) {
     pData->Reset();
     if (pReply == nullptr || iLength <= 0) {
         return FALSE;
@@ -351,8 +326,7 @@ BOOL CStatusInfo::ConvertStatusInfo(PrinterStatusData* pData, const BYTE* pReply
     return FALSE;
 }
 
-BOOL CStatusInfo::ConvertAsciiStatus(PrinterStatusData* pData, const BYTE* pReply, int iLength)
-{
+BOOL CStatusInfo::ConvertAsciiStatus(PrinterStatusData* pData, const BYTE* pReply, int iLength) {
     if (pReply == nullptr) {
         return FALSE;
     }
@@ -360,8 +334,7 @@ BOOL CStatusInfo::ConvertAsciiStatus(PrinterStatusData* pData, const BYTE* pRepl
     return parser.Parse();
 }
 
-BOOL CStatusInfo::ConvertBinaryStatus(PrinterStatusData* pData, const BYTE* pReply, int iLength)
-{
+BOOL CStatusInfo::ConvertBinaryStatus(PrinterStatusData* pData, const BYTE* pReply, int iLength) {
     CTraceLog log(L"CStatusInfo::ConvertBinaryStatus");
     log.Dump(pReply, iLength, L"Binary Status Reply:");
     if (pReply == nullptr || iLength <= kBinaryBodyOffset - 1) {
@@ -393,8 +366,7 @@ BOOL CStatusInfo::ConvertBinaryStatus(PrinterStatusData* pData, const BYTE* pRep
     return bStatus ? TRUE : FALSE;
 }
 
-BOOL CStatusInfo::GetShortStatusNo(const BYTE* pReply, int iLength, int* piStatusNo)
-{
+BOOL CStatusInfo::GetShortStatusNo(const BYTE* pReply, int iLength, int* piStatusNo) {
     if (pReply == nullptr || !HasPrefix(pReply, iLength, "hbm", 3)) {
         return FALSE;
     }

@@ -25,13 +25,9 @@ public:
         : m_module(lpszPath != nullptr && *lpszPath != L'\0' ? CModuleOwner(lpszPath) : CModuleOwner()) {}
 
     bool Loaded() const { return m_module.IsLoaded(); }
-    bool Has(const char* lpszName) const
-    {
-        return m_module.Proc<FARPROC>(lpszName) != nullptr;
-    }
+    bool Has(const char* lpszName) const { return m_module.Proc<FARPROC>(lpszName) != nullptr; }
     // UtIsSupportTypeW's answer; a library without it answers 0 (the paper-jam question).
-    int IsSupportType(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) const
-    {
+    int IsSupportType(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) const {
         auto pProc = m_module.Proc<UtIsSupportTypeProc>("UtIsSupportTypeW");
         return pProc != nullptr ? pProc(lpszPrinter, lpszDriver, iType) : 0;
     }
@@ -42,8 +38,7 @@ private:
 
 // Non-zero TSS key of the troubleshooting number in the user's language section; a
 // profile without such a section does not consult the key.
-bool TroubleKeyEnabled(LPCWSTR lpszProfile, int iTroubleNo)
-{
+bool TroubleKeyEnabled(LPCWSTR lpszProfile, int iTroubleNo) {
     WCHAR szSection[MAX_PATH] = {};
     if (GetLanguageSection(szSection, sizeof(szSection), lpszProfile) <= 0) {
         return true;
@@ -54,8 +49,7 @@ bool TroubleKeyEnabled(LPCWSTR lpszProfile, int iTroubleNo)
 }
 
 // The troubleshooting type the utility library offers for the row; 0 for none.
-DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex)
-{
+DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex) {
     const BOOL bLocalCommands = StatusLocalCommandsPossible();
     CUtilityLibrary utility(StatusUtilityDllName());
     if (!utility.Loaded()) {
@@ -64,8 +58,7 @@ DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex)
     const CWStr strPrinter = StatusPrinterName();
     const CWStr strDriver = StatusDriverName();
     if (row.iStatusNo == kStatusPaperJam) {
-        return utility.IsSupportType(strPrinter, strDriver, kSupportPaperJam) != 0 &&
-                       utility.Has("WndMethodPaperJamW")
+        return utility.IsSupportType(strPrinter, strDriver, kSupportPaperJam) != 0 && utility.Has("WndMethodPaperJamW")
                    ? TROUBLESHOOT_TYPE_PAPERJAM
                    : TROUBLESHOOT_TYPE_NONE;
     }
@@ -88,8 +81,7 @@ DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex)
 
 }  // namespace
 
-TsInfo CStatusInfo::TroubleInfo(const StatusInfoEntry& row, LPCWSTR lpszProfile)
-{
+TsInfo CStatusInfo::TroubleInfo(const StatusInfoEntry& row, LPCWSTR lpszProfile) {
     CTraceLog log(L"CStatusInfo::TroubleInfo");
     TsInfo trouble;
     if (lpszProfile == nullptr || *lpszProfile == L'\0') {
@@ -109,8 +101,8 @@ TsInfo CStatusInfo::TroubleInfo(const StatusInfoEntry& row, LPCWSTR lpszProfile)
             return trouble;
         }
     }
-    const HRSRC hResource = FindResourceW(GetResourceModuleHandle(),
-        MAKEINTRESOURCEW(kTroubleResourceBase + row.iTroubleNo), RT_RCDATA);
+    const HRSRC hResource =
+        FindResourceW(GetResourceModuleHandle(), MAKEINTRESOURCEW(kTroubleResourceBase + row.iTroubleNo), RT_RCDATA);
     if (hResource != nullptr) {
         trouble.dwType = TROUBLESHOOT_TYPE_TEXT;
         trouble.hResource = hResource;

@@ -29,8 +29,8 @@ CTqApiBase* CTqApiBase::GetInstance() { return Module().TqApiBinding.GetOrBuild<
 CWStr CTqApiBase::GetDriverLibraryFile() const {
     if (!pBaseInfo) return CWStr();
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
-    CWStr strFile = CDatReader().GetPrivateRegString(lpszPrinter, GetDriverDefinitionKey(pBaseInfo->DriverName),
-                                                     L"TQAPI32");
+    CWStr strFile =
+        CDatReader().GetPrivateRegString(lpszPrinter, GetDriverDefinitionKey(pBaseInfo->DriverName), L"TQAPI32");
     if (strFile.IsEmpty()) return strFile;
     WCHAR szInstall[MAX_PATH] = {};
     if (!GetInstallPath(szInstall, MAX_PATH, pBaseInfo->DriverName, pBaseInfo->ModelID, lpszPrinter)) return strFile;

@@ -7,9 +7,7 @@
 CTqApiEx::CTqApiEx(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode)
     : CTqApiChannel(nKind, lpszName, dwChannelId, wMode) {}
 
-CTqApiEx::~CTqApiEx() {
-    CloseChannel();
-}
+CTqApiEx::~CTqApiEx() { CloseChannel(); }
 
 int CTqApiEx::CommonTQSend(const BYTE* pData, int nLength, std::vector<BYTE>& reply, BOOL bWrapped) {
     CTraceLog log(L"CTqApiEx::CommonTQSend");
@@ -28,9 +26,7 @@ int CTqApiEx::CommonTQSend(const BYTE* pData, int nLength, std::vector<BYTE>& re
     return nResult;
 }
 
-int CTqApiEx::GetPrinterReply(std::vector<BYTE>& reply) {
-    return ReceiveReply(reply, kLocalReplyWaitMs);
-}
+int CTqApiEx::GetPrinterReply(std::vector<BYTE>& reply) { return ReceiveReply(reply, kLocalReplyWaitMs); }
 
 int CTqApiEx::GetDrakReplacementReset(std::vector<BYTE>& reply) {
     return CommonTQSend(kCommandChipReset.data(), static_cast<int>(kCommandChipReset.size()), reply);

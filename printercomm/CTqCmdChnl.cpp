@@ -3,14 +3,14 @@
 #include "PrinterCommands.h"
 
 CTqCmdChnl::CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId, CommandThreadPauses pauses)
-    : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND), m_Pauses(pauses), m_dwInterval(pauses.dwWindowIntervalMs) {
+    : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND),
+      m_Pauses(pauses),
+      m_dwInterval(pauses.dwWindowIntervalMs) {
     m_CsSend.Initialize();
     m_CsReply.Initialize();
 }
 
-CTqCmdChnl::~CTqCmdChnl() {
-    EndBlockingThread(TRUE);
-}
+CTqCmdChnl::~CTqCmdChnl() { EndBlockingThread(TRUE); }
 
 int CTqCmdChnl::StartBlockingThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData) {
     if (m_Thread.IsRunning()) return 0;
@@ -92,9 +92,7 @@ void CTqCmdChnl::RemoveReply() {
     m_ReplyQueue.RemoveOldest();
 }
 
-void CTqCmdChnl::ThreadEntry(void* pContext) {
-    static_cast<CTqCmdChnl*>(pContext)->TqBlockingThreadMain();
-}
+void CTqCmdChnl::ThreadEntry(void* pContext) { static_cast<CTqCmdChnl*>(pContext)->TqBlockingThreadMain(); }
 
 BOOL CTqCmdChnl::OpenListedChannel() {
     CTraceLog log(L"CTqCmdChnl::OpenListedChannel");

@@ -22,13 +22,9 @@ int CTqStatChannel::StartStatusThread(HWND hWnd, TqReportCallback pfnCallback, v
     return m_Thread.Start(ThreadEntry, this) ? 1 : 0;
 }
 
-void CTqStatChannel::EndStatusThread(BOOL bWait) {
-    m_Thread.Stop(bWait);
-}
+void CTqStatChannel::EndStatusThread(BOOL bWait) { m_Thread.Stop(bWait); }
 
-void CTqStatChannel::ThreadEntry(void* pContext) {
-    static_cast<CTqStatChannel*>(pContext)->TqStatusThreadMain();
-}
+void CTqStatChannel::ThreadEntry(void* pContext) { static_cast<CTqStatChannel*>(pContext)->TqStatusThreadMain(); }
 
 DWORD CTqStatChannel::EnumChannel(int i) {
     if (i < 0 || i >= static_cast<int>(std::size(kOneShotChannels))) return 0;

@@ -11,5 +11,4 @@ enum class DeviceIdFieldEnd { SemicolonOrEnd, Semicolon };
 // The text after the key (for example "MDL:") up to the field's end; empty when the device ID
 // has no such key. The key is matched with case, at the start of a field (the start of the
 // text or after a ";" and blanks), so "MDL:" is not found inside "XMDL:".
-CWStr GetDeviceIdField(LPCWSTR lpszDeviceId, LPCWSTR lpszKey,
-                       DeviceIdFieldEnd end = DeviceIdFieldEnd::SemicolonOrEnd);
+CWStr GetDeviceIdField(LPCWSTR lpszDeviceId, LPCWSTR lpszKey, DeviceIdFieldEnd end = DeviceIdFieldEnd::SemicolonOrEnd);

@@ -1,8 +1,7 @@
 #include "PrinterStatusData.h"
 #include <cstring>
 
-void PrinterStatusData::Reset()
-{
+void PrinterStatusData::Reset() {
     std::memset(this, 0, sizeof(*this));
     bStatusCode = 0xFF;
     bErrorCode = 0xFF;

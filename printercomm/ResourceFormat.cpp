@@ -5,8 +5,7 @@
 namespace {
 
 // The kind of the conversion at p (just after '%'): 's', 'd', '%' or 0; p moves past it.
-char ConversionKind(LPCWSTR& p)
-{
+char ConversionKind(LPCWSTR& p) {
     while (*p == L'-' || *p == L'+' || *p == L'0' || *p == L' ' || *p == L'#') {
         ++p;
     }
@@ -26,7 +25,11 @@ char ConversionKind(LPCWSTR& p)
     ++p;
     switch (ch) {
     case L's': return 's';
-    case L'd': case L'i': case L'u': case L'x': case L'X': return 'd';
+    case L'd':
+    case L'i':
+    case L'u':
+    case L'x':
+    case L'X': return 'd';
     case L'%': return '%';
     default: return 0;
     }
@@ -34,8 +37,7 @@ char ConversionKind(LPCWSTR& p)
 
 }  // namespace
 
-BOOL FormatMatches(LPCWSTR lpszFormat, const char* lpszKinds)
-{
+BOOL FormatMatches(LPCWSTR lpszFormat, const char* lpszKinds) {
     if (lpszFormat == nullptr) {
         return FALSE;
     }
@@ -56,8 +58,7 @@ BOOL FormatMatches(LPCWSTR lpszFormat, const char* lpszKinds)
     return *pKind == '\0';
 }
 
-BOOL FormatResourceString(CWStr& strOut, LPCWSTR lpszFormat, const char* lpszKinds, ...)
-{
+BOOL FormatResourceString(CWStr& strOut, LPCWSTR lpszFormat, const char* lpszKinds, ...) {
     strOut.Empty();
     if (!FormatMatches(lpszFormat, lpszKinds)) {
         return FALSE;

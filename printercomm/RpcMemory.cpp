@@ -3,12 +3,6 @@
 #include <rpc.h>
 #include <cstdlib>
 
-extern "C" void* __RPC_USER MIDL_user_allocate(size_t cbSize)
-{
-    return malloc(cbSize);
-}
+extern "C" void* __RPC_USER MIDL_user_allocate(size_t cbSize) { return malloc(cbSize); }
 
-extern "C" void __RPC_USER MIDL_user_free(void* pMemory)
-{
-    free(pMemory);
-}
+extern "C" void __RPC_USER MIDL_user_free(void* pMemory) { free(pMemory); }

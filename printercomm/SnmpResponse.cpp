@@ -13,9 +13,7 @@ bool ReadByteInteger(const BerNode& node, BYTE& value) {
     return true;
 }
 
-bool IsContextConstructed(const BerNode& node) {
-    return (node.m_byTag & 0xE0) == 0xA0;
-}
+bool IsContextConstructed(const BerNode& node) { return (node.m_byTag & 0xE0) == 0xA0; }
 
 // Fills the fields from a parsed message; false when its shape is not a response's.
 bool ReadMessage(BerNode& message, SnmpResponse& response) {

@@ -29,9 +29,7 @@ bool SnmpSettings::IsValidCommunity(const std::wstring& community) {
     return true;
 }
 
-bool SnmpSettings::IsValidEnterprise(DWORD dwEnterprise) {
-    return dwEnterprise >= 0x80 && dwEnterprise < 0x4000;
-}
+bool SnmpSettings::IsValidEnterprise(DWORD dwEnterprise) { return dwEnterprise >= 0x80 && dwEnterprise < 0x4000; }
 
 SnmpSettings SnmpSettings::Read() {
     SnmpSettings settings;

@@ -5,10 +5,7 @@
 
 namespace {
 
-CWStr InfoText(CWStr CBaseInfo::*pField)
-{
-    return pBaseInfo != nullptr ? pBaseInfo->*pField : CWStr();
-}
+CWStr InfoText(CWStr CBaseInfo::*pField) { return pBaseInfo != nullptr ? pBaseInfo->*pField : CWStr(); }
 
 }  // namespace
 
@@ -18,8 +15,7 @@ CWStr StatusModelID() { return InfoText(&CBaseInfo::ModelID); }
 CWStr StatusProfilePath() { return InfoText(&CBaseInfo::ProfileName); }
 CWStr StatusUtilityDllName() { return InfoText(&CBaseInfo::UtilityDllName); }
 
-int StatusNationCode()
-{
+int StatusNationCode() {
     if (pModelSettings == nullptr || !pModelSettings->IsWinNT) {
         return 0;
     }
@@ -27,18 +23,13 @@ int StatusNationCode()
     return iNation < 0 ? 0 : iNation;
 }
 
-int ModelInkColorCount()
-{
+int ModelInkColorCount() {
     return pModelSettings != nullptr ? pModelSettings->InkColorNum : CModelSettings().InkColorNum;
 }
 
-int ModelSetupUtility()
-{
-    return pModelSettings != nullptr ? pModelSettings->SetupUtility : 0;
-}
+int ModelSetupUtility() { return pModelSettings != nullptr ? pModelSettings->SetupUtility : 0; }
 
-BOOL StatusLocalCommandsPossible()
-{
+BOOL StatusLocalCommandsPossible() {
     const CWStr strPrinter = StatusPrinterName();
     const bool bPrinter = !strPrinter.IsEmpty();
     const CWStr strName = bPrinter ? strPrinter : InfoText(&CBaseInfo::PortName);

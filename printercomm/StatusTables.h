@@ -3,20 +3,20 @@
 #include <windows.h>
 
 // Reply kinds of a status channel.
-constexpr int kReplyKindNone = 0;   // no channel
-constexpr int kReplyKindBdc = 1;    // "@BDC ST" / "@BDC ST2" replies
-constexpr int kReplyKindHbm = 2;    // "hbm" short replies
+constexpr int kReplyKindNone = 0;  // no channel
+constexpr int kReplyKindBdc = 1;   // "@BDC ST" / "@BDC ST2" replies
+constexpr int kReplyKindHbm = 2;   // "hbm" short replies
 
 // Match values of StatusCodeTable.
 constexpr WORD kMatchAny = 0xFFFE;
 constexpr WORD kMatchNoWarning = 0xFFFF;
 
 struct StatusCodeEntry {
-    WORD  wStatusCode;
-    WORD  wErrorCode;
-    WORD  wWarning;
+    WORD wStatusCode;
+    WORD wErrorCode;
+    WORD wWarning;
     DWORD dwInkMask;
-    int   iStatusNo;
+    int iStatusNo;
 };
 
 // Button ids (string ids of the captions).
@@ -29,38 +29,38 @@ constexpr UINT IDS_INK_STOPRESET = 1612;
 constexpr UINT IDS_INK_OFFLINE_CANCEL = 1614;
 
 struct StatusInfoEntry {
-    int  iKind;
-    int  iStatusNo;          // -1: the kind's default row
-    int  iRealStatusNo;
-    int  iSimpleStatusNo;
+    int iKind;
+    int iStatusNo;  // -1: the kind's default row
+    int iRealStatusNo;
+    int iSimpleStatusNo;
     UINT uMainMessageId;
     UINT uSubMessageId;
-    int  iStatusClass;
-    int  iReplaceIndex;      // -1: none
-    int  iTroubleNo;
-    UINT uSoundId;           // 0: none
-    UINT uMainButtonId;      // 0: none
-    UINT uSubButtonId;       // 0: none
+    int iStatusClass;
+    int iReplaceIndex;  // -1: none
+    int iTroubleNo;
+    UINT uSoundId;       // 0: none
+    UINT uMainButtonId;  // 0: none
+    UINT uSubButtonId;   // 0: none
 };
 
 struct StatusClassEntry {
-    int  iStatusClass;
-    UINT uDisplayCode;       // 510, 511 or 512
-    int  iConst;
-    UINT uPictureId;         // 750 stands for none
-    UINT uBlinkIconId;       // 0: none
+    int iStatusClass;
+    UINT uDisplayCode;  // 510, 511 or 512
+    int iConst;
+    UINT uPictureId;    // 750 stands for none
+    UINT uBlinkIconId;  // 0: none
     BOOL bPictureFlag;
 };
 
 struct WarningBitEntry {
-    BYTE  bWarningCode;      // 0 ends the table
+    BYTE bWarningCode;  // 0 ends the table
     DWORD dwBit;
 };
 
 struct InkColorOrderEntry {
-    BYTE bCartridgeCode;     // 255 ends the table
+    BYTE bCartridgeCode;  // 255 ends the table
     BYTE bColorCode;
-    int  iOrder;
+    int iOrder;
 };
 
 extern const StatusCodeEntry StatusCodeTable[29];

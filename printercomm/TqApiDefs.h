@@ -65,13 +65,13 @@ constexpr WORD TQ_MODE_COMMAND = 3;
 constexpr WORD TQ_MODE_NETWORK = 0x8000;
 
 // Result codes of the communication path.
-constexpr int TQ_ERR_GENERAL = -1;         // not enabled, no name, no list, channel already open
-constexpr int TQ_ERR_SIZE_RETURNED = -4;   // the library returned a size
-constexpr int TQ_ERR_NO_DATA = -10;        // nothing arrived within the wait
-constexpr int TQ_ERR_NO_BINDING = -15;     // no binding object behind the user
-constexpr int TQ_ERR_NOT_OPEN = -16;       // no channel open for a send
-constexpr int TQ_ERR_STATUS_READ = -17;    // distinct status-read error
-constexpr int TQ_ERR_EXCEPTION = -99;      // an exception escaped a guarded call
+constexpr int TQ_ERR_GENERAL = -1;        // not enabled, no name, no list, channel already open
+constexpr int TQ_ERR_SIZE_RETURNED = -4;  // the library returned a size
+constexpr int TQ_ERR_NO_DATA = -10;       // nothing arrived within the wait
+constexpr int TQ_ERR_NO_BINDING = -15;    // no binding object behind the user
+constexpr int TQ_ERR_NOT_OPEN = -16;      // no channel open for a send
+constexpr int TQ_ERR_STATUS_READ = -17;   // distinct status-read error
+constexpr int TQ_ERR_EXCEPTION = -99;     // an exception escaped a guarded call
 
 // The most bytes a device ID, channel list or status reply may take: a library that asks for
 // more is not believed.

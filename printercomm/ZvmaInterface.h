@@ -58,8 +58,7 @@ ZvmaContext* ZVMA_CreateContext();
 // Closes what is still open, frees the instance and the binding, then the context.
 void ZVMA_ReleaseContext(ZvmaContext* pCtx);
 
-INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, DWORD dwStartJobId,
-                  LPCWSTR lpszService);
+INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, DWORD dwStartJobId, LPCWSTR lpszService);
 INT_PTR ZVMA_Free(ZvmaContext* pCtx, INT_PTR hInstance);
 INT_PTR ZVMA_Open(ZvmaContext* pCtx, LPCWSTR lpszPrinter, LPCWSTR lpszPort, LONG lLevel, DWORD dwJobId);
 LONG ZVMA_Close(ZvmaContext* pCtx, INT_PTR hOpen);
@@ -67,8 +66,8 @@ LONG ZVMA_Test(ZvmaContext* pCtx, INT_PTR hOpen);
 LONG ZVMA_GetCurrentJob(ZvmaContext* pCtx, INT_PTR hOpen);
 LONG ZVMA_TestJob(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob);
 LONG ZVMA_SetJobInfo(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob, DWORD dwType, const void* pData);
-LONG ZVMA_GetJobInfo(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob, DWORD dwType, void* pBuffer,
-                     DWORD dwSize, DWORD* pdwReturned);
+LONG ZVMA_GetJobInfo(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob, DWORD dwType, void* pBuffer, DWORD dwSize,
+                     DWORD* pdwReturned);
 LONG ZVMA_StartProgress(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob);
 LONG ZVMA_EndProgress(ZvmaContext* pCtx, INT_PTR hOpen, LONG lJob);
 

@@ -33,10 +33,25 @@ CWStr LoadText(UINT uId) {
 }
 
 // Static controls on the white part of the window.
-constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE, IDC_JOB_DOCUMENT, IDC_SUB_MESSAGE, IDC_INK_TEXT,
-                                 IDC_INK_DETAIL_TEXT, 359, 360, 361, 362, 363, 364, IDC_INK_REMAIN_TEXT,
-                                 IDC_PRN_DOCUMENT, IDC_PRN_TIME, IDC_PRN_SHEETS, IDC_PRN_PAPER, IDC_TIP_TEXT,
-                                 IDC_TROUBLE_ICON, IDC_TIP_ICON};
+constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
+                                 IDC_JOB_DOCUMENT,
+                                 IDC_SUB_MESSAGE,
+                                 IDC_INK_TEXT,
+                                 IDC_INK_DETAIL_TEXT,
+                                 359,
+                                 360,
+                                 361,
+                                 362,
+                                 363,
+                                 364,
+                                 IDC_INK_REMAIN_TEXT,
+                                 IDC_PRN_DOCUMENT,
+                                 IDC_PRN_TIME,
+                                 IDC_PRN_SHEETS,
+                                 IDC_PRN_PAPER,
+                                 IDC_TIP_TEXT,
+                                 IDC_TROUBLE_ICON,
+                                 IDC_TIP_ICON};
 
 }  // namespace
 
@@ -157,8 +172,7 @@ BOOL CDetail::HandOver(int iCheckResult, HWND hOther) {
                                 SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     m_bHandedOver = TRUE;
     log.Print(L"handed over to %p\n", hOther);

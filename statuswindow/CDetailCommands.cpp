@@ -123,8 +123,7 @@ void CDetail::OnSubBtn() {
         CancelOfflineJobs();
         EnableCommandButtons(kButtonsOn);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -122,24 +122,17 @@ void CDetail::StatusProc(int iCallReason, int iStatusResult) {
         return;
     }
     switch (iStatusResult) {
-    case -2:
-        MakeStatus(STATUS_NO_CHANNEL);
-        break;
-    case -3:
-        MakeStatus(STATUS_COMM_ERROR);
-        break;
-    case -4:
-        MakeStatus(STATUS_OFFLINE);
-        break;
-    default:
-        MakeStatus(FallbackStatusNo());
-        break;
+    case -2: MakeStatus(STATUS_NO_CHANNEL); break;
+    case -3: MakeStatus(STATUS_COMM_ERROR); break;
+    case -4: MakeStatus(STATUS_OFFLINE); break;
+    default: MakeStatus(FallbackStatusNo()); break;
     }
 }
 
 void CDetail::ReadStatusErrorSwitch() {
     if (m_iStatusErrorSwitch != -1) return;
-    m_iStatusErrorSwitch = static_cast<int>(GetPrivateProfileIntW(m_strModelID, L"EnableGetStatusErr", 0, m_strProfile));
+    m_iStatusErrorSwitch =
+        static_cast<int>(GetPrivateProfileIntW(m_strModelID, L"EnableGetStatusErr", 0, m_strProfile));
 }
 
 int CDetail::FailurePath(int iCode) {
@@ -161,15 +154,17 @@ int CDetail::GetStatus(int iStatusResult) {
     std::unique_ptr<BYTE[]> pReply = key.QueryStatus();
     if (!pReply) return FailurePath(-1);
     DWORD dwChannel = key.QueryDWORD(L"Channel", 0);
-    if (dwChannel == 0 && m_pStatusThread && m_pStatusThread->IsSelected()) dwChannel = m_pStatusThread->GetSelectedChannelId();
+    if (dwChannel == 0 && m_pStatusThread && m_pStatusThread->IsSelected())
+        dwChannel = m_pStatusThread->GetSelectedChannelId();
     m_WatchDog.IncrementCounter();
     ReadStatusErrorSwitch();
-    const BOOL bCommand = m_pResetChannel && m_pResetChannel->IsSelected() && m_pResetChannel->GetSelectedChannelId() == 4 &&
-                          m_pResetChannel->GetPrintServerType() == 1;
+    const BOOL bCommand = m_pResetChannel && m_pResetChannel->IsSelected() &&
+                          m_pResetChannel->GetSelectedChannelId() == 4 && m_pResetChannel->GetPrintServerType() == 1;
     const DWORD dwNetwork = m_pStatusThread && m_pStatusThread->IsSelected()
                                 ? (m_pStatusThread->GetSelectedMode() & kStatusNetworkFlag)
                                 : 0;
-    auto pStatus = m_StatusInfo.CreateStatusObject(dwChannel, pReply.get(), static_cast<int>(dwLength), 0, dwNetwork, bCommand);
+    auto pStatus =
+        m_StatusInfo.CreateStatusObject(dwChannel, pReply.get(), static_cast<int>(dwLength), 0, dwNetwork, bCommand);
     pReply.reset();
     if (!pStatus) pStatus = m_StatusInfo.CreateStatusObject(0, nullptr, 0, 0, 0, FALSE);
     if (pStatus) m_pPrinterStatus = std::move(pStatus);
@@ -195,24 +190,17 @@ BOOL CDetail::SetDefStatus() {
     if (key.IsOpen()) {
         if (m_pStatusThread) m_pStatusThread->SetPrinting(TRUE);
         switch (GetComStatus(m_strPrinterName, m_strPortName)) {
-        case COMSTATUS_NEW_REPLY:
-            GetStatus(1);
-            return TRUE;
-        case COMSTATUS_NO_CHANNEL:
-            iStatusNo = STATUS_NO_CHANNEL;
-            break;
-        case COMSTATUS_ERROR:
-            iStatusNo = STATUS_COMM_ERROR;
-            break;
-        case COMSTATUS_OFFLINE:
-            iStatusNo = STATUS_OFFLINE;
-            break;
+        case COMSTATUS_NEW_REPLY: GetStatus(1); return TRUE;
+        case COMSTATUS_NO_CHANNEL: iStatusNo = STATUS_NO_CHANNEL; break;
+        case COMSTATUS_ERROR: iStatusNo = STATUS_COMM_ERROR; break;
+        case COMSTATUS_OFFLINE: iStatusNo = STATUS_OFFLINE; break;
         default:
             iStatusNo = CStatusInfo::CheckPrinterOffline(m_strPrinterName) ? STATUS_OFFLINE : STATUS_COMM_FAILURE;
             break;
         }
     }
-    m_pPrinterStatus = m_StatusInfo.CreateStatusObject(CTqApiChannel::EnumStatusChannel(0), nullptr, 0, iStatusNo, 0, FALSE);
+    m_pPrinterStatus =
+        m_StatusInfo.CreateStatusObject(CTqApiChannel::EnumStatusChannel(0), nullptr, 0, iStatusNo, 0, FALSE);
     if (!m_pPrinterStatus) {
         log.Print(L"error : m_pPrinterStatus == NULL\n");
         return FALSE;
@@ -255,7 +243,8 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     Module().LastStatusNo = iStatusNo;
     if (iNew == KLV_DLGTYPE_CLOSE) return KLV_DLGTYPE_CLOSE;
     if (iNew != m_View.GetDialogType()) {
-        if (m_hWaitDialog && !IsWindowVisible(m_hWnd) && iNew == KLV_DLGTYPE_POPUP && (iStatusNo == 20 || iStatusNo == 32)) {
+        if (m_hWaitDialog && !IsWindowVisible(m_hWnd) && iNew == KLV_DLGTYPE_POPUP &&
+            (iStatusNo == 20 || iStatusNo == 32)) {
             m_View.m_bVisible = TRUE;
             ShowWindow(m_hWnd, m_View.GetDialogType() == KLV_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOW);
         }
@@ -301,7 +290,8 @@ BOOL CDetail::SetCommonMessages() {
     CTraceLog log(L"CDetail::SetCommonMessages");
     CHklmRegistryKey key(L"Software\\Zorva\\KLV3\\KLVCommon");
     if (!key.IsOpen()) return FALSE;
-    const DWORD adwValues[] = {key.QueryDWORD(L"RST_FREPLACE"), key.QueryDWORD(L"ERR_TQAPIINUSE"), key.QueryDWORD(L"ERR_OTHERS")};
+    const DWORD adwValues[] = {key.QueryDWORD(L"RST_FREPLACE"), key.QueryDWORD(L"ERR_TQAPIINUSE"),
+                               key.QueryDWORD(L"ERR_OTHERS")};
     key.Close();
     constexpr UINT kTexts[] = {IDS_RST_FREPLACE, IDS_ERR_TQAPIINUSE, IDS_ERR_OTHERS};
     BOOL bNoneShown = TRUE;

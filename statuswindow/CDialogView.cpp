@@ -12,8 +12,8 @@
 #include "StatusWindowDefs.h"
 
 CDialogView::CDialogView(int iInkCount, UINT uTipTickMs)
-    : m_InkTank(iInkCount), m_Tips(uTipTickMs),
-      m_Panes{&m_StatusMessage, &m_Progress, &m_Support, &m_InkTank, &m_Buttons, &m_Tips} {}
+    : m_InkTank(iInkCount), m_Tips(uTipTickMs), m_Panes{&m_StatusMessage, &m_Progress, &m_Support,
+                                                        &m_InkTank,       &m_Buttons,  &m_Tips} {}
 
 CDialogView::~CDialogView() = default;
 
@@ -53,8 +53,8 @@ int CDialogView::SetViewStatus(const CPrinterStatus* pStatus, const CProgressInf
     if ((m_iDialogType == KLV_DLGTYPE_POPUP || m_iDialogType == KLV_DLGTYPE_DETAIL) && pStatus) {
         UINT uMain = pStatus->GetMainButtonId();
         const UINT uSub = pStatus->GetSubButtonId();
-        if (m_iDialogType == KLV_DLGTYPE_DETAIL &&
-            (uMain == IDS_STOP || uMain == IDS_INK_STOPRESET || (uMain == IDS_INK_CANCEL && pStatus->IsCommandCapable()))) {
+        if (m_iDialogType == KLV_DLGTYPE_DETAIL && (uMain == IDS_STOP || uMain == IDS_INK_STOPRESET ||
+                                                    (uMain == IDS_INK_CANCEL && pStatus->IsCommandCapable()))) {
             uMain = IDS_NO_COMMAND;
         }
         if (uMain != m_uMainButton || uSub != m_uSubButton) {
@@ -157,9 +157,7 @@ int CDialogView::ShowDialog(int iType) {
         SetWindowPos(m_hDlg, HWND_TOPMOST, 0, 0, 0, 0, kTopFlags);
         SetWindowPos(m_hDlg, HWND_NOTOPMOST, 0, 0, 0, 0, kTopFlags);
         break;
-    case KLV_DLGTYPE_HIDEPROGRESS:
-        ShowWindow(m_hDlg, SW_HIDE);
-        break;
+    case KLV_DLGTYPE_HIDEPROGRESS: ShowWindow(m_hDlg, SW_HIDE); break;
     default:
         SetWindowPos(m_hDlg, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(m_hDlg);

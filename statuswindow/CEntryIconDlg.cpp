@@ -42,8 +42,7 @@ BOOL CEntryIconDlg::OnInitDialog() {
 
 INT_PTR CEntryIconDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             EndDialog(m_hWnd, 1);

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr std::array<int, 10> kItems = {IDC_PRN_BANNER, IDC_PRN_DOCUMENT, IDC_PRN_SHEETS,   IDC_PRN_TIME,
-                                        IDC_PRN_ANIMATION, IDC_PRN_PROGRESS, IDC_PRN_PAPER, IDC_PRNSTOP_BTN,
-                                        IDC_PRNPAUSE_BTN, IDC_PRN_BUYINK};
+constexpr std::array<int, 10> kItems = {IDC_PRN_BANNER,    IDC_PRN_DOCUMENT, IDC_PRN_SHEETS, IDC_PRN_TIME,
+                                        IDC_PRN_ANIMATION, IDC_PRN_PROGRESS, IDC_PRN_PAPER,  IDC_PRNSTOP_BTN,
+                                        IDC_PRNPAUSE_BTN,  IDC_PRN_BUYINK};
 constexpr DWORD kJobPaused = 0x10;
 
 CWStr LoadText(UINT uId) {
@@ -84,11 +84,8 @@ int CProgressView::EnableItem(int iId, UINT uFlags) {
     case IDC_PRN_PROGRESS:
     case IDC_PRN_PAPER:
     case IDC_PRNSTOP_BTN:
-    case IDC_PRNPAUSE_BTN:
-        ApplyItemFlags(iId, uFlags);
-        return 1;
-    default:
-        return 0;
+    case IDC_PRNPAUSE_BTN: ApplyItemFlags(iId, uFlags); return 1;
+    default: return 0;
     }
 }
 
@@ -116,8 +113,8 @@ void CProgressView::ShowPaperTexts(const ProgressData& data) {
     WCHAR szMedia[kProgressTextChars] = {}, szSize[kProgressTextChars] = {};
     lstrcpynW(szMedia, data.szMediaType, kProgressTextChars);
     lstrcpynW(szSize, data.szPaperSize, kProgressTextChars);
-    const CWStr strText = LoadText(IDS_MEDIA_TYPE) + L" : " + szMedia + L"\r\n" + LoadText(IDS_PAPER_SIZE) + L" : " +
-                          szSize + L"\r\n";
+    const CWStr strText =
+        LoadText(IDS_MEDIA_TYPE) + L" : " + szMedia + L"\r\n" + LoadText(IDS_PAPER_SIZE) + L" : " + szSize + L"\r\n";
     HWND hPaper = Item(IDC_PRN_PAPER);
     if (!hPaper) return;
     CWStr strOld;
@@ -134,7 +131,8 @@ void CProgressView::ShowTime(const ProgressData& data) {
         return;
     }
     const DWORD dwMinutes = data.dwTime / 60;
-    SetItemText(IDC_PRN_TIME, dwMinutes ? FormatText(IDS_MINUTES_LEFT, dwMinutes) : FormatText(IDS_SECONDS_LEFT, data.dwTime));
+    SetItemText(IDC_PRN_TIME,
+                dwMinutes ? FormatText(IDS_MINUTES_LEFT, dwMinutes) : FormatText(IDS_SECONDS_LEFT, data.dwTime));
 }
 
 void CProgressView::ShowProgress(const ProgressData& data) {

@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr std::array<int, 7> kMovedItems = {IDC_SUB_MESSAGE, IDC_STATUS_BANNER, IDC_MAIN_MESSAGE, IDC_STATUS_PICTURE,
-                                            IDC_TROUBLE_ICON, IDC_TROUBLE_SHOOT_BTN, IDC_JOB_DOCUMENT};
+constexpr std::array<int, 7> kMovedItems = {IDC_SUB_MESSAGE,    IDC_STATUS_BANNER, IDC_MAIN_MESSAGE,
+                                            IDC_STATUS_PICTURE, IDC_TROUBLE_ICON,  IDC_TROUBLE_SHOOT_BTN,
+                                            IDC_JOB_DOCUMENT};
 constexpr int kPictureWidth = 111, kPictureHeight = 88;
 constexpr int kBannerWidth = 120, kBannerHeight = 42;
 constexpr UINT kNoPicture = 750;
@@ -33,7 +34,8 @@ BOOL CStatusMessageView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames&
     m_StatusPicture.m_iHeight = kPictureHeight;
     m_StatusPicture.Attach(Item(IDC_STATUS_PICTURE), FALSE);
     if (HWND hIcon = Item(IDC_TROUBLE_ICON)) {
-        SendMessageW(hIcon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(hImages, MAKEINTRESOURCEW(IDI_TROUBLE))), 0);
+        SendMessageW(hIcon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(hImages, MAKEINTRESOURCEW(IDI_TROUBLE))),
+                     0);
     }
     m_rcSubMessage = ItemRect(IDC_SUB_MESSAGE);
     m_rcSubMessageHigh = m_rcSubMessage;
@@ -71,7 +73,8 @@ void CStatusMessageView::MoveTo(int x, int y) {
 }
 
 void CStatusMessageView::ApplyFlag(BOOL bFlag, void (CStatusMessageView::*pfnApply)(int, BOOL) const) {
-    for (int iId : {IDC_STATUS_BANNER, IDC_SUB_MESSAGE, IDC_STATUS_PICTURE, IDC_MAIN_MESSAGE}) (this->*pfnApply)(iId, bFlag);
+    for (int iId : {IDC_STATUS_BANNER, IDC_SUB_MESSAGE, IDC_STATUS_PICTURE, IDC_MAIN_MESSAGE})
+        (this->*pfnApply)(iId, bFlag);
     for (int iId : {IDC_TROUBLE_ICON, IDC_TROUBLE_SHOOT_BTN}) (this->*pfnApply)(iId, bFlag && m_bTrouble);
     (this->*pfnApply)(IDC_JOB_DOCUMENT, bFlag && m_iButtonLayout == 1);
 }
@@ -98,11 +101,8 @@ int CStatusMessageView::EnableItem(int iId, UINT uFlags) {
     case IDC_STATUS_BANNER:
     case IDC_MAIN_MESSAGE:
     case IDC_MAIN_BTN:
-    case IDC_SUB_BTN:
-        ApplyItemFlags(iId, uFlags);
-        return 1;
-    default:
-        return 0;
+    case IDC_SUB_BTN: ApplyItemFlags(iId, uFlags); return 1;
+    default: return 0;
     }
 }
 
@@ -133,7 +133,7 @@ void CStatusMessageView::SetBlinkIcon(int iIconId) {
     pic.m_uTimer = 0;
     if (iIconId && pic.m_hWnd) pic.m_uTimer = SetTimer(pic.m_hWnd, CPictureCtrl::TIMER_ID, pic.m_iPeriod, nullptr);
     pic.m_hBlinkIcon.Reset(iIconId ? static_cast<HICON>(LoadImageW(pic.m_hModule, MAKEINTRESOURCEW(iIconId), IMAGE_ICON,
-                                                                    kPictureWidth, kPictureHeight, LR_DEFAULTCOLOR))
+                                                                   kPictureWidth, kPictureHeight, LR_DEFAULTCOLOR))
                                    : nullptr);
     if (pic.m_hWnd) InvalidateRect(pic.m_hWnd, nullptr, TRUE);
 }

@@ -32,14 +32,16 @@ void CTipView::BuildTipList() {
     // The resource library's count is held to its own string range.
     iCount = iCount < 0 ? 0 : iCount > 100 ? 100 : iCount;
     for (int k = 0; k < iCount; ++k) {
-        if (BothLoad(IDS_TIP_FIRST + k, IDS_TIP_HELP_FIRST + k)) m_Tips.push_back({IDS_TIP_FIRST + k, IDS_TIP_HELP_FIRST + k});
+        if (BothLoad(IDS_TIP_FIRST + k, IDS_TIP_HELP_FIRST + k))
+            m_Tips.push_back({IDS_TIP_FIRST + k, IDS_TIP_HELP_FIRST + k});
     }
 }
 
 BOOL CTipView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames& names) {
     CBaseView::Initialize(hDlg, hModule, names);
     if (HWND hIcon = Item(IDC_TIP_ICON)) {
-        SendMessageW(hIcon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(ImageModule(), MAKEINTRESOURCEW(IDI_TROUBLE))), 0);
+        SendMessageW(hIcon, STM_SETICON,
+                     reinterpret_cast<WPARAM>(LoadIconW(ImageModule(), MAKEINTRESOURCEW(IDI_TROUBLE))), 0);
     }
     if (HWND hText = Item(IDC_TIP_TEXT)) m_pfnPrevProc = SubclassControl(hText, this, TipTextProc);
     BuildTipList();

@@ -136,25 +136,14 @@ void CTroubleShootDlg::MoveStep(int iDelta) {
 
 INT_PTR CTroubleShootDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_CLOSE:
-        EndDialog(m_hWnd, 1);
-        return 1;
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_CLOSE: EndDialog(m_hWnd, 1); return 1;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDOK:
-            OnOK();
-            return 1;
-        case IDC_BACK:
-            MoveStep(-1);
-            return 1;
-        case IDC_NEXT:
-            MoveStep(1);
-            return 1;
-        case IDC_CLOSE:
-            EndDialog(m_hWnd, 1);
-            return 1;
+        case IDOK: OnOK(); return 1;
+        case IDC_BACK: MoveStep(-1); return 1;
+        case IDC_NEXT: MoveStep(1); return 1;
+        case IDC_CLOSE: EndDialog(m_hWnd, 1); return 1;
         }
         return 0;
     }

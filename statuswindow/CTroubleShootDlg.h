@@ -17,7 +17,7 @@ struct TroubleStep {
 };
 static_assert(sizeof(TroubleStep) == 8);
 
-inline constexpr WORD TROUBLE_STEP_LAST = 0x1;   // OK ends the guide
+inline constexpr WORD TROUBLE_STEP_LAST = 0x1;  // OK ends the guide
 inline constexpr WORD TROUBLE_STEP_NEXT = 0x2;
 inline constexpr WORD TROUBLE_STEP_BACK = 0x4;
 inline constexpr WORD TROUBLE_STEP_CLOSE = 0x8;

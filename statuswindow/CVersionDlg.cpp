@@ -30,8 +30,7 @@ CVersionDlg::CVersionDlg(HWND hParent) {
 
 INT_PTR CVersionDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        return FillVersions();
+    case WM_INITDIALOG: return FillVersions();
     case WM_COMMAND:
         if (LOWORD(wParam) != IDOK) return 0;
         EndDialog(m_hWnd, 1);
@@ -114,8 +113,10 @@ bool CVersionDlg::ShowsTqApiVersion(DWORD dwGeneration, const CWStr& strFile) {
 CWStr CVersionDlg::TqApiVersionText(const CRegistryKey& info, DWORD dwGeneration, const CWStr& strFile,
                                     const CWStr& strBase) const {
     LPCWSTR lpszValue = nullptr;
-    if (dwGeneration >= 4 || (dwGeneration == 0 && SameFile(strFile, L"TQAPI4.DLL"))) lpszValue = L"TQAPI4Version";
-    else if (dwGeneration == 2 || (dwGeneration == 0 && SameFile(strFile, L"TQAPI2.DLL"))) lpszValue = L"TQAPI2Version";
+    if (dwGeneration >= 4 || (dwGeneration == 0 && SameFile(strFile, L"TQAPI4.DLL")))
+        lpszValue = L"TQAPI4Version";
+    else if (dwGeneration == 2 || (dwGeneration == 0 && SameFile(strFile, L"TQAPI2.DLL")))
+        lpszValue = L"TQAPI2Version";
     if (!lpszValue) return strBase;
     const bool bNetwork = !m_strNetworkName.IsEmpty();
     CWStr version = info.QueryString(lpszValue);

@@ -41,7 +41,7 @@ private:
     void SetFileVersion(int iItem, LPCWSTR lpszPath);
     void Hide(int iItem);
 
-    CWStr m_strDriverKey;     // HKLM key of the driver definitions, read directly
-    CWStr m_strNetworkName;   // ADDNETWORK_NAME
+    CWStr m_strDriverKey;    // HKLM key of the driver definitions, read directly
+    CWStr m_strNetworkName;  // ADDNETWORK_NAME
     BOOL m_bShowWithoutBase = FALSE;
 };

@@ -14,9 +14,9 @@ struct LayoutRow {
     PaneState statusMessage, progress, support, inkTank, buttons, tips;
     int iInkTankState;
     int iButtonsState;
-    BOOL bButtonTexts;    // the buttons pane gets the kept main and sub button texts
-    BOOL bMinimizable;    // SC_CLOSE greyed, SC_MINIMIZE enabled, WS_MINIMIZEBOX; else SC_CLOSE
-                          // follows the main button, SC_MINIMIZE greyed, no minimise box
+    BOOL bButtonTexts;  // the buttons pane gets the kept main and sub button texts
+    BOOL bMinimizable;  // SC_CLOSE greyed, SC_MINIMIZE enabled, WS_MINIMIZEBOX; else SC_CLOSE
+                        // follows the main button, SC_MINIMIZE greyed, no minimise box
 };
 
 extern const LayoutRow LayoutTable[4];

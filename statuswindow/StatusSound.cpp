@@ -16,8 +16,9 @@ BOOL SystemPlayer(LPCWSTR pszSound, HMODULE hModule, DWORD fdwSound) {
     using PlaySoundFunc = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
     static const PlaySoundFunc pfnPlay = [] {
         HMODULE hWinmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return hWinmm ? reinterpret_cast<PlaySoundFunc>(reinterpret_cast<void (*)()>(GetProcAddress(hWinmm, "PlaySoundW")))
-                      : nullptr;
+        return hWinmm
+                   ? reinterpret_cast<PlaySoundFunc>(reinterpret_cast<void (*)()>(GetProcAddress(hWinmm, "PlaySoundW")))
+                   : nullptr;
     }();
     return pfnPlay ? pfnPlay(pszSound, hModule, fdwSound) : FALSE;
 }

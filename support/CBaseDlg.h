@@ -43,12 +43,12 @@ public:
 protected:
     CBaseDlg() = default;
 
-    HWND m_hWnd = nullptr;           // set on WM_INITDIALOG
-    HINSTANCE m_hModule = nullptr;   // module of the template; 0 = the current resource module
-    HWND m_hParent = nullptr;        // owner window
-    WORD m_wTemplateId = 0;          // 0: no dialog can be run
-    CFont m_fixedFont;               // made by FixDialogFont; deleted on WM_DESTROY
-    BOOL m_bQuitPosted = FALSE;      // EndModeless posted the WM_QUIT of this dialog's loop
+    HWND m_hWnd = nullptr;          // set on WM_INITDIALOG
+    HINSTANCE m_hModule = nullptr;  // module of the template; 0 = the current resource module
+    HWND m_hParent = nullptr;       // owner window
+    WORD m_wTemplateId = 0;         // 0: no dialog can be run
+    CFont m_fixedFont;              // made by FixDialogFont; deleted on WM_DESTROY
+    BOOL m_bQuitPosted = FALSE;     // EndModeless posted the WM_QUIT of this dialog's loop
 
 private:
     bool ResolveModule();

@@ -47,13 +47,12 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriver
 
     // Without a profile the information stays partial, but every other field is still
     // refilled for this printer rather than left from the previous one.
-    const CWStr profile = IsEmptyText(lpszDatFileName) ? DriverPath(GetProfilePath, driver, model, printer)
-                                                         : CWStr(lpszDatFileName);
-    const CWStr resource = IsEmptyText(lpszResourceName) ? DriverPath(GetResPath, driver, model, printer)
-                                                           : CWStr(lpszResourceName);
+    const CWStr profile =
+        IsEmptyText(lpszDatFileName) ? DriverPath(GetProfilePath, driver, model, printer) : CWStr(lpszDatFileName);
+    const CWStr resource =
+        IsEmptyText(lpszResourceName) ? DriverPath(GetResPath, driver, model, printer) : CWStr(lpszResourceName);
     const int iResult = !profile.IsEmpty() && !resource.IsEmpty() ? 1 : 0;
-    log.Print(L"profile \"%s\", resource \"%s\"\n", static_cast<LPCWSTR>(profile),
-              static_cast<LPCWSTR>(resource));
+    log.Print(L"profile \"%s\", resource \"%s\"\n", static_cast<LPCWSTR>(profile), static_cast<LPCWSTR>(resource));
     const CWStr bitmap = DriverPath(GetBmpDllPath, driver, model, printer);
 
     // A new key is filled by the model's library, which (when it is this library) refills
@@ -66,8 +65,10 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriver
         BOOL bCreated = FALSE;
         const bool bFound =
             FindOrCreateTargetPrnKey(printer, port, model, &iPortFlag, szKeyPath, &bCreated) == 0 && !bCreated;
-        if (bFound) CompleteTargetPrnKey(printer, port, model, szKeyPath);
-        else if (pfCreated) *pfCreated = bCreated;
+        if (bFound)
+            CompleteTargetPrnKey(printer, port, model, szKeyPath);
+        else if (pfCreated)
+            *pfCreated = bCreated;
     }
 
     PrinterName = printer;

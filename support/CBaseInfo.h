@@ -17,8 +17,7 @@ public:
     // registry cannot be bound), 0 partial (no profile or resource library), 1 complete.
     // A printer without a monitoring key gets one (pfCreated, may be null, tells).
     int SetPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName, LPCWSTR lpszPortName,
-                              LPCWSTR lpszModelID, LPCWSTR lpszDatFileName, LPCWSTR lpszResourceName,
-                              BOOL* pfCreated);
+                              LPCWSTR lpszModelID, LPCWSTR lpszDatFileName, LPCWSTR lpszResourceName, BOOL* pfCreated);
     int IsEnablePrnInfo() const { return m_iEnablePrnInfo; }
 
     // The shared printer map's handle, kept by the status window and the preferences.

@@ -13,7 +13,8 @@ BOOL CCriticalLock::Initialize() {
     if (!SehTry([this] { InitializeCriticalSection(&m_cs); }, &dwCode)) {
         m_bInitialized = FALSE;
         m_cs = CRITICAL_SECTION{};
-        if (dwCode != static_cast<DWORD>(STATUS_NO_MEMORY)) RaiseException(dwCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        if (dwCode != static_cast<DWORD>(STATUS_NO_MEMORY))
+            RaiseException(dwCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     }
     return m_bInitialized;
 }

@@ -31,9 +31,7 @@ CWStr CDriverPathCache::GetDriverDirectory(LPCWSTR lpszPrinter) {
     return LoadPrinter(lpszPrinter) ? m_strDriverDirectory : CWStr();
 }
 
-CWStr CDriverPathCache::GetDataFile(LPCWSTR lpszPrinter) {
-    return LoadPrinter(lpszPrinter) ? m_strDataFile : CWStr();
-}
+CWStr CDriverPathCache::GetDataFile(LPCWSTR lpszPrinter) { return LoadPrinter(lpszPrinter) ? m_strDataFile : CWStr(); }
 
 CWStr CDriverPathCache::GetRegistryDllPath(LPCWSTR lpszPrinter) {
     if (!lpszPrinter || !*lpszPrinter) return CWStr();
@@ -54,8 +52,10 @@ CWStr CDriverPathCache::GetRegistryDllPathByDriver(LPCWSTR lpszDriver) {
 
 CWStr CDriverPathCache::RegistryDllPathFor(const CWStr& strDirectory, const CWStr& strDataFile) {
     CWStr name = ReadDriverDataValue(strDataFile, L"ZVDRVINFO0164", kRegistryDllNameMax);
-    if (name.GetLength() == 0) name = kDefaultRegistryDll;
-    else if (strDirectory.GetLength() == 0 && name.GetLength() < 2) return CWStr();
+    if (name.GetLength() == 0)
+        name = kDefaultRegistryDll;
+    else if (strDirectory.GetLength() == 0 && name.GetLength() < 2)
+        return CWStr();
     if (strDirectory.GetLength() == 0) return name;
     CWStr path;
     path.Format(L"%s\\%s", static_cast<LPCWSTR>(strDirectory), static_cast<LPCWSTR>(name));

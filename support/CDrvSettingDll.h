@@ -26,8 +26,19 @@ public:
 
 private:
     enum Proc {
-        OpenW, GetDriverInfo, GetCommandLevel, GetRange, GetData, SetData, CreateDC, ResetDC, DeleteDC,
-        GetDevMode, UpdateDevMode, ZvClose, ProcCount
+        OpenW,
+        GetDriverInfo,
+        GetCommandLevel,
+        GetRange,
+        GetData,
+        SetData,
+        CreateDC,
+        ResetDC,
+        DeleteDC,
+        GetDevMode,
+        UpdateDevMode,
+        ZvClose,
+        ProcCount
     };
     using PFN_ZVDM_CLOSE = int(WINAPI*)(HANDLE);
     using PFN_ZVDM_DELETEDC = int(WINAPI*)(HANDLE, HDC);

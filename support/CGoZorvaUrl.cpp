@@ -16,7 +16,8 @@ BOOL CGoZorvaUrl::LoadModelInfo() {
     if (!info.LoadByPrinter(m_strPrinter, 2)) return FALSE;
     m_strDataFile = info.DataFile();
     m_strModelName = ReadDriverDataValue(m_strDataFile, L"ModelNameI", MAX_PATH);
-    if (m_strModelName.IsEmpty()) m_strModelName = ReadIniValue(m_strDataFile, info.DriverName(), L"DeviceName", MAX_PATH);
+    if (m_strModelName.IsEmpty())
+        m_strModelName = ReadIniValue(m_strDataFile, info.DriverName(), L"DeviceName", MAX_PATH);
     return !m_strModelName.IsEmpty();
 }
 
@@ -56,8 +57,10 @@ int CGoZorvaUrl::FetchUrl(HMODULE hLibrary, LPWSTR lpszOut, LPCWSTR lpszExtra, i
         CopyMemory(copy, text, cbNeeded - sizeof(WCHAR));
         m_url.Reset(copy);
     }
-    if (freeUrl) freeUrl(text);
-    else GlobalFree(text);
+    if (freeUrl)
+        freeUrl(text);
+    else
+        GlobalFree(text);
     if (!copy) return 1;
     DWORD cbGiven = *pcbSize;
     *pcbSize = cbNeeded;

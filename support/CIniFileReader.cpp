@@ -24,8 +24,8 @@ CIniFileReader::~CIniFileReader() { HeapFreeBlock(m_pszText); }
 
 BOOL CIniFileReader::Load(LPCWSTR lpszPath) {
     if (!lpszPath || !*lpszPath) return FALSE;
-    CScopedHandle file(CreateFileW(lpszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedHandle file(CreateFileW(lpszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) return FALSE;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > kMaxFileBytes) return FALSE;

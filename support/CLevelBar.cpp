@@ -14,10 +14,22 @@ void CLevelBar::UpdateBar(BOOL bRedraw) {
     const RECT& rc = m_rcClient;
     int iStart, iEnd;
     switch (m_iDirection) {
-    case FROM_LEFT: iStart = rc.left; iEnd = rc.right - 1; break;
-    case FROM_TOP: iStart = rc.top; iEnd = rc.bottom - 1; break;
-    case FROM_RIGHT: iStart = rc.right - 1; iEnd = rc.left; break;
-    default: iStart = rc.bottom - 1; iEnd = rc.top; break;
+    case FROM_LEFT:
+        iStart = rc.left;
+        iEnd = rc.right - 1;
+        break;
+    case FROM_TOP:
+        iStart = rc.top;
+        iEnd = rc.bottom - 1;
+        break;
+    case FROM_RIGHT:
+        iStart = rc.right - 1;
+        iEnd = rc.left;
+        break;
+    default:
+        iStart = rc.bottom - 1;
+        iEnd = rc.top;
+        break;
     }
     int v = m_iValue < m_iMaximum ? m_iValue : m_iMaximum;
     m_bEmpty = (v <= m_iMinimum || m_iMaximum <= m_iMinimum) ? 1 : 0;
@@ -60,17 +72,14 @@ LRESULT CALLBACK CLevelBar::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
     auto* pBar = reinterpret_cast<CLevelBar*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     if (!pBar || !pBar->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     switch (uMsg) {
-    case WM_SIZE:
-        pBar->OnSize();
-        break;
+    case WM_SIZE: pBar->OnSize(); break;
     case WM_PAINT: {
         CPaintDC dc(hWnd);
         CallWindowProcW(pBar->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
         pBar->Paint(dc);
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return CallWindowProcW(pBar->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
 }

@@ -14,7 +14,9 @@ BOOL COwnerDrawButton::ApplyFont() {
 }
 
 namespace {
-RECT Adjusted(const RECT& rc, int l, int t, int r, int b) { return RECT{rc.left + l, rc.top + t, rc.right + r, rc.bottom + b}; }
+RECT Adjusted(const RECT& rc, int l, int t, int r, int b) {
+    return RECT{rc.left + l, rc.top + t, rc.right + r, rc.bottom + b};
+}
 }  // namespace
 
 void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* pItem) {
@@ -65,8 +67,8 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* pItem) {
             RECT rcIcon{x, y, x + m_iIconWidth + 1, y + m_iIconHeight + 1};
             FillRect(hdc, &rcIcon, hFace);
             if (m_hIcon)
-                DrawIconEx(hdc, x + 2 + (bPushed ? 1 : 0), y + (bPushed ? 1 : 0), m_hIcon, m_iIconWidth, m_iIconHeight, 0,
-                           nullptr, DI_NORMAL);
+                DrawIconEx(hdc, x + 2 + (bPushed ? 1 : 0), y + (bPushed ? 1 : 0), m_hIcon, m_iIconWidth, m_iIconHeight,
+                           0, nullptr, DI_NORMAL);
         }
         if (!m_strText.IsEmpty()) {
             RECT rcText{R.left + m_iIconLeft + m_iIconWidth, R.top, R.right - m_iIconLeft, R.bottom};

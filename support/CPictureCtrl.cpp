@@ -38,7 +38,8 @@ bool ReadDibResource(HINSTANCE hModule, int iId, DibResource& dib) {
     if (iColors == 0 && iBits <= 8) iColors = 1 << iBits;
     if (iColors < 0 || iColors > PALETTE_COLORS) return false;
     const DWORD dwMasks = bih->biCompression == BI_BITFIELDS && bih->biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0;
-    const unsigned long long ullHeader = bih->biSize + dwMasks + static_cast<unsigned long long>(iColors) * sizeof(RGBQUAD);
+    const unsigned long long ullHeader =
+        bih->biSize + dwMasks + static_cast<unsigned long long>(iColors) * sizeof(RGBQUAD);
     const unsigned long long ullStride = ((static_cast<unsigned long long>(bih->biWidth) * iBits + 31) / 32) * 4;
     const unsigned long long ullHeight = bih->biHeight < 0 ? -static_cast<long long>(bih->biHeight) : bih->biHeight;
     if (ullHeader + ullStride * ullHeight > dwSize) return false;
@@ -58,8 +59,10 @@ HPALETTE PaletteFor(HDC hdc, const DibResource& dib) {
         WORD wCount;
         PALETTEENTRY entries[PALETTE_COLORS];
     } pal{0x300, PALETTE_COLORS, {}};
-    const auto* pColors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(dib.pInfo) + dib.pInfo->bmiHeader.biSize);
-    for (int i = 0; i < PALETTE_COLORS; ++i) pal.entries[i] = {pColors[i].rgbRed, pColors[i].rgbGreen, pColors[i].rgbBlue, 0};
+    const auto* pColors =
+        reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(dib.pInfo) + dib.pInfo->bmiHeader.biSize);
+    for (int i = 0; i < PALETTE_COLORS; ++i)
+        pal.entries[i] = {pColors[i].rgbRed, pColors[i].rgbGreen, pColors[i].rgbBlue, 0};
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&pal));
 }
 
@@ -172,7 +175,8 @@ void CPictureCtrl::Paint() {
     }
     if (hOldPalette) SelectPalette(dc, hOldPalette, FALSE);
 
-    if (m_bBlinkState && m_iBlinkIconId && m_hBlinkIcon) DrawIconEx(dc, 0, 0, m_hBlinkIcon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
+    if (m_bBlinkState && m_iBlinkIconId && m_hBlinkIcon)
+        DrawIconEx(dc, 0, 0, m_hBlinkIcon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
     if (m_bOverlayShown)
         DrawResourceIcon(dc, hModule, m_overlay.iIconId, m_overlay.x, m_overlay.y, m_overlay.iWidth, m_overlay.iHeight);
 }

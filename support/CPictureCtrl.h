@@ -34,7 +34,7 @@ public:
     static const COLORREF TRANSPARENT_COLOR = RGB(0xFF, 0x00, 0xFF);
 
     HWND m_hWnd = nullptr;
-    int m_iWidth = 0;   // size of the picture drawn
+    int m_iWidth = 0;  // size of the picture drawn
     int m_iHeight = 0;
     int m_iBitmapId = 0;
     std::unique_ptr<int[]> m_pFrames;
@@ -44,7 +44,7 @@ public:
     HINSTANCE m_hModule = nullptr;  // 0: the bitmap library, else the resource library
     OverlayIcon m_overlay{};
     int m_bOverlayShown = 0;
-    int m_iBlinkIconId = 0;      // an icon blinking over the picture (its owner runs the timer)
+    int m_iBlinkIconId = 0;  // an icon blinking over the picture (its owner runs the timer)
     CIconOwner m_hBlinkIcon;
     int m_bBlinkState = 0;
     int m_bTransparent = 0;

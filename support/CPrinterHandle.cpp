@@ -14,7 +14,9 @@ BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter, DWORD dwAccess) {
     return TRUE;
 }
 
-CPrinterHandle::CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess) { OpenPrinterForUse(lpszPrinter, &m_hPrinter, dwAccess); }
+CPrinterHandle::CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess) {
+    OpenPrinterForUse(lpszPrinter, &m_hPrinter, dwAccess);
+}
 
 CPrinterHandle::~CPrinterHandle() {
     if (m_hPrinter) ClosePrinter(m_hPrinter);

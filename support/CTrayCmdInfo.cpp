@@ -66,7 +66,7 @@ const SwitchDef kSwitches[] = {
     {L"EF", SwitchKind::IconFrom, nullptr, nullptr, false},
 };
 
-constexpr int kLineChars = 276;        // one written line with its NUL
+constexpr int kLineChars = 276;         // one written line with its NUL
 constexpr size_t kMaxValueChars = 259;  // a value or a name read back
 // A command file holds at most one line of 275 characters per switch; anything much
 // larger is not one, and would make the token-by-token parse slow.
@@ -174,29 +174,28 @@ BOOL CTrayCmdInfo::WriteFile() {
         WCHAR szLine[kLineChars];
         int n = -1;
         switch (def.kind) {
-            case SwitchKind::Text:
-            case SwitchKind::Hwnd: {
-                const CWStr& value = this->*def.pText;
-                if (!*static_cast<LPCWSTR>(value)) continue;
-                if (NeedsCountedForm(value)) {
-                    n = _snwprintf(szLine, kLineChars, L"/%s%d \"%s\"\n", def.pszName,
-                                   static_cast<int>(wcslen(value)), static_cast<LPCWSTR>(value));
-                } else {
-                    n = _snwprintf(szLine, kLineChars, L"/%s \"%s\"\n", def.pszName, static_cast<LPCWSTR>(value));
-                }
-                break;
+        case SwitchKind::Text:
+        case SwitchKind::Hwnd: {
+            const CWStr& value = this->*def.pText;
+            if (!*static_cast<LPCWSTR>(value)) continue;
+            if (NeedsCountedForm(value)) {
+                n = _snwprintf(szLine, kLineChars, L"/%s%d \"%s\"\n", def.pszName, static_cast<int>(wcslen(value)),
+                               static_cast<LPCWSTR>(value));
+            } else {
+                n = _snwprintf(szLine, kLineChars, L"/%s \"%s\"\n", def.pszName, static_cast<LPCWSTR>(value));
             }
-            case SwitchKind::Flag:
-                if (this->*def.pFlag == 0) continue;
-                n = _snwprintf(szLine, kLineChars, L"/%s\n", def.pszName);
-                break;
-            case SwitchKind::FlagOne:
-                if (this->*def.pFlag != 1) continue;
-                n = _snwprintf(szLine, kLineChars, L"/%s\n", def.pszName);
-                break;
-            case SwitchKind::FileName:
-            case SwitchKind::IconFrom:
-                continue;
+            break;
+        }
+        case SwitchKind::Flag:
+            if (this->*def.pFlag == 0) continue;
+            n = _snwprintf(szLine, kLineChars, L"/%s\n", def.pszName);
+            break;
+        case SwitchKind::FlagOne:
+            if (this->*def.pFlag != 1) continue;
+            n = _snwprintf(szLine, kLineChars, L"/%s\n", def.pszName);
+            break;
+        case SwitchKind::FileName:
+        case SwitchKind::IconFrom: continue;
         }
         if (n < 0 || n >= kLineChars) return FALSE;
         DWORD dwWritten = 0;
@@ -319,22 +318,15 @@ void CTrayCmdInfo::ParseSwitch(LPCWSTR lpszName, LPCWSTR lpszValue) {
         if (!EqualNoCase(def.pszName, lpszName)) continue;
         if (def.fReaderIgnores) return;
         switch (def.kind) {
-            case SwitchKind::Text:
-                this->*def.pText = lpszValue;
-                break;
-            case SwitchKind::Flag:
-            case SwitchKind::FlagOne:
-                this->*def.pFlag = 1;
-                break;
-            case SwitchKind::Hwnd:
-                this->*def.pFlag = static_cast<int>(wcstol(lpszValue, nullptr, 10));
-                break;
-            case SwitchKind::IconFrom:
-                if (EqualNoCase(lpszValue, L"HKCU")) m_IconFrom = 1;
-                if (EqualNoCase(lpszValue, L"HKLM")) m_IconFrom = 2;
-                break;
-            case SwitchKind::FileName:
-                break;
+        case SwitchKind::Text: this->*def.pText = lpszValue; break;
+        case SwitchKind::Flag:
+        case SwitchKind::FlagOne: this->*def.pFlag = 1; break;
+        case SwitchKind::Hwnd: this->*def.pFlag = static_cast<int>(wcstol(lpszValue, nullptr, 10)); break;
+        case SwitchKind::IconFrom:
+            if (EqualNoCase(lpszValue, L"HKCU")) m_IconFrom = 1;
+            if (EqualNoCase(lpszValue, L"HKLM")) m_IconFrom = 2;
+            break;
+        case SwitchKind::FileName: break;
         }
         return;
     }
@@ -364,7 +356,8 @@ void CTrayCmdInfo::CompleteOptions() {
             m_szPortName = szPort;
         }
     }
-    if (m_szModelID.IsEmpty() && !m_szDriverName.IsEmpty()) GetDriverModelID(m_szPrinterName, m_szDriverName, m_szModelID);
+    if (m_szModelID.IsEmpty() && !m_szDriverName.IsEmpty())
+        GetDriverModelID(m_szPrinterName, m_szDriverName, m_szModelID);
 }
 
 // Parses the held text; a /FU in it is followed from the command line and, once more,

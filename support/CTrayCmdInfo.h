@@ -46,8 +46,8 @@ public:
     CWStr m_szFileName;
     CWStr m_szJob, m_szZvm;
     int m_fIconInstall = 0, m_IconFrom = 0, m_fSpl = 0;
-    CWStr m_szHwnd;    // written as /HWND
-    int m_nHwnd = 0;   // read from /HWND
+    CWStr m_szHwnd;   // written as /HWND
+    int m_nHwnd = 0;  // read from /HWND
     int m_fDp = 0, m_fA = 0;
     CWStr m_szT, m_szL, m_szN, m_szIC;
     CWStr m_szCN;

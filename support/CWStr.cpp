@@ -57,18 +57,32 @@ LONG64 EstimateFormat(LPCWSTR lpszFormat, va_list argList) {
             p += 2;
         } else {
             switch (*p) {
-            case L'h': size = kNarrow; ++p; break;
-            case L'l': size = kWide; ++p; break;
-            case L'F': case L'L': case L'N': case L'I': case L'z': case L't': case L'j': ++p; break;
+            case L'h':
+                size = kNarrow;
+                ++p;
+                break;
+            case L'l':
+                size = kWide;
+                ++p;
+                break;
+            case L'F':
+            case L'L':
+            case L'N':
+            case L'I':
+            case L'z':
+            case L't':
+            case L'j': ++p; break;
             default: break;
             }
         }
         switch (*p) {
-        case L'c': case L'C':
+        case L'c':
+        case L'C':
             nItemLen = 2;
             (void)va_arg(argList, int);
             break;
-        case L's': case L'S': {
+        case L's':
+        case L'S': {
             bool bWide = size == kWide || (size == kDefault && *p == L's');
             const void* pArg = va_arg(argList, const void*);
             if (!pArg) {
@@ -82,20 +96,27 @@ LONG64 EstimateFormat(LPCWSTR lpszFormat, va_list argList) {
             nItemLen = std::max(nItemLen, nWidth);
             break;
         }
-        case L'd': case L'i': case L'u': case L'x': case L'X': case L'o': case L'p':
+        case L'd':
+        case L'i':
+        case L'u':
+        case L'x':
+        case L'X':
+        case L'o':
+        case L'p':
             (void)va_arg(argList, LONG64);
             nItemLen = std::max<LONG64>(32, nWidth + nPrecision);
             break;
-        case L'e': case L'E': case L'f': case L'g': case L'G':
+        case L'e':
+        case L'E':
+        case L'f':
+        case L'g':
+        case L'G':
             (void)va_arg(argList, double);
             nItemLen = std::max<LONG64>(128, nWidth + nPrecision);
             break;
-        case L'n':
-            return -1;
-        case 0:
-            return nMaxLen;
-        default:
-            break;
+        case L'n': return -1;
+        case 0: return nMaxLen;
+        default: break;
         }
         nMaxLen += nItemLen;
         if (nMaxLen > INT_MAX) return nMaxLen;
@@ -138,9 +159,7 @@ CWStr::~CWStr() { Block::Release(m_pchData); }
 
 int CWStr::GetLength() const { return Block::Length(m_pchData); }
 
-wchar_t CWStr::GetAt(int nIndex) const {
-    return nIndex >= 0 && nIndex < GetLength() ? m_pchData[nIndex] : 0;
-}
+wchar_t CWStr::GetAt(int nIndex) const { return nIndex >= 0 && nIndex < GetLength() ? m_pchData[nIndex] : 0; }
 
 bool CWStr::AllocBuffer(int nLength) { return Block::AllocInto(m_pchData, nLength); }
 

@@ -39,7 +39,7 @@ public:
     CWStr Mid(int nFirst) const;
     CWStr Mid(int nFirst, int nCount) const;
     CWStr Left(int nCount) const;
-    CWStr Right() const;  // the last character
+    CWStr Right() const;                        // the last character
     int ReverseFind(wchar_t ch = L'\\') const;  // index of the last ch, -1 when none
 
     // printf-style formatting with the Windows meaning of %s (wide) and %S (narrow); pass a

@@ -111,11 +111,10 @@ int GetInstallPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lps
     return CopyToBuffer(lpszOut, cchOut, path);
 }
 
-int GetDriverExePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDefaultFile,
-                     LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+int GetDriverExePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDefaultFile, LPCWSTR lpszDriver,
+                     LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
     WCHAR value[MAX_PATH], installPath[MAX_PATH];
-    if (GetDriverRegString(value, MAX_PATH, lpszValueName, lpszDriver, lpszModel, lpszPrinter) &&
-        IsFileExist(value)) {
+    if (GetDriverRegString(value, MAX_PATH, lpszValueName, lpszDriver, lpszModel, lpszPrinter) && IsFileExist(value)) {
         return CopyToBuffer(lpszOut, cchOut, value);
     }
     if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel) ||

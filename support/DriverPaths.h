@@ -23,8 +23,8 @@ int GetInstallPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lps
 int GetProfilePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 // The driver value when it names an existing file, else "<install path>\<default file>" when
 // that exists.
-int GetDriverExePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDefaultFile,
-                     LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
+int GetDriverExePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDefaultFile, LPCWSTR lpszDriver,
+                     LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 // The install path followed by the model section's "PrnDll" / "BmpDll" of the profile.
 int GetPrnDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 int GetBmpDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);

@@ -20,6 +20,4 @@ LPWSTR HeapWideDup(LPCWSTR text) {
     return copy;
 }
 
-void* HeapAllocZero(size_t bytes) {
-    return bytes ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes) : nullptr;
-}
+void* HeapAllocZero(size_t bytes) { return bytes ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes) : nullptr; }

@@ -39,7 +39,8 @@ Stripes StripesOf(int iType) {
 
 BarKind KindOf(int iCmd) {
     if (iCmd <= INKCMD_LEVELBAR_EMPTY || iCmd == INKCMD_LEVELBAR_MARK) return BAR_LEVEL;
-    if ((iCmd >= INKCMD_CARTRIDGE_SETUP && iCmd <= INKCMD_CARTRIDGE_EMPTY) || iCmd == INKCMD_CARTRIDGE_MARK) return BAR_CARTRIDGE;
+    if ((iCmd >= INKCMD_CARTRIDGE_SETUP && iCmd <= INKCMD_CARTRIDGE_EMPTY) || iCmd == INKCMD_CARTRIDGE_MARK)
+        return BAR_CARTRIDGE;
     if (iCmd >= INKCMD_COLORBAR_SETUP && iCmd <= INKCMD_COLORBAR_EMPTY) return BAR_COLOR;
     return BAR_CAPACITY;
 }
@@ -71,19 +72,15 @@ int MarkOf(const InkMeterState& st) {
     case INKCMD_LEVELBAR_LOW:
     case INKCMD_CARTRIDGE_LOW:
     case INKCMD_COLORBAR_LEVEL_LOW:
-    case INKCMD_CAPACITY_LOW:
-        return INK_MARK_LOW;
+    case INKCMD_CAPACITY_LOW: return INK_MARK_LOW;
     case INKCMD_LEVELBAR_EMPTY:
     case INKCMD_CARTRIDGE_EMPTY:
     case INKCMD_COLORBAR_EMPTY:
-    case INKCMD_CAPACITY_EMPTY:
-        return INK_MARK_EMPTY;
+    case INKCMD_CAPACITY_EMPTY: return INK_MARK_EMPTY;
     case INKCMD_CAPACITY_MARK:
     case INKCMD_LEVELBAR_MARK:
-    case INKCMD_CARTRIDGE_MARK:
-        return st.bMarkOn ? (st.iMarkVariant == 0 ? INK_MARK_LOW : INK_MARK_EMPTY) : 0;
-    default:
-        return 0;
+    case INKCMD_CARTRIDGE_MARK: return st.bMarkOn ? (st.iMarkVariant == 0 ? INK_MARK_LOW : INK_MARK_EMPTY) : 0;
+    default: return 0;
     }
 }
 
@@ -224,7 +221,8 @@ void DrawInkBar(HDC hdc, InkMeterState& st) {
     // The lid.
     FillPoly(hdc, {{R.left + d, R.top}, {R.right, R.top}, {R.right - d, R.top + d}, {R.left, R.top + d}}, crFace);
     FillSolid(hdc, RECT{R.left, R.top + d, R.right - d, R.top + d + 6 * d / 10}, crFace);
-    FillPoly(hdc, {{R.right - d, R.top + d}, {R.right, R.top}, {R.right, R.top + d / 2}, {R.right - d, R.top + 3 * d / 2}},
+    FillPoly(hdc,
+             {{R.right - d, R.top + d}, {R.right, R.top}, {R.right, R.top + d / 2}, {R.right - d, R.top + 3 * d / 2}},
              crShadow);
     Line(hdc, R.left, R.top + d, R.left + d, R.top, crHighlight);
     Line(hdc, R.left + d, R.top, R.right, R.top, crHighlight);
@@ -243,8 +241,8 @@ void DrawInkBar(HDC hdc, InkMeterState& st) {
             const int x2 = (bLast && stripes.bLastToEdge) ? R.left + b : R.left + stripes.iShare * (i + 1) * b / 100;
             const int iIndex = stripes.aiColor[i];
             const COLORREF crInk = iIndex ? st.InkColor(iIndex) : RGB(0xFF, 0xFF, 0xFF);
-            FillFront(hdc, st, RECT{x1, iTop, std::min(x2, static_cast<int>(rcFront.right)), iBottom}, st.iLevelTop, crInk,
-                      iIndex);
+            FillFront(hdc, st, RECT{x1, iTop, std::min(x2, static_cast<int>(rcFront.right)), iBottom}, st.iLevelTop,
+                      crInk, iIndex);
             Line(hdc, x2 - 1, iTop, x2 - 1, iBottom, crHighlight);
             Line(hdc, x1, iTop, x1, iBottom, crShadow);
         }
@@ -258,7 +256,8 @@ void DrawInkBar(HDC hdc, InkMeterState& st) {
         FillFront(hdc, st, rcFront, st.iLevelTop, crInk, kind == BAR_LEVEL ? 0 : iIndex);
     }
     Line(hdc, R.left, iTop, R.left, iBottom, crPen);
-    if (st.iLevelTop > iTop && st.iLevelTop < iBottom) Line(hdc, R.left + 1, st.iLevelTop, rcFront.right, st.iLevelTop, crFace);
+    if (st.iLevelTop > iTop && st.iLevelTop < iBottom)
+        Line(hdc, R.left + 1, st.iLevelTop, rcFront.right, st.iLevelTop, crFace);
 
     // The side face, slanted up by d: shadow below the level, face above.
     const int xs = rcFront.right, xe = R.right;

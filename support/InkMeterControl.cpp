@@ -48,10 +48,8 @@ bool ReadsRecord(int iCode) {
     case INKCMD_CAPACITY_EMPTY:
     case INKCMD_PERCENT_OFF:
     case INKCMD_TANK_EMPTY:
-    case INKCMD_LIGHT_GREY:
-        return false;
-    default:
-        return iCode >= INKCMD_LEVELBAR_SETUP && iCode <= INKCMD_LIGHT_GREY;
+    case INKCMD_LIGHT_GREY: return false;
+    default: return iCode >= INKCMD_LEVELBAR_SETUP && iCode <= INKCMD_LIGHT_GREY;
     }
 }
 
@@ -60,15 +58,12 @@ bool ReadsRecord(int iCode) {
 bool IsCommandValid(const InkMeterState& st, int iCode, const InkMeterData* pData) {
     if (ReadsRecord(iCode) && !pData) return false;
     switch (iCode) {
-    case INKCMD_COLORBAR_SETUP:
-        return IsLevelIndex(pData->iType);
+    case INKCMD_COLORBAR_SETUP: return IsLevelIndex(pData->iType);
     case INKCMD_COLORBAR_LEVEL:
     case INKCMD_COLORBAR_LEVEL_LOW:
-    case INKCMD_COLORBAR_EMPTY:
-        return IsLevelIndex(st.iType);
+    case INKCMD_COLORBAR_EMPTY: return IsLevelIndex(st.iType);
     case INKCMD_CAPACITY_SETUP:
-    case INKCMD_TANK_SETUP:
-        return IsLevelIndex(pData->iSlot);
+    case INKCMD_TANK_SETUP: return IsLevelIndex(pData->iSlot);
     case INKCMD_CAPACITY_LEVEL:
     case INKCMD_CAPACITY_LOW:
     case INKCMD_CAPACITY_EMPTY:
@@ -76,10 +71,8 @@ bool IsCommandValid(const InkMeterState& st, int iCode, const InkMeterData* pDat
     case INKCMD_TANK_LEVEL:
     case INKCMD_TANK_LOW:
     case INKCMD_TANK_EMPTY:
-    case INKCMD_TANK_MARK:
-        return IsLevelIndex(st.iSlot);
-    default:
-        return true;
+    case INKCMD_TANK_MARK: return IsLevelIndex(st.iSlot);
+    default: return true;
     }
 }
 
@@ -92,41 +85,25 @@ void ApplyCommand(InkMeterState& st, int iCode, const InkMeterData* pData) {
         st.hModule = pData->BarModule();
         st.SetLevel(1, 0);
         break;
-    case INKCMD_LEVELBAR_LEVEL:
-        st.SetLevel(1, pData->Level(1));
-        break;
-    case INKCMD_LEVELBAR_LOW:
-        st.SetLevel(1, 5);
-        break;
-    case INKCMD_LEVELBAR_EMPTY:
-        st.SetLevel(1, 0);
-        break;
+    case INKCMD_LEVELBAR_LEVEL: st.SetLevel(1, pData->Level(1)); break;
+    case INKCMD_LEVELBAR_LOW: st.SetLevel(1, 5); break;
+    case INKCMD_LEVELBAR_EMPTY: st.SetLevel(1, 0); break;
     case INKCMD_CARTRIDGE_SETUP:
         st.iType = pData->iType;
         st.hModule = pData->BarModule();
         for (int n = 2; n <= 7; ++n) st.SetLevel(n, 0);
         break;
-    case INKCMD_CARTRIDGE_LEVELS:
-        SetCartridgeLevels(st, pData, 0);
-        break;
-    case INKCMD_CARTRIDGE_LOW:
-        SetCartridgeLevels(st, (st.iType == 2 || st.iType == 3) ? pData : nullptr, 5);
-        break;
-    case INKCMD_CARTRIDGE_EMPTY:
-        SetCartridgeLevels(st, nullptr, 0);
-        break;
+    case INKCMD_CARTRIDGE_LEVELS: SetCartridgeLevels(st, pData, 0); break;
+    case INKCMD_CARTRIDGE_LOW: SetCartridgeLevels(st, (st.iType == 2 || st.iType == 3) ? pData : nullptr, 5); break;
+    case INKCMD_CARTRIDGE_EMPTY: SetCartridgeLevels(st, nullptr, 0); break;
     case INKCMD_COLORBAR_SETUP:
         st.iType = pData->iType;
         st.hModule = pData->BarModule();
         st.SetLevel(st.iType, 0);
         break;
     case INKCMD_COLORBAR_LEVEL:
-    case INKCMD_COLORBAR_LEVEL_LOW:
-        st.SetLevel(st.iType, pData->Level(st.iType));
-        break;
-    case INKCMD_COLORBAR_EMPTY:
-        st.SetLevel(st.iType, 0);
-        break;
+    case INKCMD_COLORBAR_LEVEL_LOW: st.SetLevel(st.iType, pData->Level(st.iType)); break;
+    case INKCMD_COLORBAR_EMPTY: st.SetLevel(st.iType, 0); break;
     case INKCMD_CAPACITY_SETUP:
     case INKCMD_TANK_SETUP:
         st.iType = pData->iType;
@@ -138,23 +115,15 @@ void ApplyCommand(InkMeterState& st, int iCode, const InkMeterData* pData) {
         st.iCommandId = pData->iOption2;
         break;
     case INKCMD_CAPACITY_LEVEL:
-    case INKCMD_TANK_LEVEL:
-        st.SetLevel(st.iSlot, pData->Level(st.iSlot));
-        break;
+    case INKCMD_TANK_LEVEL: st.SetLevel(st.iSlot, pData->Level(st.iSlot)); break;
     case INKCMD_CAPACITY_LOW:
     case INKCMD_TANK_LOW:
         st.SetLevel(st.iSlot, pData->Level(st.iSlot));
         st.bShowPercent = pData->iOption1;
         break;
-    case INKCMD_CAPACITY_EMPTY:
-        st.SetLevel(st.iSlot, 0);
-        break;
-    case INKCMD_TANK_EMPTY:
-        st.SetLevel(st.iSlot, 1);
-        break;
-    case INKCMD_PERCENT_OFF:
-        st.bShowPercent = 0;
-        break;
+    case INKCMD_CAPACITY_EMPTY: st.SetLevel(st.iSlot, 0); break;
+    case INKCMD_TANK_EMPTY: st.SetLevel(st.iSlot, 1); break;
+    case INKCMD_PERCENT_OFF: st.bShowPercent = 0; break;
     case INKCMD_CAPACITY_MARK:
     case INKCMD_TANK_MARK:
         st.SetLevel(st.iSlot, pData->Level(st.iSlot));
@@ -175,11 +144,8 @@ void ApplyCommand(InkMeterState& st, int iCode, const InkMeterData* pData) {
         st.bBackgroundSet = 1;
         st.crBackground = static_cast<COLORREF>(pData->iType);
         break;
-    case INKCMD_LIGHT_GREY:
-        st.bLightGrey = 1;
-        break;
-    default:
-        break;
+    case INKCMD_LIGHT_GREY: st.bLightGrey = 1; break;
+    default: break;
     }
     ClampLevels(st);
 }
@@ -275,17 +241,13 @@ LRESULT CALLBACK InkMeterWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
     InkMeterState* st = GetInkMeterState(hWnd);
     if (!st) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     switch (uMsg) {
-    case WM_DESTROY:
-        OnDestroy(hWnd, st);
-        return 0;
+    case WM_DESTROY: OnDestroy(hWnd, st); return 0;
     case WM_ENABLE:
         st->bShown = wParam ? 1 : 0;
         if (!wParam) std::fill(std::begin(st->aiLevel), std::end(st->aiLevel), 0);
         RepaintMeter(hWnd, *st);
         return 0;
-    case WM_PAINT:
-        PaintControl(hWnd);
-        return 0;
+    case WM_PAINT: PaintControl(hWnd); return 0;
     case WM_LBUTTONDOWN:
         if (st->iCommandId != -1)
             SendMessageA(GetParent(hWnd), WM_COMMAND, MAKEWPARAM(st->iCommandId, 0), reinterpret_cast<LPARAM>(hWnd));
@@ -299,7 +261,6 @@ LRESULT CALLBACK InkMeterWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         }
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
-    default:
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    default: return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
 }

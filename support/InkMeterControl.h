@@ -10,8 +10,8 @@
 
 // The record of a WM_USER command; each command reads only the fields it needs.
 struct InkMeterData {
-    int iType;         // ink colour index or cartridge type; the COLORREF for INKCMD_BACKGROUND
-    int aiLevel[12];   // levels 1 to 12 in percent (level n at byte offset 4n)
+    int iType;        // ink colour index or cartridge type; the COLORREF for INKCMD_BACKGROUND
+    int aiLevel[12];  // levels 1 to 12 in percent (level n at byte offset 4n)
     BYTE abReserved[256 - 52];
     HINSTANCE hModule;  // mark bitmaps of the tank and capacity set-ups
     int iSlot;          // 1 to 12

@@ -27,7 +27,7 @@ POINT ToPoint(PointD p) { return {static_cast<LONG>(p.x), static_cast<LONG>(p.y)
 struct TankShape {
     double C, D, I, w;
     PointD A, A1, B1, Q, Q1, R, R1;  // A1 = A', ...
-    PointD Am, Bm, Qm, Rm;            // liquid surface
+    PointD Am, Bm, Qm, Rm;           // liquid surface
 
     TankShape(int W, int H, double m) {
         const double ca = std::cos(ALPHA), sa = std::sin(ALPHA), cb = std::cos(BETA), sb = std::sin(BETA);
@@ -49,7 +49,8 @@ struct TankShape {
     }
     // A point on the top at fractions (u of the depth, v of the front width), as the port uses.
     PointD Top(double u, double v) const {
-        return {u * D * std::sin(ALPHA) + v * C * std::cos(BETA), H() - I - u * D * std::cos(ALPHA) - v * C * std::sin(BETA)};
+        return {u * D * std::sin(ALPHA) + v * C * std::cos(BETA),
+                H() - I - u * D * std::cos(ALPHA) - v * C * std::sin(BETA)};
     }
     double H() const { return Q.y; }
 };
@@ -88,7 +89,8 @@ COLORREF LightTint(COLORREF c) {
 
 COLORREF Blend(COLORREF light, COLORREF c, int j, int n) {
     auto mix = [&](int l, int v) { return l + (v - l) * j / n; };
-    return RGB(mix(GetRValue(light), GetRValue(c)), mix(GetGValue(light), GetGValue(c)), mix(GetBValue(light), GetBValue(c)));
+    return RGB(mix(GetRValue(light), GetRValue(c)), mix(GetGValue(light), GetGValue(c)),
+               mix(GetBValue(light), GetBValue(c)));
 }
 
 enum GradientKind { GRADIENT_DOWN_RIGHT, GRADIENT_ROWS, GRADIENT_UP_RIGHT };
@@ -188,11 +190,11 @@ void DrawInkTank(HDC hdc, InkMeterState& st, int W, int H) {
             GradientFill(hdc, GRADIENT_DOWN_RIGHT, int(t.C * cb + t.D * sa + 1), int(t.D * ca + t.C * sb + 1), 0,
                          int(t.Bm.y), surface, crLight, c, bStriped, penGrey);
             CRegion side = PolygonRegion({t.A, t.Am, t.Qm, t.Q});
-            GradientFill(hdc, GRADIENT_ROWS, int(t.D * sa + 1), int(t.D * ca + t.w + 1), 0, int(t.Am.y), side,
-                         crLight, c, bStriped, penGrey);
+            GradientFill(hdc, GRADIENT_ROWS, int(t.D * sa + 1), int(t.D * ca + t.w + 1), 0, int(t.Am.y), side, crLight,
+                         c, bStriped, penGrey);
             CRegion front = PolygonRegion({t.Q, t.Qm, t.Rm, t.R});
-            GradientFill(hdc, GRADIENT_UP_RIGHT, int(t.C * cb + 1), int(t.C * sb + t.w + 1), int(t.Q.x),
-                         int(t.Rm.y), front, crLight, c, bStriped, penGrey);
+            GradientFill(hdc, GRADIENT_UP_RIGHT, int(t.C * cb + 1), int(t.C * sb + t.w + 1), int(t.Q.x), int(t.Rm.y),
+                         front, crLight, c, bStriped, penGrey);
         }
     }
 
@@ -247,7 +249,8 @@ void DrawInkTank(HDC hdc, InkMeterState& st, int W, int H) {
 
     // The low-ink or empty mark.
     const int iCmd = st.iLastCommand;
-    if (st.bShown && (iCmd == INKCMD_TANK_LOW || iCmd == INKCMD_TANK_EMPTY || (iCmd == INKCMD_TANK_MARK && st.bMarkOn))) {
+    if (st.bShown &&
+        (iCmd == INKCMD_TANK_LOW || iCmd == INKCMD_TANK_EMPTY || (iCmd == INKCMD_TANK_MARK && st.bMarkOn))) {
         const bool bLow = iCmd == INKCMD_TANK_LOW || (iCmd == INKCMD_TANK_MARK && st.iMarkVariant == 0);
         int iImageHeight = 0;
         if (ChooseInkMark(st, bLow ? INK_MARK_LOW : INK_MARK_EMPTY, W, 0, &iImageHeight))

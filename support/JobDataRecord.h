@@ -21,12 +21,12 @@ static_assert(sizeof(JobDataRecord) == 24);
 struct JobDataEntry {
     DWORD dwValueOffset;  // from the start of the record; 0: no value
     DWORD dwValueSize;
-    DWORD dwType;         // JOBDATA_TYPE_*
+    DWORD dwType;  // JOBDATA_TYPE_*
     DWORD dwReserved;
 };
 static_assert(sizeof(JobDataEntry) == 16);
 
-constexpr DWORD JOBDATA_TYPE_JOBID = 10;    // the spooler's job number
+constexpr DWORD JOBDATA_TYPE_JOBID = 10;  // the spooler's job number
 constexpr DWORD JOBDATA_TYPE_OPTION = 11;
 constexpr BYTE JOBDATA_FLAG_PRINT_TO_FILE = 7;  // in the byte array: the job prints to a file
 constexpr BYTE JOBDATA_FLAG_NO_ACTION = 8;      // a status window takes no action on it

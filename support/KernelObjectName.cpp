@@ -20,7 +20,9 @@ CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName) {
     return name.GetLength() < MAX_PATH ? name : CWStr();
 }
 
-BOOL NamedMutexExists(LPCWSTR lpszName) { return CScopedHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, lpszName)).IsValid(); }
+BOOL NamedMutexExists(LPCWSTR lpszName) {
+    return CScopedHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, lpszName)).IsValid();
+}
 
 BOOL NamedMappingExists(LPCWSTR lpszName) {
     return CScopedHandle(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, lpszName)).IsValid();

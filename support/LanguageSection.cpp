@@ -27,9 +27,12 @@ WORD ParseHexField(LPCWSTR first, LPCWSTR last) {
     WORD value = 0;
     for (LPCWSTR p = first; p < last; ++p) {
         int digit = -1;
-        if (*p >= L'0' && *p <= L'9') digit = *p - L'0';
-        else if (*p >= L'A' && *p <= L'F') digit = *p - L'A' + 10;
-        else if (*p >= L'a' && *p <= L'f') digit = *p - L'a' + 10;
+        if (*p >= L'0' && *p <= L'9')
+            digit = *p - L'0';
+        else if (*p >= L'A' && *p <= L'F')
+            digit = *p - L'A' + 10;
+        else if (*p >= L'a' && *p <= L'f')
+            digit = *p - L'a' + 10;
         if (digit >= 0) value = static_cast<WORD>((value << 4) | digit);
     }
     return value;

@@ -12,8 +12,7 @@
 // needed in *pcbNeeded). An empty name means no language section has its library present.
 int GetLanguageSection(LPWSTR lpszOut, DWORD cbOut, LPCWSTR lpszProfile, DWORD* pcbNeeded = nullptr);
 // The same for a given language identifier.
-int GetLanguageSectionFor(LANGID wLangId, LPWSTR lpszOut, DWORD cbOut, LPCWSTR lpszProfile,
-                          DWORD* pcbNeeded = nullptr);
+int GetLanguageSectionFor(LANGID wLangId, LPWSTR lpszOut, DWORD cbOut, LPCWSTR lpszProfile, DWORD* pcbNeeded = nullptr);
 // "ResDll" of the chosen section: 0 when found, -1 otherwise.
 int GetResDllName(LPWSTR lpszOut, DWORD cbOut, LPCWSTR lpszProfile);
 // Any key of the chosen section: 0 when found, -1 otherwise.

@@ -109,7 +109,7 @@ CModuleState& Module();
 // The module handles go back to their defaults and the process is no longer terminating.
 void ResetModuleState();
 
-// Spec names of two parts of the state (they always point into Module()).
+// Short names for two parts of the state (they always point into Module()).
 extern CBaseInfo* const pBaseInfo;
 extern CModelSettings* const pModelSettings;
 

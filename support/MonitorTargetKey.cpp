@@ -353,8 +353,7 @@ int ReadNotifySetting(const CRegistryKey* pKey, int iSimpleStatus, BOOL* pfSound
     return iResult;
 }
 
-int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound,
-                     BOOL* pfPopup) {
+int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound, BOOL* pfPopup) {
     return ReadNotifySetting(OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_READ).get(), iSimpleStatus, pfSound,
                              pfPopup);
 }
@@ -402,7 +401,9 @@ void WriteComStatus(CRegistryKey* pKey, DWORD dwValue) {
     if (pKey) pKey->SetDWORD(L"ComStatus", dwValue);
 }
 
-DWORD ReadComStatus(const CRegistryKey* pKey) { return pKey ? pKey->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY) : 1; }
+DWORD ReadComStatus(const CRegistryKey* pKey) {
+    return pKey ? pKey->QueryDWORD(L"ComStatus", COMSTATUS_NO_NEW_REPLY) : 1;
+}
 
 void SetComStatus(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, DWORD dwValue) {
     WriteComStatus(OpenTargetPrnKey(lpszPrinterName, lpszPortName, KEY_ALL_ACCESS).get(), dwValue);

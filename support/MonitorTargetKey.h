@@ -15,8 +15,8 @@ inline constexpr WCHAR kZvlTargetPath[] = L"Software\\Zorva\\KLV3\\KLVData\\ZVLT
 inline constexpr WCHAR kZvnTargetPath[] = L"Software\\Zorva\\KLV3\\KLVData\\ZVNTarget";
 
 // The export of a model's library that fills a new key with the model's defaults.
-using PrSetRegDefaultValueFunc = int(WINAPI*)(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName,
-                                              LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszDatFileName);
+using PrSetRegDefaultValueFunc = int(WINAPI*)(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName, LPCWSTR lpszPortName,
+                                              LPCWSTR lpszModelID, LPCWSTR lpszDatFileName);
 
 // One row of NotifyItemTable: the string id of an item's name and its simple status.
 struct NotifyItem {
@@ -71,8 +71,7 @@ BOOL SetNotifyDefaults(LPCWSTR lpszKeyPath, LPCWSTR lpszModelID, LPCWSTR lpszPro
 // Sound and popup of a simple status from an open key (null: both off): 0 when the key has its
 // Notify subkey, else 1.
 int ReadNotifySetting(const CRegistryKey* pKey, int iSimpleStatus, BOOL* pfSound, BOOL* pfPopup);
-int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound,
-                     BOOL* pfPopup);
+int GetNotifySetting(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iSimpleStatus, BOOL* pfSound, BOOL* pfPopup);
 int EnumSoundName(HMODULE hModule, int* piIndex, LPWSTR lpszName, int* piSimpleStatus);
 
 int SetStatusInfoToRegistry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, const BYTE* pReply, DWORD dwLength,

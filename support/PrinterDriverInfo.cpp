@@ -51,9 +51,7 @@ BOOL CPrinterDriverInfo::LoadByDriver(LPCWSTR lpszDriver, BOOL bMatchCase, DWORD
 
 CWStr CPrinterDriverInfo::DriverName() const { return CWStr(m_pInfo ? FieldOrEmpty(m_pInfo->pName) : L""); }
 
-CWStr CPrinterDriverInfo::DriverPath() const {
-    return CWStr(m_pInfo ? FieldOrEmpty(m_pInfo->pDriverPath) : L"");
-}
+CWStr CPrinterDriverInfo::DriverPath() const { return CWStr(m_pInfo ? FieldOrEmpty(m_pInfo->pDriverPath) : L""); }
 
 CWStr CPrinterDriverInfo::DataFile() const { return CWStr(m_pInfo ? FieldOrEmpty(m_pInfo->pDataFile) : L""); }
 

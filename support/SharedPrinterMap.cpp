@@ -36,15 +36,11 @@ private:
 // Byte offset of the kind's window slot in a record; 0 for a kind without one.
 size_t SlotOffset(int iAppSel) {
     switch (iAppSel) {
-        case APPSEL_PREFERENCES:
-            return offsetof(PrinterMapRecord, hPreferencesWindow);
-        case APPSEL_STATUS:
-        case APPSEL_STATUS_ALT:
-            return offsetof(PrinterMapRecord, hStatusWindow);
-        case APPSEL_TRAYICON:
-            return offsetof(PrinterMapRecord, hTrayWindow);
-        default:
-            return 0;
+    case APPSEL_PREFERENCES: return offsetof(PrinterMapRecord, hPreferencesWindow);
+    case APPSEL_STATUS:
+    case APPSEL_STATUS_ALT: return offsetof(PrinterMapRecord, hStatusWindow);
+    case APPSEL_TRAYICON: return offsetof(PrinterMapRecord, hTrayWindow);
+    default: return 0;
     }
 }
 
@@ -141,16 +137,11 @@ BOOL IsMapSlotWindow(HWND hWnd, int iAppSel) {
     if (uOffset == 0 || GetPropW(hWnd, kMapWindowMark) != SlotMark(uOffset)) return FALSE;
     LPCWSTR pszClass = nullptr;
     switch (iAppSel) {
-        case APPSEL_PREFERENCES:
-        case APPSEL_STATUS:
-        case APPSEL_STATUS_ALT:
-            pszClass = kDialogWindowClass;
-            break;
-        case APPSEL_TRAYICON:
-            pszClass = kTrayWindowClass;
-            break;
-        default:
-            return FALSE;
+    case APPSEL_PREFERENCES:
+    case APPSEL_STATUS:
+    case APPSEL_STATUS_ALT: pszClass = kDialogWindowClass; break;
+    case APPSEL_TRAYICON: pszClass = kTrayWindowClass; break;
+    default: return FALSE;
     }
     WCHAR szClass[64] = {};
     if (!GetClassNameW(hWnd, szClass, static_cast<int>(std::size(szClass)))) return FALSE;

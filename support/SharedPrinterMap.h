@@ -16,11 +16,11 @@ enum : int {
 
 #pragma pack(push, 1)
 struct PrinterMapRecord {
-    WCHAR szName[520];           // printer (or port) name; 0 = free record, 0x00FF = end mark
-    WORD wUnused;                // zeroed when the record is taken
-    uint64_t hStatusWindow;      // APPSEL_STATUS, APPSEL_STATUS_ALT
-    uint64_t hPreferencesWindow; // APPSEL_PREFERENCES
-    uint64_t hTrayWindow;        // APPSEL_TRAYICON
+    WCHAR szName[520];            // printer (or port) name; 0 = free record, 0x00FF = end mark
+    WORD wUnused;                 // zeroed when the record is taken
+    uint64_t hStatusWindow;       // APPSEL_STATUS, APPSEL_STATUS_ALT
+    uint64_t hPreferencesWindow;  // APPSEL_PREFERENCES
+    uint64_t hTrayWindow;         // APPSEL_TRAYICON
 };
 #pragma pack(pop)
 static_assert(sizeof(PrinterMapRecord) == 1066, "map record layout");

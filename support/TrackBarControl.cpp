@@ -21,8 +21,8 @@ struct TrackBarState {
     int bDragging;
     int iMarkedTick;
     int iTickFrequency;
-    int iOffset;     // lower bound of the range; reported position = internal + offset
-    int bArrowKey;   // an arrow key is being handled: the control keeps the focus
+    int iOffset;    // lower bound of the range; reported position = internal + offset
+    int bArrowKey;  // an arrow key is being handled: the control keeps the focus
     RECT rcClient;
     TrackBarGeometry geometry;
     int iInset1, iInset2, iInset3;
@@ -180,12 +180,8 @@ void OnDestroy(HWND hWnd, TrackBarState* st) {
 LRESULT OnCommand(HWND hWnd, TrackBarState& st, WPARAM wCode, LPARAM lValue) {
     const int iValue = static_cast<int>(lValue);
     switch (wCode) {
-    case TBC_SETRANGE:
-        SetRange(st, LOWORD(lValue), HIWORD(lValue));
-        return 0;
-    case TBC_SETPAGE:
-        st.iPage = iValue;
-        return 0;
+    case TBC_SETRANGE: SetRange(st, LOWORD(lValue), HIWORD(lValue)); return 0;
+    case TBC_SETPAGE: st.iPage = iValue; return 0;
     case TBC_SETPOS: {
         const int iInternal = iValue - st.iOffset;
         st.iPosition = (iInternal >= 0 && iInternal <= st.iMaximum) ? iInternal : 0;
@@ -193,11 +189,8 @@ LRESULT OnCommand(HWND hWnd, TrackBarState& st, WPARAM wCode, LPARAM lValue) {
         Repaint(hWnd);
         return 0;
     }
-    case TBC_GETPOS:
-        return st.iPosition + st.iOffset;
-    case TBC_SETTICKS:
-        st.bTicks = iValue;
-        return 0;
+    case TBC_GETPOS: return st.iPosition + st.iOffset;
+    case TBC_SETTICKS: st.bTicks = iValue; return 0;
     case TBC_SETMARKEDTICK: {
         const int iInternal = iValue - st.iOffset;
         const bool bInside = iInternal >= 0 && iInternal <= st.iMaximum;
@@ -210,16 +203,10 @@ LRESULT OnCommand(HWND hWnd, TrackBarState& st, WPARAM wCode, LPARAM lValue) {
     case TBC_STEP:
         if (iValue == 0 || iValue == 1) MoveTo(hWnd, st, st.iPosition + (iValue ? 1 : -1));
         return 0;
-    case TBC_SETMAXIMUM:
-        SetRange(st, st.iOffset, iValue);
-        return 0;
-    case TBC_GETMAXIMUM:
-        return st.iMaximum + st.iOffset;
-    case TBC_NOTIFYSTYLE:
-        st.iNotifyStyle = 1;
-        return 0;
-    default:
-        return 0;
+    case TBC_SETMAXIMUM: SetRange(st, st.iOffset, iValue); return 0;
+    case TBC_GETMAXIMUM: return st.iMaximum + st.iOffset;
+    case TBC_NOTIFYSTYLE: st.iNotifyStyle = 1; return 0;
+    default: return 0;
     }
 }
 
@@ -227,20 +214,11 @@ void OnKeyDown(HWND hWnd, TrackBarState& st, WPARAM vk, LPARAM lParam) {
     if (vk < VK_PRIOR || vk > VK_DOWN) return;
     const int iPixel = st.geometry.PositionsPerPixel();
     switch (vk) {
-    case VK_PRIOR:
-        MoveTo(hWnd, st, st.iPosition - (st.bDragging ? iPixel : st.iPage));
-        return;
-    case VK_NEXT:
-        MoveTo(hWnd, st, st.iPosition + (st.bDragging ? iPixel : st.iPage));
-        return;
-    case VK_END:
-        MoveTo(hWnd, st, st.bDragging ? st.iPosition + iPixel : st.iMaximum);
-        return;
-    case VK_HOME:
-        MoveTo(hWnd, st, st.bDragging ? st.iPosition - iPixel : 0);
-        return;
-    default:
-        break;
+    case VK_PRIOR: MoveTo(hWnd, st, st.iPosition - (st.bDragging ? iPixel : st.iPage)); return;
+    case VK_NEXT: MoveTo(hWnd, st, st.iPosition + (st.bDragging ? iPixel : st.iPage)); return;
+    case VK_END: MoveTo(hWnd, st, st.bDragging ? st.iPosition + iPixel : st.iMaximum); return;
+    case VK_HOME: MoveTo(hWnd, st, st.bDragging ? st.iPosition - iPixel : 0); return;
+    default: break;
     }
     st.bArrowKey = 1;
     const bool bAutoRepeat = (lParam & (1 << 30)) != 0;
@@ -260,9 +238,7 @@ void OnKeyDown(HWND hWnd, TrackBarState& st, WPARAM vk, LPARAM lParam) {
 
 void OnKeyUp(HWND hWnd, TrackBarState& st, WPARAM vk) {
     switch (st.iKeyState) {
-    case KEY_DOWN:
-        SetKeyIdle(hWnd, st);
-        break;
+    case KEY_DOWN: SetKeyIdle(hWnd, st); break;
     case KEY_REPEATING:
         if (static_cast<int>(vk) == st.iKey) SetKeyIdle(hWnd, st);
         break;
@@ -272,14 +248,13 @@ void OnKeyUp(HWND hWnd, TrackBarState& st, WPARAM vk) {
         else
             st.iKeyState = KEY_REPEATING;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 bool IsInThumb(const TrackBarState& st, int x, int y) {
-    return x >= st.iThumbX + st.iInset1 - 5 && x <= st.iThumbX - st.iInset1 + 5 &&
-           y >= st.iTrackY + st.iInset2 - 8 && y <= st.iTrackY - st.iInset3 + 12;
+    return x >= st.iThumbX + st.iInset1 - 5 && x <= st.iThumbX - st.iInset1 + 5 && y >= st.iTrackY + st.iInset2 - 8 &&
+           y <= st.iTrackY - st.iInset3 + 12;
 }
 
 void OnLButtonDown(HWND hWnd, TrackBarState& st, int x, int y) {
@@ -431,45 +406,26 @@ LRESULT CALLBACK TrackBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
     TrackBarState* st = GetState(hWnd);
     if (!st) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     switch (uMsg) {
-    case WM_DESTROY:
-        OnDestroy(hWnd, st);
-        return 0;
-    case WM_SETFOCUS:
-        OnSetFocus(hWnd, *st);
-        return 0;
-    case WM_KILLFOCUS:
-        OnKillFocus(hWnd, *st);
-        return 0;
+    case WM_DESTROY: OnDestroy(hWnd, st); return 0;
+    case WM_SETFOCUS: OnSetFocus(hWnd, *st); return 0;
+    case WM_KILLFOCUS: OnKillFocus(hWnd, *st); return 0;
     case WM_ENABLE:
         st->bEnabled = wParam ? 1 : 0;
         Repaint(hWnd);
         return 0;
-    case WM_PAINT:
-        PaintControl(hWnd);
-        return 0;
-    case WM_KEYDOWN:
-        OnKeyDown(hWnd, *st, wParam, lParam);
-        return 0;
-    case WM_KEYUP:
-        OnKeyUp(hWnd, *st, wParam);
-        return 0;
+    case WM_PAINT: PaintControl(hWnd); return 0;
+    case WM_KEYDOWN: OnKeyDown(hWnd, *st, wParam, lParam); return 0;
+    case WM_KEYUP: OnKeyUp(hWnd, *st, wParam); return 0;
     case WM_TIMER:
         if (wParam == TRACK_BAR_REPEAT_TIMER && st->iKeyState >= KEY_REPEATING) Step(hWnd, *st, st->iKey);
         return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(hWnd, *st, wParam, static_cast<SHORT>(LOWORD(lParam)));
-        return 0;
+    case WM_MOUSEMOVE: OnMouseMove(hWnd, *st, wParam, static_cast<SHORT>(LOWORD(lParam))); return 0;
     case WM_LBUTTONDOWN:
         OnLButtonDown(hWnd, *st, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
         return 0;
-    case WM_LBUTTONUP:
-        OnLButtonUp(hWnd, *st);
-        return 0;
-    case WM_USER:
-        return OnCommand(hWnd, *st, wParam, lParam);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    default:
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    case WM_LBUTTONUP: OnLButtonUp(hWnd, *st); return 0;
+    case WM_USER: return OnCommand(hWnd, *st, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    default: return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
 }

@@ -6,7 +6,7 @@
 
 // WM_USER commands (code in wParam, value in lParam).
 enum TrackBarCommand : int {
-    TBC_SETRANGE = 0,      // low word minimum, high word maximum
+    TBC_SETRANGE = 0,  // low word minimum, high word maximum
     TBC_SETPAGE = 1,
     TBC_SETPOS = 2,
     TBC_GETPOS = 3,

@@ -65,17 +65,14 @@ int CMainFrame::StartUp() {
         return 0;
     }
     switch (m_printer.empty() ? PrinterPresence::Present : GetPrinterPresence(m_printer.c_str())) {
-        case PrinterPresence::Masked:
-        case PrinterPresence::Deleted:
-            WriteDebugLog(L"Klv is invalid.");
-            return -1;
-        case PrinterPresence::Unavailable:
-            // Asked again at the next start; an icon registration keeps its icon meanwhile.
-            WriteDebugLog(L"printer not available.");
-            if (!m_fIconInstall) return 0;
-            break;
-        case PrinterPresence::Present:
-            break;
+    case PrinterPresence::Masked:
+    case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); return -1;
+    case PrinterPresence::Unavailable:
+        // Asked again at the next start; an icon registration keeps its icon meanwhile.
+        WriteDebugLog(L"printer not available.");
+        if (!m_fIconInstall) return 0;
+        break;
+    case PrinterPresence::Present: break;
     }
     WCHAR szPath[MAX_PATH] = {};
     GetProfilePath(szPath, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
@@ -107,9 +104,8 @@ BOOL CMainFrame::FillMenu() {
 }
 
 void CMainFrame::StartTimers() {
-    m_dwPrinterCheckMs = m_szDatPath.empty()
-                             ? 0
-                             : GetPrivateProfileIntW(m_model.c_str(), L"TrayIconEndTime", 0, m_szDatPath.c_str());
+    m_dwPrinterCheckMs =
+        m_szDatPath.empty() ? 0 : GetPrivateProfileIntW(m_model.c_str(), L"TrayIconEndTime", 0, m_szDatPath.c_str());
     if (m_dwPrinterCheckMs) SetTimer(m_hWnd, TIMER_PRINTER_CHECK, m_dwPrinterCheckMs, nullptr);
     SetTimer(m_hWnd, TIMER_MASK_CHECK, m_timings.dwMaskCheckMs, nullptr);
 }

@@ -98,7 +98,7 @@ private:
     std::wstring m_keyPath;
     std::wstring m_resPath, m_szDatPath;
     HWND m_hWnd = nullptr;
-    CMenuOwner m_menu;      // menu 801; its first submenu is the popup
+    CMenuOwner m_menu;  // menu 801; its first submenu is the popup
     HMENU m_hPopup = nullptr;
     CScopedHandle m_map;
     int m_fRemove = 0, m_fIconInstall = 0;

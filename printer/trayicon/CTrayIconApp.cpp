@@ -52,8 +52,7 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
         Sleep(m_timings.dwHklmStartWaitMs);
     } else {
         Sleep(m_timings.dwStartWaitMs);
-        if (!m_cmd.m_fRemove && FindWindowW(kTrayWindowClass, kTrayWindowTitle))
-            Sleep(m_timings.dwOtherTrayWaitMs);
+        if (!m_cmd.m_fRemove && FindWindowW(kTrayWindowClass, kTrayWindowTitle)) Sleep(m_timings.dwOtherTrayWaitMs);
     }
 
     if (!m_cmd.m_szPrinterName.IsEmpty()) {
@@ -109,9 +108,9 @@ void CTrayIconApp::DeleteStartupReg(LPCWSTR lpszPrinter, LPCWSTR lpszCommandFile
         // The command file the program was started with, by full path or by bare name.
         const std::wstring file = value.commandFile;
         const std::wstring given = lpszCommandFile;
-        if (file == given || (file.size() > given.size() && file.compare(file.size() - given.size(), given.size(),
-                                                                         given) == 0 &&
-                              file[file.size() - given.size() - 1] == L'\\')) {
+        if (file == given ||
+            (file.size() > given.size() && file.compare(file.size() - given.size(), given.size(), given) == 0 &&
+             file[file.size() - given.size() - 1] == L'\\')) {
             DeleteStartupRunValue(name);
             return;
         }

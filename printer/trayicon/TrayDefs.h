@@ -28,8 +28,8 @@ inline constexpr WCHAR kDriverKeyPrefix[] = L"Software\\Zorva\\KLV3\\Driver\\";
 
 // Waits and periods of the program; tests shorten them.
 struct TrayTimings {
-    DWORD dwMaskCheckMs = 3000;       // TIMER_MASK_CHECK
-    DWORD dwHklmStartWaitMs = 2000;   // start from a machine-wide logon entry
-    DWORD dwStartWaitMs = 100;        // every other start
-    DWORD dwOtherTrayWaitMs = 1500;   // more when another tray window of the user exists
+    DWORD dwMaskCheckMs = 3000;      // TIMER_MASK_CHECK
+    DWORD dwHklmStartWaitMs = 2000;  // start from a machine-wide logon entry
+    DWORD dwStartWaitMs = 100;       // every other start
+    DWORD dwOtherTrayWaitMs = 1500;  // more when another tray window of the user exists
 };

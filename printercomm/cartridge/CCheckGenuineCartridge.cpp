@@ -58,8 +58,7 @@ void WriteAnswer(const CWrenlyWaitDlg& dlg, ULONGLONG* pCode, BYTE* pBuffer) {
 
 }  // namespace
 
-int CCheckGenuineCartridge::ProcMain(LPCWSTR lpszPrinter, ULONGLONG* pCode, BYTE* pBuffer, DWORD* pdwSize,
-                                     BOOL bShow) {
+int CCheckGenuineCartridge::ProcMain(LPCWSTR lpszPrinter, ULONGLONG* pCode, BYTE* pBuffer, DWORD* pdwSize, BOOL bShow) {
     CTraceLog log(L"CCheckGenuineCartridge::ProcMain");
     if (!lpszPrinter || !*lpszPrinter) {
         log.Print(L"Error lpFriendlyName\n");

@@ -213,21 +213,14 @@ void CDrakFY06WrDlg::OnHelp() const {
 
 INT_PTR CDrakFY06WrDlg::OnCommand(WORD wId) {
     switch (wId) {
-    case IDC_DRAKWARN_CONFIRM:
-        EndWith(DRAK_WARN_CONFIRM);
-        return TRUE;
-    case IDCANCEL:
-        EndWith(DRAK_WARN_REFUSE);
-        return TRUE;
-    case IDC_DRAKWARN_HELP:
-        OnHelp();
-        return TRUE;
+    case IDC_DRAKWARN_CONFIRM: EndWith(DRAK_WARN_CONFIRM); return TRUE;
+    case IDCANCEL: EndWith(DRAK_WARN_REFUSE); return TRUE;
+    case IDC_DRAKWARN_HELP: OnHelp(); return TRUE;
     case IDC_DRAKWARN_HOWTOBUY:
         if (!m_Variant.bHowToBuy) return FALSE;
         ShellExecuteW(m_hWnd, L"open", m_strHowToBuy, nullptr, nullptr, SW_SHOWNORMAL);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -255,29 +248,19 @@ void CDrakFY06WrDlg::EndWith(int iValue) {
 
 INT_PTR CDrakFY06WrDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_PAINT:
-        OnPaint();
-        return TRUE;
-    case WM_COMMAND:
-        return OnCommand(LOWORD(wParam));
-    case WM_CLOSE:
-        EndWith(DRAK_WARN_REFUSE);
-        return TRUE;
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_PAINT: OnPaint(); return TRUE;
+    case WM_COMMAND: return OnCommand(LOWORD(wParam));
+    case WM_CLOSE: EndWith(DRAK_WARN_REFUSE); return TRUE;
     case WM_CTLCOLORDLG:
         return reinterpret_cast<INT_PTR>(m_bColorsSet && m_hBackBrush ? m_hBackBrush.Get()
-                                                                       : GetSysColorBrush(COLOR_BTNFACE));
-    case WM_CTLCOLORSTATIC:
-        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_PROGRESSIF_STATUS:
-        EndWith(DRAK_WARN_JOB_MOVED);
-        return TRUE;
+                                                                      : GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_PROGRESSIF_STATUS: EndWith(DRAK_WARN_JOB_MOVED); return TRUE;
     case WM_PROGRESSIF_WAIT:
         if (m_hOwner) PostMessageW(m_hOwner, WM_PROGRESSIF_WAIT, wParam, lParam);
         EndWith(DRAK_WARN_JOB_MOVED);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

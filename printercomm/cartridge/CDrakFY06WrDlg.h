@@ -31,13 +31,13 @@ constexpr int IDC_DRAKWARN_CARTRIDGE = 32900;  // to 32905
 
 struct DrakWarningVariant {
     WORD wTemplateId;
-    UINT uTitle;        // S: the title; the extra lines follow from S + 2
-    int nExtraLines;    // 3 or 4
+    UINT uTitle;      // S: the title; the extra lines follow from S + 2
+    int nExtraLines;  // 3 or 4
     UINT uHelpFile;
     UINT uIconPosition;
     int iIconX, iIconY;  // default icon position
-    UINT uLayout;       // L: icon size, L + 1 background
-    UINT uStyle;        // T: T + 10k + 0..3 point size, weight, face, text colour of line group k
+    UINT uLayout;        // L: icon size, L + 1 background
+    UINT uStyle;         // T: T + 10k + 0..3 point size, weight, face, text colour of line group k
     BOOL bHowToBuy;
 };
 extern const DrakWarningVariant DrakWarningVariants[4];
@@ -57,9 +57,9 @@ public:
     int GetVariant() const { return m_iVariant; }
 
     // Filled by the caller before the run.
-    HWND m_hOwner = nullptr;           // gets a forwarded WM_PROGRESSIF_WAIT
-    int m_iHelp = 0;                   // 1: the help file may be offered
-    SlotFlags m_SlotFlags{};           // 1: the slot's cartridge is not the maker's
+    HWND m_hOwner = nullptr;                     // gets a forwarded WM_PROGRESSIF_WAIT
+    int m_iHelp = 0;                             // 1: the help file may be offered
+    SlotFlags m_SlotFlags{};                     // 1: the slot's cartridge is not the maker's
     CProgressMeter* m_pProgressMeter = nullptr;  // set during a print job
 
 private:

@@ -45,14 +45,9 @@ SYSTEMTIME CDrakWaitDialog::ReadToday() {
 
 INT_PTR CDrakWaitDialog::WindowProc(HWND, UINT uMsg, WPARAM, LPARAM) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return 1;
-    case WM_CLOSE:
-        End(kNothingDone);
-        return 1;
-    default:
-        return 0;
+    case WM_INITDIALOG: OnInitDialog(); return 1;
+    case WM_CLOSE: End(kNothingDone); return 1;
+    default: return 0;
     }
 }
 
@@ -97,16 +92,20 @@ void CDrakWaitDialog::OnInitDialog() {
     SlotFlags flags{};
     if (m_iMkiwt && (!pModelSettings->IsWinNT || iNation != -1)) {
         // The status check ran in mode 0: its flags judge every slot.
-        if (lLogo != -1) flags = status.GetLogoErrors();
-        else if (!ReadChipFlags(0, flags)) return;
+        if (lLogo != -1)
+            flags = status.GetLogoErrors();
+        else if (!ReadChipFlags(0, flags))
+            return;
     } else {
         if (lRc == -1) {
             End(kNothingDone);
             return;
         }
         if (lRc == 0) lRc = 0x3F;
-        if (lLogo != -1) CheckLOGOflagErr(lLogo, static_cast<DWORD>(lRc) & 0x3F, flags);
-        else if (!ReadChipFlags(1, flags)) return;
+        if (lLogo != -1)
+            CheckLOGOflagErr(lLogo, static_cast<DWORD>(lRc) & 0x3F, flags);
+        else if (!ReadChipFlags(1, flags))
+            return;
     }
     DispErrorAndSendEXCmd(flags);
 }

@@ -20,10 +20,9 @@ struct CodeIcon {
     WORD wIcon;
 };
 constexpr CodeIcon kCodeIcons[] = {
-    {1, 779},      {11, 779},     {0x1101, 779}, {0xB101, 779}, {0x1140, 779}, {10, 780},  {0xA140, 780},
-    {3, 781},      {0x3202, 781}, {4, 782},      {0x4304, 782}, {6, 783},      {0x6210, 783}, {7, 784},
-    {0x7320, 784}, {5, 785},      {0x5408, 785}, {9, 786},      {12, 787},     {13, 788},  {14, 789},
-    {15, 790},     {16, 791},
+    {1, 779},      {11, 779}, {0x1101, 779}, {0xB101, 779}, {0x1140, 779}, {10, 780}, {0xA140, 780}, {3, 781},
+    {0x3202, 781}, {4, 782},  {0x4304, 782}, {6, 783},      {0x6210, 783}, {7, 784},  {0x7320, 784}, {5, 785},
+    {0x5408, 785}, {9, 786},  {12, 787},     {13, 788},     {14, 789},     {15, 790}, {16, 791},
 };
 
 WORD IconOfCode(WORD wCode) {
@@ -93,9 +92,7 @@ int CInkInfoDlg::SetInkIcon(const WORD* pCodes) {
 
 INT_PTR CInkInfoDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return TRUE;
+    case WM_INITDIALOG: OnInitDialog(); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) != IDCANCEL) return FALSE;
         [[fallthrough]];
@@ -103,11 +100,8 @@ INT_PTR CInkInfoDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
         ReleaseChannel();
         EndDialog(m_hWnd, 2);
         return TRUE;
-    case WM_TQSENDREV:
-        OnTqSendRev(wParam);
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_TQSENDREV: OnTqSendRev(wParam); return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -174,8 +168,8 @@ void CInkInfoDlg::OnTqSendRev(WPARAM wParam) {
         ShowRow(RowForm::CurrentRow);
     } else {
         m_iState = 2;
-        const int iParsed = AnalyzeInfomationData(record.Reply.data(), static_cast<int>(record.Reply.size()),
-                                                  &m_Records, m_iRow);
+        const int iParsed =
+            AnalyzeInfomationData(record.Reply.data(), static_cast<int>(record.Reply.size()), &m_Records, m_iRow);
         ShowRow(iParsed == 1 ? RowForm::RowData : RowForm::CurrentRow);
     }
     if (++m_iRow >= kCartridgeSlots) {

@@ -13,10 +13,10 @@
 // One slot of the genuine check's answer, as the caller's buffer holds it (8 bytes).
 #pragma pack(push, 1)
 struct GenuineCheckEntry {
-    BYTE m1;             // low byte of the slot's cartridge code
-    BYTE m2;             // low byte of the slot's colour code
+    BYTE m1;  // low byte of the slot's cartridge code
+    BYTE m2;  // low byte of the slot's colour code
     WORD wZero;
-    DWORD dwLogoError;   // 1: not the maker's
+    DWORD dwLogoError;  // 1: not the maker's
 };
 #pragma pack(pop)
 static_assert(sizeof(GenuineCheckEntry) == 8, "entry of 8 bytes");

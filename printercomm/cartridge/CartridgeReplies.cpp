@@ -94,10 +94,14 @@ BYTE HexPairToValue(const BYTE* pPair) {
     for (int i = 0; i < 2; ++i) {
         const BYTE c = pPair[i];
         BYTE bDigit;
-        if (c >= '0' && c <= '9') bDigit = static_cast<BYTE>(c - '0');
-        else if (c >= 'a' && c <= 'f') bDigit = static_cast<BYTE>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') bDigit = static_cast<BYTE>(c - 'A' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+            bDigit = static_cast<BYTE>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            bDigit = static_cast<BYTE>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            bDigit = static_cast<BYTE>(c - 'A' + 10);
+        else
+            break;
         bValue = static_cast<BYTE>(bValue * 16 + bDigit);
     }
     return bValue;

@@ -40,8 +40,10 @@ CWStr ParseHexText(LPCWSTR lpszHex) {
         const BYTE pair[2] = {static_cast<BYTE>(lpszHex[i] < 0x80 ? lpszHex[i] : 0),
                               static_cast<BYTE>(lpszHex[i + 1] < 0x80 ? lpszHex[i + 1] : 0)};
         const wchar_t ch = HexPairToValue(pair);
-        if (ch == L'@') text += static_cast<LPCWSTR>(strAt);
-        else text += ch;
+        if (ch == L'@')
+            text += static_cast<LPCWSTR>(strAt);
+        else
+            text += ch;
     }
     if (static_cast<int>(text.size()) > kMaxText) text.resize(kMaxText);
     return CWStr(text.c_str());

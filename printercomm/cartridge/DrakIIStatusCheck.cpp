@@ -36,7 +36,8 @@ int DrakIIStatusCheck::CheckComInkStatus(LPCWSTR lpszPrinter, int iMode, BOOL bA
 
 int DrakIIStatusCheck::Initialize() {
     if (m_strPrinter.IsEmpty()) return DRAK_ERR_NO_PRINTER;
-    m_pChannel.reset(new (std::nothrow) CTqCmdChnl(TQ_KIND_PRINTER, m_strPrinter, TQ_CHANNEL_NETWORK, m_Pauses.command));
+    m_pChannel.reset(new (std::nothrow)
+                         CTqCmdChnl(TQ_KIND_PRINTER, m_strPrinter, TQ_CHANNEL_NETWORK, m_Pauses.command));
     if (!m_pChannel) return DRAK_ERR_NO_OBJECT;
     if (!m_pChannel->IsEnabled()) return DRAK_ERR_DISABLED;
     if (!m_pChannel->IsSelected()) {
@@ -103,16 +104,10 @@ BOOL DrakIIStatusCheck::SendNextSlot() {
 
 BOOL DrakIIStatusCheck::OnWorkerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_TQSENDREV:
-        OnResultCmdSendRev(wParam, lParam);
-        return TRUE;
-    case WM_RESULT_TQSTCHANNEL:
-        Fail(DRAK_ERR_NO_CHANNEL);
-        return TRUE;
-    case WM_RESULT_TQSTATUS:
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_TQSENDREV: OnResultCmdSendRev(wParam, lParam); return TRUE;
+    case WM_RESULT_TQSTCHANNEL: Fail(DRAK_ERR_NO_CHANNEL); return TRUE;
+    case WM_RESULT_TQSTATUS: return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -141,8 +136,8 @@ void DrakIIStatusCheck::OnResultCmdSendRev(WPARAM wParam, LPARAM lParam) {
         Fail(DRAK_ERR_EXCHANGE);
         return;
     }
-    m_ParseResults[m_iSlot] = AnalyzeInfomationData(record.Reply.data(), static_cast<int>(record.Reply.size()),
-                                                    &m_Records, m_iSlot);
+    m_ParseResults[m_iSlot] =
+        AnalyzeInfomationData(record.Reply.data(), static_cast<int>(record.Reply.size()), &m_Records, m_iSlot);
     if (m_pChannel->GetPrintServerType() == 1 && m_ParseResults[m_iSlot] == -1) {
         if (m_nSends >= kMaxSends) {
             log.Print(L"slot %d unreadable after %d sends\n", m_iSlot, m_nSends);

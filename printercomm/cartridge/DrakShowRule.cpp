@@ -56,13 +56,9 @@ void FormatDrakDate(const SYSTEMTIME& date, wchar_t (&szText)[32]) {
 
 int CheckShowRule(int iRule, const SYSTEMTIME* pLast, const SYSTEMTIME& today) {
     switch (iRule) {
-    case DRAK_RULE_WEEKLY:
-        return !pLast || DayNumber(today) - DayNumber(*pLast) >= 7 ? 1 : 0;
-    case DRAK_RULE_DAILY:
-        return !pLast || DayNumber(today) - DayNumber(*pLast) >= 1 ? 1 : 0;
-    case DRAK_RULE_ALWAYS:
-        return 1;
-    default:
-        return 0;
+    case DRAK_RULE_WEEKLY: return !pLast || DayNumber(today) - DayNumber(*pLast) >= 7 ? 1 : 0;
+    case DRAK_RULE_DAILY: return !pLast || DayNumber(today) - DayNumber(*pLast) >= 1 ? 1 : 0;
+    case DRAK_RULE_ALWAYS: return 1;
+    default: return 0;
     }
 }

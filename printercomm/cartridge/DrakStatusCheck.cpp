@@ -55,16 +55,10 @@ BOOL DrakStatusCheck::OnInitCheck() {
 
 BOOL DrakStatusCheck::OnWorkerMessage(UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
-    case WM_RESULT_TQSTCHANNEL:
-        Fail(DRAK_ERR_NO_CHANNEL);
-        return TRUE;
-    case WM_RESULT_TQSTATUS:
-        OnResultTQStatus(wParam);
-        return TRUE;
-    case WM_TQSENDREV:
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_RESULT_TQSTCHANNEL: Fail(DRAK_ERR_NO_CHANNEL); return TRUE;
+    case WM_RESULT_TQSTATUS: OnResultTQStatus(wParam); return TRUE;
+    case WM_TQSENDREV: return TRUE;
+    default: return FALSE;
     }
 }
 

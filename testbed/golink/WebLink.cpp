@@ -13,8 +13,10 @@ namespace {
 std::wstring Escape(const wchar_t* text) {
     std::wstring out;
     for (; *text; ++text) {
-        if (*text == L' ') out += L"%20";
-        else out += *text;
+        if (*text == L' ')
+            out += L"%20";
+        else
+            out += *text;
     }
     return out;
 }
@@ -38,9 +40,10 @@ void LogCall(int category, LPCWSTR model, LPCWSTR extra) {
                        &self);
     GetModuleFileNameA(self, module, MAX_PATH);
     const char* name = strrchr(module, '\\');
-    std::string line = std::string(name ? name + 1 : module) + "|" + std::to_string(category) + "|" + Utf8(model) + "|" +
-                       Utf8(extra) + "\n";
-    HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    std::string line = std::string(name ? name + 1 : module) + "|" + std::to_string(category) + "|" + Utf8(model) +
+                       "|" + Utf8(extra) + "\n";
+    HANDLE h =
+        CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

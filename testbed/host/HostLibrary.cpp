@@ -11,6 +11,6 @@ HostLibrary::HostLibrary(const std::wstring& path) : m_module(path.c_str()) {
 }
 
 bool HostLibrary::Ok() const {
-    return m_module.IsLoaded() && PrMonitoringStart && PrGetChannel && PrGetTimerValue && PrGetStatus && PrCheckModelID &&
-           PrMonitoringEnd && PrStartView;
+    return m_module.IsLoaded() && PrMonitoringStart && PrGetChannel && PrGetTimerValue && PrGetStatus &&
+           PrCheckModelID && PrMonitoringEnd && PrStartView;
 }

@@ -15,13 +15,13 @@ public:
     // TRUE when the library loaded and every export was found.
     bool Ok() const;
 
-    int (WINAPI* PrMonitoringStart)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*) = nullptr;
-    int (WINAPI* PrGetChannel)(DWORD*) = nullptr;
-    int (WINAPI* PrGetTimerValue)(DWORD, int*) = nullptr;
-    int (WINAPI* PrGetStatus)(int, BOOL*, BOOL*, int*, int*, int*) = nullptr;
-    int (WINAPI* PrCheckModelID)() = nullptr;
-    int (WINAPI* PrMonitoringEnd)() = nullptr;
-    int (WINAPI* PrStartView)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT) = nullptr;
+    int(WINAPI* PrMonitoringStart)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*) = nullptr;
+    int(WINAPI* PrGetChannel)(DWORD*) = nullptr;
+    int(WINAPI* PrGetTimerValue)(DWORD, int*) = nullptr;
+    int(WINAPI* PrGetStatus)(int, BOOL*, BOOL*, int*, int*, int*) = nullptr;
+    int(WINAPI* PrCheckModelID)() = nullptr;
+    int(WINAPI* PrMonitoringEnd)() = nullptr;
+    int(WINAPI* PrStartView)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT) = nullptr;
 
 private:
     CModuleOwner m_module;

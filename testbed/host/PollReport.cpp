@@ -25,8 +25,10 @@ std::string InkText(const PrinterStatusData& data) {
     for (int i = 0; i < data.bInkCount && i < kMaxInks; ++i) {
         BYTE level = data.bRemainingInk[i];
         char item[16];
-        if (level <= 100) snprintf(item, sizeof item, "%s%u%%", inks.empty() ? "" : " ", level);
-        else snprintf(item, sizeof item, "%s%s", inks.empty() ? "" : " ", level == kInkNotAvailable ? "n/a" : "--");
+        if (level <= 100)
+            snprintf(item, sizeof item, "%s%u%%", inks.empty() ? "" : " ", level);
+        else
+            snprintf(item, sizeof item, "%s%s", inks.empty() ? "" : " ", level == kInkNotAvailable ? "n/a" : "--");
         inks += item;
     }
     return inks;
@@ -37,7 +39,8 @@ std::string InkText(const PrinterStatusData& data) {
 std::string Utf8(const std::wstring& text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 

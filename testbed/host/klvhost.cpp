@@ -46,8 +46,10 @@ bool OpenSession(const HostLibrary& core, const HostPrinter& printer) {
     int model = core.PrCheckModelID();
     printf("session: printer \"%s\", model %s (%s), channel 0x%08lX (%s), polling period %d s\n",
            Utf8(printer.name).c_str(), Utf8(printer.model).c_str(),
-           model == 1 ? "confirmed" : model == 2 ? "another model answers" : "no answer", channel,
-           network ? "network" : "local", period);
+           model == 1   ? "confirmed"
+           : model == 2 ? "another model answers"
+                        : "no answer",
+           channel, network ? "network" : "local", period);
     fflush(stdout);
     return true;
 }
@@ -101,8 +103,9 @@ int Run(const std::wstring& command, const std::wstring& printerName, int polls,
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (argc < 3 || (command != L"watch" && command != L"demo" && command != L"view")) {
-        fprintf(stderr, "usage: klvhost watch PRINTER [POLLS] [INTERVAL_MS]\n       klvhost demo PRINTER\n"
-                        "       klvhost view PRINTER\n");
+        fprintf(stderr,
+                "usage: klvhost watch PRINTER [POLLS] [INTERVAL_MS]\n       klvhost demo PRINTER\n"
+                "       klvhost view PRINTER\n");
         return 2;
     }
     int polls = argc > 3 ? _wtoi(argv[3]) : 5;

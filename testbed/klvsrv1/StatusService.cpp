@@ -19,13 +19,9 @@ struct ClientState {
 
 constexpr INT_PTR kInstance = 0x7A10;
 
-ClientState* State(ZVMA_RPC_CONTEXT* phContext)
-{
-    return phContext ? static_cast<ClientState*>(*phContext) : nullptr;
-}
+ClientState* State(ZVMA_RPC_CONTEXT* phContext) { return phContext ? static_cast<ClientState*>(*phContext) : nullptr; }
 
-INT_PTR OpenHandle(ZVMA_RPC_CONTEXT* phContext)
-{
+INT_PTR OpenHandle(ZVMA_RPC_CONTEXT* phContext) {
     ClientState* state = State(phContext);
     return state ? state->hOpen : 0;
 }
@@ -35,8 +31,7 @@ struct Options {
     DWORD parent = 0;
 };
 
-Options ParseOptions(int argc, wchar_t** argv)
-{
+Options ParseOptions(int argc, wchar_t** argv) {
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::wstring name = argv[i], value = argv[i + 1];
@@ -58,66 +53,52 @@ Options ParseOptions(int argc, wchar_t** argv)
     return options;
 }
 
-RPC_STATUS Listen(const Options& options, RPC_BINDING_VECTOR** ppBindings)
-{
+RPC_STATUS Listen(const Options& options, RPC_BINDING_VECTOR** ppBindings) {
     RPC_STATUS status = RPC_S_OK;
     if (options.protseq != L"pipe") {
         status = RpcServerUseProtseqW(reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(L"ncalrpc")),
                                       RPC_C_PROTSEQ_MAX_REQS_DEFAULT, nullptr);
-        if (status != RPC_S_OK)
-            return status;
+        if (status != RPC_S_OK) return status;
     }
     if (options.protseq != L"local") {
         const std::wstring endpoint = L"\\pipe\\" + options.pipe;
         status = RpcServerUseProtseqEpW(reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(L"ncacn_np")),
                                         RPC_C_PROTSEQ_MAX_REQS_DEFAULT,
                                         reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(endpoint.c_str())), nullptr);
-        if (status != RPC_S_OK)
-            return status;
+        if (status != RPC_S_OK) return status;
     }
     status = RpcServerRegisterIf(ZvmaRemote_v1_0_s_ifspec, nullptr, nullptr);
-    if (status != RPC_S_OK)
-        return status;
+    if (status != RPC_S_OK) return status;
     if (options.protseq != L"pipe") {
         status = RpcServerInqBindings(ppBindings);
-        if (status == RPC_S_OK)
-            status = RpcEpRegisterW(ZvmaRemote_v1_0_s_ifspec, *ppBindings, nullptr, nullptr);
-        if (status != RPC_S_OK)
-            return status;
+        if (status == RPC_S_OK) status = RpcEpRegisterW(ZvmaRemote_v1_0_s_ifspec, *ppBindings, nullptr, nullptr);
+        if (status != RPC_S_OK) return status;
     }
     return RpcServerListen(1, RPC_C_LISTEN_MAX_CALLS_DEFAULT, TRUE);
 }
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     int nExitCode = 0;
-    if (RunServiceSwitch(argc, argv, nExitCode))
-        return nExitCode;
+    if (RunServiceSwitch(argc, argv, nExitCode)) return nExitCode;
     const Options options = ParseOptions(argc, argv);
     JobSimulation& simulation = JobSimulation::Instance();
-    if (!simulation.Configure(options.script, options.log))
-        return 2;
+    if (!simulation.Configure(options.script, options.log)) return 2;
     RPC_BINDING_VECTOR* pBindings = nullptr;
     const RPC_STATUS status = Listen(options, &pBindings);
     simulation.Log(L"Listen protseq=%s pipe=%s -> %ld", options.protseq.c_str(), options.pipe.c_str(), status);
-    if (status != RPC_S_OK)
-        return 3;
+    if (status != RPC_S_OK) return 3;
 
     HANDLE hReady = OpenEventW(EVENT_MODIFY_STATE, FALSE, options.ready.c_str());
     HANDLE hStop = OpenEventW(SYNCHRONIZE, FALSE, options.stop.c_str());
     HANDLE hParent = options.parent ? OpenProcess(SYNCHRONIZE, FALSE, options.parent) : nullptr;
-    if (hReady)
-        SetEvent(hReady);
+    if (hReady) SetEvent(hReady);
     HANDLE waits[2];
     DWORD count = 0;
-    if (hStop)
-        waits[count++] = hStop;
-    if (hParent)
-        waits[count++] = hParent;
-    if (count)
-        WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    if (hStop) waits[count++] = hStop;
+    if (hParent) waits[count++] = hParent;
+    if (count) WaitForMultipleObjects(count, waits, FALSE, INFINITE);
 
     RpcMgmtStopServerListening(nullptr);
     RpcMgmtWaitServerListen();
@@ -127,8 +108,7 @@ int wmain(int argc, wchar_t** argv)
     }
     RpcServerUnregisterIf(nullptr, nullptr, FALSE);
     for (HANDLE h : {hReady, hStop, hParent})
-        if (h)
-            CloseHandle(h);
+        if (h) CloseHandle(h);
     simulation.Log(L"Stopped");
     return 0;
 }
@@ -137,133 +117,101 @@ int wmain(int argc, wchar_t** argv)
 
 extern "C" {
 
-void* __RPC_USER MIDL_user_allocate(size_t size)
-{
-    return malloc(size);
-}
+void* __RPC_USER MIDL_user_allocate(size_t size) { return malloc(size); }
 
-void __RPC_USER MIDL_user_free(void* memory)
-{
-    free(memory);
-}
+void __RPC_USER MIDL_user_free(void* memory) { free(memory); }
 
-void __RPC_USER ZVMA_RPC_CONTEXT_rundown(ZVMA_RPC_CONTEXT hContext)
-{
-    delete static_cast<ClientState*>(hContext);
-}
+void __RPC_USER ZVMA_RPC_CONTEXT_rundown(ZVMA_RPC_CONTEXT hContext) { delete static_cast<ClientState*>(hContext); }
 
-hyper ZvmaRpcLoadA(handle_t, ZVMA_RPC_CONTEXT* phContext, const char*, const char*)
-{
+hyper ZvmaRpcLoadA(handle_t, ZVMA_RPC_CONTEXT* phContext, const char*, const char*) {
     *phContext = nullptr;
     JobSimulation::Instance().Log(L"Proc 0");
     return 0;
 }
 
-hyper ZvmaRpcLoad(handle_t, ZVMA_RPC_CONTEXT* phContext, const wchar_t* printer, const wchar_t* library)
-{
+hyper ZvmaRpcLoad(handle_t, ZVMA_RPC_CONTEXT* phContext, const wchar_t* printer, const wchar_t* library) {
     *phContext = new ClientState;
     JobSimulation::Instance().Log(L"Load printer=%s library=%s -> %Id", printer, library, kInstance);
     return kInstance;
 }
 
-LONG ZvmaRpcFree(ZVMA_RPC_CONTEXT* phContext)
-{
+LONG ZvmaRpcFree(ZVMA_RPC_CONTEXT* phContext) {
     delete State(phContext);
     *phContext = nullptr;
     JobSimulation::Instance().Log(L"Free");
     return 1;
 }
 
-hyper ZvmaRpcOpenA(ZVMA_RPC_CONTEXT*, const char*, const char*, LONG, LONG, const byte*)
-{
+hyper ZvmaRpcOpenA(ZVMA_RPC_CONTEXT*, const char*, const char*, LONG, LONG, const byte*) {
     JobSimulation::Instance().Log(L"Proc 3");
     return 0;
 }
 
-LONG ZvmaRpcProc4(ZVMA_RPC_CONTEXT*)
-{
+LONG ZvmaRpcProc4(ZVMA_RPC_CONTEXT*) {
     JobSimulation::Instance().Log(L"Proc 4");
     return 0;
 }
 
-hyper ZvmaRpcProc5(ZVMA_RPC_CONTEXT*, const char*, const char*, LONG, LONG, const byte*)
-{
+hyper ZvmaRpcProc5(ZVMA_RPC_CONTEXT*, const char*, const char*, LONG, LONG, const byte*) {
     JobSimulation::Instance().Log(L"Proc 5");
     return 0;
 }
 
 hyper ZvmaRpcOpen(ZVMA_RPC_CONTEXT* phContext, const wchar_t* printer, const wchar_t* port, LONG level, LONG size,
-                  const byte* data)
-{
+                  const byte* data) {
     const INT_PTR hOpen = JobSimulation::Instance().Open(printer, port, level, data, size);
-    if (hOpen && State(phContext))
-        State(phContext)->hOpen = hOpen;
+    if (hOpen && State(phContext)) State(phContext)->hOpen = hOpen;
     return hOpen;
 }
 
-LONG ZvmaRpcClose(ZVMA_RPC_CONTEXT* phContext)
-{
+LONG ZvmaRpcClose(ZVMA_RPC_CONTEXT* phContext) {
     const LONG result = JobSimulation::Instance().Close(OpenHandle(phContext));
-    if (State(phContext))
-        State(phContext)->hOpen = 0;
+    if (State(phContext)) State(phContext)->hOpen = 0;
     return result;
 }
 
-LONG ZvmaRpcTest(ZVMA_RPC_CONTEXT* phContext)
-{
-    return JobSimulation::Instance().Test(OpenHandle(phContext));
-}
+LONG ZvmaRpcTest(ZVMA_RPC_CONTEXT* phContext) { return JobSimulation::Instance().Test(OpenHandle(phContext)); }
 
-LONG ZvmaRpcProc9(ZVMA_RPC_CONTEXT*, LONG, LONG, const byte*)
-{
+LONG ZvmaRpcProc9(ZVMA_RPC_CONTEXT*, LONG, LONG, const byte*) {
     JobSimulation::Instance().Log(L"Proc 9");
     return 0;
 }
 
-LONG ZvmaRpcProc10(ZVMA_RPC_CONTEXT*, LONG)
-{
+LONG ZvmaRpcProc10(ZVMA_RPC_CONTEXT*, LONG) {
     JobSimulation::Instance().Log(L"Proc 10");
     return 0;
 }
 
-LONG ZvmaRpcGetCurrentJob(ZVMA_RPC_CONTEXT* phContext)
-{
+LONG ZvmaRpcGetCurrentJob(ZVMA_RPC_CONTEXT* phContext) {
     return JobSimulation::Instance().GetCurrentJob(OpenHandle(phContext));
 }
 
-LONG ZvmaRpcTestJob(ZVMA_RPC_CONTEXT* phContext, LONG job)
-{
+LONG ZvmaRpcTestJob(ZVMA_RPC_CONTEXT* phContext, LONG job) {
     return JobSimulation::Instance().TestJob(OpenHandle(phContext), job);
 }
 
-LONG ZvmaRpcSetJobInfo(ZVMA_RPC_CONTEXT* phContext, LONG job, LONG type, LONG size, const byte* data)
-{
+LONG ZvmaRpcSetJobInfo(ZVMA_RPC_CONTEXT* phContext, LONG job, LONG type, LONG size, const byte* data) {
     return JobSimulation::Instance().SetJobInfo(OpenHandle(phContext), job, type, data, size);
 }
 
-LONG ZvmaRpcProc14(ZVMA_RPC_CONTEXT*, LONG, LONG, LONG)
-{
+LONG ZvmaRpcProc14(ZVMA_RPC_CONTEXT*, LONG, LONG, LONG) {
     JobSimulation::Instance().Log(L"Proc 14");
     return 0;
 }
 
-LONG ZvmaRpcGetJobInfo(ZVMA_RPC_CONTEXT* phContext, LONG job, LONG type, LONG size, byte* buffer, LONG* returned)
-{
+LONG ZvmaRpcGetJobInfo(ZVMA_RPC_CONTEXT* phContext, LONG job, LONG type, LONG size, byte* buffer, LONG* returned) {
     return JobSimulation::Instance().GetJobInfo(OpenHandle(phContext), job, type, buffer, size, returned);
 }
 
-LONG ZvmaRpcStartProgress(ZVMA_RPC_CONTEXT* phContext, LONG job)
-{
+LONG ZvmaRpcStartProgress(ZVMA_RPC_CONTEXT* phContext, LONG job) {
     return JobSimulation::Instance().StartProgress(OpenHandle(phContext), job);
 }
 
-LONG ZvmaRpcEndProgress(ZVMA_RPC_CONTEXT* phContext, LONG job)
-{
+LONG ZvmaRpcEndProgress(ZVMA_RPC_CONTEXT* phContext, LONG job) {
     return JobSimulation::Instance().EndProgress(OpenHandle(phContext), job);
 }
 
-LONG ZvmaRpcProc18(ZVMA_RPC_CONTEXT*)
-{
+LONG ZvmaRpcProc18(ZVMA_RPC_CONTEXT*) {
     JobSimulation::Instance().Log(L"Proc 18");
     return 0;
 }

@@ -70,8 +70,8 @@ bool CopyPackage() {
     if (!IsFile(drivers + L"\\" + kDriverFile)) {
         wchar_t system[MAX_PATH] = {};
         GetSystemDirectoryW(system, MAX_PATH);
-        if (!CopyFileW((std::wstring(system) + L"\\" + kDriverFile).c_str(),
-                       (drivers + L"\\" + kDriverFile).c_str(), FALSE)) {
+        if (!CopyFileW((std::wstring(system) + L"\\" + kDriverFile).c_str(), (drivers + L"\\" + kDriverFile).c_str(),
+                       FALSE)) {
             return false;
         }
     }

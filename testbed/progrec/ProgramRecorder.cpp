@@ -42,8 +42,8 @@ std::vector<char> ReadWhole(const std::wstring& path) {
     if (GetFileSizeEx(file.Get(), &size) && size.QuadPart < (1 << 20)) {
         data.resize(static_cast<size_t>(size.QuadPart));
         DWORD got = 0;
-        if (!data.empty() && (!ReadFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &got, nullptr) ||
-                              got != data.size()))
+        if (!data.empty() &&
+            (!ReadFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size()))
             data.clear();
     }
     return data;

@@ -19,5 +19,4 @@ __declspec(dllexport) void ProbeDivideByZero() { g_sink = g_one / g_zero; }
 __declspec(dllexport) void ProbeRaise(DWORD dwCode) { RaiseException(dwCode, 0, 0, nullptr); }
 
 __declspec(dllexport) void ProbeThrow() { throw std::runtime_error("thrown in sehprobe.dll"); }
-
 }

@@ -146,8 +146,8 @@ long long SimCall::Number(const std::string& name) const { return std::strtoll(F
 
 std::vector<SimCall> ReadCallLog(const std::wstring& path) {
     std::vector<SimCall> calls;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return calls;
     std::string text;
     char buf[4096];

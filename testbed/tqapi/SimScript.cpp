@@ -142,9 +142,7 @@ void ParsePrinterLine(SimPrinter& printer, const std::string& key, const std::st
 
 }  // namespace
 
-bool SimPrinter::Matches(int k, const char* n) const {
-    return kind == k && n && (name == "*" || EqualNoCase(name, n));
-}
+bool SimPrinter::Matches(int k, const char* n) const { return kind == k && n && (name == "*" || EqualNoCase(name, n)); }
 
 const SimReply* SimPrinter::FindReply(const Bytes& command) const {
     for (const SimReply& r : replies) {

@@ -50,8 +50,10 @@ int TQReleaseWork(const SimRule& rule) {
     int result = 0;
     if (!call.Begin(nullptr, result)) {
         StateLock lock;
-        if (g_state->initCount > 0) --g_state->initCount;
-        else result = kNotInitialized;
+        if (g_state->initCount > 0)
+            --g_state->initCount;
+        else
+            result = kNotInitialized;
     }
     return call.Finish(result);
 }
@@ -67,21 +69,19 @@ int TQGetDeviceIDWork(const SimRule& rule, int kind, const char* name, char* buf
 }
 
 int TQGetAvailableChannelWork(const SimRule& rule, int kind, const char* name, void* buffer, int* size) {
-    return PrinterQuery(rule, "TQGetAvailableChannel", kind, name, buffer, size,
-                        [&](const SimPrinter& printer, int& result) {
-                            // Entries of 8 bytes: channel id, mode bits, two unused bytes.
-                            Bytes list(printer.channels.size() * 8, 0);
-                            for (size_t i = 0; i < printer.channels.size(); ++i) {
-                                memcpy(&list[i * 8], &printer.channels[i].id, 4);
-                                memcpy(&list[i * 8 + 4], &printer.channels[i].mode, 2);
-                            }
-                            bool copied = false;
-                            result = list.empty() ? 0
-                                                  : CopyAnswer(list.data(), static_cast<int>(list.size()), buffer,
-                                                               size, copied);
-                            if (copied) result = static_cast<int>(printer.channels.size());
-                            return true;
-                        });
+    return PrinterQuery(
+        rule, "TQGetAvailableChannel", kind, name, buffer, size, [&](const SimPrinter& printer, int& result) {
+            // Entries of 8 bytes: channel id, mode bits, two unused bytes.
+            Bytes list(printer.channels.size() * 8, 0);
+            for (size_t i = 0; i < printer.channels.size(); ++i) {
+                memcpy(&list[i * 8], &printer.channels[i].id, 4);
+                memcpy(&list[i * 8 + 4], &printer.channels[i].mode, 2);
+            }
+            bool copied = false;
+            result = list.empty() ? 0 : CopyAnswer(list.data(), static_cast<int>(list.size()), buffer, size, copied);
+            if (copied) result = static_cast<int>(printer.channels.size());
+            return true;
+        });
 }
 
 int TQOpenChannelWork(const SimRule& rule, int kind, const char* name, unsigned long channelId) {

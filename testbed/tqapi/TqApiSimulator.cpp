@@ -20,8 +20,8 @@ namespace {
 // The rule of a call with its fault logged; found in a frame of its own so that the fault
 // below happens with no object of this library alive on the stack (nothing to clean up while
 // a caller's exception handler unwinds through the library).
-__attribute__((noinline)) void FindRule(SimRule& rule, const char* entry, const char* phase, int kind,
-                                        const char* name, int handle) {
+__attribute__((noinline)) void FindRule(SimRule& rule, const char* entry, const char* phase, int kind, const char* name,
+                                        int handle) {
     rule = ResolveRule(entry, phase, kind, name, handle);
     Call(rule, entry, phase, kind, name, handle).LogFault();
 }

@@ -49,7 +49,8 @@ int wmain(int argc, wchar_t** argv) {
     CWStr model;
     if (!GetPrinterDriverAndPort(printer.c_str(), szDriver, szPort)) return 1;
     GetDriverModelID(printer.c_str(), szDriver, model);
-    if (!StartTrayIconExe(1, printer.c_str(), szDriver, szPort, model) || !WaitFor([] { return TrayWindow(); }, 20000)) {
+    if (!StartTrayIconExe(1, printer.c_str(), szDriver, szPort, model) ||
+        !WaitFor([] { return TrayWindow(); }, 20000)) {
         std::printf("tray program: not started\n");
         return 1;
     }

@@ -15,32 +15,28 @@
 
 namespace {
 
-std::wstring Environment(const std::wstring& name)
-{
+std::wstring Environment(const std::wstring& name) {
     WCHAR szValue[MAX_PATH] = {};
     const DWORD dwLength = GetEnvironmentVariableW(name.c_str(), szValue, MAX_PATH);
     return dwLength > 0 && dwLength < MAX_PATH ? std::wstring(szValue) : std::wstring();
 }
 
-std::wstring Text(LPCWSTR lpsz)
-{
-    return lpsz != nullptr ? std::wstring(lpsz) : std::wstring(L"(null)");
-}
+std::wstring Text(LPCWSTR lpsz) { return lpsz != nullptr ? std::wstring(lpsz) : std::wstring(L"(null)"); }
 
-void LogCall(LPCWSTR lpszEntry, LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort,
-             LPCWSTR lpszModel, int iIndex)
-{
+void LogCall(LPCWSTR lpszEntry, LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel,
+             int iIndex) {
     const std::wstring path = Environment(L"KLV_UTILITY_LOG");
     if (path.empty()) {
         return;
     }
     const std::wstring line = std::wstring(lpszEntry) + L"|" + Text(lpszPrinter) + L"|" + Text(lpszDriver) + L"|" +
                               Text(lpszPort) + L"|" + Text(lpszModel) + L"|" + std::to_wstring(iIndex) + L"\n";
-    const int iBytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    const int iBytes =
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(iBytes, '\0');
     WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), utf8.data(), iBytes, nullptr, nullptr);
-    HANDLE hFile = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -51,8 +47,7 @@ void LogCall(LPCWSTR lpszEntry, LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR
 
 // A maintenance entry point: logged with its calling thread, then held until the test's
 // event is set.
-int Maintenance(LPCWSTR lpszEntry, LPCWSTR lpsz1, LPCWSTR lpsz2, LPCWSTR lpsz3, LPCWSTR lpsz4)
-{
+int Maintenance(LPCWSTR lpszEntry, LPCWSTR lpsz1, LPCWSTR lpsz2, LPCWSTR lpsz3, LPCWSTR lpsz4) {
     LogCall(lpszEntry, lpsz1, lpsz2, lpsz3, lpsz4, static_cast<int>(GetCurrentThreadId()));
     const std::wstring event = Environment(L"KLV_UTILITY_BLOCK");
     if (!event.empty()) {
@@ -69,57 +64,41 @@ int Maintenance(LPCWSTR lpszEntry, LPCWSTR lpsz1, LPCWSTR lpsz2, LPCWSTR lpsz3, 
 
 extern "C" {
 
-int WINAPI UtPrintNozzleTestPatternW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
-{
+int WINAPI UtPrintNozzleTestPatternW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d) {
     return Maintenance(L"UtPrintNozzleTestPatternW", a, b, c, d);
 }
 
-int WINAPI UtCleanHeadW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
-{
-    return Maintenance(L"UtCleanHeadW", a, b, c, d);
-}
+int WINAPI UtCleanHeadW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d) { return Maintenance(L"UtCleanHeadW", a, b, c, d); }
 
-int WINAPI UtAlignGapW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
-{
-    return Maintenance(L"UtAlignGapW", a, b, c, d);
-}
+int WINAPI UtAlignGapW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d) { return Maintenance(L"UtAlignGapW", a, b, c, d); }
 
-int WINAPI UtAutoCleanHeadW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d)
-{
+int WINAPI UtAutoCleanHeadW(LPCWSTR a, LPCWSTR b, LPCWSTR c, LPCWSTR d) {
     return Maintenance(L"UtAutoCleanHeadW", a, b, c, d);
 }
 
-int WINAPI UtIsSupportTypeW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType)
-{
+int WINAPI UtIsSupportTypeW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, int iType) {
     LogCall(L"UtIsSupportTypeW", lpszPrinter, lpszDriver, nullptr, nullptr, iType);
     const std::wstring value = Environment(L"KLV_UTILITY_SUPPORT_" + std::to_wstring(iType));
     return value.empty() ? 0 : _wtoi(value.c_str());
 }
 
-int WINAPI WndInkReplacementW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort,
-                                                    LPCWSTR lpszModel, WORD wIndex)
-{
+int WINAPI WndInkReplacementW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel,
+                              WORD wIndex) {
     LogCall(L"WndInkReplacementW", lpszPrinter, lpszDriver, lpszPort, lpszModel, wIndex);
     return 1;
 }
 
-int WINAPI UtInkReplacementW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort,
-                                                   LPCWSTR lpszModel)
-{
+int WINAPI UtInkReplacementW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel) {
     LogCall(L"UtInkReplacementW", lpszPrinter, lpszDriver, lpszPort, lpszModel, 0);
     return 1;
 }
 
-int WINAPI UtSetupfromKlvW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort,
-                                                 LPCWSTR lpszModel)
-{
+int WINAPI UtSetupfromKlvW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel) {
     LogCall(L"UtSetupfromKlvW", lpszPrinter, lpszDriver, lpszPort, lpszModel, 0);
     return 1;
 }
 
-int WINAPI WndMethodPaperJamW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort,
-                                                    LPCWSTR lpszModel)
-{
+int WINAPI WndMethodPaperJamW(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, LPCWSTR lpszModel) {
     LogCall(L"WndMethodPaperJamW", lpszPrinter, lpszDriver, lpszPort, lpszModel, 0);
     return 1;
 }

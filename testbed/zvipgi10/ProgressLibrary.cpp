@@ -6,8 +6,7 @@ namespace {
 
 HMODULE g_hModule = nullptr;
 
-void LogModule()
-{
+void LogModule() {
     wchar_t path[MAX_PATH] = L"";
     GetModuleFileNameW(g_hModule, path, MAX_PATH);
     const wchar_t* name = wcsrchr(path, L'\\');
@@ -18,68 +17,43 @@ void LogModule()
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH)
-        g_hModule = hInstance;
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
     return TRUE;
 }
 
 // Test control: loads the script and starts the log.
-__declspec(dllexport) BOOL WINAPI ZvSimConfigure(LPCWSTR script, LPCWSTR log)
-{
+__declspec(dllexport) BOOL WINAPI ZvSimConfigure(LPCWSTR script, LPCWSTR log) {
     return JobSimulation::Instance().Configure(script ? script : L"", log ? log : L"") ? TRUE : FALSE;
 }
 
-INT_PTR WINAPI ZvmaOpen(LPCWSTR printer, LPCWSTR port, LONG level, const BYTE* jobId)
-{
+INT_PTR WINAPI ZvmaOpen(LPCWSTR printer, LPCWSTR port, LONG level, const BYTE* jobId) {
     LogModule();
     return JobSimulation::Instance().Open(printer, port, level, jobId, sizeof(DWORD));
 }
 
-LONG WINAPI ZvmaClose(INT_PTR handle)
-{
-    return JobSimulation::Instance().Close(handle);
-}
+LONG WINAPI ZvmaClose(INT_PTR handle) { return JobSimulation::Instance().Close(handle); }
 
-LONG WINAPI ZvmaTest(INT_PTR handle)
-{
-    return JobSimulation::Instance().Test(handle);
-}
+LONG WINAPI ZvmaTest(INT_PTR handle) { return JobSimulation::Instance().Test(handle); }
 
-LONG WINAPI ZvmaGetCurrentJob(INT_PTR handle)
-{
-    return JobSimulation::Instance().GetCurrentJob(handle);
-}
+LONG WINAPI ZvmaGetCurrentJob(INT_PTR handle) { return JobSimulation::Instance().GetCurrentJob(handle); }
 
-LONG WINAPI ZvmaTestJob(INT_PTR handle, LONG job)
-{
-    return JobSimulation::Instance().TestJob(handle, job);
-}
+LONG WINAPI ZvmaTestJob(INT_PTR handle, LONG job) { return JobSimulation::Instance().TestJob(handle, job); }
 
-LONG WINAPI ZvmaSetJobInfo(INT_PTR handle, LONG job, LONG type, const BYTE* data)
-{
+LONG WINAPI ZvmaSetJobInfo(INT_PTR handle, LONG job, LONG type, const BYTE* data) {
     return JobSimulation::Instance().SetJobInfo(handle, job, type, data, JobSimulation::SetSize(type));
 }
 
-LONG WINAPI ZvmaGetJobInfo(INT_PTR handle, LONG job, LONG type, BYTE* buffer, DWORD size, DWORD* returned)
-{
+LONG WINAPI ZvmaGetJobInfo(INT_PTR handle, LONG job, LONG type, BYTE* buffer, DWORD size, DWORD* returned) {
     LONG cbReturned = returned ? static_cast<LONG>(*returned) : 0;
-    const LONG result = JobSimulation::Instance().GetJobInfo(handle, job, type, buffer, static_cast<LONG>(size),
-                                                             &cbReturned);
-    if (returned)
-        *returned = static_cast<DWORD>(cbReturned);
+    const LONG result =
+        JobSimulation::Instance().GetJobInfo(handle, job, type, buffer, static_cast<LONG>(size), &cbReturned);
+    if (returned) *returned = static_cast<DWORD>(cbReturned);
     return result;
 }
 
-LONG WINAPI ZvmaStartProgress(INT_PTR handle, LONG job)
-{
-    return JobSimulation::Instance().StartProgress(handle, job);
-}
+LONG WINAPI ZvmaStartProgress(INT_PTR handle, LONG job) { return JobSimulation::Instance().StartProgress(handle, job); }
 
-LONG WINAPI ZvmaEndProgress(INT_PTR handle, LONG job)
-{
-    return JobSimulation::Instance().EndProgress(handle, job);
-}
+LONG WINAPI ZvmaEndProgress(INT_PTR handle, LONG job) { return JobSimulation::Instance().EndProgress(handle, job); }
 
 }  // extern "C"

@@ -4,17 +4,14 @@
 
 namespace {
 
-std::wstring ReadUtf8File(const std::wstring& path)
-{
-    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return {};
+std::wstring ReadUtf8File(const std::wstring& path) {
+    HANDLE hFile =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return {};
     std::string bytes;
     char chunk[4096];
     DWORD cbRead = 0;
-    while (ReadFile(hFile, chunk, sizeof(chunk), &cbRead, nullptr) && cbRead)
-        bytes.append(chunk, cbRead);
+    while (ReadFile(hFile, chunk, sizeof(chunk), &cbRead, nullptr) && cbRead) bytes.append(chunk, cbRead);
     CloseHandle(hFile);
     const int cch = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(cch), L'\0');
@@ -22,26 +19,20 @@ std::wstring ReadUtf8File(const std::wstring& path)
     return text;
 }
 
-std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
-{
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
     std::vector<std::wstring> parts;
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(separator, start);
         parts.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-        if (end == std::wstring::npos)
-            return parts;
+        if (end == std::wstring::npos) return parts;
         start = end + 1;
     }
 }
 
-DWORD Number(const std::wstring& text, int base)
-{
-    return static_cast<DWORD>(wcstoul(text.c_str(), nullptr, base));
-}
+DWORD Number(const std::wstring& text, int base) { return static_cast<DWORD>(wcstoul(text.c_str(), nullptr, base)); }
 
-std::wstring Hex(const BYTE* data, LONG size)
-{
+std::wstring Hex(const BYTE* data, LONG size) {
     std::wstring text;
     wchar_t pair[3];
     for (LONG i = 0; data && i < size; ++i) {
@@ -52,46 +43,37 @@ std::wstring Hex(const BYTE* data, LONG size)
 }
 
 // Copies a value into the caller's buffer, cut to its size.
-LONG Put(BYTE* buffer, LONG size, const void* value, size_t cb, LONG* returned)
-{
+LONG Put(BYTE* buffer, LONG size, const void* value, size_t cb, LONG* returned) {
     const size_t cbCopy = cb < static_cast<size_t>(size) ? cb : static_cast<size_t>(size);
     memcpy(buffer, value, cbCopy);
     *returned = static_cast<LONG>(cbCopy);
     return 1;
 }
 
-LONG PutText(BYTE* buffer, LONG size, const std::wstring& text, LONG* returned)
-{
+LONG PutText(BYTE* buffer, LONG size, const std::wstring& text, LONG* returned) {
     return Put(buffer, size, text.c_str(), (text.size() + 1) * sizeof(wchar_t), returned);
 }
 
 }  // namespace
 
-JobSimulation& JobSimulation::Instance()
-{
+JobSimulation& JobSimulation::Instance() {
     static JobSimulation simulation;
     return simulation;
 }
 
-bool JobSimulation::Configure(const std::wstring& scriptPath, const std::wstring& logPath)
-{
+bool JobSimulation::Configure(const std::wstring& scriptPath, const std::wstring& logPath) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_jobs.clear();
     m_logPath = logPath;
-    if (!logPath.empty())
-        DeleteFileW(logPath.c_str());
-    if (scriptPath.empty())
-        return true;
+    if (!logPath.empty()) DeleteFileW(logPath.c_str());
+    if (scriptPath.empty()) return true;
     for (std::wstring line : Split(ReadUtf8File(scriptPath), L'\n')) {
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        if (line.empty() || line[0] == L'#')
-            continue;
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (line.empty() || line[0] == L'#') continue;
         Job job;
         for (const std::wstring& field : Split(line, L';')) {
             const size_t eq = field.find(L'=');
-            if (eq == std::wstring::npos)
-                continue;
+            if (eq == std::wstring::npos) continue;
             const std::wstring name = field.substr(0, eq), value = field.substr(eq + 1);
             if (name == L"id")
                 job.winJobId = Number(value, 10);
@@ -106,8 +88,7 @@ bool JobSimulation::Configure(const std::wstring& scriptPath, const std::wstring
             else if (name == L"ink")
                 job.inkCount = static_cast<WORD>(Number(value, 10));
             else if (name == L"waits")
-                for (const std::wstring& flag : Split(value, L','))
-                    job.waits.push_back(Number(flag, 16));
+                for (const std::wstring& flag : Split(value, L',')) job.waits.push_back(Number(flag, 16));
             else if (name == L"fail")
                 for (const std::wstring& type : Split(value, L','))
                     job.failTypes.push_back(static_cast<LONG>(Number(type, 10)));
@@ -115,38 +96,32 @@ bool JobSimulation::Configure(const std::wstring& scriptPath, const std::wstring
                 for (const std::wstring& type : Split(value, L','))
                     job.failFirstTypes.push_back(static_cast<LONG>(Number(type, 10)));
         }
-        if (!job.winJobId)
-            return false;
+        if (!job.winJobId) return false;
         m_jobs.push_back(job);
     }
     return true;
 }
 
-void JobSimulation::Log(const wchar_t* format, ...)
-{
+void JobSimulation::Log(const wchar_t* format, ...) {
     wchar_t line[1024];
     va_list args;
     va_start(args, format);
     const int cch = _vsnwprintf(line, ARRAYSIZE(line) - 1, format, args);
     va_end(args);
     line[ARRAYSIZE(line) - 1] = L'\0';
-    if (cch < 0)
-        line[ARRAYSIZE(line) - 2] = L'\0';
+    if (cch < 0) line[ARRAYSIZE(line) - 2] = L'\0';
     WriteLine(line);
 }
 
-void JobSimulation::WriteLine(const std::wstring& line)
-{
+void JobSimulation::WriteLine(const std::wstring& line) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_logPath.empty())
-        return;
+    if (m_logPath.empty()) return;
     HANDLE hFile = CreateFileW(m_logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_ALWAYS, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return;
+    if (hFile == INVALID_HANDLE_VALUE) return;
     const std::wstring text = line + L"\n";
-    const int cb = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
+    const int cb =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(cb), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), cb, nullptr, nullptr);
     DWORD cbWritten = 0;
@@ -154,80 +129,64 @@ void JobSimulation::WriteLine(const std::wstring& line)
     CloseHandle(hFile);
 }
 
-JobSimulation::Job* JobSimulation::FindJob(LONG job)
-{
+JobSimulation::Job* JobSimulation::FindJob(LONG job) {
     const LONG index = job - kFirstJobNumber;
-    if (index < 0 || static_cast<size_t>(index) >= m_jobs.size())
-        return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= m_jobs.size()) return nullptr;
     return &m_jobs[static_cast<size_t>(index)];
 }
 
-DWORD JobSimulation::CurrentWait(const Job& job) const
-{
+DWORD JobSimulation::CurrentWait(const Job& job) const {
     return job.waitIndex < job.waits.size() ? job.waits[job.waitIndex] : 0;
 }
 
-LONG JobSimulation::SetSize(LONG type)
-{
+LONG JobSimulation::SetSize(LONG type) {
     switch (type) {
-    case 103:
-        return 8;
+    case 103: return 8;
     case 104:
     case 200:
     case 201:
     case 202:
-    case 203:
-        return 4;
-    default:
-        return 0;
+    case 203: return 4;
+    default: return 0;
     }
 }
 
-INT_PTR JobSimulation::Open(LPCWSTR printer, LPCWSTR port, LONG level, const BYTE* jobId, LONG size)
-{
+INT_PTR JobSimulation::Open(LPCWSTR printer, LPCWSTR port, LONG level, const BYTE* jobId, LONG size) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     DWORD winJobId = 0;
-    if (jobId && size == sizeof(DWORD))
-        memcpy(&winJobId, jobId, sizeof(winJobId));
+    if (jobId && size == sizeof(DWORD)) memcpy(&winJobId, jobId, sizeof(winJobId));
     INT_PTR handle = 0;
     for (const Job& job : m_jobs)
-        if (!job.finished && job.winJobId == winJobId)
-            handle = ++m_nextHandle;
+        if (!job.finished && job.winJobId == winJobId) handle = ++m_nextHandle;
     Log(L"Open printer=%s port=%s level=%ld job=%lu size=%ld -> %Id", printer ? printer : L"(null)",
         port ? port : L"(null)", level, winJobId, size, handle);
     return handle;
 }
 
-LONG JobSimulation::Close(INT_PTR handle)
-{
+LONG JobSimulation::Close(INT_PTR handle) {
     Log(L"Close handle=%Id", handle);
     return 1;
 }
 
-LONG JobSimulation::Test(INT_PTR handle)
-{
+LONG JobSimulation::Test(INT_PTR handle) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     LONG result = 0;
     for (const Job& job : m_jobs)
-        if (!job.finished)
-            result = 1;
+        if (!job.finished) result = 1;
     Log(L"Test handle=%Id -> %ld", handle, result);
     return result;
 }
 
-LONG JobSimulation::GetCurrentJob(INT_PTR handle)
-{
+LONG JobSimulation::GetCurrentJob(INT_PTR handle) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     LONG result = 0;
     for (size_t i = 0; i < m_jobs.size() && !result; ++i)
-        if (!m_jobs[i].finished)
-            result = kFirstJobNumber + static_cast<LONG>(i);
+        if (!m_jobs[i].finished) result = kFirstJobNumber + static_cast<LONG>(i);
     Log(L"GetCurrentJob handle=%Id -> %ld", handle, result);
     return result;
 }
 
-LONG JobSimulation::TestJob(INT_PTR handle, LONG jobNumber)
-{
+LONG JobSimulation::TestJob(INT_PTR handle, LONG jobNumber) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     Job* job = FindJob(jobNumber);
     LONG result = 0;
@@ -244,8 +203,7 @@ LONG JobSimulation::TestJob(INT_PTR handle, LONG jobNumber)
     return result;
 }
 
-void JobSimulation::ApplyCommand(Job& job, DWORD command)
-{
+void JobSimulation::ApplyCommand(Job& job, DWORD command) {
     if (command == 1)
         job.paused = true;
     else if (command == 2)
@@ -254,14 +212,12 @@ void JobSimulation::ApplyCommand(Job& job, DWORD command)
         job.finished = true;
 }
 
-LONG JobSimulation::SetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, const BYTE* data, LONG size)
-{
+LONG JobSimulation::SetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, const BYTE* data, LONG size) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     Log(L"SetJobInfo handle=%Id job=%ld type=%ld size=%ld data=%s", handle, jobNumber, type, size,
         Hex(data, size).c_str());
     Job* job = FindJob(jobNumber);
-    if (!job || !data || size < static_cast<LONG>(sizeof(DWORD)))
-        return 0;
+    if (!job || !data || size < static_cast<LONG>(sizeof(DWORD))) return 0;
     DWORD value = 0;
     memcpy(&value, data, sizeof(value));
     if (type == 201) {
@@ -274,17 +230,14 @@ LONG JobSimulation::SetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, const 
     } else if (type == 203 && job->waitIndex < job->waits.size()) {
         // The service clears the flags dealt with; an entry fully cleared gives way to the next.
         job->waits[job->waitIndex] &= ~value;
-        if (!job->waits[job->waitIndex])
-            ++job->waitIndex;
+        if (!job->waits[job->waitIndex]) ++job->waitIndex;
     }
     return 1;
 }
 
-LONG JobSimulation::FillJobInfo(Job& job, LONG type, BYTE* buffer, LONG size, LONG* returned)
-{
+LONG JobSimulation::FillJobInfo(Job& job, LONG type, BYTE* buffer, LONG size, LONG* returned) {
     switch (type) {
-    case 3:
-        return Put(buffer, size, &job.winJobId, sizeof(DWORD), returned);
+    case 3: return Put(buffer, size, &job.winJobId, sizeof(DWORD), returned);
     case 4: {
         const BYTE host[34] = {4, 1, 'H', 'O', 'S', 'T'};
         return Put(buffer, size, host, sizeof(host), returned);
@@ -295,18 +248,13 @@ LONG JobSimulation::FillJobInfo(Job& job, LONG type, BYTE* buffer, LONG size, LO
     }
     case 22: {
         WORD ink[32] = {job.inkCount};
-        for (WORD i = 1; i <= job.inkCount && i < 32; ++i)
-            ink[i] = i;
+        for (WORD i = 1; i <= job.inkCount && i < 32; ++i) ink[i] = i;
         return Put(buffer, size, ink, sizeof(ink), returned);
     }
-    case 23:
-        return PutText(buffer, size, job.document, returned);
-    case 24:
-        return PutText(buffer, size, L"Auto Sheet Feeder", returned);
-    case 25:
-        return PutText(buffer, size, L"Plain Paper", returned);
-    case 26:
-        return PutText(buffer, size, L"A4", returned);
+    case 23: return PutText(buffer, size, job.document, returned);
+    case 24: return PutText(buffer, size, L"Auto Sheet Feeder", returned);
+    case 25: return PutText(buffer, size, L"Plain Paper", returned);
+    case 26: return PutText(buffer, size, L"A4", returned);
     case 101: {
         const DWORD status = job.status | (job.paused ? 0x10u : 0u);
         return Put(buffer, size, &status, sizeof(status), returned);
@@ -327,21 +275,18 @@ LONG JobSimulation::FillJobInfo(Job& job, LONG type, BYTE* buffer, LONG size, LO
         const DWORD flags = CurrentWait(job);
         return Put(buffer, size, &flags, sizeof(flags), returned);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-LONG JobSimulation::GetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, BYTE* buffer, LONG size, LONG* returned)
-{
+LONG JobSimulation::GetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, BYTE* buffer, LONG size, LONG* returned) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     Job* job = FindJob(jobNumber);
     LONG result = 0;
     LONG cbReturned = 0;
     bool failing = false;
     if (job) {
-        for (LONG failType : job->failTypes)
-            failing = failing || failType == type;
+        for (LONG failType : job->failTypes) failing = failing || failType == type;
         for (LONG& failType : job->failFirstTypes)
             if (failType == type) {
                 failing = true;
@@ -351,20 +296,17 @@ LONG JobSimulation::GetJobInfo(INT_PTR handle, LONG jobNumber, LONG type, BYTE* 
     if (job && !failing && buffer && size > 0) {
         result = FillJobInfo(*job, type, buffer, size, &cbReturned);
     }
-    if (returned)
-        *returned = cbReturned;
+    if (returned) *returned = cbReturned;
     Log(L"GetJobInfo handle=%Id job=%ld type=%ld size=%ld -> %ld", handle, jobNumber, type, size, result);
     return result;
 }
 
-LONG JobSimulation::StartProgress(INT_PTR handle, LONG job)
-{
+LONG JobSimulation::StartProgress(INT_PTR handle, LONG job) {
     Log(L"StartProgress handle=%Id job=%ld", handle, job);
     return 1;
 }
 
-LONG JobSimulation::EndProgress(INT_PTR handle, LONG job)
-{
+LONG JobSimulation::EndProgress(INT_PTR handle, LONG job) {
     Log(L"EndProgress handle=%Id job=%ld", handle, job);
     return 1;
 }

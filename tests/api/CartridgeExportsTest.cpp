@@ -99,8 +99,11 @@ TEST_F(CartridgeExports, OrdinalsFollowTheNames) {
     const struct {
         const char* name;
         WORD ordinal;
-    } exports[] = {{"PrCheckGenuineCartridgeA", 1}, {"PrCheckGenuineCartridgeW", 2}, {"PrGetPrinterStatus", 9},
-                   {"PrGetPrinterStatus2", 10},     {"PrReleasePrinterStatus", 19}};
+    } exports[] = {{"PrCheckGenuineCartridgeA", 1},
+                   {"PrCheckGenuineCartridgeW", 2},
+                   {"PrGetPrinterStatus", 9},
+                   {"PrGetPrinterStatus2", 10},
+                   {"PrReleasePrinterStatus", 19}};
     for (const auto& e : exports) {
         EXPECT_EQ(GetProcAddress(core.Module(), e.name), GetProcAddress(core.Module(), MAKEINTRESOURCEA(e.ordinal)))
             << e.name;
@@ -240,8 +243,8 @@ TEST_F(CartridgeExports, OneShotStatusReadCodes) {
         int expected;
     } cases[] = {
         {"another model", [](tqsim::SimulatedPrinter& p) { p.DeviceId("MDL:KSI-999;"); }, -57},
-        {"unbelievable size", [](tqsim::SimulatedPrinter& p) { p.Rule("TQGetStatus.query", "result -4 size 2000000000"); },
-         -56},
+        {"unbelievable size",
+         [](tqsim::SimulatedPrinter& p) { p.Rule("TQGetStatus.query", "result -4 size 2000000000"); }, -56},
         {"fault in the read", [](tqsim::SimulatedPrinter& p) { p.Rule("TQGetStatus.read", "access"); }, -99},
         {"open refused", [](tqsim::SimulatedPrinter& p) { p.Rule("TQOpenChannel", "result -7"); }, -7},
         {"second read fails", [](tqsim::SimulatedPrinter& p) { p.Rule("TQGetStatus.read", "result -3"); }, -3},
@@ -261,7 +264,7 @@ TEST_F(CartridgeExports, OneShotStatusReadCodes) {
 }
 
 TEST_F(CartridgeExports, FlaggedCartridgesWarnInTheNationsVariant) {
-    nation.SetString(L"45");  // variant 3: the how-to-buy button
+    nation.SetString(L"45");                                      // variant 3: the how-to-buy button
     ASSERT_TRUE(Apply(cartridgetest::SixInkStatus(0x0A, 0x3F)));  // slots 1 and 3
     Answer a = CheckWithWarning([](klvtest::DialogDriver& d, HWND hDlg) {
         EXPECT_NE(GetDlgItem(hDlg, kWarnHowToBuy), nullptr);

@@ -66,8 +66,8 @@ KlvCore::KlvCore() : m_module(Path().c_str()) {
 SessionPrinter::SessionPrinter(const std::wstring& printer, const DriverDefinitions& defs)
     : m_printer(printer), m_driver(L"KLV Session " + printer) {
     if (!klvprinters::InstallSampleDriver()) return;
-    m_variant = std::make_unique<klvprinters::ScopedDriverVariant>(m_driver, DataFile(defs), InstallData(m_driver, defs),
-                                                                   defs.configFile);
+    m_variant = std::make_unique<klvprinters::ScopedDriverVariant>(m_driver, DataFile(defs),
+                                                                   InstallData(m_driver, defs), defs.configFile);
     m_ok = m_variant->Ok() && klvprinters::AddTestPrinter(m_printer, m_driver);
     m_port = klvprinters::PrinterPort(m_printer);
     m_ok = m_ok && !m_port.empty();

@@ -15,8 +15,8 @@ TEST(LibraryEntry, ExportsHaveTheirFixedOrdinals) {
     const struct {
         const char* name;
         WORD ordinal;
-    } exports[] = {{"PrCheckModelID", 3},     {"PrGetChannel", 7},       {"PrGetStatus", 11},
-                   {"PrGetTimerValue", 12},   {"PrMonitoringEnd", 14},   {"PrMonitoringStart", 15},
+    } exports[] = {{"PrCheckModelID", 3},     {"PrGetChannel", 7},         {"PrGetStatus", 11},
+                   {"PrGetTimerValue", 12},   {"PrMonitoringEnd", 14},     {"PrMonitoringStart", 15},
                    {"PrReleaseRegistry", 20}, {"PrSetRegDefaultValue", 21}};
     for (const auto& e : exports) {
         SCOPED_TRACE(e.name);
@@ -89,8 +89,7 @@ TEST(LibraryTrace, ExportsOpenTraceScopesNamedAfterThemselves) {
         klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
         logSwitch.SetDword(1);
         KlvCore traced;
-        traced.PrReleaseRegistry(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
-                                 L"KSI-100");
+        traced.PrReleaseRegistry(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(), L"KSI-100");
     }
     std::vector<uint8_t> bytes = klvtest::ReadFileBytes(logPath);
     DeleteFileW(logPath.c_str());

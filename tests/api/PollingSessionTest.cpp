@@ -63,8 +63,10 @@ protected:
         if (GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
             auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
             info->pSecurityDescriptor = nullptr;
-            if (offline) info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
-            else info->Attributes &= ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
+            if (offline)
+                info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+            else
+                info->Attributes &= ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
             SetPrinterW(h, 2, buffer.data(), 0);
         }
         ClosePrinter(h);
@@ -121,8 +123,8 @@ TEST_F(PollingSession, ExportsRefuseWithoutASession) {
     EXPECT_EQ(p.popup, -1);
     EXPECT_EQ(core.PrCheckModelID(), 0);
     // A failed refill still takes the session reference but makes no record.
-    EXPECT_EQ(core.PrMonitoringStart(nullptr, printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100",
-                                     L"", L"", nullptr),
+    EXPECT_EQ(core.PrMonitoringStart(nullptr, printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100", L"",
+                                     L"", nullptr),
               1);
     EXPECT_EQ(core.PrGetChannel(&channel), 1);
 }
@@ -154,7 +156,10 @@ TEST_F(PollingSession, StatusChannelIsTakenInTableOrder) {
 
 TEST_F(PollingSession, ChannelListSizeGivenAsTheResultIsNoChannel) {
     PrinterSimulatorScript script;
-    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"))
+    script.Printer(printer.Name())
+        .DeviceId(kDeviceId)
+        .Channel(kChannelLocal, 7)
+        .Status(TextReply("ST:04;"))
         .SizeAsResult("TQGetAvailableChannel");
     ASSERT_TRUE(Apply(script));
     ASSERT_EQ(Start(), 0);
@@ -426,8 +431,8 @@ void ExpectFlat(const std::function<void()>& work, int nTimes) {
     ASSERT_GT(before.handles, 0u);
     for (int i = 0; i < nTimes && !::testing::Test::HasFatalFailure(); ++i) work();
     const klvtest::ProcessResources after = klvtest::MeasureProcess();
-    EXPECT_EQ(after.handles, before.handles) << klvtest::Describe(before) << " before, " << klvtest::Describe(after)
-                                             << " after " << nTimes << " runs";
+    EXPECT_EQ(after.handles, before.handles)
+        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
     EXPECT_LT(after.committedBytes, before.committedBytes + 512 * 1024)
         << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
 }
@@ -481,7 +486,10 @@ TEST_P(PollingPeriod, FromDriverDefinitionsOrResourceString) {
     SessionPrinter printer(L"KLV Api Period", DriverDefinitions{c.local, c.network});
     ASSERT_TRUE(printer.Ok());
     PrinterSimulatorScript script;
-    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Channel(kChannelNetwork, 0x8007)
+    script.Printer(printer.Name())
+        .DeviceId(kDeviceId)
+        .Channel(kChannelLocal, 7)
+        .Channel(kChannelNetwork, 0x8007)
         .Status(TextReply("ST:04;"));
     ASSERT_TRUE(sim.Apply(script));
     KlvCore core;
@@ -494,14 +502,13 @@ TEST_P(PollingPeriod, FromDriverDefinitionsOrResourceString) {
     core.PrMonitoringEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Periods, PollingPeriod,
-    ::testing::Values(TimerCase{"two_numbers", "5,10", std::nullopt, false, 5, 0},
-                      TimerCase{"zero", "0", std::nullopt, false, -1, 0},
-                      TimerCase{"resource_string", "", std::nullopt, false, 10, 0},
-                      TimerCase{"network_value", std::nullopt, "30", true, 30, 1},
-                      TimerCase{"network_resource_tripled", std::nullopt, "", true, 30, 1}),
-    [](const ::testing::TestParamInfo<TimerCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Periods, PollingPeriod,
+                         ::testing::Values(TimerCase{"two_numbers", "5,10", std::nullopt, false, 5, 0},
+                                           TimerCase{"zero", "0", std::nullopt, false, -1, 0},
+                                           TimerCase{"resource_string", "", std::nullopt, false, 10, 0},
+                                           TimerCase{"network_value", std::nullopt, "30", true, 30, 1},
+                                           TimerCase{"network_resource_tripled", std::nullopt, "", true, 30, 1}),
+                         [](const ::testing::TestParamInfo<TimerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace apitest

@@ -36,8 +36,10 @@ public:
         std::vector<std::string> lines;
         std::string line;
         for (uint8_t b : bytes) {
-            if (b == '\n') lines.push_back(std::exchange(line, {}));
-            else line += static_cast<char>(b);
+            if (b == '\n')
+                lines.push_back(std::exchange(line, {}));
+            else
+                line += static_cast<char>(b);
         }
         return lines;
     }
@@ -80,8 +82,14 @@ TEST_F(WebLinkExport, SupportAddressComesFromEitherRegistryViewAndTheSubkeys) {
         std::vector<std::pair<std::wstring, std::wstring>> subkeys;
         std::wstring expected;
     } cases[] = {
-        {"E first", L"Software\\Zorva\\", {{L"A", L"https://a.example/"}, {L"E", L"https://e.example/"}}, L"https://e.example/"},
-        {"first subkey with a value", L"Software\\Zorva\\", {{L"A", L""}, {L"B", L"https://b.example/"}}, L"https://b.example/"},
+        {"E first",
+         L"Software\\Zorva\\",
+         {{L"A", L"https://a.example/"}, {L"E", L"https://e.example/"}},
+         L"https://e.example/"},
+        {"first subkey with a value",
+         L"Software\\Zorva\\",
+         {{L"A", L""}, {L"B", L"https://b.example/"}},
+         L"https://b.example/"},
         {"32-bit view", L"Software\\Wow6432Node\\Zorva\\", {{L"E", L"https://wow.example/"}}, L"https://wow.example/"},
         {"too long for the read", L"Software\\Zorva\\", {{L"E", longUrl}}, L""},
     };
@@ -130,7 +138,10 @@ TEST_F(WebLinkExport, BuyInkAddressCarriesThePrefixAndTheInkLevelsWhenTheModelAl
 
     tqsim::ScopedPrinterSimulator sim;
     tqsim::PrinterSimulatorScript script;
-    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;IQ:50463C28;"));
+    script.Printer(printer.Name())
+        .DeviceId(kDeviceId)
+        .Channel(kChannelLocal, 7)
+        .Status(TextReply("ST:04;IQ:50463C28;"));
     ASSERT_TRUE(sim.Apply(script));
     Url url = Get(kBuyInk);
     ASSERT_EQ(0, url.result);
@@ -186,8 +197,8 @@ TEST_F(WebLinkExport, SizeHandshakeReportsTheBytesNeededAndWritesNothingShort) {
 TEST_F(WebLinkExport, RefusesWhenTheRefillFails) {
     int size = 100;
     wchar_t buffer[50];
-    EXPECT_EQ(-1, core.PrGetGoZorvaUrl(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100", kSupport,
-                                       L"", &size, buffer));
+    EXPECT_EQ(-1, core.PrGetGoZorvaUrl(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100", kSupport, L"",
+                                       &size, buffer));
     EXPECT_EQ(100, size);
 }
 
@@ -200,7 +211,10 @@ TEST(WebLinkLibraryChoice, SecondKeyAndALibraryWithoutItsFreeFunction) {
         const char* module;
     } cases[] = {
         {"64-bit key first", {.webLinkModule = "klvgolinknf.dll"}, 0, "klvgolink.dll"},
-        {"older key, no free function", {.webLinkModule32 = "", .webLinkModule = "klvgolinknf.dll"}, 0, "klvgolinknf.dll"},
+        {"older key, no free function",
+         {.webLinkModule32 = "", .webLinkModule = "klvgolinknf.dll"},
+         0,
+         "klvgolinknf.dll"},
         {"no library", {.webLinkModule32 = "", .webLinkModule = ""}, 1, nullptr},
     };
     for (const auto& c : cases) {

@@ -103,16 +103,14 @@ TEST(InkRemainReply, TableOfReplies) {
         const char* body;
         int expected;
         DWORD first, second;  // 0xDEAD: left unset
-    } const cases[] = {
-        {"IR:12AB0034;", 1, 0x12AB, 0x34},
-        {"IR:NAVL0034;", 0, 0xDEAD, 0xDEAD},
-        {"IR:0034BUSY;", 0, 0xDEAD, 0xDEAD},
-        {"ii:12AB0034;", 0, 0xDEAD, 0xDEAD},
-        {"IR:12AB0034", -1, 0x12AB, 0x34},    // 20 bytes: no ";", the values are written
-        {"IR:12AB0034:", -1, 0x12AB, 0x34},   // written all the same
-        {"IR:12AB003", -1, 0xDEAD, 0xDEAD},
-        {"IR", -1, 0xDEAD, 0xDEAD},
-    };
+    } const cases[] =
+        {
+            {"IR:12AB0034;", 1, 0x12AB, 0x34},   {"IR:NAVL0034;", 0, 0xDEAD, 0xDEAD},
+            {"IR:0034BUSY;", 0, 0xDEAD, 0xDEAD}, {"ii:12AB0034;", 0, 0xDEAD, 0xDEAD},
+            {"IR:12AB0034", -1, 0x12AB, 0x34},   // 20 bytes: no ";", the values are written
+            {"IR:12AB0034:", -1, 0x12AB, 0x34},  // written all the same
+            {"IR:12AB003", -1, 0xDEAD, 0xDEAD},  {"IR", -1, 0xDEAD, 0xDEAD},
+        };
     for (const Case& c : cases) {
         const Bytes reply = PsReply(c.body);
         GuardedBytes guarded(reply.data(), reply.size());

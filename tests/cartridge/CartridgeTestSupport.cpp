@@ -54,8 +54,8 @@ Bytes SixInkStatus(std::optional<uint16_t> logo, std::optional<uint16_t> rcFlags
 }
 
 Bytes FourInkStatus(uint16_t logo, uint16_t rcFlags) {
-    return BinaryReply({Element(0x01, {0x04}), Element(0x0F, InkBlock(4)), Element(0x0E, Word(rcFlags)),
-                        Element(0x24, Word(logo))});
+    return BinaryReply(
+        {Element(0x01, {0x04}), Element(0x0F, InkBlock(4)), Element(0x0E, Word(rcFlags)), Element(0x24, Word(logo))});
 }
 
 ChipReplies GenuineChips() {

@@ -34,8 +34,7 @@ TEST_F(ChipCheck, StatusCheckJudgesFromLogoResultAndRcFlags) {
         int mode;
         SlotFlags flags;
     } const cases[] = {
-        {0x0102, 0x3F, 0, {1, 1, 0, 0, 0, 0}},
-        {0x0102, 0x3F, 1, {1, 1, 0, 0, 0, 0}},
+        {0x0102, 0x3F, 0, {1, 1, 0, 0, 0, 0}}, {0x0102, 0x3F, 1, {1, 1, 0, 0, 0, 0}},
         {0x003F, 0x05, 1, {1, 0, 1, 0, 0, 0}},  // only the RC slots
         {0x003F, 0x00, 1, {1, 1, 1, 1, 1, 1}},  // RC 0: all slots
         {0x003F, 0x05, 0, {1, 1, 1, 1, 1, 1}},  // mode 0 ignores RC
@@ -84,7 +83,7 @@ TEST_F(ChipCheck, ChipCheckAsksEverySlotInPositionOrder) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[2] = InkInfoReply("OTHER");
     chips.perPosition[4] = InkInfoReply(std::string(kMakerLogoShortA) + " ");  // one character more
-    chips.perPosition[5] = InkInfoReply("OTHER", 0);  // format 0: no logo to judge
+    chips.perPosition[5] = InkInfoReply("OTHER", 0);                           // format 0: no logo to judge
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips));
     DrakIIStatusCheck check(ShortPauses());
     ASSERT_EQ(check.CheckComInkStatus(kPrinter, 1, TRUE), DRAK_OK);

@@ -118,9 +118,8 @@ TEST_F(InJobCheck, RefusedWarningLeavesTheDate) {
     klvtest::ScopedRegValue last(HKEY_CURRENT_USER, monitoringKey.Path(), L"DrakLastCheck");
     last.SetString(L"2011,0005,0003");
     ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x3F)));
-    const int result = Answer([](klvtest::DialogDriver&, HWND hDlg) {
-        klvtest::DialogDriver::PressButton(hDlg, IDCANCEL);
-    });
+    const int result =
+        Answer([](klvtest::DialogDriver&, HWND hDlg) { klvtest::DialogDriver::PressButton(hDlg, IDCANCEL); });
     EXPECT_EQ(result, DRAK_WARN_REFUSE);
     EXPECT_EQ(LastCheck(), L"2011,0005,0003");
 }
@@ -133,9 +132,8 @@ TEST_F(InJobCheck, WeeklyRuleStaysSilentWithinAWeek) {
     EXPECT_TRUE(SentInkInfo(sim).empty());
     // Across the year end: 2011-12-28 to 2012-01-10 is 13 days.
     last.SetString(L"2011,0012,0028");
-    const int result = Answer([](klvtest::DialogDriver&, HWND hDlg) {
-        klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKWARN_CONFIRM);
-    });
+    const int result = Answer(
+        [](klvtest::DialogDriver&, HWND hDlg) { klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKWARN_CONFIRM); });
     EXPECT_EQ(result, DRAK_WARN_CONFIRM);
     EXPECT_EQ(LastCheck(), L"2012,0001,0010");
 }

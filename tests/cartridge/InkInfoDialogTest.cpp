@@ -35,9 +35,9 @@ protected:
         klvtest::DialogDriver driver(30000);
         return driver.Run(
             [&] {
-                return flagWord == static_cast<DWORD>(-1) ? dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, codes)
-                                                          : dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter,
-                                                                        codes, flagWord);
+                return flagWord == static_cast<DWORD>(-1)
+                           ? dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, codes)
+                           : dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, codes, flagWord);
             },
             [&](klvtest::DialogDriver& d) {
                 HWND hDlg = d.WaitForDialog();
@@ -55,9 +55,9 @@ protected:
 TEST_F(InkInfoDialog, GridFillsFromTheChipsAndAMalformedRowShowsThePlaceholder) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[0] = InkInfoReply(kMakerLogoShortA, 1, 4660, 86);  // BLACK01
-    chips.perPosition[1] = InkInfoReply("COPYINK", 1, 4662, 86);          // COLOR01, a foreign logo
-    chips.perPosition[2] = PsReply("ii:01;PDY:0B");                       // malformed
-    chips.perPosition[3] = InkInfoReply(kMakerLogoLongA, 1, 1, 2);        // in no table
+    chips.perPosition[1] = InkInfoReply("COPYINK", 1, 4662, 86);         // COLOR01, a foreign logo
+    chips.perPosition[2] = PsReply("ii:01;PDY:0B");                      // malformed
+    chips.perPosition[3] = InkInfoReply(kMakerLogoLongA, 1, 1, 2);       // in no table
     tqsim::PrinterSimulatorScript script;
     AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), chips);
     ASSERT_TRUE(sim.Apply(script));
@@ -117,17 +117,18 @@ TEST_F(InkInfoDialog, NoChannelShowsThePlaceholderEverywhere) {
     ASSERT_TRUE(sim.Apply(script));
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
     klvtest::DialogDriver driver(15000);
-    const int result = driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, nullptr); },
-                                  [&](klvtest::DialogDriver& d) {
-                                      HWND hDlg = d.WaitForDialog();
-                                      ASSERT_NE(hDlg, nullptr);
-                                      EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(5, 2)), Text(30690));
-                                      EXPECT_TRUE(dlg.IsRunning());
-                                      // A notice that no exchange sent is ignored.
-                                      PostMessageW(hDlg, WM_TQSENDREV, 0, 5);
-                                      d.Flush();
-                                      d.OnUiThread([&] { dlg.Close(); });
-                                  });
+    const int result =
+        driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, nullptr); },
+                   [&](klvtest::DialogDriver& d) {
+                       HWND hDlg = d.WaitForDialog();
+                       ASSERT_NE(hDlg, nullptr);
+                       EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(5, 2)), Text(30690));
+                       EXPECT_TRUE(dlg.IsRunning());
+                       // A notice that no exchange sent is ignored.
+                       PostMessageW(hDlg, WM_TQSENDREV, 0, 5);
+                       d.Flush();
+                       d.OnUiThread([&] { dlg.Close(); });
+                   });
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(dlg.IsRunning());
     EXPECT_TRUE(SentInkInfo(sim).empty());

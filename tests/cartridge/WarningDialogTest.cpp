@@ -68,23 +68,25 @@ TEST_F(WarningDialog, EachVariantShowsItsTextsAndButtons) {
         dlg.m_SlotFlags = {0, 1, 0, 1, 0, 0};
         klvtest::DialogDriver driver(15000);
         const bool confirm = variant % 2 == 0;
-        const int result = driver.Run([&] { return dlg.Run(); }, [&](klvtest::DialogDriver& d) {
-            HWND hDlg = d.WaitForDialog();
-            ASSERT_NE(hDlg, nullptr);
-            EXPECT_EQ(d.Text(hDlg), Text(32122));
-            EXPECT_EQ(d.ItemText(hDlg, IDC_DRAKWARN_TITLE), Text(v.uTitle));
-            for (int i = 0; i < v.nExtraLines; ++i) {
-                EXPECT_EQ(d.ItemText(hDlg, IDC_DRAKWARN_EXTRA + i), Text(v.uTitle + 2 + i)) << i;
-                EXPECT_TRUE(Visible(hDlg, IDC_DRAKWARN_EXTRA + i)) << i;
-            }
-            EXPECT_EQ(GetDlgItem(hDlg, IDC_DRAKWARN_EXTRA + 3) != nullptr, v.nExtraLines == 4);
-            EXPECT_FALSE(Visible(hDlg, IDC_DRAKWARN_HIDDEN));
-            EXPECT_FALSE(Visible(hDlg, IDC_DRAKWARN_HELP)) << "help flag 0";
-            EXPECT_EQ(Visible(hDlg, IDC_DRAKWARN_HOWTOBUY), variant == 3);
-            EXPECT_TRUE(Visible(hDlg, IDC_DRAKWARN_CONFIRM));
-            EXPECT_TRUE(Visible(hDlg, IDCANCEL));
-            klvtest::DialogDriver::PressButton(hDlg, confirm ? IDC_DRAKWARN_CONFIRM : IDCANCEL);
-        });
+        const int result =
+            driver.Run([&] { return dlg.Run(); },
+                       [&](klvtest::DialogDriver& d) {
+                           HWND hDlg = d.WaitForDialog();
+                           ASSERT_NE(hDlg, nullptr);
+                           EXPECT_EQ(d.Text(hDlg), Text(32122));
+                           EXPECT_EQ(d.ItemText(hDlg, IDC_DRAKWARN_TITLE), Text(v.uTitle));
+                           for (int i = 0; i < v.nExtraLines; ++i) {
+                               EXPECT_EQ(d.ItemText(hDlg, IDC_DRAKWARN_EXTRA + i), Text(v.uTitle + 2 + i)) << i;
+                               EXPECT_TRUE(Visible(hDlg, IDC_DRAKWARN_EXTRA + i)) << i;
+                           }
+                           EXPECT_EQ(GetDlgItem(hDlg, IDC_DRAKWARN_EXTRA + 3) != nullptr, v.nExtraLines == 4);
+                           EXPECT_FALSE(Visible(hDlg, IDC_DRAKWARN_HIDDEN));
+                           EXPECT_FALSE(Visible(hDlg, IDC_DRAKWARN_HELP)) << "help flag 0";
+                           EXPECT_EQ(Visible(hDlg, IDC_DRAKWARN_HOWTOBUY), variant == 3);
+                           EXPECT_TRUE(Visible(hDlg, IDC_DRAKWARN_CONFIRM));
+                           EXPECT_TRUE(Visible(hDlg, IDCANCEL));
+                           klvtest::DialogDriver::PressButton(hDlg, confirm ? IDC_DRAKWARN_CONFIRM : IDCANCEL);
+                       });
         EXPECT_EQ(result, confirm ? DRAK_WARN_CONFIRM : DRAK_WARN_REFUSE);
     }
 }
@@ -103,18 +105,20 @@ TEST_F(WarningDialog, JobProgressEndsItAndAWaitGoesToTheOwner) {
     struct Case {
         UINT uMsg;
         int expected;
-    } const cases[] = {{WM_PROGRESSIF_WAIT, DRAK_WARN_JOB_MOVED}, {WM_PROGRESSIF_STATUS, DRAK_WARN_JOB_MOVED},
+    } const cases[] = {{WM_PROGRESSIF_WAIT, DRAK_WARN_JOB_MOVED},
+                       {WM_PROGRESSIF_STATUS, DRAK_WARN_JOB_MOVED},
                        {WM_CLOSE, DRAK_WARN_REFUSE}};
     for (const Case& c : cases) {
         CDrakFY06WrDlg dlg(2);
         dlg.m_hOwner = owner.Get();
         dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
         klvtest::DialogDriver driver(15000);
-        const int result = driver.Run([&] { return dlg.Run(); }, [&](klvtest::DialogDriver& d) {
-            HWND hDlg = d.WaitForDialog();
-            ASSERT_NE(hDlg, nullptr);
-            PostMessageW(hDlg, c.uMsg, 0, 42);
-        });
+        const int result = driver.Run([&] { return dlg.Run(); },
+                                      [&](klvtest::DialogDriver& d) {
+                                          HWND hDlg = d.WaitForDialog();
+                                          ASSERT_NE(hDlg, nullptr);
+                                          PostMessageW(hDlg, c.uMsg, 0, 42);
+                                      });
         EXPECT_EQ(result, c.expected) << c.uMsg;
     }
     MSG msg;

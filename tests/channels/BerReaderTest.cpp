@@ -29,15 +29,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes Int(BYTE v) {
-    return Tlv(0x02, {v});
-}
-Bytes Oid() {
-    return Tlv(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0xC7, 0x45, 0x73, 0x74});
-}
-Bytes Binding(const Bytes& value) {
-    return Tlv(0x30, Cat({Oid(), value}));
-}
+Bytes Int(BYTE v) { return Tlv(0x02, {v}); }
+Bytes Oid() { return Tlv(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0xC7, 0x45, 0x73, 0x74}); }
+Bytes Binding(const Bytes& value) { return Tlv(0x30, Cat({Oid(), value})); }
 
 Bytes Response(const Bytes& bindings, BYTE errorStatus = 0, BYTE errorIndex = 0, BYTE pduTag = 0xA2,
                const Bytes& version = Int(0)) {
@@ -46,9 +40,7 @@ Bytes Response(const Bytes& bindings, BYTE errorStatus = 0, BYTE errorIndex = 0,
     return Tlv(0x30, Cat({version, community, pdu}));
 }
 
-Bytes OctetValue(const char* text) {
-    return Tlv(0x04, Bytes(text, text + strlen(text)));
-}
+Bytes OctetValue(const char* text) { return Tlv(0x04, Bytes(text, text + strlen(text))); }
 
 int Decode(const Bytes& raw, SnmpResponse& r) {
     r.Raw = raw;

@@ -37,9 +37,7 @@ bool MessageSink::WaitFor(size_t nCount, DWORD dwTimeoutMs, UINT uMsg) {
     return PumpUntil([&] { return Count(uMsg) >= nCount; }, dwTimeoutMs);
 }
 
-void MessageSink::Pump(DWORD dwMilliseconds) {
-    WaitFor(SIZE_MAX, dwMilliseconds);
-}
+void MessageSink::Pump(DWORD dwMilliseconds) { WaitFor(SIZE_MAX, dwMilliseconds); }
 
 std::vector<PostedMessage> MessageSink::Messages(UINT uMsg) const {
     std::vector<PostedMessage> out;

@@ -35,9 +35,7 @@ std::string Hex(const C& bytes) {
     return Hex(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
 }
 
-std::vector<BYTE> Bytes(const std::string& text) {
-    return std::vector<BYTE>(text.begin(), text.end());
-}
+std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
 
 class CommandChannelTest : public channeltest::SimulatorTest {
 protected:

@@ -22,9 +22,7 @@ const std::string kReply = "@BDC ST2\r\nST:04;IQ:414141;";
 // Short pauses: a polling period of n "seconds" is n cycles of 100 ms.
 constexpr StatusThreadPauses kPauses{20, 100};
 
-int Param(const PostedMessage& m) {
-    return static_cast<int>(static_cast<INT_PTR>(m.wParam));
-}
+int Param(const PostedMessage& m) { return static_cast<int>(static_cast<INT_PTR>(m.wParam)); }
 
 std::vector<int> Params(const std::vector<PostedMessage>& msgs) {
     std::vector<int> out;

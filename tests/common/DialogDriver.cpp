@@ -165,8 +165,7 @@ int DialogDriver::Run(const std::function<int()>& run, const std::function<void(
     if (hWatchdog) CloseHandle(hWatchdog);
     if (m_bTimedOut) {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         ADD_FAILURE() << "dialog did not end within " << m_dwDeadlineMs << " ms";
     }
     return iResult;
@@ -228,12 +227,17 @@ void DialogDriver::Click(HWND hWnd, int x, int y) {
     MouseUp(hWnd, x, y);
 }
 
-void DialogDriver::MouseDown(HWND hWnd, int x, int y) { PostMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y)); }
-void DialogDriver::MouseMove(HWND hWnd, int x, int y) { PostMessageW(hWnd, WM_MOUSEMOVE, MK_LBUTTON, PointParam(x, y)); }
+void DialogDriver::MouseDown(HWND hWnd, int x, int y) {
+    PostMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
+}
+void DialogDriver::MouseMove(HWND hWnd, int x, int y) {
+    PostMessageW(hWnd, WM_MOUSEMOVE, MK_LBUTTON, PointParam(x, y));
+}
 void DialogDriver::MouseUp(HWND hWnd, int x, int y) { PostMessageW(hWnd, WM_LBUTTONUP, 0, PointParam(x, y)); }
 
 void DialogDriver::KeyDown(HWND hWnd, UINT vk, bool bRepeat) {
-    const LPARAM lParam = 1 | (static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | (bRepeat ? (1 << 30) : 0);
+    const LPARAM lParam =
+        1 | (static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | (bRepeat ? (1 << 30) : 0);
     PostMessageW(hWnd, WM_KEYDOWN, vk, lParam);
 }
 

@@ -62,8 +62,8 @@ void ScopedTestKey::SetBinary(const wchar_t* name, const void* data, DWORD size,
 ScopedRegValue::ScopedRegValue(HKEY root, std::wstring path, std::wstring name)
     : m_root(root), m_path(std::move(path)), m_name(std::move(name)) {
     DWORD size = 0;
-    if (RegGetValueW(m_root, m_path.c_str(), m_name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr,
-                     &size) == ERROR_SUCCESS) {
+    if (RegGetValueW(m_root, m_path.c_str(), m_name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr, &size) ==
+        ERROR_SUCCESS) {
         m_data.resize(size);
         m_existed = RegGetValueW(m_root, m_path.c_str(), m_name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &m_type,
                                  m_data.data(), &size) == ERROR_SUCCESS;
@@ -125,8 +125,8 @@ void DeleteTree(const std::wstring& path) {
 
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return bytes;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
@@ -152,9 +152,7 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
     return WriteFileBytes(path, text.data(), text.size());
 }
 
-bool FileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
     STARTUPINFOW si{};

@@ -97,12 +97,13 @@ TEST_F(BaseDlg, PreTranslateMessageKeepsMessagesFromTheDialog) {
         }
         return FALSE;
     };
-    EXPECT_EQ(RunDriven(dlg, [](DialogDriver& d, HWND hDlg) {
-                  DialogDriver::PressButton(hDlg, IDCANCEL);  // swallowed: the dialog stays
-                  d.Flush();
-                  EXPECT_TRUE(IsWindowVisible(hDlg));
-                  DialogDriver::PressButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(RunDriven(dlg,
+                        [](DialogDriver& d, HWND hDlg) {
+                            DialogDriver::PressButton(hDlg, IDCANCEL);  // swallowed: the dialog stays
+                            d.Flush();
+                            EXPECT_TRUE(IsWindowVisible(hDlg));
+                            DialogDriver::PressButton(hDlg, IDOK);
+                        }),
               2);
     EXPECT_EQ(iSwallowed, 1);
 }
@@ -112,7 +113,8 @@ TEST_F(BaseDlg, HungDialogFailsAtTheDeadline) {
     TestDialog dlg(IDD_MODELESS, false);
     DialogDriver driver(500);
     int iResult = 0;
-    EXPECT_NONFATAL_FAILURE(iResult = driver.Run([&] { return dlg.Run(); }, [](DialogDriver&) {}), "did not end within");
+    EXPECT_NONFATAL_FAILURE(iResult = driver.Run([&] { return dlg.Run(); }, [](DialogDriver&) {}),
+                            "did not end within");
     EXPECT_EQ(iResult, -2);
     EXPECT_TRUE(driver.TimedOut());
 }
@@ -143,7 +145,8 @@ TEST_P(DialogFont, ReplacedOnlyOnDoubleByteSystems) {
             hFixed = dlg.FixedFont();
             if (hFixed) GetObjectW(hFixed, sizeof lfFixed, &lfFixed);
             GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0)), sizeof lfDialog, &lfDialog);
-            GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(hDlg, IDC_LABEL, WM_GETFONT, 0, 0)), sizeof lfChild, &lfChild);
+            GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(hDlg, IDC_LABEL, WM_GETFONT, 0, 0)), sizeof lfChild,
+                       &lfChild);
             HDC hdc = GetDC(hDlg);
             iLogPixelsY = GetDeviceCaps(hdc, LOGPIXELSY);
             ReleaseDC(hDlg, hdc);

@@ -91,10 +91,11 @@ INT_PTR TestDialog::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
         if (!m_hDialogBrush) m_hDialogBrush = CreateSolidBrush(crDialog);
         return reinterpret_cast<INT_PTR>(m_hDialogBrush);
     case WM_CTLCOLORSTATIC:
-        if (onCtlColorStatic) return reinterpret_cast<INT_PTR>(onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+        if (onCtlColorStatic)
+            return reinterpret_cast<INT_PTR>(
+                onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

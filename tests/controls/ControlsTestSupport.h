@@ -51,8 +51,8 @@ public:
     void ClearNotifications();
     HFONT FixedFont() const { return m_fixedFont.Get(); }
 
-    std::function<void(HWND)> onInit;              // after the base's WM_INITDIALOG steps
-    std::function<BOOL(MSG*)> onPreTranslate;      // the modeless loop's filter
+    std::function<void(HWND)> onInit;          // after the base's WM_INITDIALOG steps
+    std::function<BOOL(MSG*)> onPreTranslate;  // the modeless loop's filter
     std::function<void(const DRAWITEMSTRUCT*)> onDrawItem;
     std::function<HBRUSH(HDC, HWND)> onCtlColorStatic;
     COLORREF crDialog = CLR_INVALID;  // WM_CTLCOLORDLG colour when set
@@ -67,7 +67,8 @@ private:
 };
 
 // Runs the dialog under a driver; the driver's function gets the dialog window (null fails).
-int RunDriven(TestDialog& dlg, const std::function<void(klvtest::DialogDriver&, HWND)>& drive, DWORD dwDeadlineMs = 15000);
+int RunDriven(TestDialog& dlg, const std::function<void(klvtest::DialogDriver&, HWND)>& drive,
+              DWORD dwDeadlineMs = 15000);
 
 // The dialog's own background colour as the display shows it (a pixel beside the controls).
 COLORREF DialogColor(klvtest::DialogDriver& d, HWND hDlg);

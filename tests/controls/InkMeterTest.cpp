@@ -244,8 +244,8 @@ TEST_F(InkTank, CyanTankAtSixtyPercent) {
         const POINT body = t.Front(H, 0.5, 0.95), line = t.Front(H, 0.5, 0.6);
         EXPECT_EQ(cap.At(body.x, body.y), RGB(0xFF, 0xFF, 0xFF));
         EXPECT_TRUE(cap.Near(line.x, line.y, PenGrey(ScreenDepth()), 2))
-            << "liquid line at 60 % of the body: " << std::hex << cap.At(line.x, line.y - 1) << " " << cap.At(line.x, line.y)
-            << " " << cap.At(line.x, line.y + 1) << " expected " << PenGrey(ScreenDepth());
+            << "liquid line at 60 % of the body: " << std::hex << cap.At(line.x, line.y - 1) << " "
+            << cap.At(line.x, line.y) << " " << cap.At(line.x, line.y + 1) << " expected " << PenGrey(ScreenDepth());
         // Transparent corners: the dialog shows through.
         EXPECT_EQ(cap.At(W - 1, 0), crDialog);
         EXPECT_EQ(cap.At(0, H - 1), crDialog);
@@ -339,7 +339,8 @@ TEST_F(InkTank, CartridgeBarOfFiveStripesHasFourDivisionMarks) {
         const int dd = std::min(R.right / 7 + 1, R.bottom / 10 + 1);
         const int left = R.left + 5, right = R.right - 2, b = right - left - dd + 1, bottom = R.bottom - 3;
         const COLORREF crPen = GetSysColor(COLOR_WINDOWTEXT);
-        for (int k = 1; k <= 4; ++k) EXPECT_TRUE(cap.Near(left + k * 20 * b / 100, bottom + 2, crPen, 0)) << "mark " << k;
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_TRUE(cap.Near(left + k * 20 * b / 100, bottom + 2, crPen, 0)) << "mark " << k;
         EXPECT_FALSE(cap.Near(left + 10 * b / 100, bottom + 2, crPen, 0)) << "no mark inside a stripe";
         EXPECT_TRUE(klvtest::SaveScreenshot(Shot(L"cartridge"), hDlg));
         DialogDriver::PressButton(hDlg, IDOK);

@@ -47,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 100 wide, 0 to 100, 50 from the left: pos 49, filled 0..49, unfilled from 50.
         LevelCase{{0, 0, 100, 10}, 0, 100, 50, 0, false, {0, 0, 50, 10}, {50, 0, 100, 10}},
-        LevelCase{{0, 0, 100, 10}, 0, 100, 0, 0, true, {}, {}},      // at the minimum: empty
-        LevelCase{{0, 0, 100, 10}, 20, 100, 10, 0, true, {}, {}},    // below the minimum
+        LevelCase{{0, 0, 100, 10}, 0, 100, 0, 0, true, {}, {}},                                 // at the minimum: empty
+        LevelCase{{0, 0, 100, 10}, 20, 100, 10, 0, true, {}, {}},                               // below the minimum
         LevelCase{{0, 0, 100, 10}, 0, 100, 150, 0, false, {0, 0, 100, 10}, {100, 0, 100, 10}},  // as the maximum
-        LevelCase{{0, 0, 100, 10}, 0, 100, 100, 2, false, {0, 0, 100, 10}, {0, 0, 0, 10}},       // from the right
-        LevelCase{{0, 0, 10, 100}, 0, 100, 25, 1, false, {0, 0, 10, 25}, {0, 25, 10, 100}},      // from the top
-        LevelCase{{0, 0, 10, 100}, 0, 100, 25, 3, false, {0, 75, 10, 100}, {0, 0, 10, 75}},      // from the bottom
+        LevelCase{{0, 0, 100, 10}, 0, 100, 100, 2, false, {0, 0, 100, 10}, {0, 0, 0, 10}},      // from the right
+        LevelCase{{0, 0, 10, 100}, 0, 100, 25, 1, false, {0, 0, 10, 25}, {0, 25, 10, 100}},     // from the top
+        LevelCase{{0, 0, 10, 100}, 0, 100, 25, 3, false, {0, 75, 10, 100}, {0, 0, 10, 75}},     // from the bottom
         LevelCase{{0, 0, 100, 10}, 50, 50, 50, 0, true, {}, {}}));  // no range: empty, no division by zero
 
 // ---- the controls in a dialog ----
@@ -240,7 +240,9 @@ TEST_F(SimpleControls, EllipsisShortensToFit) {
         EXPECT_EQ(strFits, L"ab");
         ASSERT_GT(strLong.size(), 3u);
         EXPECT_EQ(strLong.substr(strLong.size() - 3), L"...");
-        EXPECT_EQ(std::wstring(L"The quick brown fox jumps over the lazy dog").find(strLong.substr(0, strLong.size() - 3)), 0u);
+        EXPECT_EQ(
+            std::wstring(L"The quick brown fox jumps over the lazy dog").find(strLong.substr(0, strLong.size() - 3)),
+            0u);
         EXPECT_LT(iExtent, iWidth);
         EXPECT_EQ(strTiny, L"...");
         DialogDriver::PressButton(hDlg, IDOK);

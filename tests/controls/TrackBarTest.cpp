@@ -34,13 +34,13 @@ TEST_P(TrackBarGeometryTable, MapsPositionsToPixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrackBarGeometryTable,
-    ::testing::Values(GeometryCase{30, 100, 3, 0, 3, 0, 30, 100},   // remainder 10: a pixel every 3 positions
+    ::testing::Values(GeometryCase{30, 100, 3, 0, 3, 0, 30, 100},  // remainder 10: a pixel every 3 positions
                       GeometryCase{30, 100, 3, 0, 3, 0, 3, 10},
-                      GeometryCase{50, 100, 2, 0, 0, 0, 50, 100},   // divides evenly: nothing to spread
-                      GeometryCase{99, 100, 1, 0, 0, 1, 99, 99},    // remainder 1 is left over
-                      GeometryCase{250, 100, 3, 1, 14, 0, 250, 100}, // compressed: 3 positions a pixel
+                      GeometryCase{50, 100, 2, 0, 0, 0, 50, 100},     // divides evenly: nothing to spread
+                      GeometryCase{99, 100, 1, 0, 0, 1, 99, 99},      // remainder 1 is left over
+                      GeometryCase{250, 100, 3, 1, 14, 0, 250, 100},  // compressed: 3 positions a pixel
                       GeometryCase{250, 100, 3, 1, 14, 0, 125, 41 + 8},
-                      GeometryCase{1000, 0, 0, 0, 0, 0, 700, 0},     // no room: all at the left margin
+                      GeometryCase{1000, 0, 0, 0, 0, 0, 700, 0},  // no room: all at the left margin
                       GeometryCase{1000, -25, 0, 0, 0, 0, 1000, 0}));
 
 TEST(TrackBarGeometry, EveryLayoutFillsTheTrackAndGrows) {
@@ -152,7 +152,8 @@ TEST_F(TrackBarWindow, HostileGeometriesNeitherHangNorCrash) {
     TestDialog dlg(IDD_TRACK_BARS, false);
     HWND hNarrow = nullptr;
     dlg.onInit = [&](HWND hDlg) {
-        hNarrow = CreateWindowExA(0, TRACK_BAR_CLASS, "", WS_CHILD | WS_VISIBLE, 10, 100, 12, 30, hDlg, nullptr, Res(), nullptr);
+        hNarrow = CreateWindowExA(0, TRACK_BAR_CLASS, "", WS_CHILD | WS_VISIBLE, 10, 100, 12, 30, hDlg, nullptr, Res(),
+                                  nullptr);
     };
     RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
         ASSERT_NE(hNarrow, nullptr);

@@ -42,18 +42,18 @@ std::wstring SystemDir() {
 }  // namespace
 
 TEST(CInstallRegData, StringDataForms) {
-    InstallData data(WithPath(
-        "REGENTER=P,\"Quoted\",\"plain text\"\n"
-        "REGENTER=P,\"Dir\",DRIVERDIR\n"
-        "REGENTER=P,\"DirLower\",driverdir\n"
-        "REGENTER=P,\"DirPlus\",DRIVERDIR+\"\\KLVSMPL\\a.prf\"\n"
-        "REGENTER=P,\"Sys\",SYSTEMDIR\n"
-        "REGENTER=P,\"SysPlus\",SYSTEMDIR+\"\\x.dll\"\n"
-        "REGENTER=P,\"PlusBlank\",DRIVERDIR+ \"\\x\"\n"
-        "REGENTER=P,\"NoPlus\",DRIVERDIR\"\\x\"\n"
-        "REGENTER=P,\"EmptyTail\",DRIVERDIR+\"  \"\n"
-        "REGENTER=P,\"Pairs\",\"say \"\"hi\"\"\"\n"
-        "REGENTER=P,\"Comma\",\"a,b\",ALL\n"));
+    InstallData data(
+        WithPath("REGENTER=P,\"Quoted\",\"plain text\"\n"
+                 "REGENTER=P,\"Dir\",DRIVERDIR\n"
+                 "REGENTER=P,\"DirLower\",driverdir\n"
+                 "REGENTER=P,\"DirPlus\",DRIVERDIR+\"\\KLVSMPL\\a.prf\"\n"
+                 "REGENTER=P,\"Sys\",SYSTEMDIR\n"
+                 "REGENTER=P,\"SysPlus\",SYSTEMDIR+\"\\x.dll\"\n"
+                 "REGENTER=P,\"PlusBlank\",DRIVERDIR+ \"\\x\"\n"
+                 "REGENTER=P,\"NoPlus\",DRIVERDIR\"\\x\"\n"
+                 "REGENTER=P,\"EmptyTail\",DRIVERDIR+\"  \"\n"
+                 "REGENTER=P,\"Pairs\",\"say \"\"hi\"\"\"\n"
+                 "REGENTER=P,\"Comma\",\"a,b\",ALL\n"));
     ASSERT_TRUE(data.Loaded());
     EXPECT_EQ(data.String(L"Quoted"), L"plain text");
     EXPECT_EQ(data.String(L"Dir"), kDriverDir);
@@ -69,13 +69,13 @@ TEST(CInstallRegData, StringDataForms) {
 }
 
 TEST(CInstallRegData, NumberDataForms) {
-    InstallData data(WithPath(
-        "REGENTER=P,\"Hex\",0x1E\n"
-        "REGENTER=P,\"HexUpper\",0X1f\n"
-        "REGENTER=P,\"Dec\",42\n"
-        "REGENTER=P,\"Negative\",-7\n"
-        "REGENTER=P,\"Trailing\",12abc\n"
-        "REGENTER=P,\"AllOnes\",0xFFFFFFFF\n"));
+    InstallData data(
+        WithPath("REGENTER=P,\"Hex\",0x1E\n"
+                 "REGENTER=P,\"HexUpper\",0X1f\n"
+                 "REGENTER=P,\"Dec\",42\n"
+                 "REGENTER=P,\"Negative\",-7\n"
+                 "REGENTER=P,\"Trailing\",12abc\n"
+                 "REGENTER=P,\"AllOnes\",0xFFFFFFFF\n"));
     ASSERT_TRUE(data.Loaded());
     EXPECT_EQ(data.Number(L"Hex"), 30);
     EXPECT_EQ(data.Number(L"HexUpper"), 31);
@@ -90,19 +90,19 @@ TEST(CInstallRegData, NumberDataForms) {
 }
 
 TEST(CInstallRegData, FiltersAndComments) {
-    InstallData data(WithPath(
-        "REGENTER=P,\"Only32\",0x1E,BUILD32\n"
-        "REGENTER=P,\"NtOr32\",0x1E,BUILD32,WINNT\n"
-        "REGENTER=P,\"Any\",1,all\n"
-        "REGENTER=P,\"B64\",1,BUILD64\n"
-        "REGENTER=P,\"Unknown\",1,WINME\n"
-        "REGENTER=P,\"StopAtEmpty\",1,BUILD32,,ALL\n"
-        "  ; a comment line\n"
-        "REGENTER=P,\"Semi\",\"a;b\"\n"
-        "REGENTER=P,\"AfterComment\",5 ; trailing comment\n"
-        "REGENTER=P,\"Unclosed\",\"abc\n"
-        "REGENTER=P,,\"no name\"\n"
-        "REGENTER=P,\"NoData\",\n"));
+    InstallData data(
+        WithPath("REGENTER=P,\"Only32\",0x1E,BUILD32\n"
+                 "REGENTER=P,\"NtOr32\",0x1E,BUILD32,WINNT\n"
+                 "REGENTER=P,\"Any\",1,all\n"
+                 "REGENTER=P,\"B64\",1,BUILD64\n"
+                 "REGENTER=P,\"Unknown\",1,WINME\n"
+                 "REGENTER=P,\"StopAtEmpty\",1,BUILD32,,ALL\n"
+                 "  ; a comment line\n"
+                 "REGENTER=P,\"Semi\",\"a;b\"\n"
+                 "REGENTER=P,\"AfterComment\",5 ; trailing comment\n"
+                 "REGENTER=P,\"Unclosed\",\"abc\n"
+                 "REGENTER=P,,\"no name\"\n"
+                 "REGENTER=P,\"NoData\",\n"));
     ASSERT_TRUE(data.Loaded());
     EXPECT_EQ(data.Number(L"Only32"), -1);
     EXPECT_EQ(data.Number(L"NtOr32"), 30);
@@ -118,16 +118,16 @@ TEST(CInstallRegData, FiltersAndComments) {
 }
 
 TEST(CInstallRegData, AdjacentDuplicatesAndLookupCase) {
-    InstallData data(WithPath(
-        "REGENTER=P,\"Twice\",1\n"
-        "REGENTER=P,\"Twice\",2\n"
-        "REGENTER=P,\"Apart\",1\n"
-        "REGENTER=P,\"Other\",9\n"
-        "REGENTER=P,\"Apart\",2\n"
-        "REGENTER=P,\"Dropped\",1\n"
-        "REGENTER=P,\"Dropped\",2,BUILD32\n"
-        "REGENTER=P,\"CaseDiffers\",1\n"
-        "REGENTER=P,\"casediffers\",2\n"));
+    InstallData data(
+        WithPath("REGENTER=P,\"Twice\",1\n"
+                 "REGENTER=P,\"Twice\",2\n"
+                 "REGENTER=P,\"Apart\",1\n"
+                 "REGENTER=P,\"Other\",9\n"
+                 "REGENTER=P,\"Apart\",2\n"
+                 "REGENTER=P,\"Dropped\",1\n"
+                 "REGENTER=P,\"Dropped\",2,BUILD32\n"
+                 "REGENTER=P,\"CaseDiffers\",1\n"
+                 "REGENTER=P,\"casediffers\",2\n"));
     ASSERT_TRUE(data.Loaded());
     EXPECT_EQ(data.Number(L"Twice"), 2);
     EXPECT_EQ(data.Number(L"Apart"), 1);

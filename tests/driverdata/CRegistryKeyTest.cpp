@@ -99,7 +99,6 @@ TEST(CRegistryKey, DeleteKeyRemovesSubtree) {
     EXPECT_TRUE(parent.DeleteKey(L"Tree"));
     EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, (key.Path() + L"\\Tree").c_str()).IsOpen());
     EXPECT_FALSE(parent.DeleteKey(L"Tree"));
-
 }
 
 TEST(CHklmRegistryKey, ReadsSystemRegistryWhileNotRedirected) {

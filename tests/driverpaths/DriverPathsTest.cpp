@@ -50,13 +50,14 @@ TEST(DriverDefinitions, AnsweredFromInstallDataByPrinterAndByDriver) {
     CDatReader reader;
     EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, kKey, L"ModelID")), L"KSI-100");
     EXPECT_EQ(wstring(reader.GetPrivateRegStringByDriver(kDriver, kKey, L"ModelID")), L"KSI-100");
-    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, L"software\\zorva\\klv3\\driver\\klv sample inkjet",
-                                                 L"modelid")),
-              L"KSI-100");
+    EXPECT_EQ(
+        wstring(reader.GetPrivateRegString(kPrinter, L"software\\zorva\\klv3\\driver\\klv sample inkjet", L"modelid")),
+        L"KSI-100");
     EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, kKey, L"Z_KRUN")),
               samples::DriverDir() + L"\\KLVSMPL\\klvlaunch.EXE");
     EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, kKey, L"WardelType"), 1);
-    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, (kKey + wstring(L"\\InkOrder")).c_str(), L"InkTankType")), L"1");
+    EXPECT_EQ(wstring(reader.GetPrivateRegString(kPrinter, (kKey + wstring(L"\\InkOrder")).c_str(), L"InkTankType")),
+              L"1");
     EXPECT_EQ(reader.GetPrivateRegNumber(kPrinter, kKey, L"NoSuchValue"), -1);
     // Exact case counts when the driver is looked up by name for the install data.
     EXPECT_EQ(wstring(reader.GetPrivateRegStringByDriver(L"klv sample inkjet", kKey, L"ModelID")), L"");

@@ -14,10 +14,10 @@ TEST(LanguageChoice, ResourceLibraryFollowsUserLanguage) {
         const wchar_t* library;
         const wchar_t* languageName;  // string 64000 of the library
     } cases[] = {
-        {0x0409, L"klvres_en.dll", L"English"},                 // English (US)
-        {0x0411, L"klvres_ja.dll", L"\u65E5\u672C\u8A9E"},     // Japanese
-        {0x0807, L"klvres_de.dll", L"Deutsch"},                 // German (Switzerland): same primary language
-        {0x040C, L"klvres_en.dll", L"English"},                 // French: the English entry
+        {0x0409, L"klvres_en.dll", L"English"},             // English (US)
+        {0x0411, L"klvres_ja.dll", L"\u65E5\u672C\u8A9E"},  // Japanese
+        {0x0807, L"klvres_de.dll", L"Deutsch"},             // German (Switzerland): same primary language
+        {0x040C, L"klvres_en.dll", L"English"},             // French: the English entry
     };
     LANGID lang = GetUserDefaultLangID();
     const Case* expected = nullptr;

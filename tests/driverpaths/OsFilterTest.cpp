@@ -39,12 +39,16 @@ TEST(OsFilters, FollowTheWindowsVersion) {
         DWORD filters;
         bool tooOld;
     } cases[] = {
-        {L"nt40", FNT | FNT40, true},         {L"win2k", FNT | F2000, false},
-        {L"winxp64", FNT | F2000 | F2KL, false}, {L"win7", FNT | F2000 | F2KL, false},
+        {L"nt40", FNT | FNT40, true},
+        {L"win2k", FNT | F2000, false},
+        {L"winxp64", FNT | F2000 | F2KL, false},
+        {L"win7", FNT | F2000 | F2KL, false},
     };
     for (const Case& c : cases) {
         // The same values through the printer and from the file itself.
-        EXPECT_EQ(RunProbe(c.version, variant.InstallDataPath()), c.filters | (c.filters << 6) | (c.tooOld ? DWORD{TooOld} : DWORD{0})) << c.version;
+        EXPECT_EQ(RunProbe(c.version, variant.InstallDataPath()),
+                  c.filters | (c.filters << 6) | (c.tooOld ? DWORD{TooOld} : DWORD{0}))
+            << c.version;
     }
     // A Windows 9x process sees no x64 drivers in Wine's spooler: only the file answers.
     EXPECT_EQ(RunProbe(L"win98", variant.InstallDataPath()), (F9X << 6) | TooOld);

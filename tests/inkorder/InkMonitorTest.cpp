@@ -65,9 +65,9 @@ TEST_F(InkMonitor, PopupCheckFollowsTheRecord) {
         BOOL allowed;
     };
     const Case cases[] = {
-        {0, 0, L"L", TRUE},  {0, 1, L"L", FALSE}, {0, 2, L"L", FALSE}, {0, 0, L"E", TRUE},
-        {0, 1, L"E", TRUE},  {0, 2, L"E", FALSE}, {1, 0, L"L", FALSE}, {1, 0, L"E", FALSE},
-        {1, 0, L"", FALSE},  {0, 2, L"", TRUE},   {0, 2, L"X", TRUE},
+        {0, 0, L"L", TRUE}, {0, 1, L"L", FALSE}, {0, 2, L"L", FALSE}, {0, 0, L"E", TRUE},
+        {0, 1, L"E", TRUE}, {0, 2, L"E", FALSE}, {1, 0, L"L", FALSE}, {1, 0, L"E", FALSE},
+        {1, 0, L"", FALSE}, {0, 2, L"", TRUE},   {0, 2, L"X", TRUE},
     };
     klvtest::ScopedTestKey record(RecordKey(1));
     for (const Case& c : cases) {
@@ -114,7 +114,8 @@ TEST_F(InkMonitor, AFailedStartLeavesNoFileAndNoMark) {
     UsePrinter(printer.Name(), L"KLV No Ink Monitor", port);
     klvtest::ScopedTestKey record(RecordKey(0));
     const size_t filesBefore = CountCommandFiles();
-    EXPECT_FALSE(m_monitor.InkMonitorExec(printer.Name().c_str(), L"KLV No Ink Monitor", port.c_str(), kModel, L"E", 0));
+    EXPECT_FALSE(
+        m_monitor.InkMonitorExec(printer.Name().c_str(), L"KLV No Ink Monitor", port.c_str(), kModel, L"E", 0));
     EXPECT_EQ(CountCommandFiles(), filesBefore);
     EXPECT_EQ(ReadUserDword(RecordKey(0), L"Popup", 0xFFFF), 0xFFFFu);
 }

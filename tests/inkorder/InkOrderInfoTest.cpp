@@ -18,7 +18,7 @@ TEST(BorderLineText, ItemsRepeatTheLastAndStopAtFour) {
         BorderLines expected;
     };
     const Case cases[] = {
-        {L"30,15,5,0", {30, 15, 5, 0}}, {L"20,10", {20, 10, 10, 10}}, {L",5", {0, 5, 5, 5}},
+        {L"30,15,5,0", {30, 15, 5, 0}},   {L"20,10", {20, 10, 10, 10}},        {L",5", {0, 5, 5, 5}},
         {L"20,10,5,0,1", {20, 10, 5, 0}}, {L" +25, -3,x7,8y", {25, -3, 0, 8}}, {L"", kDefaultBorderLines},
     };
     for (const Case& c : cases) {
@@ -42,7 +42,8 @@ TEST(InkTexts, RemainsCodesAndNotifyCodesAreReadInPairs) {
         ASSERT_TRUE(parsed.ReBuildOrderInfo(GetModuleHandleW(nullptr), &param));
         EXPECT_EQ(parsed.m_iRemainCount, static_cast<int>(c.remains.size()));
         EXPECT_TRUE(parsed.m_bRemainsGiven);
-        for (size_t i = 0; i < c.remains.size(); ++i) EXPECT_EQ(parsed.GetRemain(static_cast<int>(i)), DWORD(c.remains[i]));
+        for (size_t i = 0; i < c.remains.size(); ++i)
+            EXPECT_EQ(parsed.GetRemain(static_cast<int>(i)), DWORD(c.remains[i]));
         EXPECT_EQ(parsed.GetRemain(6), 0xFFFFFFFFu);
         EXPECT_EQ(parsed.GetRemain(-1), 0xFFFFFFFFu);
     }
@@ -81,13 +82,11 @@ protected:
         InkOrderPrinter::SetUp();
         ASSERT_TRUE(m_libraries.Ok());
     }
-    void TearDown() override {
-        InkOrderPrinter::TearDown();
-    }
+    void TearDown() override { InkOrderPrinter::TearDown(); }
     // The info for an order type with remains 45, 8, 100, 3 and cartridges K, C, LC, M.
     CInkOrderInfo Info(int version, int orderType, int state, const wchar_t* driver = L"KLV No IO_URL Driver") {
-        InkOrderDlgParam param{Printer().c_str(), driver, Port().c_str(), kModel, orderType,
-                               L"2D086403", L"", L"1", L"01020503", L"01030604"};
+        InkOrderDlgParam param{Printer().c_str(), driver, Port().c_str(), kModel,      orderType,
+                               L"2D086403",       L"",    L"1",           L"01020503", L"01030604"};
         CInkOrderInfo info;
         EXPECT_TRUE(info.ReBuildOrderInfo(m_libraries.Get(version), &param));
         info.m_iShutOffState = state;
@@ -107,18 +106,24 @@ TEST_F(MainMessage, FillsEachTemplateOfTheMatrix) {
     // C for border 10 (order type 5): position 1 (8), 3 (3) and the two positions without ink.
     const std::wstring C10 = L"\r\nC\r\nM\r\n\r\n\r\n";
     const std::wstring Cmenu = L"\r\nK\r\nC\r\nM\r\n\r\n\r\n";  // everything below 100 %
-    const std::wstring C00 = L"\r\n\r\n\r\n";                     // only the empty positions
+    const std::wstring C00 = L"\r\n\r\n\r\n";                   // only the empty positions
     struct Case {
         int type, state, version;
         std::wstring expected;
     };
     const Case cases[] = {
-        {3, 1, 1, L"E3:BUY|" + Cmenu},          {3, 1, 3, L"E3:BUY|" + Cmenu},
-        {3, 0, 1, L"D3:BUY|" + P},              {3, 0, 3, L"D3:BUY"},
-        {5, 1, 1, L"E5:BUY|" + C10 + L"|LATER"}, {5, 1, 3, L"E5:" + C10 + L"|BUY|LATER"},
-        {5, 0, 1, L"D5:" + C10 + L"|BUY|" + P + L"|LATER"}, {5, 0, 3, L"D5:" + C10 + L"|BUY|LATER"},
-        {7, 1, 1, L"E7:BUY|" + C00},            {7, 1, 3, L"E7:" + C00 + L"|BUY"},
-        {7, 0, 1, L"D7:" + C00 + L"|BUY|" + P}, {7, 0, 3, L"D7:" + C00 + L"|BUY"},
+        {3, 1, 1, L"E3:BUY|" + Cmenu},
+        {3, 1, 3, L"E3:BUY|" + Cmenu},
+        {3, 0, 1, L"D3:BUY|" + P},
+        {3, 0, 3, L"D3:BUY"},
+        {5, 1, 1, L"E5:BUY|" + C10 + L"|LATER"},
+        {5, 1, 3, L"E5:" + C10 + L"|BUY|LATER"},
+        {5, 0, 1, L"D5:" + C10 + L"|BUY|" + P + L"|LATER"},
+        {5, 0, 3, L"D5:" + C10 + L"|BUY|LATER"},
+        {7, 1, 1, L"E7:BUY|" + C00},
+        {7, 1, 3, L"E7:" + C00 + L"|BUY"},
+        {7, 0, 1, L"D7:" + C00 + L"|BUY|" + P},
+        {7, 0, 3, L"D7:" + C00 + L"|BUY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " state " << c.state << " version " << c.version);

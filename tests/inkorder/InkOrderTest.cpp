@@ -145,7 +145,8 @@ TEST_F(InkOrder, SetDisableStateAllowsTheReminderAgain) {
 TEST_F(InkOrder, DriversWithoutTheDefinitionsStartNothing) {
     klvprinters::ScopedDriverVariant noInkDriver(
         L"KLV No Ink Tank", "",
-        klvtest::DriverInstallData(L"KLV No Ink Tank", "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\KLVSMPL\\klvorder.EXE\"\r\n"));
+        klvtest::DriverInstallData(L"KLV No Ink Tank",
+                                   "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\KLVSMPL\\klvorder.EXE\"\r\n"));
     klvprinters::ScopedDriverVariant noDepDriver(
         L"KLV No DepExe", "",
         klvtest::DriverInstallData(

@@ -33,7 +33,8 @@ std::vector<std::pair<std::wstring, std::wstring>> PrintersOf(const std::wstring
         return printers;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (info[i].pDriverName && driver == info[i].pDriverName) printers.emplace_back(info[i].pPrinterName, info[i].pPortName);
+        if (info[i].pDriverName && driver == info[i].pDriverName)
+            printers.emplace_back(info[i].pPrinterName, info[i].pPortName);
     }
     return printers;
 }

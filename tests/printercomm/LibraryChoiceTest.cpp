@@ -28,9 +28,7 @@ std::string LoadedFolder(const tqsim::ScopedPrinterSimulator& sim) {
 
 class LibraryChoiceTest : public BindingTest {
 protected:
-    void SetUp() override {
-        BindingTest::SetUp();
-    }
+    void SetUp() override { BindingTest::SetUp(); }
     // The printer information names the printer, as after a refill.
     void UsePrinter(const ScopedTqPrinter& printer) {
         pBaseInfo->PrinterName = printer.Printer().c_str();
@@ -74,9 +72,10 @@ TEST_F(LibraryChoiceTest, GenerationFromVersionOrFileName) {
         int nGeneration;
     };
     const Case cases[] = {
-        {7, "", 4},           {4, "TQAPI2.DLL", 4}, {3, "", 3},           {2, "TQAPI4.DLL", 2},
-        {1, "TQAPI4.DLL", 1}, {-1, "TQAPI3.DLL", 3}, {0, "TQAPI4.DLL", 4}, {-1, "tqapi4.dll", 1},
-        {-1, "TQAPI2.DLL", 2}, {-1, "", 1},
+        {7, "", 4},           {4, "TQAPI2.DLL", 4},  {3, "", 3},
+        {2, "TQAPI4.DLL", 2}, {1, "TQAPI4.DLL", 1},  {-1, "TQAPI3.DLL", 3},
+        {0, "TQAPI4.DLL", 4}, {-1, "tqapi4.dll", 1}, {-1, "TQAPI2.DLL", 2},
+        {-1, "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nVersion) + " " + c.tqapi32);

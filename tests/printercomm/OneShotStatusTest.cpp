@@ -93,27 +93,38 @@ TEST_F(OneShotStatusTest, EveryFailureEndsWithItsCodeAndCleansUp) {
              s = PrinterSimulatorScript();
              s.Printer(kOneShotPrinter).DeviceId("MDL:KSI-100;").Channel(TQ_CHANNEL_LOCAL, 3);
          },
-         -55, {false, true, true}},
-        {"unbelievable size", [](auto&, auto& p) { p.Rule("TQGetStatus.query", "result -4 size 2000000000"); }, -56,
+         -55,
+         {false, true, true}},
+        {"unbelievable size",
+         [](auto&, auto& p) { p.Rule("TQGetStatus.query", "result -4 size 2000000000"); },
+         -56,
          {true, true, true}},
         {"fault in the read", [](auto&, auto& p) { p.Rule("TQGetStatus.read", "access"); }, -99, {true, true, true}},
-        {"exception in the model check", [](auto&, auto& p) { p.Rule("TQGetDeviceID.read", "raise"); }, -99,
+        {"exception in the model check",
+         [](auto&, auto& p) { p.Rule("TQGetDeviceID.read", "raise"); },
+         -99,
          {false, true, true}},
-        {"exception while opening", [](auto&, auto& p) { p.Rule("TQOpenChannel", "throw"); }, -99,
-         {false, true, true}},
+        {"exception while opening", [](auto&, auto& p) { p.Rule("TQOpenChannel", "throw"); }, -99, {false, true, true}},
         {"fault in initialise", [](auto& s, auto&) { s.Rule("TQInitialize", "access"); }, -99, {false, false, true}},
         {"initialise refused", [](auto& s, auto&) { s.Rule("TQInitialize", "result -8"); }, -8, {false, false, true}},
         {"open refused", [](auto&, auto& p) { p.Rule("TQOpenChannel", "result -7"); }, -7, {false, true, true}},
         {"handle 0", [](auto&, auto& p) { p.Rule("TQOpenChannel", "result 0"); }, 0, {false, true, true}},
-        {"channel list refused", [](auto&, auto& p) { p.Rule("TQGetAvailableChannel.query", "result -3"); }, -3,
+        {"channel list refused",
+         [](auto&, auto& p) { p.Rule("TQGetAvailableChannel.query", "result -3"); },
+         -3,
          {false, true, true}},
-        {"second read fails", [](auto&, auto& p) { p.Rule("TQGetStatus.read", "result -3"); }, -3,
+        {"second read fails", [](auto&, auto& p) { p.Rule("TQGetStatus.read", "result -3"); }, -3, {true, true, true}},
+        {"size query answers a length",
+         [](auto&, auto& p) { p.Rule("TQGetStatus.query", "result 12"); },
+         0,
          {true, true, true}},
-        {"size query answers a length", [](auto&, auto& p) { p.Rule("TQGetStatus.query", "result 12"); }, 0,
-         {true, true, true}},
-        {"channel list size as the result", [](auto&, auto& p) { p.SizeAsResult("TQGetAvailableChannel"); },
-         GPS_ERR_NO_CHANNEL, {false, true, true}},
-        {"busy printer", [](auto&, auto& p) { p.Rule("TQGetStatus.read", "result -17"); }, TQ_ERR_STATUS_READ,
+        {"channel list size as the result",
+         [](auto&, auto& p) { p.SizeAsResult("TQGetAvailableChannel"); },
+         GPS_ERR_NO_CHANNEL,
+         {false, true, true}},
+        {"busy printer",
+         [](auto&, auto& p) { p.Rule("TQGetStatus.read", "result -17"); },
+         TQ_ERR_STATUS_READ,
          {true, true, true}},
     };
     for (const CodeCase& c : cases) {
@@ -128,7 +139,8 @@ TEST_F(OneShotStatusTest, EveryFailureEndsWithItsCodeAndCleansUp) {
         // Only a handle the read opened itself is closed.
         std::set<std::string> opened;
         for (const tqsim::SimCall& call : sim.Calls("TQOpenChannel")) opened.insert(call.Field("result"));
-        for (const tqsim::SimCall& call : sim.Calls("TQCloseChannel")) EXPECT_EQ(1u, opened.count(call.Field("handle")));
+        for (const tqsim::SimCall& call : sim.Calls("TQCloseChannel"))
+            EXPECT_EQ(1u, opened.count(call.Field("handle")));
     }
 }
 

@@ -252,7 +252,10 @@ TEST_F(BindingTest, CountsAndSizesFromTheLibraryAreClampedToTheBuffer) {
 
 TEST_F(BindingTest, ChannelListSizeGivenAsTheResultIsNoList) {
     PrinterSimulatorScript script;
-    script.Printer(kPrinter).DeviceId(kDeviceId).Channel(TQ_CHANNEL_LOCAL, 0x0007).SizeAsResult("TQGetAvailableChannel");
+    script.Printer(kPrinter)
+        .DeviceId(kDeviceId)
+        .Channel(TQ_CHANNEL_LOCAL, 0x0007)
+        .SizeAsResult("TQGetAvailableChannel");
     ASSERT_TRUE(sim.Apply(script));
     CTqApi user;
     const TqChannelEntry* pList = reinterpret_cast<const TqChannelEntry*>(&script);

@@ -22,8 +22,8 @@ bool CopySimulators() {
 }
 
 std::string InstallData(const std::wstring& driver, const TqDriverSpec& spec) {
-    std::string text = "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\" +
-                       Narrow(driver) + "\"\r\n";
+    std::string text =
+        "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Zorva\\KLV3\\Driver\\" + Narrow(driver) + "\"\r\n";
     text += "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\KLVTQSIM\\\"\r\n";
     if (!spec.modelId.empty()) text += "REGENTER=DRV,\"ModelID\",\"" + spec.modelId + "\"\r\n";
     if (!spec.tqapi32.empty()) text += "REGENTER=DRV,\"TQAPI32\",\"" + spec.tqapi32 + "\"\r\n";

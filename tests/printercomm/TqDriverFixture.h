@@ -10,8 +10,8 @@
 namespace bindingtest {
 
 struct TqDriverSpec {
-    std::string tqapi32;     // the TQAPI32 value; empty: none
-    int nVersion = -1;       // the TQAPI_VERSION value; -1: none
+    std::string tqapi32;  // the TQAPI32 value; empty: none
+    int nVersion = -1;    // the TQAPI_VERSION value; -1: none
     std::string modelId = "KSI-100";
 };
 

@@ -18,11 +18,10 @@ using namespace klvtest;
 // library: refill this process's printer information, then fill the new key. The
 // recording model library hands its calls on to this export of the test program.
 extern "C" __declspec(dllexport) int WINAPI PrSetRegDefaultValue(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName,
-                                                                 LPCWSTR lpszPortName, LPCWSTR lpszModelID,
-                                                                 LPCWSTR) {
+                                                                 LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR) {
     const CWStr profile = ScopedPrnDllModel::ProfilePath().c_str();
-    if (pBaseInfo->SetPrinterInformation(lpszPrinterName, lpszDriverName, lpszPortName, lpszModelID, profile,
-                                         nullptr, nullptr) == -1)
+    if (pBaseInfo->SetPrinterInformation(lpszPrinterName, lpszDriverName, lpszPortName, lpszModelID, profile, nullptr,
+                                         nullptr) == -1)
         return 1;
     wchar_t path[MAX_PATH];
     if (GetTargetPrnKey(lpszPrinterName, 0, path, MAX_PATH) != 0) return 1;
@@ -58,9 +57,7 @@ bool operator==(const Snapshot& a, const Snapshot& b) {
 
 class PrinterInformation : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(klvprinters::InstallSampleDriver());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
     void SetUp() override {
         ClearTargetKeys();
         PrnRecorder::Reset();
@@ -120,8 +117,8 @@ TEST_F(PrinterInformation, FirstRefillOfANewPrinterEqualsTheSecond) {
     WriteFileText(given, "[KSI-REC]\r\nUTILITY=given.dll\r\n");
     BOOL created = FALSE;
     // The nested refill (no resource path, the driver's profile) must not change this one.
-    const int first = Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC", given.c_str(),
-                             L"C:\\given\\res.dll", &created);
+    const int first =
+        Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC", given.c_str(), L"C:\\given\\res.dll", &created);
     const Snapshot s1 = Take(first);
     EXPECT_TRUE(created);
     EXPECT_EQ(PrnRecorder::Calls(), 1u);
@@ -134,8 +131,8 @@ TEST_F(PrinterInformation, FirstRefillOfANewPrinterEqualsTheSecond) {
     EXPECT_EQ(ReadUserDword(s1.key + L"\\Notify", L"012"), 1u);
 
     created = FALSE;
-    const int second = Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC", given.c_str(),
-                              L"C:\\given\\res.dll", &created);
+    const int second =
+        Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC", given.c_str(), L"C:\\given\\res.dll", &created);
     EXPECT_FALSE(created);
     EXPECT_EQ(PrnRecorder::Calls(), 1u) << "the second refill calls nothing";
     EXPECT_TRUE(Take(second) == s1);

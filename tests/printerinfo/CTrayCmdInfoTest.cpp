@@ -9,9 +9,7 @@ namespace {
 
 std::wstring FolderOf(const CTrayCmdInfo& cmd) { return std::wstring(static_cast<LPCWSTR>(cmd.m_szTempFolder)); }
 
-std::wstring WrittenPath(const CTrayCmdInfo& cmd) {
-    return FolderOf(cmd) + static_cast<LPCWSTR>(cmd.m_szFileName);
-}
+std::wstring WrittenPath(const CTrayCmdInfo& cmd) { return FolderOf(cmd) + static_cast<LPCWSTR>(cmd.m_szFileName); }
 
 std::wstring FileText(const std::wstring& path) {
     std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);

@@ -114,8 +114,8 @@ TEST_F(MonitorKeys, CreationCallsTheModelLibraryAndReportsItsFailures) {
         const wchar_t* model;
         const wchar_t* dll;
         int result;
-    } cases[] = {{L"KSI-REC", L"klvprnrec.dll", 0}, {L"KSI-NOEXP", L"klvprnnoexp.dll", 5},
-                 {L"KSI-FAIL", L"klvprnfail.dll", 4}};
+    } cases[] = {
+        {L"KSI-REC", L"klvprnrec.dll", 0}, {L"KSI-NOEXP", L"klvprnnoexp.dll", 5}, {L"KSI-FAIL", L"klvprnfail.dll", 4}};
     for (const Case& c : cases) {
         ClearTargetKeys();
         PrnRecorder::Reset();
@@ -208,8 +208,7 @@ TEST_F(MonitorKeys, StatusValuesRoundTripBetweenWriters) {
     EXPECT_EQ(GetComStatus(L"Status printer", L""), 2u) << "absent value";
 
     const std::vector<BYTE> reply = {0x40, 0x00, 0xFF, 0x0A, 0x00, 0x7F, 0x80};
-    EXPECT_EQ(SetStatusInfoToRegistry(L"STATUS PRINTER", L"ignored", reply.data(),
-                                      static_cast<DWORD>(reply.size()), 3),
+    EXPECT_EQ(SetStatusInfoToRegistry(L"STATUS PRINTER", L"ignored", reply.data(), static_cast<DWORD>(reply.size()), 3),
               0);
     SetComStatus(L"Status printer", L"", COMSTATUS_NEW_REPLY);
     std::vector<BYTE> stored(64);
@@ -243,9 +242,9 @@ TEST_F(MonitorKeys, SoundNamesComeFromTheItemTableAndTheResourceModule) {
         ASSERT_LE(items.size(), 6u);
     }
     EXPECT_EQ(index, 0);
-    const std::vector<std::pair<int, std::wstring>> expected = {
-        {12, L"Item 1001"}, {11, L"Item 1002"}, {9, L"Item 1003"},
-        {501, L"Item 1004"}, {0, L"Item 1005"}, {0, L"Item 1006"}};
+    const std::vector<std::pair<int, std::wstring>> expected = {{12, L"Item 1001"}, {11, L"Item 1002"},
+                                                                {9, L"Item 1003"},  {501, L"Item 1004"},
+                                                                {0, L"Item 1005"},  {0, L"Item 1006"}};
     EXPECT_EQ(items, expected);
     index = -3;
     EXPECT_EQ(EnumSoundName(module, &index, name, &status), 1);

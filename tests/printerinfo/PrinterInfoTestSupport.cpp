@@ -60,7 +60,9 @@ std::wstring ReadUserString(const std::wstring& key, const wchar_t* value) {
     return data;
 }
 
-bool UserKeyExists(const std::wstring& key) { return CRegistryKey(HKEY_CURRENT_USER, key.c_str(), FALSE, KEY_READ).IsOpen(); }
+bool UserKeyExists(const std::wstring& key) {
+    return CRegistryKey(HKEY_CURRENT_USER, key.c_str(), FALSE, KEY_READ).IsOpen();
+}
 
 CModuleOwner LoadInfoStrings() {
     return CModuleOwner(

@@ -70,8 +70,8 @@ uint64_t Value(HWND hWnd) { return reinterpret_cast<UINT_PTR>(hWnd); }
 DWORD RunChild(const std::wstring& mapName, const std::wstring& name, int appSel, HWND expected) {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" " + kChildSwitch + L" " + mapName +
-                       L" \"" + name + L"\" " + std::to_wstring(appSel) + L" " + std::to_wstring(Value(expected));
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" " + kChildSwitch + L" " + mapName + L" \"" + name + L"\" " +
+                       std::to_wstring(appSel) + L" " + std::to_wstring(Value(expected));
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -205,9 +205,9 @@ TEST(SharedPrinterMap, FullMapRefusesTheNextPrinter) {
     CTestMap map;
     HWND other = nullptr;
     for (int i = 0; i < 499; ++i) {
-        ASSERT_EQ(CheckMapPrinter(map.Get(), (L"Printer " + std::to_wstring(i)).c_str(), APPSEL_PREFERENCES, nullptr,
-                                  &other),
-                  0)
+        ASSERT_EQ(
+            CheckMapPrinter(map.Get(), (L"Printer " + std::to_wstring(i)).c_str(), APPSEL_PREFERENCES, nullptr, &other),
+            0)
             << i;
     }
     EXPECT_EQ(map.View()[499].szName[0], kPrinterMapEndMark);

@@ -13,15 +13,14 @@ namespace {
 
 struct Entry {
     DWORD type;
-    std::wstring value;        // UTF-16 decimal text
-    bool noValue = false;      // value offset 0
-    DWORD badOffset = 0;       // a value offset pointing elsewhere, when non-zero
+    std::wstring value;    // UTF-16 decimal text
+    bool noValue = false;  // value offset 0
+    DWORD badOffset = 0;   // a value offset pointing elsewhere, when non-zero
 };
 
 // Header, entry table, byte array, then the values.
 std::vector<BYTE> BuildRecord(const std::vector<Entry>& entries, const std::vector<BYTE>& flags,
-                              DWORD extraEntryCount = 0)
-{
+                              DWORD extraEntryCount = 0) {
     const DWORD header = sizeof(JobDataRecord);
     const DWORD table = static_cast<DWORD>(entries.size() * sizeof(JobDataEntry));
     std::vector<BYTE> record(header + table);
@@ -34,14 +33,13 @@ std::vector<BYTE> BuildRecord(const std::vector<Entry>& entries, const std::vect
             const BYTE* p = reinterpret_cast<const BYTE*>(e.value.data());
             record.insert(record.end(), p, p + entry.dwValueSize);
         }
-        if (e.badOffset)
-            entry.dwValueOffset = e.badOffset;
+        if (e.badOffset) entry.dwValueOffset = e.badOffset;
         raw.push_back(entry);
     }
     memcpy(record.data() + header, raw.data(), table);
-    const JobDataRecord head = {static_cast<DWORD>(record.size()), header, table, 0,
-                                static_cast<DWORD>(entries.size()) + extraEntryCount,
-                                static_cast<DWORD>(flags.size())};
+    const JobDataRecord head = {
+        static_cast<DWORD>(record.size()), header, table, 0, static_cast<DWORD>(entries.size()) + extraEntryCount,
+        static_cast<DWORD>(flags.size())};
     memcpy(record.data(), &head, sizeof(head));
     return record;
 }
@@ -56,8 +54,7 @@ struct RecordCase {
 
 class PrintToFileRecord : public ::testing::TestWithParam<RecordCase> {};
 
-TEST_P(PrintToFileRecord, Reads)
-{
+TEST_P(PrintToFileRecord, Reads) {
     const RecordCase& c = GetParam();
     const std::vector<BYTE> record = BuildRecord(c.entries, c.flags);
     DWORD dwJobId = 0xDEAD;
@@ -67,19 +64,17 @@ TEST_P(PrintToFileRecord, Reads)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintToFileRecord,
-    ::testing::Values(
-        RecordCase{"JobAndMark", {{10, L"42"}}, {7}, TRUE, 42},
-        RecordCase{"JobWithoutMark", {{10, L"42"}}, {8, 1}, FALSE, 42},
-        RecordCase{"MarkAnywhere", {{11, L"1"}, {10, L"42"}}, {0, 8, 3, 7}, TRUE, 42},
-        RecordCase{"JobWithoutValue", {{10, L"", true}}, {7}, TRUE, 0},
-        RecordCase{"OnlyOption", {{11, L"42"}}, {7}, FALSE, 0},
-        RecordCase{"LastJobWins", {{10, L"5"}, {12, L"6"}, {10, L"9"}}, {7}, TRUE, 9},
-        RecordCase{"ValueOutsideRecord", {{10, L"42", false, 0x7FFFFFF0}}, {7}, TRUE, 0},
-        RecordCase{"NoEntries", {}, {7}, FALSE, 0}),
+    ::testing::Values(RecordCase{"JobAndMark", {{10, L"42"}}, {7}, TRUE, 42},
+                      RecordCase{"JobWithoutMark", {{10, L"42"}}, {8, 1}, FALSE, 42},
+                      RecordCase{"MarkAnywhere", {{11, L"1"}, {10, L"42"}}, {0, 8, 3, 7}, TRUE, 42},
+                      RecordCase{"JobWithoutValue", {{10, L"", true}}, {7}, TRUE, 0},
+                      RecordCase{"OnlyOption", {{11, L"42"}}, {7}, FALSE, 0},
+                      RecordCase{"LastJobWins", {{10, L"5"}, {12, L"6"}, {10, L"9"}}, {7}, TRUE, 9},
+                      RecordCase{"ValueOutsideRecord", {{10, L"42", false, 0x7FFFFFF0}}, {7}, TRUE, 0},
+                      RecordCase{"NoEntries", {}, {7}, FALSE, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrintToFileRecordBounds, EmptyAndMissingRecords)
-{
+TEST(PrintToFileRecordBounds, EmptyAndMissingRecords) {
     DWORD dwJobId = 0xDEAD;
     const std::vector<BYTE> zeros(64, 0);
     EXPECT_FALSE(IsPrintingPortFile(zeros.data(), &dwJobId));
@@ -95,8 +90,7 @@ TEST(PrintToFileRecordBounds, EmptyAndMissingRecords)
     EXPECT_EQ(0u, dwJobId);
 }
 
-TEST(PrintToFileRecordBounds, SizesPointingOutsideStayInsideTheCopy)
-{
+TEST(PrintToFileRecordBounds, SizesPointingOutsideStayInsideTheCopy) {
     // An entry count far beyond the record: the entries inside are read, nothing beyond.
     std::vector<BYTE> record = BuildRecord({{10, L"42"}}, {7}, 0xFFFFFF00);
     DWORD dwJobId = 0;

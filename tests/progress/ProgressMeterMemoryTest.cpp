@@ -28,8 +28,7 @@ namespace {
 
 using namespace progresstest;
 
-TEST(ProgressMeterMemory, ContextThatCannotBeMadeEndsTheWorkerAndKeepsTheJob)
-{
+TEST(ProgressMeterMemory, ContextThatCannotBeMadeEndsTheWorkerAndKeepsTheJob) {
     Simulation sim("id=42;doc=Kept;steps=1\n");
     CProgressMeter meter;
     ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));

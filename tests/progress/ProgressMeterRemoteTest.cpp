@@ -12,17 +12,13 @@ namespace {
 constexpr DWORD kJob = 42;
 constexpr DWORD kDeadline = 20000;
 
-std::wstring SharedPrinter()
-{
-    return L"\\\\" + ComputerName() + L"\\" + kUnknownPrinter;
-}
+std::wstring SharedPrinter() { return L"\\\\" + ComputerName() + L"\\" + kUnknownPrinter; }
 
 // A meter for the shared printer as the status window sets it up, with every job an EMF
 // job on a despooling server.
 class RemoteMeter : public ::testing::Test {
 protected:
-    void StartMeter()
-    {
+    void StartMeter() {
         ASSERT_EQ(1, meter.Initialize(printer.c_str(), kPort));
         meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
         meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFEFA);
@@ -36,8 +32,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RemoteMeter, ScriptedJobOverLocalRpc)
-{
+TEST_F(RemoteMeter, ScriptedJobOverLocalRpc) {
     Simulation sim("id=42;doc=Shared Report;steps=2;waits=104\n");
     StatusServer server(sim, L"local");
     ASSERT_TRUE(server.Running());
@@ -47,10 +42,8 @@ TEST_F(RemoteMeter, ScriptedJobOverLocalRpc)
         DWORD dwReason = 0;
         ProgressData data;
         if (m.uMsg == WM_PROGRESSIF_WAIT)
-            while (meter.GetWaitReason(&dwReason))
-                meter.ClearWaitReason(dwReason);
-        if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data))
-            documents.push_back(data.szDocument);
+            while (meter.GetWaitReason(&dwReason)) meter.ClearWaitReason(dwReason);
+        if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data)) documents.push_back(data.szDocument);
     };
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
@@ -68,8 +61,7 @@ TEST_F(RemoteMeter, ScriptedJobOverLocalRpc)
     EXPECT_TRUE(sim.Has({"Free"}));
 }
 
-TEST_F(RemoteMeter, StoppedServerDropsTheJobAndTheProcessLivesOn)
-{
+TEST_F(RemoteMeter, StoppedServerDropsTheJobAndTheProcessLivesOn) {
     Simulation sim("id=42;doc=Nobody;steps=1\n");
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
@@ -78,8 +70,7 @@ TEST_F(RemoteMeter, StoppedServerDropsTheJobAndTheProcessLivesOn)
 }
 
 // The server ends while a job is followed: every call fails, the worker ends, the process lives.
-TEST_F(RemoteMeter, ServerEndingMidJob)
-{
+TEST_F(RemoteMeter, ServerEndingMidJob) {
     Simulation sim("id=42;doc=Long;steps=50\n");
     StatusServer server(sim, L"local");
     ASSERT_TRUE(server.Running());

@@ -19,15 +19,13 @@ constexpr DWORD kDeadline = 20000;
 // A meter set up as the status window sets up its own.
 class MeterFixture : public ::testing::Test {
 protected:
-    void StartMeter(INT_PTR autoClearMask = kWindowMask)
-    {
+    void StartMeter(INT_PTR autoClearMask = kWindowMask) {
         ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
         meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
         meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, autoClearMask);
     }
     // On each wait notice the window takes the open reasons one by one and clears them.
-    void DealWithEveryWait(std::vector<DWORD>& reasons)
-    {
+    void DealWithEveryWait(std::vector<DWORD>& reasons) {
         window.onMessage = [&](const PostedMessage& m) {
             DWORD dwReason = 0;
             if (m.uMsg == WM_PROGRESSIF_WAIT)
@@ -37,28 +35,25 @@ protected:
                 }
         };
     }
-    bool WaitJobsDone() { return PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline); }
+    bool WaitJobsDone() {
+        return PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline);
+    }
 
     NoticeWindow window;
     CProgressMeter meter{kShortPauses};
 };
 
-std::string Repeat(char ch, size_t n)
-{
-    return std::string(n, ch);
-}
+std::string Repeat(char ch, size_t n) { return std::string(n, ch); }
 
 }  // namespace
 
-TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd)
-{
+TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd) {
     Simulation sim("id=42;doc=Quarterly Report;steps=2;pages=3;ink=3\n");
     StartMeter();
     std::vector<ProgressData> seen;
     window.onMessage = [&](const PostedMessage& m) {
         ProgressData data;
-        if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data))
-            seen.push_back(data);
+        if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data)) seen.push_back(data);
     };
     EXPECT_TRUE(meter.AddPMJob(kJob, 1));
     EXPECT_FALSE(meter.AddPMJob(kJob, 1)) << "a listed job is not added twice";
@@ -103,8 +98,7 @@ TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd)
     EXPECT_FALSE(meter.GetJobStatus(&after)) << "the status is cleared when the job's progress ends";
 }
 
-TEST_F(MeterFixture, SecondJobIsPickedUpBySameWorker)
-{
+TEST_F(MeterFixture, SecondJobIsPickedUpBySameWorker) {
     Simulation sim("id=42;doc=First;steps=1\nid=43;doc=Second;steps=1\n");
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
@@ -115,8 +109,7 @@ TEST_F(MeterFixture, SecondJobIsPickedUpBySameWorker)
     EXPECT_EQ(1u, sim.Lines({"Open printer="}).size()) << "one open follows both jobs";
 }
 
-TEST_F(MeterFixture, WaitFlagsClearedAtOnceOrHandedToTheWindow)
-{
+TEST_F(MeterFixture, WaitFlagsClearedAtOnceOrHandedToTheWindow) {
     // 0x80000000 goes back at once, 0x2 and 0x8 are cleared by the mask, 0x1, 0x4 and 0x100
     // reach the window; 0x2000 is announced by a sent notice first.
     Simulation sim("id=42;doc=Waiting;steps=1;waits=8000210F;ink=2\n");
@@ -134,30 +127,27 @@ TEST_F(MeterFixture, WaitFlagsClearedAtOnceOrHandedToTheWindow)
     EXPECT_FALSE(sim.Has({"GetJobInfo", "type=22"})) << "a flag 0x08 cleared by the mask reads no ink set";
 }
 
-TEST_F(MeterFixture, WaitReasonsComeInTheWindowsOrder)
-{
+TEST_F(MeterFixture, WaitReasonsComeInTheWindowsOrder) {
     Simulation sim("id=42;doc=Waiting;steps=1;waits=2EFFF;ink=2\n");
     StartMeter(0);
     std::vector<DWORD> reasons;
     DealWithEveryWait(reasons);
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(WaitJobsDone());
-    const std::vector<DWORD> expected = {0x1,   0x4000, 0x8000, 0x40, 0x80, 0x100, 0x20, 0x20000,
-                                         0x10,  0x200,  0x8,    0x400, 0x2, 0x4,   0x2000, 0x800};
+    const std::vector<DWORD> expected = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,   0x20000,
+                                         0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000, 0x800};
     EXPECT_EQ(expected, reasons);
     EXPECT_TRUE(sim.Has({"GetJobInfo", "type=22 size=64 -> 1"})) << "flag 0x08 reads the ink set";
 }
 
 // The worker sends its notice synchronously; a window thread that stops the meter meanwhile
 // handles it while it waits, instead of waiting for a worker that waits for it.
-TEST_F(MeterFixture, StoppingWhileTheNoticeIsSentDoesNotHang)
-{
+TEST_F(MeterFixture, StoppingWhileTheNoticeIsSentDoesNotHang) {
     Simulation sim("id=42;doc=Notice;steps=1;waits=2000\n");
     StartMeter(0);
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     // Without pumping: the worker is left blocked in its send.
-    for (int i = 0; i < 100 && !sim.Has({"type=203"}); ++i)
-        Sleep(20);
+    for (int i = 0; i < 100 && !sim.Has({"type=203"}); ++i) Sleep(20);
     Sleep(200);
     const ULONGLONG start = GetTickCount64();
     meter.Destroy();
@@ -165,8 +155,7 @@ TEST_F(MeterFixture, StoppingWhileTheNoticeIsSentDoesNotHang)
     EXPECT_EQ(1u, window.Count(WM_PROGRESSIF_NOTIFY));
 }
 
-TEST_F(MeterFixture, InkSetThatCannotBeReadClearsFlag8)
-{
+TEST_F(MeterFixture, InkSetThatCannotBeReadClearsFlag8) {
     Simulation sim("id=42;doc=Ink;steps=1;waits=8;fail=22\n");
     StartMeter(0);
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
@@ -184,13 +173,11 @@ struct ClearCase {
 
 class WaitClearing : public MeterFixture, public ::testing::WithParamInterface<ClearCase> {};
 
-TEST_P(WaitClearing, ReportsWhatTheWindowCleared)
-{
+TEST_P(WaitClearing, ReportsWhatTheWindowCleared) {
     Simulation sim(std::string("id=42;doc=W;steps=1;waits=") + GetParam().waits + "\n");
     StartMeter(0);
     window.onMessage = [&](const PostedMessage& m) {
-        if (m.uMsg == WM_PROGRESSIF_WAIT)
-            meter.ClearWaitReason(GetParam().clearTogether);
+        if (m.uMsg == WM_PROGRESSIF_WAIT) meter.ClearWaitReason(GetParam().clearTogether);
     };
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PROGRESSIF_WAIT) >= 1 && sim.Lines({"TestJob"}).size() >= 3; },
@@ -207,16 +194,14 @@ INSTANTIATE_TEST_SUITE_P(Flags, WaitClearing,
                                            ClearCase{"24", 0x24, "data=24000000"},
                                            ClearCase{"1", 0x1, "data=01000000"}));
 
-TEST_F(MeterFixture, PauseResumeAndDelete)
-{
+TEST_F(MeterFixture, PauseResumeAndDelete) {
     Simulation sim("id=42;doc=Long;steps=500\n");  // enough steps for the window to work through
     StartMeter();
     // Each step waits for the state that the previous command brings about.
     int step = 0;
     window.onMessage = [&](const PostedMessage& m) {
         ProgressData data;
-        if (m.uMsg != WM_PROGRESSIF_STATUS || !meter.GetJobStatus(&data))
-            return;
+        if (m.uMsg != WM_PROGRESSIF_STATUS || !meter.GetJobStatus(&data)) return;
         const bool paused = (data.dwJobStatus & 0x10) != 0;
         if (step == 0) {
             meter.SetJobCommand(kJob, ZVM_COMMAND_RESUME);  // not paused: nothing is sent
@@ -249,8 +234,7 @@ TEST_F(MeterFixture, PauseResumeAndDelete)
     EXPECT_EQ(1u, sim.Lines({"SetJobInfo", "type=202 size=4 data=00000100"}).size());
 }
 
-TEST_F(MeterFixture, JobThatCannotPauseIgnoresPauseAndResume)
-{
+TEST_F(MeterFixture, JobThatCannotPauseIgnoresPauseAndResume) {
     Simulation sim("id=42;doc=Fixed;steps=4;status=8\n");
     StartMeter();
     window.onMessage = [&](const PostedMessage& m) {
@@ -272,16 +256,14 @@ struct DocumentCase {
 
 class DocumentName : public MeterFixture, public ::testing::WithParamInterface<DocumentCase> {};
 
-TEST_P(DocumentName, FitsTheField)
-{
+TEST_P(DocumentName, FitsTheField) {
     const std::string doc = Repeat('D', GetParam().length);
     Simulation sim("id=42;steps=1;doc=" + doc + GetParam().extra + "\n");
     StartMeter();
     std::vector<std::wstring> names;
     window.onMessage = [&](const PostedMessage& m) {
         ProgressData data;
-        if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data))
-            names.push_back(data.szDocument);
+        if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data)) names.push_back(data.szDocument);
     };
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(WaitJobsDone());
@@ -290,12 +272,11 @@ TEST_P(DocumentName, FitsTheField)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DocumentName,
-                         ::testing::Values(DocumentCase{63, "", 63}, DocumentCase{64, "", 63},
-                                           DocumentCase{80, "", 63}, DocumentCase{63, ";failfirst=23", 63},
+                         ::testing::Values(DocumentCase{63, "", 63}, DocumentCase{64, "", 63}, DocumentCase{80, "", 63},
+                                           DocumentCase{63, ";failfirst=23", 63},
                                            DocumentCase{64, ";failfirst=23", 0}));
 
-TEST_F(MeterFixture, StatusReadFailureSendsNoStatus)
-{
+TEST_F(MeterFixture, StatusReadFailureSendsNoStatus) {
     Simulation sim("id=42;doc=Broken;steps=2;fail=103\n");
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
@@ -303,8 +284,7 @@ TEST_F(MeterFixture, StatusReadFailureSendsNoStatus)
     EXPECT_EQ(1u, window.Count(WM_PROGRESSIF_STATUS)) << "only the job's end is announced";
 }
 
-TEST_F(MeterFixture, JobTheInterfaceCannotOpenStaysListed)
-{
+TEST_F(MeterFixture, JobTheInterfaceCannotOpenStaysListed) {
     Simulation sim("id=7;doc=Other;steps=1\n");
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
@@ -314,8 +294,7 @@ TEST_F(MeterFixture, JobTheInterfaceCannotOpenStaysListed)
     EXPECT_EQ(1u, meter.GetJobCount());
 }
 
-TEST(ProgressMeter, InitializeOnlyOnce)
-{
+TEST(ProgressMeter, InitializeOnlyOnce) {
     CProgressMeter meter{kShortPauses};
     EXPECT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
     EXPECT_EQ(0, meter.Initialize(L"Another", kPort));
@@ -323,8 +302,7 @@ TEST(ProgressMeter, InitializeOnlyOnce)
     EXPECT_EQ(1, meter.GetInterfaceLevel());
 }
 
-TEST(ProgressMeter, UnloadableInterfaceDropsTheJobAndNextJobLoadsAgain)
-{
+TEST(ProgressMeter, UnloadableInterfaceDropsTheJobAndNextJobLoadsAgain) {
     NoticeWindow window;
     CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
@@ -339,8 +317,7 @@ TEST(ProgressMeter, UnloadableInterfaceDropsTheJobAndNextJobLoadsAgain)
     EXPECT_TRUE(sim.Has({"EndProgress", "job=100"}));
 }
 
-TEST(ProgressMeter, RemoveJobAtIgnoresPositionsBeyondTheList)
-{
+TEST(ProgressMeter, RemoveJobAtIgnoresPositionsBeyondTheList) {
     Simulation sim("");
     CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
@@ -355,8 +332,7 @@ TEST(ProgressMeter, RemoveJobAtIgnoresPositionsBeyondTheList)
     EXPECT_EQ(3u, meter.GetJobId(1));
 }
 
-TEST(ProgressInfo, ShowsOnlyValidRecordsWithAnOption)
-{
+TEST(ProgressInfo, ShowsOnlyValidRecordsWithAnOption) {
     CProgressInfo info;
     ProgressData out;
     memset(&out, 0xAB, sizeof(out));
@@ -376,8 +352,7 @@ TEST(ProgressInfo, ShowsOnlyValidRecordsWithAnOption)
 
 // The print-to-file wait returns promptly, and stopping its meter never stops another
 // meter's following in the same process.
-TEST_F(MeterFixture, PrintToFileWaitReturnsPromptlyAndLeavesOtherMetersRunning)
-{
+TEST_F(MeterFixture, PrintToFileWaitReturnsPromptlyAndLeavesOtherMetersRunning) {
     Simulation sim("id=42;doc=Window;steps=3\nid=77;doc=ToFile;steps=30\n");
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));

@@ -21,8 +21,7 @@ const wchar_t kDebugKey[] = L"Software\\Zorva\\KLV3\\Debug";
 
 class SpoolerEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_libraries = std::make_unique<StandInLibraries>();
         ASSERT_TRUE(klvprinters::InstallSampleDriver());
     }
@@ -36,20 +35,15 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Spoole
 // A RAW job of this process, kept open in the spooler for the scope.
 class ScopedJob {
 public:
-    explicit ScopedJob(const std::wstring& printer)
-    {
+    explicit ScopedJob(const std::wstring& printer) {
         PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-        if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &m_hPrinter, &defaults))
-            return;
+        if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &m_hPrinter, &defaults)) return;
         DOC_INFO_1W doc = {const_cast<LPWSTR>(L"Progress test"), nullptr, const_cast<LPWSTR>(L"RAW")};
         m_dwJobId = StartDocPrinterW(m_hPrinter, 1, reinterpret_cast<BYTE*>(&doc));
     }
-    ~ScopedJob()
-    {
-        if (m_dwJobId)
-            EndDocPrinter(m_hPrinter);
-        if (m_hPrinter)
-            ClosePrinter(m_hPrinter);
+    ~ScopedJob() {
+        if (m_dwJobId) EndDocPrinter(m_hPrinter);
+        if (m_hPrinter) ClosePrinter(m_hPrinter);
     }
     DWORD Id() const { return m_dwJobId; }
 
@@ -71,8 +65,7 @@ struct ChoiceCase {
 
 class LibraryChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
-{
+TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn) {
     const ChoiceCase& c = GetParam();
     // A driver with a data file of its own (no install data), or the sample driver.
     std::optional<klvprinters::ScopedDriverVariant> variant;
@@ -82,7 +75,8 @@ TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
                         "[User Mode Printer Driver Information]\r\n" + std::string(c.progressMeterLine) + "\r\n");
         ASSERT_TRUE(variant->Ok());
     }
-    klvprinters::ScopedTestPrinter printer(L"KLV Progress Choice", variant ? variant->Name() : klvprinters::kSampleDriver);
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Choice",
+                                           variant ? variant->Name() : klvprinters::kSampleDriver);
     ASSERT_TRUE(printer.Ok());
     // The spooler does not know the scripted job: the debug switch keeps it listed.
     klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
@@ -100,17 +94,14 @@ TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn)
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, LibraryChoice,
-    ::testing::Values(ChoiceCase{"InstallData", nullptr, L"zvipgi10.dll", 2, "zvipgi10.dll", "level=2"},
-                      ChoiceCase{"DataFile", "ProgressMeterI=zvipgi20.dll", L"zvipgi20.dll", 2, "zvipgi20.dll",
-                                 "level=2"},
-                      ChoiceCase{"Missing", "ProgressMeterI=zvipgi99.dll", L"zvipgi99.dll", 2, "zvipgi10.dll",
-                                 "level=1"},
-                      ChoiceCase{"None", "ModelNameI=KLV Inkjet 100", PROGRESS_DEFAULT_LIBRARY, 1, "zvipgi10.dll",
-                                 "level=1"}),
+    ::testing::Values(
+        ChoiceCase{"InstallData", nullptr, L"zvipgi10.dll", 2, "zvipgi10.dll", "level=2"},
+        ChoiceCase{"DataFile", "ProgressMeterI=zvipgi20.dll", L"zvipgi20.dll", 2, "zvipgi20.dll", "level=2"},
+        ChoiceCase{"Missing", "ProgressMeterI=zvipgi99.dll", L"zvipgi99.dll", 2, "zvipgi10.dll", "level=1"},
+        ChoiceCase{"None", "ModelNameI=KLV Inkjet 100", PROGRESS_DEFAULT_LIBRARY, 1, "zvipgi10.dll", "level=1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProgressSpooler, ServiceNameComesFromTheDriver)
-{
+TEST(ProgressSpooler, ServiceNameComesFromTheDriver) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Service");
     ASSERT_TRUE(printer.Ok());
     CProgressMeter meter{kShortPauses};
@@ -118,8 +109,7 @@ TEST(ProgressSpooler, ServiceNameComesFromTheDriver)
     EXPECT_STREQ(L"KLVSRV1", meter.GetServiceName());
 }
 
-TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped)
-{
+TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Vanish");
     ASSERT_TRUE(printer.Ok());
     ScopedJob job(printer.Name());
@@ -137,8 +127,7 @@ TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped)
     EXPECT_TRUE(sim.Has({"EndProgress"}));
 }
 
-TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs)
-{
+TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Keep");
     ASSERT_TRUE(printer.Ok());
     Simulation sim("id=9999;doc=Forgotten;steps=1\n");
@@ -152,8 +141,7 @@ TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs)
     EXPECT_TRUE(sim.Has({"EndProgress"}));
 }
 
-TEST(ProgressSpooler, RawJobIsNotAnEmfJob)
-{
+TEST(ProgressSpooler, RawJobIsNotAnEmfJob) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Raw");
     ASSERT_TRUE(printer.Ok());
     ScopedJob job(printer.Name());
@@ -163,8 +151,7 @@ TEST(ProgressSpooler, RawJobIsNotAnEmfJob)
     EXPECT_FALSE(IsEmfJob(L"KLV No Such Printer", job.Id()));
 }
 
-TEST(ProgressSpooler, ServerDespoolingFollowsThePrinterData)
-{
+TEST(ProgressSpooler, ServerDespoolingFollowsThePrinterData) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Despool");
     ASSERT_TRUE(printer.Ok());
     OSVERSIONINFOW version = {};
@@ -173,8 +160,7 @@ TEST(ProgressSpooler, ServerDespoolingFollowsThePrinterData)
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     ASSERT_TRUE(GetVersionExW(&version));
 #pragma GCC diagnostic pop
-    if (version.dwMajorVersion < 6)
-        GTEST_SKIP() << "before Windows Vista every server despools";
+    if (version.dwMajorVersion < 6) GTEST_SKIP() << "before Windows Vista every server despools";
     EXPECT_FALSE(IsServerDespooling(printer.Name().c_str()));
     HANDLE hPrinter = nullptr;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};

@@ -10,8 +10,7 @@ namespace {
 
 const wchar_t* const kLibraries[] = {L"zvipgi10.dll", L"zvipgi20.dll"};
 
-std::wstring UniqueSuffix()
-{
+std::wstring UniqueSuffix() {
     static LONG counter = 0;
     wchar_t text[64];
     _snwprintf(text, 64, L"%lx_%lx_%ld", GetCurrentProcessId(), GetTickCount(), InterlockedIncrement(&counter));
@@ -20,50 +19,38 @@ std::wstring UniqueSuffix()
 
 }  // namespace
 
-StandInLibraries::StandInLibraries()
-{
+StandInLibraries::StandInLibraries() {
     for (const wchar_t* name : kLibraries)
         CopyFileW((klvtest::TestbedDir() + L"\\" + name).c_str(), PathOf(name).c_str(), FALSE);
 }
 
-StandInLibraries::~StandInLibraries()
-{
-    for (const wchar_t* name : kLibraries)
-        DeleteFileW(PathOf(name).c_str());
+StandInLibraries::~StandInLibraries() {
+    for (const wchar_t* name : kLibraries) DeleteFileW(PathOf(name).c_str());
 }
 
-std::wstring StandInLibraries::PathOf(const wchar_t* name)
-{
-    return klvtest::ExeDir() + L"\\" + name;
-}
+std::wstring StandInLibraries::PathOf(const wchar_t* name) { return klvtest::ExeDir() + L"\\" + name; }
 
-StandInLibraries::Hide::Hide()
-{
+StandInLibraries::Hide::Hide() {
     MoveFileExW(PathOf(L"zvipgi10.dll").c_str(), PathOf(L"zvipgi10.hidden").c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-StandInLibraries::Hide::~Hide()
-{
+StandInLibraries::Hide::~Hide() {
     MoveFileExW(PathOf(L"zvipgi10.hidden").c_str(), PathOf(L"zvipgi10.dll").c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-Simulation::Simulation(const std::string& script)
-    : m_script(m_dir.File(L"jobs.txt")), m_log(m_dir.File(L"calls.log"))
-{
+Simulation::Simulation(const std::string& script) : m_script(m_dir.File(L"jobs.txt")), m_log(m_dir.File(L"calls.log")) {
     klvtest::WriteFileText(m_script, script);
     using PFN_CONFIGURE = BOOL(WINAPI*)(LPCWSTR, LPCWSTR);
     for (size_t i = 0; i < std::size(kLibraries); ++i) {
         m_libraries[i] = CModuleOwner(StandInLibraries::PathOf(kLibraries[i]).c_str());
         auto pfn = m_libraries[i].Proc<PFN_CONFIGURE>("ZvSimConfigure");
-        if (pfn)
-            pfn(m_script.c_str(), m_log.c_str());
+        if (pfn) pfn(m_script.c_str(), m_log.c_str());
     }
 }
 
 Simulation::~Simulation() = default;
 
-std::vector<std::string> Simulation::Log() const
-{
+std::vector<std::string> Simulation::Log() const {
     const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(m_log);
     std::vector<std::string> lines;
     std::string line;
@@ -78,21 +65,17 @@ std::vector<std::string> Simulation::Log() const
     return lines;
 }
 
-std::vector<std::string> Simulation::Lines(std::initializer_list<const char*> texts) const
-{
+std::vector<std::string> Simulation::Lines(std::initializer_list<const char*> texts) const {
     std::vector<std::string> found;
     for (const std::string& line : Log()) {
         bool all = true;
-        for (const char* text : texts)
-            all = all && line.find(text) != std::string::npos;
-        if (all)
-            found.push_back(line);
+        for (const char* text : texts) all = all && line.find(text) != std::string::npos;
+        if (all) found.push_back(line);
     }
     return found;
 }
 
-NoticeWindow::NoticeWindow()
-{
+NoticeWindow::NoticeWindow() {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WndProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -101,22 +84,17 @@ NoticeWindow::NoticeWindow()
     m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
 }
 
-NoticeWindow::~NoticeWindow()
-{
-    if (m_hWnd)
-        DestroyWindow(m_hWnd);
+NoticeWindow::~NoticeWindow() {
+    if (m_hWnd) DestroyWindow(m_hWnd);
 }
 
-size_t NoticeWindow::Count(UINT uMsg) const
-{
+size_t NoticeWindow::Count(UINT uMsg) const {
     size_t n = 0;
-    for (const PostedMessage& m : messages)
-        n += m.uMsg == uMsg;
+    for (const PostedMessage& m : messages) n += m.uMsg == uMsg;
     return n;
 }
 
-LRESULT CALLBACK NoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK NoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_NCCREATE)
         SetWindowLongPtrW(hWnd, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
@@ -124,16 +102,14 @@ LRESULT CALLBACK NoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     if (self && uMsg >= WM_USER + 30 && uMsg <= WM_USER + 32) {
         const PostedMessage message = {uMsg, wParam, lParam};
         self->messages.push_back(message);
-        if (self->onMessage)
-            self->onMessage(message);
+        if (self->onMessage) self->onMessage(message);
         return 0;
     }
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
 StatusServer::StatusServer(const Simulation& simulation, const std::wstring& protseq)
-    : m_pipe(L"KLVTEST_PM_" + UniqueSuffix())
-{
+    : m_pipe(L"KLVTEST_PM_" + UniqueSuffix()) {
     const std::wstring ready = L"KlvTestSrvReady_" + m_pipe;
     const std::wstring stop = L"KlvTestSrvStop_" + m_pipe;
     HANDLE hReady = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
@@ -153,31 +129,24 @@ StatusServer::StatusServer(const Simulation& simulation, const std::wstring& pro
         HANDLE waits[2] = {hReady, m_hProcess};
         m_bRunning = WaitForMultipleObjects(2, waits, FALSE, 15000) == WAIT_OBJECT_0;
     }
-    if (hReady)
-        CloseHandle(hReady);
+    if (hReady) CloseHandle(hReady);
 }
 
-StatusServer::~StatusServer()
-{
+StatusServer::~StatusServer() {
     Stop();
-    if (m_hStop)
-        CloseHandle(m_hStop);
+    if (m_hStop) CloseHandle(m_hStop);
 }
 
-void StatusServer::Stop()
-{
-    if (!m_hProcess)
-        return;
+void StatusServer::Stop() {
+    if (!m_hProcess) return;
     SetEvent(m_hStop);
-    if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0)
-        TerminateProcess(m_hProcess, 1);
+    if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 1);
     CloseHandle(m_hProcess);
     m_hProcess = nullptr;
     m_bRunning = false;
 }
 
-std::wstring ComputerName()
-{
+std::wstring ComputerName() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
     GetComputerNameW(name, &size);
@@ -188,42 +157,30 @@ namespace {
 
 LONG g_probeCalls = 0;
 
-BOOL EmfJob(LPCWSTR, DWORD)
-{
+BOOL EmfJob(LPCWSTR, DWORD) {
     InterlockedIncrement(&g_probeCalls);
     return TRUE;
 }
 
-BOOL RawJob(LPCWSTR, DWORD)
-{
+BOOL RawJob(LPCWSTR, DWORD) {
     InterlockedIncrement(&g_probeCalls);
     return FALSE;
 }
 
-BOOL Despooling(LPCWSTR)
-{
-    return TRUE;
-}
+BOOL Despooling(LPCWSTR) { return TRUE; }
 
 const ZvmaSpoolerProbe kEmfProbe = {EmfJob, Despooling};
 const ZvmaSpoolerProbe kRawProbe = {RawJob, Despooling};
 
 }  // namespace
 
-ScopedSpoolerProbe::ScopedSpoolerProbe(bool emfJobs)
-{
+ScopedSpoolerProbe::ScopedSpoolerProbe(bool emfJobs) {
     InterlockedExchange(&g_probeCalls, 0);
     ZVMA_SetSpoolerProbe(emfJobs ? &kEmfProbe : &kRawProbe);
 }
 
-ScopedSpoolerProbe::~ScopedSpoolerProbe()
-{
-    ZVMA_SetSpoolerProbe(nullptr);
-}
+ScopedSpoolerProbe::~ScopedSpoolerProbe() { ZVMA_SetSpoolerProbe(nullptr); }
 
-int ScopedSpoolerProbe::Calls()
-{
-    return static_cast<int>(InterlockedCompareExchange(&g_probeCalls, 0, 0));
-}
+int ScopedSpoolerProbe::Calls() { return static_cast<int>(InterlockedCompareExchange(&g_probeCalls, 0, 0)); }
 
 }  // namespace progresstest

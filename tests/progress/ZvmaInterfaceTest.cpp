@@ -27,14 +27,10 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<ZvmaContext, ContextDeleter>;
 
-Context NewContext()
-{
-    return Context(ZVMA_CreateContext());
-}
+Context NewContext() { return Context(ZVMA_CreateContext()); }
 
 // Runs every operation once on a loaded context and checks the results the callers rely on.
-void ExerciseOperations(ZvmaContext* pCtx, LPCWSTR lpszPrinter)
-{
+void ExerciseOperations(ZvmaContext* pCtx, LPCWSTR lpszPrinter) {
     const INT_PTR hOpen = ZVMA_Open(pCtx, lpszPrinter, kPort, 1, 42);
     ASSERT_NE(0, hOpen);
     EXPECT_NE(0, ZVMA_Test(pCtx, hOpen));
@@ -60,8 +56,7 @@ void ExerciseOperations(ZvmaContext* pCtx, LPCWSTR lpszPrinter)
 
 }  // namespace
 
-TEST(ZvmaInterface, NotLoadedContextCallsNothing)
-{
+TEST(ZvmaInterface, NotLoadedContextCallsNothing) {
     Context ctx = NewContext();
     ASSERT_TRUE(ctx);
     EXPECT_EQ(ZVMA_MODE_NOT_LOADED, ctx->lMode);
@@ -78,8 +73,7 @@ TEST(ZvmaInterface, NotLoadedContextCallsNothing)
     EXPECT_EQ(0, ZVMA_Free(ctx.get(), 1));
 }
 
-TEST(ZvmaInterface, LibraryModeCallsEachOrdinalWithItsArguments)
-{
+TEST(ZvmaInterface, LibraryModeCallsEachOrdinalWithItsArguments) {
     Simulation sim(kOneJob);
     Context ctx = NewContext();
     ScopedSpoolerProbe probe(true);
@@ -102,8 +96,7 @@ TEST(ZvmaInterface, LibraryModeCallsEachOrdinalWithItsArguments)
     EXPECT_EQ(0, ctx->hInstance);
 }
 
-TEST(ZvmaInterface, LibraryLoadFailsForMissingFileAndOverlongPath)
-{
+TEST(ZvmaInterface, LibraryLoadFailsForMissingFileAndOverlongPath) {
     Context ctx = NewContext();
     EXPECT_EQ(0, ZVMA_Load(ctx.get(), L"zvipgi99.dll", kUnknownPrinter, 42, nullptr));
     Context ctx2 = NewContext();
@@ -111,8 +104,7 @@ TEST(ZvmaInterface, LibraryLoadFailsForMissingFileAndOverlongPath)
     EXPECT_EQ(0, ZVMA_Load(ctx2.get(), longName.c_str(), kUnknownPrinter, 42, nullptr));
 }
 
-TEST(ZvmaInterface, OpenWithoutPrinterOrPortCallsNothing)
-{
+TEST(ZvmaInterface, OpenWithoutPrinterOrPortCallsNothing) {
     Simulation sim(kOneJob);
     Context ctx = NewContext();
     ASSERT_NE(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", kUnknownPrinter, 42, nullptr));
@@ -121,8 +113,7 @@ TEST(ZvmaInterface, OpenWithoutPrinterOrPortCallsNothing)
     EXPECT_FALSE(sim.Has({"Open"}));
 }
 
-TEST(ZvmaInterface, RawJobOnServerPrinterUsesLibrary)
-{
+TEST(ZvmaInterface, RawJobOnServerPrinterUsesLibrary) {
     Simulation sim(kOneJob);
     Context ctx = NewContext();
     ScopedSpoolerProbe probe(false);
@@ -131,8 +122,7 @@ TEST(ZvmaInterface, RawJobOnServerPrinterUsesLibrary)
     EXPECT_EQ(1, ScopedSpoolerProbe::Calls());
 }
 
-TEST(ZvmaInterface, OverlongServerNameFailsTheLoad)
-{
+TEST(ZvmaInterface, OverlongServerNameFailsTheLoad) {
     Context ctx = NewContext();
     ScopedSpoolerProbe probe(true);
     const std::wstring printer = L"\\\\" + std::wstring(260, L'S') + L"\\Office";
@@ -149,8 +139,7 @@ struct RemoteCase {
 
 class ZvmaRemote : public ::testing::TestWithParam<RemoteCase> {};
 
-TEST_P(ZvmaRemote, EveryProcedureCarriesItsArguments)
-{
+TEST_P(ZvmaRemote, EveryProcedureCarriesItsArguments) {
     Simulation sim(kOneJob);
     StatusServer server(sim, GetParam().protseq);
     ASSERT_TRUE(server.Running());
@@ -184,8 +173,7 @@ TEST_P(ZvmaRemote, EveryProcedureCarriesItsArguments)
 INSTANTIATE_TEST_SUITE_P(Transports, ZvmaRemote,
                          ::testing::Values(RemoteCase{L"pipe", false}, RemoteCase{L"local", true}));
 
-TEST(ZvmaRemoteFailure, StoppedServerGivesFailuresWithoutEndingTheProcess)
-{
+TEST(ZvmaRemoteFailure, StoppedServerGivesFailuresWithoutEndingTheProcess) {
     Simulation sim(kOneJob);
     StatusServer server(sim, L"pipe");
     ASSERT_TRUE(server.Running());
@@ -210,12 +198,10 @@ TEST(ZvmaRemoteFailure, StoppedServerGivesFailuresWithoutEndingTheProcess)
 }
 
 // The binding chosen for a server name: local RPC without endpoint for this computer.
-TEST(CRpcBinding, ProtocolFollowsTheServerName)
-{
+TEST(CRpcBinding, ProtocolFollowsTheServerName) {
     const std::wstring computer = ComputerName();
     std::wstring lower = computer;
-    for (wchar_t& ch : lower)
-        ch = towlower(ch);
+    for (wchar_t& ch : lower) ch = towlower(ch);
     ASSERT_NE(computer, lower) << "the computer name has upper-case letters";
     struct Case {
         std::wstring server;

@@ -7,15 +7,11 @@ namespace {
 
 class CartridgeNames : public SampleDriverPrinter {};
 
-std::wstring Text(LPCWSTR lpsz)
-{
-    return lpsz != nullptr ? std::wstring(lpsz) : std::wstring(L"(none)");
-}
+std::wstring Text(LPCWSTR lpsz) { return lpsz != nullptr ? std::wstring(lpsz) : std::wstring(L"(none)"); }
 
 }  // namespace
 
-TEST_F(CartridgeNames, ComposedFromStringAndInkInfo)
-{
+TEST_F(CartridgeNames, ComposedFromStringAndInkInfo) {
     CPrnInkInfo info(Resources());
     EXPECT_EQ(L"Black KSI-BK10/KSI-BK11", Text(info.GetCardridgeTypeNum(Printer().c_str(), 4150, 0)));
     EXPECT_EQ(L"Cyan KSI-CY10", Text(info.GetCardridgeTypeNum(Printer().c_str(), 4151, 2)));
@@ -30,8 +26,7 @@ TEST_F(CartridgeNames, ComposedFromStringAndInkInfo)
     EXPECT_EQ(L"Yellow KSI-YE10", Text(current.GetCardridgeTypeNum(Printer().c_str(), 4155, 4)));
 }
 
-TEST_F(CartridgeNames, InkInfoValues)
-{
+TEST_F(CartridgeNames, InkInfoValues) {
     CPrnInkInfo info;
     CWStr value;
     EXPECT_TRUE(info.GetVifInkInfo(Printer().c_str(), 0, value));
@@ -46,24 +41,24 @@ TEST_F(CartridgeNames, InkInfoValues)
     EXPECT_TRUE(value.IsEmpty());
 }
 
-TEST_F(CartridgeNames, ValueLimits)
-{
+TEST_F(CartridgeNames, ValueLimits) {
     klvtest::ScopedTempDir dir;
     const std::wstring file = dir.File(L"limits.ini");
     const std::string value127(127, 'v');
-    ASSERT_TRUE(klvtest::WriteFileText(file, "[InkInfo]\r\nBK=" + value127 + "\r\nCL=" + value127 + "x\r\n"
-                                             "CY=" + std::string(42, '/') + "\r\n"));
+    ASSERT_TRUE(klvtest::WriteFileText(file, "[InkInfo]\r\nBK=" + value127 + "\r\nCL=" + value127 +
+                                                 "x\r\n"
+                                                 "CY=" +
+                                                 std::string(42, '/') + "\r\n"));
     CWStr value;
     EXPECT_TRUE(CPrnInkInfo::ReadInkInfoKey(file.c_str(), 0, value));
     EXPECT_EQ(127, value.GetLength());
-    EXPECT_FALSE(CPrnInkInfo::ReadInkInfoKey(file.c_str(), 1, value));   // 128 characters
+    EXPECT_FALSE(CPrnInkInfo::ReadInkInfoKey(file.c_str(), 1, value));  // 128 characters
     EXPECT_TRUE(value.IsEmpty());
-    EXPECT_FALSE(CPrnInkInfo::ReadInkInfoKey(file.c_str(), 3, value));   // no MA value
+    EXPECT_FALSE(CPrnInkInfo::ReadInkInfoKey(file.c_str(), 3, value));  // no MA value
     EXPECT_TRUE(CPrnInkInfo::ReadInkInfoKey(file.c_str(), 2, value));
 }
 
-TEST_F(CartridgeNames, InkNamesByPosition)
-{
+TEST_F(CartridgeNames, InkNamesByPosition) {
     CPrnInkName names(Printer().c_str(), Resources());
     CWStr name;
     EXPECT_TRUE(names.GetInkName(0, name));
@@ -82,8 +77,7 @@ TEST_F(CartridgeNames, InkNamesByPosition)
     EXPECT_FALSE(names.GetInkInfoText(3, 0, name));
 }
 
-TEST_F(CartridgeNames, DriverWithoutInkInfo)
-{
+TEST_F(CartridgeNames, DriverWithoutInkInfo) {
     klvprinters::ScopedDriverVariant driver(L"KLV Sample Inkjet No InkInfo",
                                             "[User Mode Printer Driver Information]\r\nSADatI=KLVSMPL.DAT\r\n");
     klvprinters::ScopedTestPrinter printer(L"KLV Status Model No InkInfo", driver.Name());
@@ -97,8 +91,7 @@ TEST_F(CartridgeNames, DriverWithoutInkInfo)
 }
 
 // One object asked about two printers reads each printer's own data file.
-TEST_F(CartridgeNames, DataFileFollowsThePrinter)
-{
+TEST_F(CartridgeNames, DataFileFollowsThePrinter) {
     klvprinters::ScopedDriverVariant driver(L"KLV Sample Inkjet Other Ink", "[InkInfo]\r\nBK=OTHER-BK\r\n");
     klvprinters::ScopedTestPrinter other(L"KLV Status Model Other Ink", driver.Name());
     ASSERT_TRUE(driver.Ok() && other.Ok());

@@ -5,24 +5,21 @@
 namespace statustest {
 
 namespace {
-constexpr size_t kPage = 0x10000;   // room for any test reply
+constexpr size_t kPage = 0x10000;  // room for any test reply
 }
 
-Bytes TextReply(const std::string& fields)
-{
+Bytes TextReply(const std::string& fields) {
     const std::string text = "@BDC ST\r\n" + fields;
     return Bytes(text.begin(), text.end());
 }
 
-Bytes Element(uint8_t type, const Bytes& data)
-{
+Bytes Element(uint8_t type, const Bytes& data) {
     Bytes bytes{type, static_cast<uint8_t>(data.size())};
     bytes.insert(bytes.end(), data.begin(), data.end());
     return bytes;
 }
 
-Bytes BinaryReplyWithLength(uint16_t bodyLength, std::initializer_list<Bytes> elements)
-{
+Bytes BinaryReplyWithLength(uint16_t bodyLength, std::initializer_list<Bytes> elements) {
     const std::string header = "@BDC ST2\r\n";
     Bytes bytes(header.begin(), header.end());
     bytes.push_back(static_cast<uint8_t>(bodyLength & 0xFF));
@@ -33,8 +30,7 @@ Bytes BinaryReplyWithLength(uint16_t bodyLength, std::initializer_list<Bytes> el
     return bytes;
 }
 
-Bytes BinaryReply(std::initializer_list<Bytes> elements)
-{
+Bytes BinaryReply(std::initializer_list<Bytes> elements) {
     size_t body = 0;
     for (const Bytes& element : elements) {
         body += element.size();
@@ -42,15 +38,13 @@ Bytes BinaryReply(std::initializer_list<Bytes> elements)
     return BinaryReplyWithLength(static_cast<uint16_t>(body), elements);
 }
 
-Bytes Join(const Bytes& a, const Bytes& b)
-{
+Bytes Join(const Bytes& a, const Bytes& b) {
     Bytes bytes = a;
     bytes.insert(bytes.end(), b.begin(), b.end());
     return bytes;
 }
 
-Bytes ShortReply(std::initializer_list<Bytes> elements)
-{
+Bytes ShortReply(std::initializer_list<Bytes> elements) {
     Bytes bytes{'h', 'b', 'm'};
     for (const Bytes& element : elements) {
         bytes.insert(bytes.end(), element.begin(), element.end());
@@ -58,8 +52,7 @@ Bytes ShortReply(std::initializer_list<Bytes> elements)
     return bytes;
 }
 
-GuardedBytes::GuardedBytes(const uint8_t* data, size_t size) : m_size(size)
-{
+GuardedBytes::GuardedBytes(const uint8_t* data, size_t size) : m_size(size) {
     if (size > kPage) {
         throw std::length_error("reply too long for the guarded buffer");
     }
@@ -75,9 +68,6 @@ GuardedBytes::GuardedBytes(const uint8_t* data, size_t size) : m_size(size)
     }
 }
 
-GuardedBytes::~GuardedBytes()
-{
-    VirtualFree(m_base, 0, MEM_RELEASE);
-}
+GuardedBytes::~GuardedBytes() { VirtualFree(m_base, 0, MEM_RELEASE); }
 
 }  // namespace statustest

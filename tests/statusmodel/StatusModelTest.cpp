@@ -13,14 +13,10 @@ using namespace statustest;
 
 namespace {
 
-void UseInkColorCount(int iCount)
-{
-    pModelSettings->InkColorNum = iCount;
-}
+void UseInkColorCount(int iCount) { pModelSettings->InkColorNum = iCount; }
 
 PrinterStatusData Record(BYTE bStatus, BYTE bError, std::initializer_list<BYTE> inks = {},
-                         std::initializer_list<BYTE> warnings = {})
-{
+                         std::initializer_list<BYTE> warnings = {}) {
     PrinterStatusData data;
     data.Reset();
     data.bStatusCode = bStatus;
@@ -39,9 +35,8 @@ protected:
     void SetUp() override { UseInkColorCount(4); }
     void TearDown() override { UseInkColorCount(CModelSettings().InkColorNum); }
 
-    std::unique_ptr<CPrinterStatus> Build(DWORD dwChannel, const Bytes& reply, int iOverride = 0,
-                                          DWORD dwNetwork = 0, BOOL bCommandCapable = FALSE)
-    {
+    std::unique_ptr<CPrinterStatus> Build(DWORD dwChannel, const Bytes& reply, int iOverride = 0, DWORD dwNetwork = 0,
+                                          BOOL bCommandCapable = FALSE) {
         return m_info.CreateStatusObject(dwChannel, reply.empty() ? nullptr : reply.data(),
                                          static_cast<int>(reply.size()), iOverride, dwNetwork, bCommandCapable);
     }
@@ -51,8 +46,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StatusModel, StatusNumberRows)
-{
+TEST_F(StatusModel, StatusNumberRows) {
     struct Case {
         const char* name;
         PrinterStatusData data;
@@ -91,21 +85,19 @@ TEST_F(StatusModel, StatusNumberRows)
     }
 }
 
-TEST_F(StatusModel, WarningPriority)
-{
+TEST_F(StatusModel, WarningPriority) {
     struct Case {
         std::initializer_list<BYTE> warnings;
         int status;
     };
     // Priorities 2, 4, 3, 1 of the high nibble: the first code of the best one is chosen.
     const Case cases[] = {
-        {{0x41, 0x20}, 32},   // 0x20 (priority 2) before 0x41 (priority 4)
-        {{0x12, 0x20}, 32},   // 0x20 before 0x12 (priority 1)
-        {{0x41, 0x12}, 1},    // 0x41 chosen: no warning row, status 4 row
-        {{0x35, 0x12}, 1},    // 0x35 (priority 3) chosen
-        {{0x50, 0x12}, 20},   // 0x12 is the only one with a priority
-        {{0x50, 0x61, 0x20}, 32},
-        {{0x50, 0x61}, 1},    // no priority: the first code, 0x50
+        {{0x41, 0x20}, 32},                           // 0x20 (priority 2) before 0x41 (priority 4)
+        {{0x12, 0x20}, 32},                           // 0x20 before 0x12 (priority 1)
+        {{0x41, 0x12}, 1},                            // 0x41 chosen: no warning row, status 4 row
+        {{0x35, 0x12}, 1},                            // 0x35 (priority 3) chosen
+        {{0x50, 0x12}, 20},                           // 0x12 is the only one with a priority
+        {{0x50, 0x61, 0x20}, 32}, {{0x50, 0x61}, 1},  // no priority: the first code, 0x50
         {{0x13, 0x16}, 20},
     };
     for (const Case& c : cases) {
@@ -115,15 +107,14 @@ TEST_F(StatusModel, WarningPriority)
     }
 }
 
-TEST_F(StatusModel, InkMaskFollowsTheModelsInkCount)
-{
+TEST_F(StatusModel, InkMaskFollowsTheModelsInkCount) {
     const PrinterStatusData data = Record(0, 5, {0, 254, 255, 253, 0, 0, 0, 0, 0, 0});
     UseInkColorCount(4);
     EXPECT_EQ(0x8421u, CStatusInfo::GetInkMask(&data));
     UseInkColorCount(2);
     EXPECT_EQ(0x21u, CStatusInfo::GetInkMask(&data));
     UseInkColorCount(10);
-    EXPECT_EQ(0x11118421u, CStatusInfo::GetInkMask(&data));   // eight inks at most
+    EXPECT_EQ(0x11118421u, CStatusInfo::GetInkMask(&data));  // eight inks at most
     UseInkColorCount(0);
     EXPECT_EQ(0u, CStatusInfo::GetInkMask(&data));
 
@@ -135,14 +126,12 @@ TEST_F(StatusModel, InkMaskFollowsTheModelsInkCount)
     EXPECT_EQ(2, CStatusInfo::GetStatusNo(&empty2));
 }
 
-TEST_F(StatusModel, WarningBits)
-{
+TEST_F(StatusModel, WarningBits) {
     const PrinterStatusData data = Record(4, 0xFF, {}, {0x10, 0x37, 0x12, 0x41, 0x32});
     EXPECT_EQ(0x20000301u | 0x200u, CStatusInfo::GetWarningBits(&data));
 }
 
-TEST_F(StatusModel, RowSearchAndColorOrder)
-{
+TEST_F(StatusModel, RowSearchAndColorOrder) {
     EXPECT_EQ(0, CStatusInfo::SearchStatusInfo(1, 14));
     EXPECT_EQ(24, CStatusInfo::SearchStatusInfo(1, -1));
     EXPECT_EQ(26, CStatusInfo::SearchStatusInfo(2, -1));
@@ -155,8 +144,7 @@ TEST_F(StatusModel, RowSearchAndColorOrder)
     EXPECT_EQ(6, CStatusInfo::GetInkColorOrder(7));
 }
 
-TEST_F(StatusModel, TextReplyBuildsItsRow)
-{
+TEST_F(StatusModel, TextReplyBuildsItsRow) {
     auto status = Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;\f"));
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->IsValid());
@@ -177,12 +165,11 @@ TEST_F(StatusModel, TextReplyBuildsItsRow)
     EXPECT_EQ(TROUBLESHOOT_TYPE_NONE, status->GetTroubleInfo(&trouble));
 }
 
-TEST_F(StatusModel, BinaryReplySetsMaskAndWarningBits)
-{
+TEST_F(StatusModel, BinaryReplySetsMaskAndWarningBits) {
     UseInkColorCount(3);
-    auto status = Build(TQ_CHANNEL_LOCAL_STATUS,
-                        BinaryReply({Element(0x01, {0}), Element(0x02, {5}), Element(0x04, {0x11}),
-                                     Element(0x0F, {3, 1, 0, 50, 3, 1, 'r', 6, 4, 0})}));
+    auto status =
+        Build(TQ_CHANNEL_LOCAL_STATUS, BinaryReply({Element(0x01, {0}), Element(0x02, {5}), Element(0x04, {0x11}),
+                                                    Element(0x0F, {3, 1, 0, 50, 3, 1, 'r', 6, 4, 0})}));
     ASSERT_TRUE(status);
     EXPECT_EQ(57, status->GetStatusNo());
     EXPECT_EQ(3032u, status->GetSubMessageId());
@@ -192,8 +179,7 @@ TEST_F(StatusModel, BinaryReplySetsMaskAndWarningBits)
     EXPECT_EQ(0x10u, data.dwWarningBits);
 }
 
-TEST_F(StatusModel, ShortRepliesAndDefaultRows)
-{
+TEST_F(StatusModel, ShortRepliesAndDefaultRows) {
     auto known = Build(TQ_CHANNEL_HBM, ShortReply({Element(0xFE, {22})}));
     ASSERT_TRUE(known);
     EXPECT_FALSE(known->IsValid());
@@ -218,8 +204,7 @@ TEST_F(StatusModel, ShortRepliesAndDefaultRows)
     EXPECT_TRUE(fallback->IsValid());
 }
 
-TEST_F(StatusModel, NoReplyOrUnknownChannel)
-{
+TEST_F(StatusModel, NoReplyOrUnknownChannel) {
     auto searching = Build(0, {}, 1000);
     ASSERT_TRUE(searching);
     EXPECT_EQ(1, searching->GetRealStatusNo());
@@ -234,11 +219,10 @@ TEST_F(StatusModel, NoReplyOrUnknownChannel)
     EXPECT_EQ(3528u, unlisted->GetMainMessageId());
     EXPECT_EQ(IDS_NO_COMMAND, unlisted->GetMainButtonId());
 
-    EXPECT_FALSE(Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;")));   // does not parse
+    EXPECT_FALSE(Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;")));  // does not parse
 }
 
-TEST_F(StatusModel, ButtonChanges)
-{
+TEST_F(StatusModel, ButtonChanges) {
     struct Case {
         const char* name;
         DWORD channel;
@@ -247,9 +231,9 @@ TEST_F(StatusModel, ButtonChanges)
         Bytes reply;
         UINT main, sub;
     };
-    const Bytes paperJam = TextReply("ST:00;ER:04;\f");      // 1605, no sub button
-    const Bytes inkOut = TextReply("ST:00;ER:06;\f");        // 1606 and 1608
-    const Bytes printing = TextReply("ST:04;\f");            // 1600, no sub button
+    const Bytes paperJam = TextReply("ST:00;ER:04;\f");  // 1605, no sub button
+    const Bytes inkOut = TextReply("ST:00;ER:06;\f");    // 1606 and 1608
+    const Bytes printing = TextReply("ST:04;\f");        // 1600, no sub button
     const Case cases[] = {
         {"local channel keeps both", TQ_CHANNEL_LOCAL, 0, FALSE, inkOut, 1606, 1608},
         {"no channel keeps both", 0, 0, FALSE, {}, 1600, 0},
@@ -270,8 +254,7 @@ TEST_F(StatusModel, ButtonChanges)
     }
 }
 
-TEST_F(StatusModel, OfflineCancelButtonNeedsAPrinter)
-{
+TEST_F(StatusModel, OfflineCancelButtonNeedsAPrinter) {
     // Without a printer to ask about its queue, the sub button stays.
     auto status = Build(TQ_CHANNEL_LOCAL, TextReply("ST:04;\f"), 61);
     ASSERT_TRUE(status);
@@ -281,8 +264,7 @@ TEST_F(StatusModel, OfflineCancelButtonNeedsAPrinter)
 }
 
 // Formats from the resource library are used only with exactly the arguments passed.
-TEST(ResourceFormat, ConversionsMustMatchTheArguments)
-{
+TEST(ResourceFormat, ConversionsMustMatchTheArguments) {
     struct Case {
         const wchar_t* format;
         const char* kinds;

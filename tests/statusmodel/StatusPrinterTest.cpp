@@ -15,8 +15,7 @@ namespace {
 class StatusPrinter : public SampleDriverPrinter {};
 
 // Sets or clears the printer's work-offline attribute.
-bool SetWorkOffline(const std::wstring& printer, bool bOffline)
-{
+bool SetWorkOffline(const std::wstring& printer, bool bOffline) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, &defaults)) {
@@ -40,8 +39,7 @@ bool SetWorkOffline(const std::wstring& printer, bool bOffline)
 }  // namespace
 
 // Status 61 (offline) offers to cancel the offline jobs only while the queue holds some.
-TEST_F(StatusPrinter, OfflineCancelButtonFollowsTheQueue)
-{
+TEST_F(StatusPrinter, OfflineCancelButtonFollowsTheQueue) {
     UseModel(L"KSI-100");
     CStatusInfo info;
     const Bytes reply = TextReply("ST:04;\f");
@@ -49,11 +47,10 @@ TEST_F(StatusPrinter, OfflineCancelButtonFollowsTheQueue)
     ASSERT_TRUE(status);
     EXPECT_EQ(3582u, status->GetMainMessageId());
     EXPECT_EQ(1600u, status->GetMainButtonId());
-    EXPECT_EQ(0u, status->GetSubButtonId());   // the test printer's queue is empty
+    EXPECT_EQ(0u, status->GetSubButtonId());  // the test printer's queue is empty
 }
 
-TEST_F(StatusPrinter, WorkOffline)
-{
+TEST_F(StatusPrinter, WorkOffline) {
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(Printer().c_str()));
     ASSERT_TRUE(SetWorkOffline(Printer(), true));
     EXPECT_TRUE(CStatusInfo::CheckPrinterOffline(Printer().c_str()));

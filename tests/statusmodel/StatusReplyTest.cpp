@@ -15,8 +15,7 @@ struct ParseCase {
     std::function<void(const PrinterStatusData&)> check;
 };
 
-void RunCases(const std::vector<ParseCase>& cases)
-{
+void RunCases(const std::vector<ParseCase>& cases) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         GuardedBytes reply(c.reply.data(), c.reply.size());
@@ -28,8 +27,7 @@ void RunCases(const std::vector<ParseCase>& cases)
     }
 }
 
-Bytes Repeat(const Bytes& unit, int count)
-{
+Bytes Repeat(const Bytes& unit, int count) {
     Bytes bytes;
     for (int i = 0; i < count; ++i) {
         bytes.insert(bytes.end(), unit.begin(), unit.end());
@@ -37,8 +35,7 @@ Bytes Repeat(const Bytes& unit, int count)
     return bytes;
 }
 
-std::string RepeatText(const std::string& unit, int count)
-{
+std::string RepeatText(const std::string& unit, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         text += unit;
@@ -47,18 +44,16 @@ std::string RepeatText(const std::string& unit, int count)
 }
 
 // A reply holding every element kind, used for the truncation tests.
-Bytes FullBinaryReply()
-{
+Bytes FullBinaryReply() {
     return BinaryReply({Element(0x01, {0x04}), Element(0x02, {0x00}), Element(0x04, {0x10, 0x41}),
-                        Element(0x0E, {0x01, 0x3F}), Element(0x0F, {3, 1, 0, 50, 3, 1, 'n'}),
-                        Element(0x13, {0x81}), Element(0x19, {0, 1, 0, 0, 0, 'J', 'o', 'b'}),
-                        Element(0x1F, {1, 2, 3}), Element(0x24, {0, 5}), Element(0x77, {9, 9})});
+                        Element(0x0E, {0x01, 0x3F}), Element(0x0F, {3, 1, 0, 50, 3, 1, 'n'}), Element(0x13, {0x81}),
+                        Element(0x19, {0, 1, 0, 0, 0, 'J', 'o', 'b'}), Element(0x1F, {1, 2, 3}), Element(0x24, {0, 5}),
+                        Element(0x77, {9, 9})});
 }
 
 }  // namespace
 
-TEST(StatusReplyText, FieldsAndEndMarks)
-{
+TEST(StatusReplyText, FieldsAndEndMarks) {
     RunCases({
         {"status only, form feed", TextReply("ST:04;\f"), true,
          [](const PrinterStatusData& d) {
@@ -76,7 +71,8 @@ TEST(StatusReplyText, FieldsAndEndMarks)
         {"no end mark", TextReply("ST:04;"), false, nullptr},
         {"no status field", TextReply("ER:00;\f"), false, nullptr},
         {"header only", TextReply(""), false, nullptr},
-        {"other header", Bytes{'@', 'B', 'D', 'C', ' ', 'S', 'X', '\r', '\n', 'S', 'T', ':', '0', '4', ';', '\f'}, false, nullptr},
+        {"other header", Bytes{'@', 'B', 'D', 'C', ' ', 'S', 'X', '\r', '\n', 'S', 'T', ':', '0', '4', ';', '\f'},
+         false, nullptr},
         {"field without semicolon", TextReply("ST:04\f"), false, nullptr},
         {"bad hex pair", TextReply("ST:0G;\f"), false, nullptr},
         {"error code", TextReply("ST:00;ER:05;\f"), true,
@@ -93,8 +89,7 @@ TEST(StatusReplyText, FieldsAndEndMarks)
     });
 }
 
-TEST(StatusReplyText, InkLevels)
-{
+TEST(StatusReplyText, InkLevels) {
     RunCases({
         {"NA 64 CI", TextReply("ST:00;IQ:NA64CI;\f"), true,
          [](const PrinterStatusData& d) {
@@ -119,8 +114,7 @@ TEST(StatusReplyText, InkLevels)
     });
 }
 
-TEST(StatusReplyText, WarningsAndCodes)
-{
+TEST(StatusReplyText, WarningsAndCodes) {
     const auto twoWarnings = [](const PrinterStatusData& d) {
         ASSERT_EQ(2, d.bWarningCount);
         EXPECT_EQ(0x10, d.bWarningCodes[0]);
@@ -145,8 +139,7 @@ TEST(StatusReplyText, WarningsAndCodes)
     });
 }
 
-TEST(StatusReplyBinary, Elements)
-{
+TEST(StatusReplyBinary, Elements) {
     RunCases({
         {"status only", BinaryReply({Element(0x01, {0x04})}), true,
          [](const PrinterStatusData& d) {
@@ -163,13 +156,15 @@ TEST(StatusReplyBinary, Elements)
          [](const PrinterStatusData& d) { EXPECT_EQ(0x013F, d.lRcFlags); }},
         {"rc flags, last four of six bytes", BinaryReply({Element(0x01, {0}), Element(0x0E, {9, 9, 1, 2, 3, 4})}), true,
          [](const PrinterStatusData& d) { EXPECT_EQ(0x01020304, d.lRcFlags); }},
-        {"empty rc, logo and chip", BinaryReply({Element(0x01, {0}), Element(0x0E, {}), Element(0x24, {}), Element(0x1F, {})}), true,
+        {"empty rc, logo and chip",
+         BinaryReply({Element(0x01, {0}), Element(0x0E, {}), Element(0x24, {}), Element(0x1F, {})}), true,
          [](const PrinterStatusData& d) {
              EXPECT_EQ(0, d.lRcFlags);
              EXPECT_EQ(0, d.lLogoResult);
              EXPECT_EQ(0u, d.dwChipDataLength);
          }},
-        {"logo and cancel", BinaryReply({Element(0x01, {0}), Element(0x24, {0xFF, 0xFF, 0xFF, 0xFE}), Element(0x13, {0x81})}), true,
+        {"logo and cancel",
+         BinaryReply({Element(0x01, {0}), Element(0x24, {0xFF, 0xFF, 0xFF, 0xFE}), Element(0x13, {0x81})}), true,
          [](const PrinterStatusData& d) {
              EXPECT_EQ(-2, d.lLogoResult);
              EXPECT_TRUE(d.bCancelRequest);
@@ -187,10 +182,11 @@ TEST(StatusReplyBinary, Elements)
     });
 }
 
-TEST(StatusReplyBinary, InkBlock)
-{
+TEST(StatusReplyBinary, InkBlock) {
     RunCases({
-        {"three-byte inks", BinaryReply({Element(0x01, {0}), Element(0x0F, {3, 1, 0, 'n', 3, 1, 'r', 6, 4, 'w', 4, 2, 'i', 7, 5, 150})}), true,
+        {"three-byte inks",
+         BinaryReply({Element(0x01, {0}), Element(0x0F, {3, 1, 0, 'n', 3, 1, 'r', 6, 4, 'w', 4, 2, 'i', 7, 5, 150})}),
+         true,
          [](const PrinterStatusData& d) {
              ASSERT_EQ(5, d.bInkCount);
              EXPECT_EQ(5, d.bCodeCount);
@@ -211,7 +207,8 @@ TEST(StatusReplyBinary, InkBlock)
              EXPECT_EQ(4, d.wCodeSlots[10]);
              EXPECT_EQ(40, d.bRemainingInk[0]);
          }},
-        {"unknown cartridge and colour", BinaryReply({Element(0x01, {0}), Element(0x0F, {3, 9, 7, 40})}), false, nullptr},
+        {"unknown cartridge and colour", BinaryReply({Element(0x01, {0}), Element(0x0F, {3, 9, 7, 40})}), false,
+         nullptr},
         {"four-byte inks", BinaryReply({Element(0x01, {0}), Element(0x0F, {4, 1, 0, 20, 0xAB, 3, 1, 30, 0xCD})}), true,
          [](const PrinterStatusData& d) {
              ASSERT_EQ(2, d.bInkCount);
@@ -221,21 +218,24 @@ TEST(StatusReplyBinary, InkBlock)
          }},
         {"ten inks", BinaryReply({Element(0x01, {0}), Element(0x0F, Join({3}, Repeat({1, 0, 50}, 10)))}), true,
          [](const PrinterStatusData& d) { EXPECT_EQ(10, d.bInkCount); }},
-        {"eleven inks", BinaryReply({Element(0x01, {0}), Element(0x0F, Join({3}, Repeat({1, 0, 50}, 11)))}), false, nullptr},
-        {"ink element cut by the block end", BinaryReply({Element(0x01, {0}), Element(0x0F, {3, 1, 0, 50, 3, 1})}), false, nullptr},
+        {"eleven inks", BinaryReply({Element(0x01, {0}), Element(0x0F, Join({3}, Repeat({1, 0, 50}, 11)))}), false,
+         nullptr},
+        {"ink element cut by the block end", BinaryReply({Element(0x01, {0}), Element(0x0F, {3, 1, 0, 50, 3, 1})}),
+         false, nullptr},
         {"ink block without size byte", BinaryReply({Element(0x01, {0}), Element(0x0F, {})}), false, nullptr},
     });
 }
 
-TEST(StatusReplyBinary, JobElement)
-{
+TEST(StatusReplyBinary, JobElement) {
     RunCases({
-        {"job word and text", BinaryReply({Element(0x01, {0}), Element(0x19, {2, 0x78, 0x56, 0x34, 0x12, 'D', 'o', 'c'})}), true,
+        {"job word and text",
+         BinaryReply({Element(0x01, {0}), Element(0x19, {2, 0x78, 0x56, 0x34, 0x12, 'D', 'o', 'c'})}), true,
          [](const PrinterStatusData& d) {
              EXPECT_EQ(0x12345678u, d.dwJobWord);
              EXPECT_STREQ("Doc", reinterpret_cast<const char*>(d.bJobText));
          }},
-        {"long text is cut and ended", BinaryReply({Element(0x01, {0}), Element(0x19, Join({0, 1, 0, 0, 0}, Repeat({'x'}, 40)))}), true,
+        {"long text is cut and ended",
+         BinaryReply({Element(0x01, {0}), Element(0x19, Join({0, 1, 0, 0, 0}, Repeat({'x'}, 40)))}), true,
          [](const PrinterStatusData& d) {
              EXPECT_EQ(32u, strlen(reinterpret_cast<const char*>(d.bJobText)));
              EXPECT_EQ(1u, d.dwJobWord);
@@ -247,8 +247,7 @@ TEST(StatusReplyBinary, JobElement)
     });
 }
 
-TEST(StatusReplyShort, StatusNumber)
-{
+TEST(StatusReplyShort, StatusNumber) {
     struct ShortCase {
         const char* name;
         Bytes reply;
@@ -273,8 +272,7 @@ TEST(StatusReplyShort, StatusNumber)
 }
 
 // A reply cut at any byte fails, and the parsers read nothing past the cut.
-TEST(StatusReplyTruncation, EveryOffsetFails)
-{
+TEST(StatusReplyTruncation, EveryOffsetFails) {
     const Bytes replies[] = {
         FullBinaryReply(),
         TextReply("ST:04;ER:00;IQ:NA64CI;WR:10,41;RC:1F;INK:0102,0304;CA:81;\f"),
@@ -297,8 +295,7 @@ TEST(StatusReplyTruncation, EveryOffsetFails)
     }
 }
 
-TEST(StatusReplyParse, HexPairToByte)
-{
+TEST(StatusReplyParse, HexPairToByte) {
     BYTE b = 0;
     EXPECT_TRUE(CStatusInfo::HexPairToByte(reinterpret_cast<const BYTE*>("aF"), &b));
     EXPECT_EQ(0xAF, b);
@@ -308,8 +305,7 @@ TEST(StatusReplyParse, HexPairToByte)
     EXPECT_FALSE(CStatusInfo::HexPairToByte(reinterpret_cast<const BYTE*>("0 "), &b));
 }
 
-TEST(StatusReplyParse, NoReply)
-{
+TEST(StatusReplyParse, NoReply) {
     PrinterStatusData data;
     EXPECT_FALSE(CStatusInfo::ConvertStatusInfo(&data, nullptr, 40));
     EXPECT_FALSE(CStatusInfo::ConvertBinaryStatus(&data, nullptr, 40));

@@ -9,8 +9,7 @@
 
 using namespace statustest;
 
-TEST(StatusReplyTrace, BinaryReplyIsDumped)
-{
+TEST(StatusReplyTrace, BinaryReplyIsDumped) {
     const std::wstring log = std::wstring(CTraceLog::GetLogPath());
     SHCreateDirectoryExW(nullptr, log.substr(0, log.rfind(L'\\')).c_str(), nullptr);
     DeleteFileW(log.c_str());
@@ -24,6 +23,5 @@ TEST(StatusReplyTrace, BinaryReplyIsDumped)
     DeleteFileW(log.c_str());
     ASSERT_GE(bytes.size(), 2u);
     const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-    EXPECT_NE(std::wstring::npos,
-              text.find(L"Binary Status Reply:40 42 44 43 20 53 54 32 0D 0A 03 00 01 01 04\n"));
+    EXPECT_NE(std::wstring::npos, text.find(L"Binary Status Reply:40 42 44 43 20 53 54 32 0D 0A 03 00 01 01 04\n"));
 }

@@ -20,16 +20,14 @@ struct Library {
     HMODULE handle;
 };
 
-bool HasString(HMODULE hModule, UINT uId)
-{
+bool HasString(HMODULE hModule, UINT uId) {
     CWStr text;
     return text.LoadString(uId, hModule) != FALSE;
 }
 
 }  // namespace
 
-TEST(StatusResources, EveryLanguageHasTheStatusTexts)
-{
+TEST(StatusResources, EveryLanguageHasTheStatusTexts) {
     for (const wchar_t* name : {L"klvres_en.dll", L"klvres_de.dll", L"klvres_ja.dll"}) {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(name)));
         Library library(name);
@@ -60,8 +58,7 @@ TEST(StatusResources, EveryLanguageHasTheStatusTexts)
     }
 }
 
-TEST(StatusResources, BitmapLibraryHasTheClassPictures)
-{
+TEST(StatusResources, BitmapLibraryHasTheClassPictures) {
     Library library(L"klvbmp.dll");
     ASSERT_NE(nullptr, library.handle);
     for (const StatusClassEntry* p = StatusClassTable; p->iStatusClass != 0; ++p) {

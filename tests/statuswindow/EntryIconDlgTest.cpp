@@ -29,9 +29,10 @@ TEST_F(EntryIconDlgTest, AsksWithItsTextAndAlternatesTheTwoFrames) {
                             [&](DialogDriver& d) {
                                 HWND hDlg = d.WaitForDialog();
                                 ASSERT_NE(nullptr, hDlg);
-                                EXPECT_EQ(L"Show the printer's status icon in the notification area and start it each "
-                                          L"time you log on?",
-                                          DialogDriver::ItemText(hDlg, CEntryIconDlg::IDC_TEXT));
+                                EXPECT_EQ(
+                                    L"Show the printer's status icon in the notification area and start it each "
+                                    L"time you log on?",
+                                    DialogDriver::ItemText(hDlg, CEntryIconDlg::IDC_TEXT));
                                 std::set<int> seen;
                                 DialogDriver::WaitUntil(
                                     [&] {

@@ -175,7 +175,8 @@ public:
     explicit ScopedCommonMessages(std::initializer_list<LPCWSTR> names) {
         const DWORD one = 1;
         for (LPCWSTR name : names) {
-            m_ok = RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, name, REG_DWORD, &one, sizeof one) == ERROR_SUCCESS && m_ok;
+            m_ok =
+                RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, name, REG_DWORD, &one, sizeof one) == ERROR_SUCCESS && m_ok;
         }
     }
     ~ScopedCommonMessages() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }

@@ -87,7 +87,8 @@ HANDLE StartSecondHost(const std::wstring& arguments) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
 }
@@ -137,14 +138,15 @@ TEST_F(StartViewTest, PopupOnAFreshKeyIsCentredAndItsPositionIsKeptAndClamped) {
     BOOL bDetailControls = FALSE;
     klvtest::DialogDriver driver(30000);
     // A popup with a normal status and no jobs closes itself once the first status is read.
-    iResult = driver.Run([&] { return StartView(m_core, 1); }, [&](klvtest::DialogDriver& d) {
-        HWND hDlg = d.WaitForDialog();
-        ASSERT_NE(nullptr, hDlg);
-        GetWindowRect(hDlg, &rcShown);
-        bDetailControls = IsWindowVisible(GetDlgItem(hDlg, 30600));
-        klvtest::SaveScreenshot(L"startview_popup.png", hDlg);
-        klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
-    });
+    iResult = driver.Run([&] { return StartView(m_core, 1); },
+                         [&](klvtest::DialogDriver& d) {
+                             HWND hDlg = d.WaitForDialog();
+                             ASSERT_NE(nullptr, hDlg);
+                             GetWindowRect(hDlg, &rcShown);
+                             bDetailControls = IsWindowVisible(GetDlgItem(hDlg, 30600));
+                             klvtest::SaveScreenshot(L"startview_popup.png", hDlg);
+                             klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
+                         });
     EXPECT_EQ(0, iResult);
     EXPECT_TRUE(bDetailControls);
     const int W = GetSystemMetrics(SM_CXFULLSCREEN);
@@ -163,20 +165,22 @@ TEST_F(StartViewTest, PopupOnAFreshKeyIsCentredAndItsPositionIsKeptAndClamped) {
     };
     setPosition(L"PopupPOSX", 100);
     setPosition(L"PopupPOSY", 120);
-    driver.Run([&] { return StartView(m_core, 1); }, [&](klvtest::DialogDriver& d) {
-        HWND hDlg = d.WaitForDialog();
-        ASSERT_NE(nullptr, hDlg);
-        GetWindowRect(hDlg, &rcShown);
-        klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
-    });
+    driver.Run([&] { return StartView(m_core, 1); },
+               [&](klvtest::DialogDriver& d) {
+                   HWND hDlg = d.WaitForDialog();
+                   ASSERT_NE(nullptr, hDlg);
+                   GetWindowRect(hDlg, &rcShown);
+                   klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
+               });
     EXPECT_EQ(100, rcShown.left);
     EXPECT_EQ(120, rcShown.top);
     setPosition(L"PopupPOSX", 5000);
-    driver.Run([&] { return StartView(m_core, 1); }, [&](klvtest::DialogDriver& d) {
-        HWND hDlg = d.WaitForDialog();
-        ASSERT_NE(nullptr, hDlg);
-        klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
-    });
+    driver.Run([&] { return StartView(m_core, 1); },
+               [&](klvtest::DialogDriver& d) {
+                   HWND hDlg = d.WaitForDialog();
+                   ASSERT_NE(nullptr, hDlg);
+                   klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
+               });
     EXPECT_EQ(static_cast<DWORD>((W - w) / 2), apitest::ReadDword(key, L"PopupPOSX").value_or(kCentreFlag));
 }
 
@@ -185,14 +189,14 @@ TEST_F(StartViewTest, ProgressTypeWithAJobRecordStartsHiddenAndSuspendEndsIt) {
     BOOL bVisible = TRUE;
     HWND hFound = nullptr;
     klvtest::DialogDriver driver(30000);
-    const int iResult = driver.Run([&] { return StartView(m_core, 3, job.data(), static_cast<UINT>(job.size())); },
-                                   [&](klvtest::DialogDriver&) {
-                                       klvtest::DialogDriver::WaitUntil([&] { return (hFound = FindStatusWindow()) != nullptr; },
-                                                                        5000);
-                                       if (!hFound) return;
-                                       bVisible = IsWindowVisible(hFound);
-                                       PostMessageW(hFound, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-                                   });
+    const int iResult =
+        driver.Run([&] { return StartView(m_core, 3, job.data(), static_cast<UINT>(job.size())); },
+                   [&](klvtest::DialogDriver&) {
+                       klvtest::DialogDriver::WaitUntil([&] { return (hFound = FindStatusWindow()) != nullptr; }, 5000);
+                       if (!hFound) return;
+                       bVisible = IsWindowVisible(hFound);
+                       PostMessageW(hFound, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                   });
     EXPECT_EQ(0, iResult);
     ASSERT_NE(nullptr, hFound);
     EXPECT_FALSE(bVisible);
@@ -203,15 +207,16 @@ TEST_F(StartViewTest, SecondHostHandsOverToTheRunningWindowAndReturnsPromptly) {
     DWORD dwCode = 0, dwMs = 0;
     uint64_t slotWhileOpen = 0;
     klvtest::DialogDriver driver(60000);
-    const int iResult = driver.Run([&] { return StartView(m_core, 2); }, [&](klvtest::DialogDriver& d) {
-        HWND hDlg = d.WaitForDialog();
-        ASSERT_NE(nullptr, hDlg);
-        slotWhileOpen = StatusSlot();
-        dwCode = RunSecondHost(2, &dwMs);
-        EXPECT_TRUE(IsWindow(hDlg));
-        EXPECT_EQ(slotWhileOpen, StatusSlot());  // the second host left the slot alone
-        klvtest::DialogDriver::PressButton(hDlg, IDOK);
-    });
+    const int iResult = driver.Run([&] { return StartView(m_core, 2); },
+                                   [&](klvtest::DialogDriver& d) {
+                                       HWND hDlg = d.WaitForDialog();
+                                       ASSERT_NE(nullptr, hDlg);
+                                       slotWhileOpen = StatusSlot();
+                                       dwCode = RunSecondHost(2, &dwMs);
+                                       EXPECT_TRUE(IsWindow(hDlg));
+                                       EXPECT_EQ(slotWhileOpen, StatusSlot());  // the second host left the slot alone
+                                       klvtest::DialogDriver::PressButton(hDlg, IDOK);
+                                   });
     EXPECT_EQ(0, iResult);
     EXPECT_EQ(0u, dwCode);
     EXPECT_LT(dwMs, 15000u);
@@ -226,11 +231,12 @@ TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
     // Opens the view and closes it again with its close button.
     auto openAndClose = [&] {
         klvtest::DialogDriver driver(30000);
-        return driver.Run([&] { return StartView(m_core, 2); }, [&](klvtest::DialogDriver& d) {
-            HWND hDlg = d.WaitForDialog();
-            ASSERT_NE(nullptr, hDlg);
-            klvtest::DialogDriver::PressButton(hDlg, IDOK);
-        });
+        return driver.Run([&] { return StartView(m_core, 2); },
+                          [&](klvtest::DialogDriver& d) {
+                              HWND hDlg = d.WaitForDialog();
+                              ASSERT_NE(nullptr, hDlg);
+                              klvtest::DialogDriver::PressButton(hDlg, IDOK);
+                          });
     };
 
     // Another host asks the icon entry question and keeps it open meanwhile.

@@ -28,7 +28,8 @@ LRESULT CALLBACK RecordingMeterProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
     const int i = GetDlgCtrlID(hWnd) - IDC_INK_METER_FIRST;
     if (uMsg == WM_USER) {
         const auto* p = reinterpret_cast<const InkMeterData*>(lParam);
-        g_commands.push_back({i, static_cast<int>(wParam), p ? p->Level(i + 1) : -1, p ? p->iOption1 : 0, p ? p->iOption2 : 0});
+        g_commands.push_back(
+            {i, static_cast<int>(wParam), p ? p->Level(i + 1) : -1, p ? p->iOption1 : 0, p ? p->iOption2 : 0});
     }
     return CallWindowProcW(g_meterProcs[i], hWnd, uMsg, wParam, lParam);
 }
@@ -53,11 +54,12 @@ std::vector<MeterCommand> CommandsOf(int iMeter) {
 std::unique_ptr<CPrinterStatus> StatusOf(const std::string& fields) {
     CStatusInfo info;
     const std::string reply = "@BDC ST\r\n" + fields + "\f";
-    return info.CreateStatusObject(0x10000005, reinterpret_cast<const BYTE*>(reply.data()), static_cast<int>(reply.size()),
-                                   0, 0, FALSE);
+    return info.CreateStatusObject(0x10000005, reinterpret_cast<const BYTE*>(reply.data()),
+                                   static_cast<int>(reply.size()), 0, 0, FALSE);
 }
 
-CProgressInfo ProgressOf(DWORD dwJobId, DWORD dwDone, DWORD dwTotal, BOOL bTimeValid, DWORD dwTime, DWORD dwStatus = 0) {
+CProgressInfo ProgressOf(DWORD dwJobId, DWORD dwDone, DWORD dwTotal, BOOL bTimeValid, DWORD dwTime,
+                         DWORD dwStatus = 0) {
     ProgressData data{};
     data.dwJobId = dwJobId;
     data.dwParam = 1;
@@ -98,12 +100,15 @@ TEST_F(StatusWindowTest, SixInkMetersGetLevelsAndMarksIncludingSpecialValues) {
         EXPECT_EQ(-1, levelOf(3));  // 255 sends no level
         EXPECT_EQ(30, levelOf(4));
         EXPECT_EQ(0, levelOf(5));
-        auto lastOf = [](int i) { auto v = CommandsOf(i); return v.empty() ? MeterCommand{} : v.back(); };
+        auto lastOf = [](int i) {
+            auto v = CommandsOf(i);
+            return v.empty() ? MeterCommand{} : v.back();
+        };
         EXPECT_EQ(INKCMD_TANK_MARK, lastOf(1).iCommand);
         EXPECT_EQ(1, lastOf(1).iOption1);
         EXPECT_EQ(1, lastOf(1).iOption2);
         EXPECT_EQ(INKCMD_TANK_MARK, lastOf(3).iCommand);
-        EXPECT_EQ(INKCMD_TANK_LOW, lastOf(4).iCommand);  // the warning mark
+        EXPECT_EQ(INKCMD_TANK_LOW, lastOf(4).iCommand);    // the warning mark
         EXPECT_EQ(INKCMD_TANK_EMPTY, lastOf(5).iCommand);  // ink out
         klvtest::SaveScreenshot(L"statuswindow_sixinks.png", hDlg);
 

@@ -73,8 +73,9 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
     klvtest::DialogDriver driver(30000);
     const int iResult = driver.Run(
         [&] {
-            return detail.DoModal(kPrinter, pBaseInfo->PortName, klvprinters::kSampleModelId, pBaseInfo->ProfileName, iType,
-                                  job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()), m_resource.Get());
+            return detail.DoModal(kPrinter, pBaseInfo->PortName, klvprinters::kSampleModelId, pBaseInfo->ProfileName,
+                                  iType, job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()),
+                                  m_resource.Get());
         },
         [&](klvtest::DialogDriver& d) {
             HWND hDlg = nullptr;

@@ -54,8 +54,9 @@ TEST_F(StatusWindowTest, DetailLayoutShowsTheReadyPrinterAndClosesWithTheMainBut
         int iBands = 0;
         d.OnUiThread([&] {
             CDialogView& view = detail.GetView();
-            for (CBaseView* pane : {static_cast<CBaseView*>(&view.m_StatusMessage), static_cast<CBaseView*>(&view.m_Support),
-                                    static_cast<CBaseView*>(&view.m_InkTank), static_cast<CBaseView*>(&view.m_Buttons)}) {
+            for (CBaseView* pane :
+                 {static_cast<CBaseView*>(&view.m_StatusMessage), static_cast<CBaseView*>(&view.m_Support),
+                  static_cast<CBaseView*>(&view.m_InkTank), static_cast<CBaseView*>(&view.m_Buttons)}) {
                 int cy = 0;
                 pane->GetSize(nullptr, &cy);
                 iBands += cy;
@@ -164,25 +165,26 @@ TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
 }
 
 TEST_F(StatusWindowTest, ProgressTypeWithAJobRecordStartsHidden) {
-    RunWindow(KLV_DLGTYPE_PROGRESS,
-              [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
-                  int iType = 0;
-                  BOOL bPopup = FALSE;
-                  d.OnUiThread([&] {
-                      iType = detail.GetView().GetDialogType();
-                      bPopup = detail.IsPopup();
-                  });
-                  EXPECT_EQ(KLV_DLGTYPE_HIDEPROGRESS, iType);
-                  EXPECT_TRUE(bPopup);
-                  EXPECT_FALSE(IsWindowVisible(hDlg));
-                  // Layout 4 keeps the window hidden whatever shows it.
-                  ShowWindow(hDlg, SW_SHOW);
-                  EXPECT_FALSE(IsWindowVisible(hDlg));
-                  EXPECT_FALSE(MenuItemEnabled(hDlg, SC_CLOSE));
-                  EXPECT_TRUE(GetWindowLongPtrW(hDlg, GWL_STYLE) & WS_MINIMIZEBOX);
-                  PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-              },
-              JobRecord(4711, 1));
+    RunWindow(
+        KLV_DLGTYPE_PROGRESS,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            int iType = 0;
+            BOOL bPopup = FALSE;
+            d.OnUiThread([&] {
+                iType = detail.GetView().GetDialogType();
+                bPopup = detail.IsPopup();
+            });
+            EXPECT_EQ(KLV_DLGTYPE_HIDEPROGRESS, iType);
+            EXPECT_TRUE(bPopup);
+            EXPECT_FALSE(IsWindowVisible(hDlg));
+            // Layout 4 keeps the window hidden whatever shows it.
+            ShowWindow(hDlg, SW_SHOW);
+            EXPECT_FALSE(IsWindowVisible(hDlg));
+            EXPECT_FALSE(MenuItemEnabled(hDlg, SC_CLOSE));
+            EXPECT_TRUE(GetWindowLongPtrW(hDlg, GWL_STYLE) & WS_MINIMIZEBOX);
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        JobRecord(4711, 1));
 }
 
 TEST_F(StatusWindowTest, CloseFromTheFrameOnlyWhileTheCloseButtonIsOffered) {

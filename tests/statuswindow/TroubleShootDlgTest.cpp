@@ -145,7 +145,8 @@ TEST_F(TroubleShootDlgTest, LastStepOfTheLongGuideShowsOneStillFrameAndOkEndsIt)
         Command(d, hDlg, CTroubleShootDlg::IDC_NEXT);
         Command(d, hDlg, CTroubleShootDlg::IDC_NEXT);
         ASSERT_EQ(2, dlg.CurrentStep());
-        const StepView last{L"Close the cover. The printer charges the ink.", true, false, true, false, false, true, IDOK};
+        const StepView last{
+            L"Close the cover. The printer charges the ink.", true, false, true, false, false, true, IDOK};
         ExpectStep(last, ReadStep(hDlg), 2);
         d.OnUiThread([&] {
             EXPECT_EQ(521, dlg.Picture().m_iBitmapId);
@@ -202,7 +203,8 @@ TEST(TroubleGuide, ReadsOnlyWhatLiesWithinTheResource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TroubleGuide guide;
-        ASSERT_EQ(c.ok, CTroubleShootDlg::ReadGuide(c.bytes.data(), static_cast<DWORD>(c.bytes.size()), guide) != FALSE);
+        ASSERT_EQ(c.ok,
+                  CTroubleShootDlg::ReadGuide(c.bytes.data(), static_cast<DWORD>(c.bytes.size()), guide) != FALSE);
         if (!c.ok) continue;
         EXPECT_EQ(c.bytes.data() + 2, reinterpret_cast<const BYTE*>(guide.pSteps));
         EXPECT_EQ(std::wstring(c.title), static_cast<LPCWSTR>(guide.strTitle));

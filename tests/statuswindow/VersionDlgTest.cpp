@@ -86,8 +86,8 @@ protected:
     void OfferDefaultLibrary(DefaultLibrary library) {
         if (library == DefaultLibrary::None) return;
         const wchar_t* copy = library == DefaultLibrary::WithEnvInfo ? L"TQENVINFO.DLL" : L"TQAPI.DLL";
-        ASSERT_TRUE(CopyFileW((klvtest::TestbedDir() + L"\\tqapi\\" + copy).c_str(), m_dllDir.File(L"TQAPI.DLL").c_str(),
-                              FALSE));
+        ASSERT_TRUE(CopyFileW((klvtest::TestbedDir() + L"\\tqapi\\" + copy).c_str(),
+                              m_dllDir.File(L"TQAPI.DLL").c_str(), FALSE));
         m_cookie = AddDllDirectory(m_dllDir.Path().c_str());
         ASSERT_NE(nullptr, m_cookie);
     }
@@ -119,15 +119,18 @@ protected:
 TEST_P(VersionDlgTest, ShowsTheVersionLinesOfTheDriversLibraries) {
     const VersionCase& c = GetParam();
     pBaseInfo->DriverName = VersionDriver(c.generation).c_str();
-    klvtest::ScopedTestKey driverKey(L"Software\\Zorva\\KLV3\\Driver\\" + VersionDriver(c.generation), HKEY_LOCAL_MACHINE);
+    klvtest::ScopedTestKey driverKey(L"Software\\Zorva\\KLV3\\Driver\\" + VersionDriver(c.generation),
+                                     HKEY_LOCAL_MACHINE);
     if (c.tqapi32) driverKey.SetString(L"TQAPI32", c.tqapi32);
     if (c.wardelType) driverKey.SetDword(L"WardelType", *c.wardelType);
     if (*c.networkName) driverKey.SetString(L"ADDNETWORK_NAME", c.networkName);
     std::optional<klvtest::ScopedTestKey> infoKey;
     if (c.infoKey) {
         infoKey.emplace(L"Software\\Zorva\\TQAPIInfo", HKEY_LOCAL_MACHINE);
-        const std::pair<const wchar_t*, const wchar_t*> values[] = {
-            {L"TQAPIVersion", c.base}, {L"Version", c.version}, {L"TQAPI4Version", c.version4}, {L"TQAPI2Version", c.version2}};
+        const std::pair<const wchar_t*, const wchar_t*> values[] = {{L"TQAPIVersion", c.base},
+                                                                    {L"Version", c.version},
+                                                                    {L"TQAPI4Version", c.version4},
+                                                                    {L"TQAPI2Version", c.version2}};
         for (const auto& [name, value] : values)
             if (*value) infoKey->SetString(name, value);
     }
@@ -160,33 +163,33 @@ constexpr std::optional<DWORD> kNoWardel = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionDlgTest,
-    ::testing::Values(
-        VersionCase{"gen4_network_agent", 4, L"tqapi4.dll", 0, L"NET1", true, L"1.00", L"", L"4.20", L"", kNone,
-                    true, L"Ver. 4.20 / 1.00", false, nullptr, false},
-        VersionCase{"gen4_agent_without_network", 4, L"tqapi4.dll", 1, L"", true, L"1.00", L"", L"4.20", L"", kNone,
-                    false, nullptr, false, nullptr, false},
-        VersionCase{"gen4_agent_on_network_without_own_version", 4, L"tqapi4.dll", 1, L"NET1", true, L"1.00", L"", L"",
-                    L"", kNone, true, L"Ver. 1.00", false, nullptr, false},
-        VersionCase{"gen4_local_without_own_version", 4, L"tqapi4.dll", 0, L"", true, L"1.00", L"", L"", L"", kNone,
-                    true, L"-", false, nullptr, false},
-        VersionCase{"gen3_receive_module", 3, L"TQAPI3.DLL", kNoWardel, L"", true, L"1.00", L"", L"", L"", kNone,
-                    false, nullptr, true, L"Ver. 3.10 R7", false},
-        VersionCase{"gen0_third_library", 0, L"tqapi3.dll", kNoWardel, L"", true, L"1.00", L"", L"", L"", kNone,
-                    false, nullptr, true, L"Ver. 3.10 R7", false},
-        VersionCase{"gen0_default_library_without_env_query", 0, nullptr, kNoWardel, L"", true, L"", L"0.9", L"",
-                    L"", DefaultLibrary::WithoutEnvInfo, true, L"Ver. 0.9", false, nullptr, true},
-        VersionCase{"gen0_default_library_with_env_query", 0, nullptr, kNoWardel, L"", true, L"", L"0.9", L"", L"",
-                    DefaultLibrary::WithEnvInfo, true, L"Ver. 0.9", false, nullptr, false},
-        VersionCase{"gen0_fourth_library_without_agent_type", 0, L"TQAPI4.DLL", kNoWardel, L"", true, L"1.0", L"",
-                    L"4.1", L"", kNone, true, L"Ver. 4.1", false, nullptr, false},
-        VersionCase{"gen2_local", 2, L"tqapi2.dll", kNoWardel, L"", true, L"1.00", L"", L"", L"2.5", kNone, true,
-                    L"Ver. 2.5", false, nullptr, false},
-        VersionCase{"gen2_network", 2, L"tqapi2.dll", kNoWardel, L"NET1", true, L"1.00", L"", L"", L"2.5", kNone,
-                    true, L"Ver. 2.5 / 1.00", false, nullptr, false},
-        VersionCase{"gen1_without_version_key", 1, L"tqapi32.dll", kNoWardel, L"", false, L"", L"", L"", L"", kNone,
-                    false, nullptr, false, nullptr, false},
-        VersionCase{"gen1_without_base_version", 1, L"tqapi32.dll", kNoWardel, L"", true, L"", L"", L"", L"", kNone,
-                    true, L"-", false, nullptr, false}),
+    ::testing::Values(VersionCase{"gen4_network_agent", 4, L"tqapi4.dll", 0, L"NET1", true, L"1.00", L"", L"4.20", L"",
+                                  kNone, true, L"Ver. 4.20 / 1.00", false, nullptr, false},
+                      VersionCase{"gen4_agent_without_network", 4, L"tqapi4.dll", 1, L"", true, L"1.00", L"", L"4.20",
+                                  L"", kNone, false, nullptr, false, nullptr, false},
+                      VersionCase{"gen4_agent_on_network_without_own_version", 4, L"tqapi4.dll", 1, L"NET1", true,
+                                  L"1.00", L"", L"", L"", kNone, true, L"Ver. 1.00", false, nullptr, false},
+                      VersionCase{"gen4_local_without_own_version", 4, L"tqapi4.dll", 0, L"", true, L"1.00", L"", L"",
+                                  L"", kNone, true, L"-", false, nullptr, false},
+                      VersionCase{"gen3_receive_module", 3, L"TQAPI3.DLL", kNoWardel, L"", true, L"1.00", L"", L"", L"",
+                                  kNone, false, nullptr, true, L"Ver. 3.10 R7", false},
+                      VersionCase{"gen0_third_library", 0, L"tqapi3.dll", kNoWardel, L"", true, L"1.00", L"", L"", L"",
+                                  kNone, false, nullptr, true, L"Ver. 3.10 R7", false},
+                      VersionCase{"gen0_default_library_without_env_query", 0, nullptr, kNoWardel, L"", true, L"",
+                                  L"0.9", L"", L"", DefaultLibrary::WithoutEnvInfo, true, L"Ver. 0.9", false, nullptr,
+                                  true},
+                      VersionCase{"gen0_default_library_with_env_query", 0, nullptr, kNoWardel, L"", true, L"", L"0.9",
+                                  L"", L"", DefaultLibrary::WithEnvInfo, true, L"Ver. 0.9", false, nullptr, false},
+                      VersionCase{"gen0_fourth_library_without_agent_type", 0, L"TQAPI4.DLL", kNoWardel, L"", true,
+                                  L"1.0", L"", L"4.1", L"", kNone, true, L"Ver. 4.1", false, nullptr, false},
+                      VersionCase{"gen2_local", 2, L"tqapi2.dll", kNoWardel, L"", true, L"1.00", L"", L"", L"2.5",
+                                  kNone, true, L"Ver. 2.5", false, nullptr, false},
+                      VersionCase{"gen2_network", 2, L"tqapi2.dll", kNoWardel, L"NET1", true, L"1.00", L"", L"", L"2.5",
+                                  kNone, true, L"Ver. 2.5 / 1.00", false, nullptr, false},
+                      VersionCase{"gen1_without_version_key", 1, L"tqapi32.dll", kNoWardel, L"", false, L"", L"", L"",
+                                  L"", kNone, false, nullptr, false, nullptr, false},
+                      VersionCase{"gen1_without_base_version", 1, L"tqapi32.dll", kNoWardel, L"", true, L"", L"", L"",
+                                  L"", kNone, true, L"-", false, nullptr, false}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VersionDlgTest, ModelWithoutDriverVersionKeepsTheTemplateText) {

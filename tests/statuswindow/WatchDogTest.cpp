@@ -53,7 +53,8 @@ TEST_F(WatchDogTest, ShutdownResetsAndASecondShutdownOnlyResets) {
 }
 
 TEST_F(WatchDogTest, NetworkPrinterNameGivesAValidEventName) {
-    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_//server/KLV Share"), std::wstring(CWatchDog::EventName(L"\\\\server\\KLV Share")));
+    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_//server/KLV Share"),
+              std::wstring(CWatchDog::EventName(L"\\\\server\\KLV Share")));
     EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_Local Printer"), std::wstring(CWatchDog::EventName(L"Local Printer")));
     m_dog.SetPeriodSecond(kPeriod);
     m_dog.Wakeup(L"\\\\server\\KLV Share", CountEmergency);

@@ -85,8 +85,9 @@ TEST_F(TraceLogTest, WritesScopesIndentsAndDumps) {
     CTraceLog after;
     after.Print(L"end\n");
     const std::vector<std::wstring> expected = {
-        L"", L"---", L"Outer::Run", L"  value 7 wide", L"  ", L"  ---", L"  Inner()", L"    in",
-        L"    Binary_Data:0A FF 00", L"  back", L"", L"---", L"  end"};
+        L"",      L"---",       L"Outer::Run", L"  value 7 wide",           L"  ",
+        L"  ---", L"  Inner()", L"    in",     L"    Binary_Data:0A FF 00", L"  back",
+        L"",      L"---",       L"  end"};
     EXPECT_EQ(ReadLines(), expected);
 }
 
@@ -135,6 +136,4 @@ TEST_F(TraceLogTest, SwitchFollowsTheLogValue) {
     EXPECT_FALSE(CTraceLog::IsSwitchOn());
 }
 
-TEST_F(TraceLogTest, LogPathIsUnderTheCommonAppDataFolder) {
-    EXPECT_STREQ(CTraceLog::GetLogPath(), LogFile().c_str());
-}
+TEST_F(TraceLogTest, LogPathIsUnderTheCommonAppDataFolder) { EXPECT_STREQ(CTraceLog::GetLogPath(), LogFile().c_str()); }

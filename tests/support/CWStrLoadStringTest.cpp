@@ -33,7 +33,10 @@ protected:
 // Collects the debugger output of OutputDebugString while it lives.
 class DebugOutputCapture {
 public:
-    DebugOutputCapture() { m_hHandler = AddVectoredExceptionHandler(1, Handler); s_text.clear(); }
+    DebugOutputCapture() {
+        m_hHandler = AddVectoredExceptionHandler(1, Handler);
+        s_text.clear();
+    }
     ~DebugOutputCapture() { RemoveVectoredExceptionHandler(m_hHandler); }
     static const std::string& Text() { return s_text; }
 

@@ -52,10 +52,10 @@ TEST(JobDataRecord, RefusesSizesThatDoNotFitTheDeliveredBytes) {
         DWORD dwDelivered;
         DWORD dwTotal;
     } cases[] = {
-        {dwTotal - 1, dwTotal},               // claims more than was delivered
-        {dwTotal, 0},                         // no record
+        {dwTotal - 1, dwTotal},                // claims more than was delivered
+        {dwTotal, 0},                          // no record
         {dwTotal, sizeof(JobDataRecord) - 1},  // smaller than its header
-        {sizeof(JobDataRecord) - 1, 8},       // not even a header delivered
+        {sizeof(JobDataRecord) - 1, 8},        // not even a header delivered
         {dwTotal, 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
@@ -72,7 +72,8 @@ TEST(JobDataRecord, NeverReadsPastTheDeliveredBytes) {
     // The record ends right at an inaccessible page: a copy beyond it would fault.
     SYSTEM_INFO si;
     GetSystemInfo(&si);
-    BYTE* pPages = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    BYTE* pPages =
+        static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(pPages, nullptr);
     DWORD dwOld;
     ASSERT_TRUE(VirtualProtect(pPages + si.dwPageSize, si.dwPageSize, PAGE_NOACCESS, &dwOld));

@@ -99,8 +99,7 @@ constexpr DWORD kGccException = 0x20474343;  // how g++ raises a C++ throw
 
 TEST_F(SehProbeTest, CatchesFaultsOfAnotherModuleOnTheMainThread) {
     const std::vector<DWORD> expected = {static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION),
-                                         static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO), kGccException,
-                                         0xE0001234};
+                                         static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO), kGccException, 0xE0001234};
     EXPECT_EQ(RunAll(), expected);
     EXPECT_EQ(RunAll(), expected);  // and again: the process and the guard live on
 }
@@ -110,7 +109,6 @@ TEST_F(SehProbeTest, CatchesFaultsOfAnotherModuleOnAWorkerThread) {
     std::thread worker([&] { codes = RunAll(); });
     worker.join();
     const std::vector<DWORD> expected = {static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION),
-                                         static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO), kGccException,
-                                         0xE0001234};
+                                         static_cast<DWORD>(EXCEPTION_INT_DIVIDE_BY_ZERO), kGccException, 0xE0001234};
     EXPECT_EQ(codes, expected);
 }

@@ -34,9 +34,15 @@ TEST(SystemHelpers, IsChmFileLooksAtTheLastExtension) {
         LPCWSTR path;
         BOOL expected;
     } cases[] = {
-        {L"C:\\help\\guide.chm", TRUE}, {L"GUIDE.CHM", TRUE},  {L"guide.chmx", TRUE},
-        {L"guide.hlp", FALSE},          {L"guide", FALSE},     {L"guide.chm.txt", FALSE},
-        {L"", FALSE},                   {nullptr, FALSE},      {L".ch", FALSE},
+        {L"C:\\help\\guide.chm", TRUE},
+        {L"GUIDE.CHM", TRUE},
+        {L"guide.chmx", TRUE},
+        {L"guide.hlp", FALSE},
+        {L"guide", FALSE},
+        {L"guide.chm.txt", FALSE},
+        {L"", FALSE},
+        {nullptr, FALSE},
+        {L".ch", FALSE},
     };
     for (const auto& c : cases) EXPECT_EQ(IsChmFile(c.path), c.expected) << (c.path ? c.path : L"(null)");
 }
@@ -44,7 +50,7 @@ TEST(SystemHelpers, IsChmFileLooksAtTheLastExtension) {
 TEST(SystemHelpers, IsWindowsNT) { EXPECT_TRUE(IsWindowsNT()); }
 
 TEST(SystemHelpers, HasRightToLeftChars) {
-    EXPECT_TRUE(HasRightToLeftChars(L"\x05E9\x05DC\x05D5\x05DD"));                   // Hebrew
+    EXPECT_TRUE(HasRightToLeftChars(L"\x05E9\x05DC\x05D5\x05DD"));                  // Hebrew
     EXPECT_TRUE(HasRightToLeftChars(L"Printer \x0645\x0631\x062D\x0628\x0627 1"));  // Arabic inside English
     EXPECT_FALSE(HasRightToLeftChars(L"Printer is out of paper"));
     EXPECT_FALSE(HasRightToLeftChars(L""));
@@ -96,7 +102,8 @@ TEST(CTempFile, WritesACommandFileWithThePrefixInTheTempFolder) {
     EXPECT_EQ(path.compare(folder.size(), 3, L"Z_K"), 0) << path;
     std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 22u);
-    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), 11), std::wstring(strCommand.operator LPCWSTR(), 11));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), 11),
+              std::wstring(strCommand.operator LPCWSTR(), 11));
     EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 

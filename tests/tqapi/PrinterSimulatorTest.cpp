@@ -31,7 +31,10 @@ using PfnReceive = int(WINAPI*)(int, void*, int*, int);
 struct Library {
     explicit Library(const wchar_t* file)
         : owner((klvtest::TestbedDir() + L"\\tqapi\\" + file).c_str()), module(owner.Get()) {}
-    template <typename T> T Get(const char* name) const { return owner.Proc<T>(name); }
+    template <typename T>
+    T Get(const char* name) const {
+        return owner.Proc<T>(name);
+    }
     int Initialize() const { return Get<PfnVoid>("TQInitialize")(); }
     int Release() const { return Get<PfnVoid>("TQRelease")(); }
     int DeviceId(int kind, const char* name, void* buf, int* size) const {
@@ -40,14 +43,18 @@ struct Library {
     int Channels(int kind, const char* name, void* buf, int* size) const {
         return Get<PfnQuery>("TQGetAvailableChannel")(kind, name, buf, size);
     }
-    int Open(int kind, const char* name, unsigned long id) const { return Get<PfnOpen>("TQOpenChannel")(kind, name, id); }
+    int Open(int kind, const char* name, unsigned long id) const {
+        return Get<PfnOpen>("TQOpenChannel")(kind, name, id);
+    }
     int Close(int h) const { return Get<PfnHandle>("TQCloseChannel")(h); }
     int Cancel(int h) const { return Get<PfnHandle>("TQReceiveCancel")(h); }
     int Status(int h, void* buf, int* size) const { return Get<PfnStatus>("TQGetStatus")(h, buf, size); }
     int Send(int h, const ByteString& b) const {
         return Get<PfnSend>("TQSend")(h, b.data(), static_cast<int>(b.size()));
     }
-    int Receive(int h, void* buf, int* size, int wait) const { return Get<PfnReceive>("TQReceive")(h, buf, size, wait); }
+    int Receive(int h, void* buf, int* size, int wait) const {
+        return Get<PfnReceive>("TQReceive")(h, buf, size, wait);
+    }
 
     // Size query then read, as every caller does.
     ByteString ReadStatus(int h) const {
@@ -275,8 +282,10 @@ TEST_F(PrinterSimulatorTest, RulesReplaceResultsSizesAndAddDelays) {
 
 TEST_F(PrinterSimulatorTest, RulesLimitedToSomeCallsStopApplying) {
     PrinterSimulatorScript once;
-    once.Printer(L"Sim Printer").Channel(0x10000005, 7).Status(TextBytes("abc")).Rule("TQGetStatus.read",
-                                                                                       "result -17 times 2");
+    once.Printer(L"Sim Printer")
+        .Channel(0x10000005, 7)
+        .Status(TextBytes("abc"))
+        .Rule("TQGetStatus.read", "result -17 times 2");
     ASSERT_TRUE(sim.Apply(once));
     Library lib(L"TQAPI.DLL");
     lib.Initialize();
@@ -359,7 +368,6 @@ TEST_F(PrinterSimulatorTest, ManyThreadsShareOneCopySafely) {
     lib.Release();
 }
 
-
 // One load of the simulator as a host uses it: every kind of call, from the loading thread and
 // from a thread that has ended before the library is freed.
 void UseOneLoad() {
@@ -395,8 +403,8 @@ TEST_F(PrinterSimulatorTest, FreeingTheLibraryReturnsEverything) {
     constexpr int kLoads = 40;
     for (int i = 0; i < kLoads; ++i) UseOneLoad();
     const klvtest::ProcessResources after = klvtest::MeasureProcess();
-    EXPECT_EQ(after.handles, before.handles) << klvtest::Describe(before) << " before, " << klvtest::Describe(after)
-                                             << " after " << kLoads << " loads";
+    EXPECT_EQ(after.handles, before.handles)
+        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << kLoads << " loads";
     EXPECT_LT(after.committedBytes, before.committedBytes + 256 * 1024)
         << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after";
 }

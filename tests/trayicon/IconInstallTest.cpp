@@ -132,7 +132,7 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
         EXPECT_EQ(value, L"\"" + program + L"\" /FU \"" + file + L"\" /EF \"HKCU\"");
         const std::wstring port = klvprinters::PrinterPort(printer);
         EXPECT_EQ(klvtest::ReadFileBytes(file), Utf16Z(L"/P10 \"" + printer + L"\"\n/O" + std::to_wstring(port.size()) +
-                                                      L" \"" + port + L"\"\n/M \"KSI-100\""));
+                                                       L" \"" + port + L"\"\n/M \"KSI-100\""));
     }
     EXPECT_EQ(RunValue(L"KLV Icon Other"), L"<absent>");
 

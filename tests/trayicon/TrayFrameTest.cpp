@@ -141,7 +141,9 @@ protected:
         wchar_t key[MAX_PATH] = {};
         return GetTargetPrnKey(kPrinter, 0, key, MAX_PATH) == 0 ? key : L"";
     }
-    BOOL Start(const std::wstring& commandLine) { return m_app.InitInstance(commandLine.c_str(), GetModuleHandleW(nullptr)); }
+    BOOL Start(const std::wstring& commandLine) {
+        return m_app.InitInstance(commandLine.c_str(), GetModuleHandleW(nullptr));
+    }
     void Command(UINT uId) {
         PostMessageW(m_app.Frame()->Window(), WM_COMMAND, uId, 0);
         Pump();
@@ -221,8 +223,9 @@ TEST_F(TrayFrame, AMaskedPrinterRemovesItsLogonEntryFileAndIcon) {
     EXPECT_EQ(RunValue(kPrinter), L"<absent>");
     EXPECT_FALSE(klvtest::FileExists(file));
     DWORD enable = 1, size = sizeof enable;
-    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"TrayIconEnable", RRF_RT_REG_DWORD, nullptr, &enable, &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"TrayIconEnable", RRF_RT_REG_DWORD, nullptr, &enable, &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(enable, 0u);
 }
 
@@ -273,10 +276,18 @@ TEST_F(TrayFrame, MenuHasThePrinterAsDefaultItemAndTheDriversItems) {
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
     HMENU hPopup = m_app.Frame()->PopupMenu();
     ASSERT_NE(hPopup, nullptr);
-    const std::vector<MenuEntry> expected = {
-        {900, kPrinter}, {901, L"Monitoring Preferences"}, {0, L""}, {920, L"Order Ink"}, {0, L""},
-        {921, L"Nozzle Check"}, {922, L"Head Cleaning"}, {0, L""}, {923, L"Driver Update"}, {924, L"User Manual"},
-        {925, L"Automatic Head Cleaning"}, {926, L"Printer Setup"}};
+    const std::vector<MenuEntry> expected = {{900, kPrinter},
+                                             {901, L"Monitoring Preferences"},
+                                             {0, L""},
+                                             {920, L"Order Ink"},
+                                             {0, L""},
+                                             {921, L"Nozzle Check"},
+                                             {922, L"Head Cleaning"},
+                                             {0, L""},
+                                             {923, L"Driver Update"},
+                                             {924, L"User Manual"},
+                                             {925, L"Automatic Head Cleaning"},
+                                             {926, L"Printer Setup"}};
     EXPECT_EQ(MenuEntries(hPopup), expected);
     EXPECT_EQ(GetMenuDefaultItem(hPopup, FALSE, 0), 900u);
 
@@ -318,8 +329,8 @@ TEST_F(TrayFrame, InkOrderItemOnlyWhenTheInkOrderKeyExists) {
 TEST_F(TrayFrame, PrinterStatusAndPreferencesStartTheLauncherWithACountedCommandFile) {
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
     const std::wstring launcher = InstallDir() + L"\\klvlaunch.EXE";
-    const std::wstring names = L"/P15 \"KLV Tray Office\"\n/O" + std::to_wstring(m_port.size()) + L" \"" + m_port +
-                               L"\"\n/M7 \"KSI-100\"\n";
+    const std::wstring names =
+        L"/P15 \"KLV Tray Office\"\n/O" + std::to_wstring(m_port.size()) + L" \"" + m_port + L"\"\n/M7 \"KSI-100\"\n";
     for (UINT uId : {IDM_PRINTER_STATUS, IDM_MONITORING_PREFERENCES}) {
         SCOPED_TRACE(uId);
         klvtest::ProgramRecords records;

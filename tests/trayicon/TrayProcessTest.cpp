@@ -20,7 +20,8 @@ public:
         std::wstring commandLine = L"\"" + InstallDir() + L"\\klvpanel.EXE\" " + options;
         STARTUPINFOW si{};
         si.cb = sizeof si;
-        m_started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi);
+        m_started =
+            CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi);
     }
     ~TrayProcess() {
         if (!m_started) return;
@@ -35,7 +36,9 @@ public:
     TrayProcess& operator=(const TrayProcess&) = delete;
     bool Started() const { return m_started; }
     // TRUE when the process ended within the time.
-    bool Ended(DWORD dwTimeoutMs = 15000) const { return WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0; }
+    bool Ended(DWORD dwTimeoutMs = 15000) const {
+        return WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0;
+    }
     DWORD Id() const { return m_pi.dwProcessId; }
 
 private:

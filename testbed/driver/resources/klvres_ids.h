@@ -3,11 +3,11 @@
 // Identifiers that the status monitor uses go into the fragment of their topic.
 #pragma once
 
-#define IDS_KLVRES_LANGUAGE   64000
-#define IDS_KLVRES_PRODUCT    64001
-#define IDS_KLVRES_DRIVER     64002
+#define IDS_KLVRES_LANGUAGE 64000
+#define IDS_KLVRES_PRODUCT 64001
+#define IDS_KLVRES_DRIVER 64002
 
-#define IDB_KLVBMP_INKS       64000
+#define IDB_KLVBMP_INKS 64000
 #include "klvres_ids_cartridge.h"
 #include "klvres_ids_jobtime.h"
 #include "klvres_ids_statuswindow.h"
