@@ -183,6 +183,22 @@ HWND DialogDriver::WaitForDialog(LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
     return find.hFound;
 }
 
+HWND DialogDriver::WaitForProcessDialog(DWORD dwProcessId, LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
+    HWND hFound = nullptr;
+    WaitUntil(
+        [&] {
+            hFound = nullptr;
+            for (HWND h = FindWindowW(L"#32770", lpszTitle); h; h = FindWindowExW(nullptr, h, L"#32770", lpszTitle)) {
+                DWORD dwOwner = 0;
+                GetWindowThreadProcessId(h, &dwOwner);
+                if (dwOwner == dwProcessId && IsWindowVisible(h)) hFound = h;
+            }
+            return hFound != nullptr;
+        },
+        dwTimeoutMs);
+    return hFound;
+}
+
 bool DialogDriver::WaitUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs) {
     const DWORD dwStart = GetTickCount();
     for (;;) {

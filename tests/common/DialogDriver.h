@@ -49,6 +49,9 @@ public:
     HWND WaitForDialog(LPCWSTR lpszTitle = nullptr, DWORD dwTimeoutMs = 5000);
     // Polls until the condition holds (TRUE) or the timeout passes (FALSE).
     static bool WaitUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs = 3000);
+    // Waits for a visible dialog with the title shown by another process; null when none
+    // appears within the time.
+    static HWND WaitForProcessDialog(DWORD dwProcessId, LPCWSTR lpszTitle, DWORD dwTimeoutMs);
     // Runs fn on the dialog thread (sent to a helper window that the dialog's loop dispatches).
     bool OnUiThread(const std::function<void()>& fn, DWORD dwTimeoutMs = 5000);
     // The client pixels of a window after it has painted everything pending.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 namespace klvtest {
 
@@ -154,19 +155,31 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
+StartedProgram::StartedProgram(std::wstring commandLine) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return std::nullopt;
-    using HandleOwner = std::unique_ptr<void, decltype(&CloseHandle)>;
-    const HandleOwner thread(pi.hThread, &CloseHandle), process(pi.hProcess, &CloseHandle);
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
+        m_pi = {};
+}
+
+StartedProgram::~StartedProgram() {
+    if (!Started()) return;
+    if (WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(m_pi.hProcess, 1);
+    CloseHandle(m_pi.hThread);
+    CloseHandle(m_pi.hProcess);
+}
+
+std::optional<DWORD> StartedProgram::Wait(DWORD dwTimeoutMs) {
+    if (!Started()) return std::nullopt;
     DWORD dwCode = 0;
-    if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &dwCode))
+    if (WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(m_pi.hProcess, &dwCode))
         return dwCode;
-    TerminateProcess(pi.hProcess, 1);
+    TerminateProcess(m_pi.hProcess, 1);
     return std::nullopt;
+}
+
+std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
+    return StartedProgram(std::move(commandLine)).Wait(dwTimeoutMs);
 }
 
 }  // namespace klvtest

@@ -76,8 +76,25 @@ bool FileExists(const std::wstring& path);
 void DeleteTree(const std::wstring& path);
 std::wstring TempFolder();
 
-// Runs a program (the command line as CreateProcessW takes it) and waits for its end; its exit
-// code, or nullopt when it does not start or does not end within the time (it is then ended).
+// A program started from a command line as CreateProcessW takes it; its handles are owned and
+// a program still running when the object goes is ended.
+class StartedProgram {
+public:
+    explicit StartedProgram(std::wstring commandLine);
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    bool Started() const { return m_pi.hProcess != nullptr; }
+    DWORD Id() const { return m_pi.dwProcessId; }
+    // Waits for its end: its exit code, or nullopt when it does not end within the time (it is
+    // then ended) or never started.
+    std::optional<DWORD> Wait(DWORD dwTimeoutMs);
+
+private:
+    PROCESS_INFORMATION m_pi{};
+};
+
+// Runs a program and waits for its end (see StartedProgram::Wait).
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs);
 
 }  // namespace klvtest

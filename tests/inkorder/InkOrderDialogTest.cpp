@@ -349,35 +349,20 @@ namespace {
 // the driver's klvcore.dll, as the real program does; the dialog runs in that process.
 TEST_F(InkOrderDialog, InkOrderProgramCallsTheExport) {
     ClearKeyValues();
-    const std::wstring program = InstallFile(L"klvorder.EXE");
-    std::wstring commandLine = L"\"" + program + L"\" --quoril-popup \"" + InstallFile(L"klvcore.dll") + L"\" \"" +
+    const std::wstring orderExe = InstallFile(L"klvorder.EXE");
+    std::wstring commandLine = L"\"" + orderExe + L"\" --quoril-popup \"" + InstallFile(L"klvcore.dll") + L"\" \"" +
                                Printer() + L"\" \"" + kDriver + L"\" \"" + Port() + L"\" \"" + kModel + L"\" auto10 " +
                                kInkLeft + L" " + kNotifyCodes + L" " + kInkCodes;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    HWND hDlg = nullptr;
-    EXPECT_TRUE(klvtest::DialogDriver::WaitUntil(
-        [&] {
-            hDlg = FindWindowW(L"#32770", L"Ink Order");
-            return hDlg != nullptr && IsWindowVisible(hDlg);
-        },
-        20000));
+    klvtest::StartedProgram program(commandLine);
+    ASSERT_TRUE(program.Started());
+    const HWND hDlg = klvtest::DialogDriver::WaitForProcessDialog(program.Id(), L"Ink Order", 20000);
+    EXPECT_NE(hDlg, nullptr) << "the dialog runs in the program's process";
     if (hDlg) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hDlg, &pid);
-        EXPECT_EQ(pid, pi.dwProcessId);
         EXPECT_EQ(klvtest::DialogDriver::ItemText(hDlg, D::IDC_HEADING), L"Ink is running low");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER))) << "AUTO10 is order type 5";
         PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
     }
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 0u) << "the export returned 1";
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "the export returned 1";
     EXPECT_EQ(KeyValue(L"InkOrderDisable"), 1u);
 }
 

@@ -514,27 +514,15 @@ TEST_F(PackagePopup, InkMonitorProgramCallsTheExport) {
     std::wstring commandLine = L"\"" + InstallFile(L"klvinkmon.EXE") + L"\" --package-popup \"" +
                                InstallFile(L"klvcore.dll") + L"\" \"" + Printer() + L"\" \"" + kDriver + L"\" \"" +
                                Port() + L"\" \"" + kModel + L"\" 06 L";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    HWND hPopup = nullptr;
-    EXPECT_TRUE(klvtest::DialogDriver::WaitUntil(
-        [&] {
-            hPopup = FindWindowW(L"#32770", L"Ink Cartridge");
-            return hPopup != nullptr && IsWindowVisible(hPopup);
-        },
-        20000));
+    klvtest::StartedProgram program(commandLine);
+    ASSERT_TRUE(program.Started());
+    const HWND hPopup = klvtest::DialogDriver::WaitForProcessDialog(program.Id(), L"Ink Cartridge", 20000);
+    EXPECT_NE(hPopup, nullptr);
     if (hPopup) {
         SendMessageW(GetDlgItem(hPopup, F::IDC_DONT_SHOW), BM_SETCHECK, BST_CHECKED, 0);
         PostMessageW(hPopup, WM_COMMAND, F::IDC_CLOSE, 0);
     }
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 0u) << "the export returned 1";
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "the export returned 1";
     EXPECT_EQ(IsPopupValue(L"06"), 1u);
 }
 
