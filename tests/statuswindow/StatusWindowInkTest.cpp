@@ -61,7 +61,19 @@ TEST_F(StatusWindowInkTest, InkOrderProgramStartsOnceForTheDueLevel) {
     });
 }
 
-TEST_F(StatusWindowInkTest, ProgressReportsKeepTheInkMonitorRecordsAndStartItForLowInk) {
+// A progress report's ink-monitor start: the kind the status asks for and the ink it names.
+struct InkMonitorCase {
+    const char* name;
+    const char* answer;
+    BYTE bRemain;                 // the level at position 2 once the status is read
+    const wchar_t* commandLines;  // the kind and the position in the command file
+    DWORD dwPopup;                // the record's mark of the start: 1 low, 2 empty
+};
+
+class StatusWindowInkMonitorTest : public StatusWindowInkTest, public testing::WithParamInterface<InkMonitorCase> {};
+
+TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonitorOnce) {
+    const InkMonitorCase& c = GetParam();
     ForgetInkReminders();
     const std::wstring driverKey = std::wstring(L"software\\Zorva\\") + klvprinters::kSampleDriver + L" IC_JP";
     {
@@ -75,28 +87,27 @@ TEST_F(StatusWindowInkTest, ProgressReportsKeepTheInkMonitorRecordsAndStartItFor
         ASSERT_TRUE(stale.IsOpen());
     }
     klvtest::ProgramRecords records;
-    // Warning 0x12 (18): the ink at position 2 runs low.
-    Answer("ST:04;WR:12;IQ:4E440A26;INK:0001,0003,0004,0005;");
+    Answer(c.answer);
     RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
         ASSERT_TRUE(DialogDriver::WaitUntil(
             [&] {
-                int iWarnings = 0;
+                bool bRead = false;
                 d.OnUiThread([&] {
-                    iWarnings =
-                        detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetStatusData().bWarningCount : 0;
+                    const auto* pStatus = detail.GetPrinterStatus();
+                    bRead = pStatus && pStatus->IsValid() && pStatus->GetStatusData().bRemainingInk[2] == c.bRemain;
                 });
-                return iWarnings > 0;
+                return bRead;
             },
             9000));
         PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 0);
         const auto started = records.WaitFor(L"klvinkmon.EXE", 1);
         ASSERT_EQ(1u, started.size());
         const std::wstring text = klvtest::CommandFileText(started[0].commandFile);
-        EXPECT_NE(std::wstring::npos, text.find(L" /PS \"L\"\n /X \"02\"\n")) << std::string(text.begin(), text.end());
+        EXPECT_NE(std::wstring::npos, text.find(c.commandLines)) << std::string(text.begin(), text.end());
         EXPECT_EQ(L"BK", ReadString(L"\\IC_JP\\PopupInk00", L"Color"));
         EXPECT_EQ(L"Y", ReadString(L"\\IC_JP\\PopupInk03", L"Color"));
-        EXPECT_EQ(10u, ReadDword(L"\\IC_JP\\PopupInk02", L"InkRemain"));
-        EXPECT_EQ(1u, ReadDword(L"\\IC_JP\\PopupInk02", L"Popup"));
+        EXPECT_EQ(c.bRemain, ReadDword(L"\\IC_JP\\PopupInk02", L"InkRemain"));
+        EXPECT_EQ(c.dwPopup, ReadDword(L"\\IC_JP\\PopupInk02", L"Popup"));
         EXPECT_EQ(0xDEADu, ReadDword(L"\\IC_JP\\PopupInk09", L"Popup")) << "reset by Initialize";
         EXPECT_EQ(0u, ReadDword(L"\\IC_JP", L"Initialize"));
         // The next report starts nothing for the same ink and state.
@@ -108,6 +119,18 @@ TEST_F(StatusWindowInkTest, ProgressReportsKeepTheInkMonitorRecordsAndStartItFor
     CRegistryKey(HKEY_LOCAL_MACHINE, L"software\\Zorva", FALSE, KEY_ALL_ACCESS)
         .DeleteKey((klvprinters::kSampleDriver + std::wstring(L" IC_JP")).c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StatusWindowInkMonitorTest,
+                         testing::Values(
+                             // Warning 0x12 (18): the ink at position 2 runs low.
+                             InkMonitorCase{"LowInk", "ST:04;WR:12;IQ:4E440A26;INK:0001,0003,0004,0005;", 10,
+                                            L" /PS \"L\"\n /X \"02\"\n", 1},
+                             // Error 5 (ink out) with the ink at position 2 empty.
+                             InkMonitorCase{"EmptyInk", "ST:04;ER:05;IQ:4E440026;INK:0001,0003,0004,0005;", 0,
+                                            L" /PS \"E\"\n /X \"02\"\n", 2}),
+                         [](const testing::TestParamInfo<InkMonitorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace swtest
