@@ -33,7 +33,7 @@ struct AgentDriverSpec {
 // The install data of such a driver: model KSI-100 with the sample's install folder and profile.
 std::string AgentInstallDataText(const std::wstring& driver, const AgentDriverSpec& spec);
 
-// A driver of the spec and a printer using it, for one scope.
+// A driver with the given agent definitions and a printer using it, for one scope.
 class ScopedAgentPrinter {
 public:
     ScopedAgentPrinter(const std::wstring& printer, const AgentDriverSpec& spec);
