@@ -147,6 +147,12 @@ klv_start_wine() {
     wineserver -p >/dev/null 2>&1 || true
     "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
     klv_configure_prefix
+    # The desktop, started here with its output closed and held until the server stops: started
+    # by a test, it would keep that test's output pipe open after the test ended.
+    local holder="$KLV_BUILD_DIR/testbed/klvdesktopholder.exe"
+    if [ -f "$holder" ] && ! "$KLV_ROOT/cmake/wine-run" "$holder" >/dev/null 2>&1 </dev/null; then
+      klv_log "the desktop of $WINEPREFIX did not come up"
+    fi
   )
 }
 
