@@ -19,7 +19,8 @@ public:
     int m_iLayoutState = 0;  // set by the view
     BOOL m_bLinkOn = FALSE;
     // The buy-ink link's caption (set by the window).
-    void SetLinkText(LPCWSTR lpszText);  // set by the window
+    void SetLinkText(LPCWSTR lpszText);
+    const CWStr& LinkText() const { return m_BuyInkLink.m_strText; }
     BOOL IsMainShown() const { return m_bMainShown; }
     BOOL IsSubShown() const { return m_bSubShown; }
 

@@ -21,6 +21,7 @@ public:
     BOOL m_bLinkOn = FALSE;
     // The buy-ink link's caption (set by the window).
     void SetLinkText(LPCWSTR lpszText);
+    const CWStr& LinkText() const { return m_BuyInkLink.m_strText; }
 
     const CLevelBar& ProgressBar() const { return m_ProgressBar; }
     const CPictureCtrl& Animation() const { return m_Animation; }

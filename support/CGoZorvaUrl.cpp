@@ -1,6 +1,7 @@
 #include "CGoZorvaUrl.h"
 
 #include <cwchar>
+#include <memory>
 
 #include "CModuleOwner.h"
 #include "CTraceLog.h"
@@ -48,6 +49,14 @@ int CGoZorvaUrl::FetchUrl(HMODULE hLibrary, LPWSTR lpszOut, LPCWSTR lpszExtra, i
     auto freeUrl = GetProcAs<PFN_GZ_FREEW>(hLibrary, "GZ_freeW");
     LPWSTR text = nullptr;
     int length = getUrl ? getUrl(nCategory, m_strModelName, lpszExtra, &text) : 0;
+    // The library's answer goes back through its free function, else as global memory.
+    const auto release = [freeUrl](LPWSTR p) {
+        if (freeUrl)
+            freeUrl(p);
+        else
+            GlobalFree(p);
+    };
+    const std::unique_ptr<WCHAR, decltype(release)> answer(text, release);
     if (length <= 0 || !text) return 1;
     // Never read past the text's own NUL, whatever length the library reported.
     size_t chars = wcsnlen(text, static_cast<size_t>(length));
@@ -57,10 +66,6 @@ int CGoZorvaUrl::FetchUrl(HMODULE hLibrary, LPWSTR lpszOut, LPCWSTR lpszExtra, i
         CopyMemory(copy, text, cbNeeded - sizeof(WCHAR));
         m_url.Reset(copy);
     }
-    if (freeUrl)
-        freeUrl(text);
-    else
-        GlobalFree(text);
     if (!copy) return 1;
     DWORD cbGiven = *pcbSize;
     *pcbSize = cbNeeded;

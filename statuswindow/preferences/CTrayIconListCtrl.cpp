@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CIconOwner.h"
 #include "GdiObjects.h"
 #include "SubclassControl.h"
 
@@ -31,11 +32,9 @@ void CTrayIconListCtrl::Initialize(HMODULE hBitmapModule) {
     SetWindowLongPtrW(m_hList, GWL_STYLE, style);
     m_images.Reset(ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, 5, 1));
     for (int i = 0; i < kIconCount; ++i) {
-        HICON hIcon = static_cast<HICON>(LoadImageW(hBitmapModule, MAKEINTRESOURCEW(IDI_FIRST_ICON + i), IMAGE_ICON,
-                                                    kIconSize, kIconSize, LR_DEFAULTCOLOR));
-        if (!hIcon) continue;
-        ImageList_AddIcon(m_images.Get(), hIcon);
-        DestroyIcon(hIcon);
+        const CIconOwner icon(static_cast<HICON>(LoadImageW(hBitmapModule, MAKEINTRESOURCEW(IDI_FIRST_ICON + i),
+                                                            IMAGE_ICON, kIconSize, kIconSize, LR_DEFAULTCOLOR)));
+        if (icon) ImageList_AddIcon(m_images.Get(), icon.Get());
     }
     SendMessageW(m_hList, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(m_images.Get()));
     if (m_bEnabled)

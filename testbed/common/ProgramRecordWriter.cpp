@@ -1,5 +1,7 @@
 #include "ProgramRecordWriter.h"
 
+#include "CScopedHandle.h"
+
 namespace klvrecord {
 
 std::wstring Env(const wchar_t* name) {
@@ -20,14 +22,22 @@ std::wstring RecordStem() {
     return dir.empty() ? dir : dir + L"\\" + ExeName() + L"." + std::to_wstring(GetCurrentProcessId());
 }
 
-bool WriteWhole(const std::wstring& path, const void* data, DWORD size) {
-    std::wstring partial = path + L".part";
-    HANDLE h = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+namespace {
+
+// Writes the bytes to a new file and closes it on return: the file opens unshared, and an open
+// file cannot be renamed.
+bool WriteNewFile(const std::wstring& path, const void* data, DWORD size) {
+    const CScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    bool ok = (size == 0 || WriteFile(h, data, size, &written, nullptr)) && written == size;
-    CloseHandle(h);
-    return ok && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return (size == 0 || WriteFile(file.Get(), data, size, &written, nullptr)) && written == size;
+}
+
+}  // namespace
+
+bool WriteWhole(const std::wstring& path, const void* data, DWORD size) {
+    const std::wstring partial = path + L".part";
+    return WriteNewFile(partial, data, size) && MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 bool WriteCommandLine(const std::wstring& stem) {

@@ -5,6 +5,8 @@
 
 #include "SimState.h"
 
+#include "CScopedHandle.h"
+
 namespace tqsim {
 namespace {
 
@@ -57,13 +59,12 @@ void LogLine::Write() {
     m_text += ids;
     StateLock lock;
     if (g_state->script.logPath.empty()) return;
-    HANDLE h = CreateFileW(g_state->script.logPath.c_str(), FILE_APPEND_DATA,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
+    const CScopedHandle file(CreateFileW(g_state->script.logPath.c_str(), FILE_APPEND_DATA,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     DWORD written = 0;
-    WriteFile(h, m_text.data(), static_cast<DWORD>(m_text.size()), &written, nullptr);
-    CloseHandle(h);
+    WriteFile(file.Get(), m_text.data(), static_cast<DWORD>(m_text.size()), &written, nullptr);
 }
 
 Call::Call(const SimRule& rule, const char* entry, const char* phase, int kind, const char* name, int handle)

@@ -1,5 +1,7 @@
 #include "SimState.h"
 
+#include "CScopedHandle.h"
+
 namespace tqsim {
 
 std::unique_ptr<SimState> g_state;
@@ -19,9 +21,11 @@ std::wstring ScriptPathSetting() {
 
 std::string ReadWholeFile(const std::wstring& path) {
     std::string text;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return text;
+    const CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+    if (!file) return text;
+    const HANDLE h = file.Get();
     LARGE_INTEGER size{};
     if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
         text.resize(static_cast<size_t>(size.QuadPart));
@@ -29,7 +33,6 @@ std::string ReadWholeFile(const std::wstring& path) {
         if (!ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) read = 0;
         text.resize(read);
     }
-    CloseHandle(h);
     return text;
 }
 

@@ -67,6 +67,21 @@ private:
     ScopedEnv m_mutex, m_release;
 };
 
+// The browser for one test: the http and https open commands of the local machine's classes
+// start the program recorder, so ShellExecuteW of a web address leaves a record (the suite
+// holds the ctest lock urlhandler).
+class UrlRecorder {
+public:
+    UrlRecorder();
+    static std::wstring Recorder() { return TestbedDir() + L"\\klvrecord.exe"; }
+    // The addresses the browser was started with (the last argument, without its quotes), sorted.
+    static std::vector<std::wstring> Opened(const ProgramRecords& records, size_t count);
+
+private:
+    ScopedRegValue m_https{HKEY_LOCAL_MACHINE, L"Software\\Classes\\https\\shell\\open\\command", L""};
+    ScopedRegValue m_http{HKEY_LOCAL_MACHINE, L"Software\\Classes\\http\\shell\\open\\command", L""};
+};
+
 // The UTF-16 text of command file bytes up to (not including) the final NUL character;
 // the bytes must be exactly the text and one NUL.
 std::wstring CommandFileText(const std::vector<uint8_t>& bytes);

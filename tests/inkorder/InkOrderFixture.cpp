@@ -1,7 +1,5 @@
 #include "InkOrderFixture.h"
 
-#include <algorithm>
-
 #include "DriverRegistrySwitch.h"
 #include "ModuleState.h"
 #include "TempCommandFile.h"
@@ -34,23 +32,6 @@ CommandLineParts SplitCommandLine(const std::wstring& commandLine) {
     size_t start = close + middle.size();
     parts.file = commandLine.substr(start, commandLine.size() - 1 - start);
     return parts;
-}
-
-UrlRecorder::UrlRecorder() {
-    const std::wstring command = L"\"" + Recorder() + L"\" \"%1\"";
-    m_https.SetString(command);
-    m_http.SetString(command);
-}
-
-std::vector<std::wstring> UrlRecorder::Opened(const klvtest::ProgramRecords& records, size_t count) {
-    std::vector<std::wstring> urls;
-    for (const auto& record : records.WaitFor(L"klvrecord.exe", count)) {
-        const std::wstring& line = record.commandLine;
-        size_t open = line.find(L"\" \"");
-        urls.push_back(open == std::wstring::npos ? line : line.substr(open + 3, line.size() - open - 4));
-    }
-    std::sort(urls.begin(), urls.end());
-    return urls;
 }
 
 size_t CountCommandFiles() {

@@ -78,19 +78,7 @@ private:
     static std::unique_ptr<klvprinters::ScopedTestPrinter> s_scoped;
 };
 
-// The browser for one test: the http and https open commands of the local machine's classes
-// start the program recorder, so ShellExecuteW of a web address leaves a record.
-class UrlRecorder {
-public:
-    UrlRecorder();
-    static std::wstring Recorder() { return klvtest::TestbedDir() + L"\\klvrecord.exe"; }
-    // The addresses the browser was started with (the last argument, without its quotes), sorted.
-    static std::vector<std::wstring> Opened(const klvtest::ProgramRecords& records, size_t count);
-
-private:
-    klvtest::ScopedRegValue m_https{HKEY_LOCAL_MACHINE, L"Software\\Classes\\https\\shell\\open\\command", L""};
-    klvtest::ScopedRegValue m_http{HKEY_LOCAL_MACHINE, L"Software\\Classes\\http\\shell\\open\\command", L""};
-};
+using klvtest::UrlRecorder;
 
 // Z_K*.tmp files in the temporary folder (command files not handed over).
 size_t CountCommandFiles();

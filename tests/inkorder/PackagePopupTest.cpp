@@ -28,6 +28,7 @@
 #include "PackedDib.h"
 #include "Screenshot.h"
 #include "ShopSiteNumber.h"
+#include "TestSupport.h"
 
 using namespace inktest;
 using F = CMainFrameBase;
@@ -463,15 +464,8 @@ HWND FindConfirmation(HWND hPopup) {
 }
 
 std::string ReadAll(const std::wstring& path) {
-    std::string text;
-    HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return text;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-    CloseHandle(h);
-    return text;
+    const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class PackagePrint : public PackagePopup {
