@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "CRegistryKey.h"
 #include "CVersionDlg.h"
 #include "JobDataRecord.h"
-#include "ProgressTestSupport.h"
 #include "Screenshot.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
@@ -18,31 +16,6 @@ namespace swtest {
 namespace {
 
 using klvtest::DialogDriver;
-
-constexpr DetailTimings Quick() { return DetailTimings{1000, 3000, progresstest::kShortPauses}; }
-
-// Jobs stay listed although the spooler does not know them, and the job-progress stand-ins
-// answer from a script, for one test.
-class ScopedJobs {
-public:
-    explicit ScopedJobs(const std::string& script) : m_sim(script) {
-        CRegistryKey debug(HKEY_LOCAL_MACHINE, kDebugKey, TRUE, KEY_ALL_ACCESS);
-        debug.SetDWORD(L"EnableProgress", 1);
-    }
-    ~ScopedJobs() {
-        CRegistryKey debug(HKEY_LOCAL_MACHINE, kDebugKey, FALSE, KEY_ALL_ACCESS);
-        if (debug.IsOpen()) RegDeleteValueW(debug.GetHandle(), L"EnableProgress");
-    }
-    const progresstest::Simulation& Sim() const { return m_sim; }
-    bool WaitForLog(const char* text, DWORD dwTimeoutMs = 8000) const {
-        return DialogDriver::WaitUntil([&] { return m_sim.Has({text}); }, dwTimeoutMs);
-    }
-
-private:
-    static constexpr wchar_t kDebugKey[] = L"Software\\Zorva\\KLV3\\Debug";
-    progresstest::StandInLibraries m_libraries;
-    progresstest::Simulation m_sim;
-};
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -62,36 +35,6 @@ std::vector<DWORD> ListedJobs(DialogDriver& d, CDetail& detail) {
             jobs.push_back(detail.GetProgressMeter().GetJobId(i));
     });
     return jobs;
-}
-
-int Layout(DialogDriver& d, CDetail& detail) {
-    int iType = 0;
-    d.OnUiThread([&] { iType = detail.GetView().GetDialogType(); });
-    return iType;
-}
-
-// A visible dialog of this process other than the status window, or null.
-HWND OtherDialog(HWND hStatus) {
-    struct Search {
-        HWND hStatus, hFound;
-    } search{hStatus, nullptr};
-    EnumThreadWindows(
-        GetWindowThreadProcessId(hStatus, nullptr),
-        [](HWND hWnd, LPARAM lParam) {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            WCHAR cls[16] = {};
-            GetClassNameW(hWnd, cls, 16);
-            if (hWnd != s->hStatus && IsWindowVisible(hWnd) && std::wstring(cls) == L"#32770") s->hFound = hWnd;
-            return s->hFound ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-}
-
-HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs = 8000) {
-    HWND hFound = nullptr;
-    DialogDriver::WaitUntil([&] { return (hFound = OtherDialog(hStatus)) != nullptr; }, dwTimeoutMs);
-    return hFound;
 }
 
 BOOL SendRecord(HWND hDlg, const std::vector<BYTE>& record, DWORD cbData) {

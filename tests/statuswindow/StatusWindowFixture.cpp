@@ -2,10 +2,16 @@
 
 #include "CBaseInfo.h"
 #include "CModelSettings.h"
+#include "CRegistryKey.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 
 namespace swtest {
+namespace {
+
+constexpr wchar_t kDebugKey[] = L"Software\\Zorva\\KLV3\\Debug";
+
+}  // namespace
 
 std::unique_ptr<klvprinters::ScopedTestPrinter> StatusWindowTest::s_printer;
 
@@ -94,6 +100,49 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
 bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs) {
     return klvtest::DialogDriver::WaitUntil([&] { return klvtest::DialogDriver::ItemText(hDlg, iId) == text; },
                                             dwTimeoutMs);
+}
+
+ScopedJobs::ScopedJobs(const std::string& script) : m_sim(script) {
+    CRegistryKey debug(HKEY_LOCAL_MACHINE, kDebugKey, TRUE, KEY_ALL_ACCESS);
+    debug.SetDWORD(L"EnableProgress", 1);
+}
+
+ScopedJobs::~ScopedJobs() {
+    CRegistryKey debug(HKEY_LOCAL_MACHINE, kDebugKey, FALSE, KEY_ALL_ACCESS);
+    if (debug.IsOpen()) RegDeleteValueW(debug.GetHandle(), L"EnableProgress");
+}
+
+bool ScopedJobs::WaitForLog(const char* text, DWORD dwTimeoutMs) const {
+    return klvtest::DialogDriver::WaitUntil([&] { return m_sim.Has({text}); }, dwTimeoutMs);
+}
+
+int Layout(klvtest::DialogDriver& d, CDetail& detail) {
+    int iType = 0;
+    d.OnUiThread([&] { iType = detail.GetView().GetDialogType(); });
+    return iType;
+}
+
+HWND OtherDialog(HWND hStatus) {
+    struct Search {
+        HWND hStatus, hFound;
+    } search{hStatus, nullptr};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(hStatus, nullptr),
+        [](HWND hWnd, LPARAM lParam) {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            WCHAR cls[16] = {};
+            GetClassNameW(hWnd, cls, 16);
+            if (hWnd != s->hStatus && IsWindowVisible(hWnd) && std::wstring(cls) == L"#32770") s->hFound = hWnd;
+            return s->hFound ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs) {
+    HWND hFound = nullptr;
+    klvtest::DialogDriver::WaitUntil([&] { return (hFound = OtherDialog(hStatus)) != nullptr; }, dwTimeoutMs);
+    return hFound;
 }
 
 }  // namespace swtest

@@ -16,6 +16,7 @@
 #include "JobRecordBuilder.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
+#include "ProgressTestSupport.h"
 
 namespace swtest {
 
@@ -41,6 +42,8 @@ protected:
     int RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
                   const std::vector<BYTE>& job = {}, DetailTimings timings = Fast());
     static DetailTimings Fast() { return DetailTimings{1000, 3000}; }
+    // Fast, with the progress meter's short pauses.
+    static DetailTimings Quick() { return DetailTimings{1000, 3000, progresstest::kShortPauses}; }
     // The printer's monitoring key below HKEY_CURRENT_USER.
     static std::wstring MonitoringKey();
     static std::wstring InstallFile(const std::wstring& name);
@@ -55,6 +58,29 @@ private:
 
 // The main message text once it equals the text (within the timeout).
 bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs = 8000);
+
+// Jobs stay listed although the spooler does not know them, and the job-progress stand-ins
+// answer from a script, for one test.
+class ScopedJobs {
+public:
+    explicit ScopedJobs(const std::string& script);
+    ~ScopedJobs();
+    ScopedJobs(const ScopedJobs&) = delete;
+    ScopedJobs& operator=(const ScopedJobs&) = delete;
+
+    const progresstest::Simulation& Sim() const { return m_sim; }
+    bool WaitForLog(const char* text, DWORD dwTimeoutMs = 8000) const;
+
+private:
+    progresstest::StandInLibraries m_libraries;
+    progresstest::Simulation m_sim;
+};
+
+// The window's layout (read on its thread).
+int Layout(klvtest::DialogDriver& d, CDetail& detail);
+// A visible dialog of the status window's thread other than the status window, or null.
+HWND OtherDialog(HWND hStatus);
+HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs = 8000);
 
 using klvprinters::JobRecord;
 
