@@ -10,6 +10,7 @@
 
 #include "CDoubleSidesDlg.h"
 #include "CModuleOwner.h"
+#include "COwnedHandle.h"
 #include "CProgressMeter.h"
 #include "CScrapeDlg.h"
 #include "DialogDriver.h"
@@ -68,15 +69,18 @@ std::wstring RichText(HWND hEdit) {
 
 class JobTimeDialogsTest : public ::testing::Test {
 protected:
-    // Runs the dialog for the job's wait reason; drive works on its window.
+    // Runs the dialog for the job's wait reason; drive works on its window. The status window
+    // is the job's notice window unless another is given.
     static int RunDialog(CProgressIFDlg& dialog, WaitingJob& job, DWORD dwReason,
-                         const std::function<void(DialogDriver&, HWND)>& drive) {
-        dialog.SetStatusWindow(job.StatusWindow());
+                         const std::function<void(DialogDriver&, HWND)>& drive, HWND hStatusWindow = nullptr) {
+        dialog.SetStatusWindow(hStatusWindow ? hStatusWindow : job.StatusWindow());
         DialogDriver driver(20000);
         return driver.Run([&] { return dialog.DoModal(dwReason, &job.Meter(), 1, L"KLV Printer", kJob); },
                           [&](DialogDriver& d) {
                               HWND hDlg = d.WaitForDialog(nullptr, dwReason == 2 ? 500 : 5000);
-                              if (dwReason != 2) ASSERT_NE(nullptr, hDlg);
+                              if (dwReason != 2) {
+                                  ASSERT_NE(nullptr, hDlg);
+                              }
                               drive(d, hDlg);
                           });
     }
@@ -104,6 +108,57 @@ TEST_F(JobTimeDialogsTest, DoubleSidedPromptContinuesWithOne) {
     HWND hNotice = nullptr;
     job.Meter().GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);
     EXPECT_EQ(job.StatusWindow(), hNotice);  // given back at the end
+}
+
+struct WindowTraits {
+    static bool IsValid(HWND h) { return h != nullptr; }
+    static BOOL Free(HWND h) { return DestroyWindow(h); }
+};
+
+struct PlacementCase {
+    const wchar_t* name;
+    POINT ptStatus;  // the status window's top-left corner, from the screen's right and bottom when negative
+    bool bMovedLeft, bMovedUp;
+};
+
+TEST_F(JobTimeDialogsTest, DoubleSidedPromptOpensAtTheStatusWindowInsideTheScreen) {
+    ASSERT_TRUE(m_resources.Ok());
+    // The full-screen client area with the caption above it: the work area on Windows (Wine 8
+    // reports a full-screen height that goes past the bottom of its screen).
+    const int cxScreen = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int cyScreen = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    const PlacementCase cases[] = {
+        {L"inside", {30, 40}, false, false},
+        {L"right_edge", {-60, 40}, true, false},
+        {L"bottom_edge", {30, -50}, false, true},
+        {L"bottom_right", {-60, -50}, true, true},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT pt{c.ptStatus.x < 0 ? cxScreen + c.ptStatus.x : c.ptStatus.x,
+                       c.ptStatus.y < 0 ? cyScreen + c.ptStatus.y : c.ptStatus.y};
+        COwnedHandle<HWND, WindowTraits> status(
+            CreateWindowExW(0, L"Static", L"", WS_POPUP, pt.x, pt.y, 200, 120, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(status.IsValid());
+        WaitingJob job("4");
+        ASSERT_TRUE(job.WaitsFor(4));
+        CDoubleSidesDlg dialog;
+        RunDialog(
+            dialog, job, 4,
+            [&](DialogDriver& d, HWND hDlg) {
+                RECT rc{};
+                GetWindowRect(hDlg, &rc);
+                EXPECT_EQ(c.bMovedLeft ? cxScreen : pt.x + (rc.right - rc.left), rc.right);
+                EXPECT_EQ(c.bMovedUp ? cyScreen : pt.y + (rc.bottom - rc.top), rc.bottom);
+                EXPECT_GE(rc.left, 0);
+                EXPECT_GE(rc.top, 0);
+                EXPECT_LE(rc.right, GetSystemMetrics(SM_CXSCREEN));
+                d.Flush();
+                klvtest::SaveScreenshot(L"jobtime_doublesided_105_at_" + std::wstring(c.name) + L".png", hDlg);
+                DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_CONTINUE);
+            },
+            status.Get());
+    }
 }
 
 TEST_F(JobTimeDialogsTest, DoubleSidedStopCancelsTheJobAndEndsWithTheNextProgressNotice) {
