@@ -180,6 +180,11 @@ BOOL CProgressMeter::GetJobStatus(ProgressData* pData) {
     return TRUE;
 }
 
+DWORD CProgressMeter::GetRecordJobId() {
+    CCriticalLockScope lock(m_lock);
+    return m_progress.dwJobId;
+}
+
 HWND CProgressMeter::NoticeWindow() {
     CCriticalLockScope lock(m_lock);
     return m_hNoticeWnd;

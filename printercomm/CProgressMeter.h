@@ -68,6 +68,8 @@ public:
     void SetNoticeWindow(int iKind, INT_PTR value);
     int GetNoticeWindow(int iKind, HWND* phWnd);
     BOOL GetJobStatus(ProgressData* pData);
+    // Spooler job id of the progress record, also before the job's first status (0 when none).
+    DWORD GetRecordJobId();
 
     // What Initialize chose (for the status window's trace and the tests).
     CWStr GetProgressLibrary();

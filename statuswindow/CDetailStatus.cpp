@@ -231,9 +231,9 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     if (!m_hWaitDialog) {
         DWORD dwReason = 0;
         if (m_ProgressMeter.GetWaitReason(&dwReason) && dwReason == 4 && !bError) {
-            ProgressData data{};
-            if (m_ProgressMeter.GetJobStatus(&data) && data.dwJobId != 0) {
-                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, data.dwJobId);
+            // A job can wait before its first status: the record's job id is read as it stands.
+            if (const DWORD dwJobId = m_ProgressMeter.GetRecordJobId()) {
+                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, dwJobId);
                 m_dwSavedWaitJob = 0;
             }
         }

@@ -1,6 +1,7 @@
 #include "CDoubleSidesDlg.h"
 
 #include <richedit.h>
+#include <windowsx.h>
 
 #include "CProgressMeter.h"
 #include "CTraceLog.h"
@@ -35,10 +36,10 @@ int CDoubleSidesDlg::DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNa
 INT_PTR CDoubleSidesDlg::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_MOVE:
+        // The hidden status window goes where the prompt's move put it.
         if (m_bFollowStatusWindow && m_hStatusWindow && !IsWindowVisible(m_hStatusWindow)) {
-            RECT rc{};
-            GetWindowRect(m_hWnd, &rc);
-            SetWindowPos(m_hStatusWindow, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(m_hStatusWindow, nullptr, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return 0;
     case WM_COMMAND:

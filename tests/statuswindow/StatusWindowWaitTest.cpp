@@ -1,0 +1,240 @@
+// The status window's handling of wait notices against the job simulation: notices that arrive
+// while the window is dragged, a double-sided wait held back by an error status, and the
+// double-sided prompt that the hidden window follows and that an error status ends.
+#include <mutex>
+#include <vector>
+
+#include "CDoubleSidesDlg.h"
+#include "COwnedHandle.h"
+#include "CScrapeDlg.h"
+#include "Screenshot.h"
+#include "StatusWindowDefs.h"
+#include "StatusWindowFixture.h"
+
+namespace swtest {
+namespace {
+
+using klvtest::DialogDriver;
+
+constexpr DWORD kJob = 42;
+constexpr DWORD kOtherJob = 99;  // a job the meter does not follow
+constexpr char kPaperSavingWait[] = "id=42;doc=Report;steps=100000;waits=100\n";
+constexpr char kDoubleSidedWait[] = "id=42;doc=Report;steps=100000;waits=4\n";
+constexpr char kDoubleSidedCleared[] = "type=203 size=4 data=04000000";
+
+struct HookTraits {
+    static bool IsValid(HHOOK h) { return h != nullptr; }
+    static BOOL Free(HHOOK h) { return UnhookWindowsHookEx(h); }
+};
+
+// What the status window's thread takes from its queue for the window, in order: the wait
+// notices, the wait timer's ticks and the status results (a message hook of that thread).
+class QueueLog {
+public:
+    struct Entry {
+        UINT uMsg;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool IsNotice(DWORD dwJob) const { return uMsg == WM_PROGRESSIF_WAIT && lParam == static_cast<LPARAM>(dwJob); }
+        bool IsWaitTick() const { return uMsg == WM_TIMER && wParam == IDT_WAIT; }
+    };
+
+    QueueLog(DialogDriver& d, HWND hWnd) : m_hWnd(hWnd) {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_pLog = this;
+        d.OnUiThread([&] { m_hook.Reset(SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId())); });
+    }
+    ~QueueLog() {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_pLog = nullptr;
+        m_hook.Close();
+    }
+    QueueLog(const QueueLog&) = delete;
+    QueueLog& operator=(const QueueLog&) = delete;
+
+    bool Hooked() const { return m_hook.IsValid(); }
+    std::vector<Entry> Entries() const {
+        std::lock_guard<std::mutex> lock(s_lock);
+        return m_entries;
+    }
+    // The entries from the first notice of the job on (empty while there is none).
+    std::vector<Entry> FromNotice(DWORD dwJob) const {
+        const std::vector<Entry> all = Entries();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].IsNotice(dwJob)) return {all.begin() + static_cast<std::ptrdiff_t>(i), all.end()};
+        return {};
+    }
+
+private:
+    static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam) {
+        const auto* pMsg = reinterpret_cast<const MSG*>(lParam);
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            if (nCode == HC_ACTION && wParam == PM_REMOVE && s_pLog && pMsg->hwnd == s_pLog->m_hWnd &&
+                (pMsg->message == WM_PROGRESSIF_WAIT || pMsg->message == WM_RESULT_TQSTATUS ||
+                 (pMsg->message == WM_TIMER && pMsg->wParam == IDT_WAIT))) {
+                s_pLog->m_entries.push_back({pMsg->message, pMsg->wParam, pMsg->lParam});
+            }
+        }
+        return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    static inline std::mutex s_lock;
+    static inline QueueLog* s_pLog = nullptr;
+    HWND m_hWnd;
+    COwnedHandle<HHOOK, HookTraits> m_hook;
+    std::vector<Entry> m_entries;
+};
+
+// The wait notices and the wait timer's ticks alone.
+std::vector<QueueLog::Entry> NoticesAndTicks(const std::vector<QueueLog::Entry>& entries) {
+    std::vector<QueueLog::Entry> kept;
+    for (const QueueLog::Entry& e : entries)
+        if (e.uMsg != WM_RESULT_TQSTATUS) kept.push_back(e);
+    return kept;
+}
+
+size_t CountIf(const std::vector<QueueLog::Entry>& entries, bool (*test)(const QueueLog::Entry&)) {
+    size_t n = 0;
+    for (const QueueLog::Entry& e : entries) n += test(e) ? 1 : 0;
+    return n;
+}
+
+bool IsNotice(const QueueLog::Entry& e) { return e.uMsg == WM_PROGRESSIF_WAIT; }
+bool IsStatusResult(const QueueLog::Entry& e) { return e.uMsg == WM_RESULT_TQSTATUS; }
+
+// The meter's current wait reason, 0 when none (read on the window's thread).
+DWORD WaitReason(DialogDriver& d, CDetail& detail) {
+    DWORD dwReason = 0;
+    d.OnUiThread([&] {
+        if (!detail.GetProgressMeter().GetWaitReason(&dwReason)) dwReason = 0;
+    });
+    return dwReason;
+}
+
+HWND RegisteredPrompt(DialogDriver& d, CDetail& detail) {
+    HWND hPrompt = nullptr;
+    d.OnUiThread([&] { hPrompt = detail.GetWaitDialog(); });
+    return hPrompt;
+}
+
+void Screenshot(DialogDriver& d, const wchar_t* name, HWND hWnd) {
+    d.Flush();
+    klvtest::SaveScreenshot(name, hWnd);
+}
+
+TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag) {
+    ScopedJobs jobs(kPaperSavingWait);
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](DialogDriver& d, HWND hDlg, CDetail&) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            Screenshot(d, L"statuswindow_wait_drag.png", hDlg);
+            QueueLog log(d, hDlg);
+            ASSERT_TRUE(log.Hooked());
+            SendMessageW(hDlg, WM_ENTERSIZEMOVE, 0, 0);
+            PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kOtherJob);
+            ASSERT_TRUE(d.Flush());
+            // The meter follows the job and posts the notice of its wait: the second notice.
+            SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
+            // The wait timer posts the notice again while the drag goes on.
+            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return CountIf(log.FromNotice(kJob), IsNotice) >= 3; }, 10000));
+            EXPECT_EQ(nullptr, OtherDialog(hDlg));
+            // Each one carries the last job and follows a tick of the timer.
+            const std::vector<QueueLog::Entry> fromNotice = NoticesAndTicks(log.FromNotice(kJob));
+            for (size_t i = 1; i < fromNotice.size(); ++i) {
+                if (fromNotice[i].IsWaitTick()) continue;
+                EXPECT_TRUE(fromNotice[i].IsNotice(kJob)) << "notice " << i << " of job " << fromNotice[i].lParam;
+                EXPECT_TRUE(fromNotice[i - 1].IsWaitTick()) << "notice " << i << " without a tick before it";
+            }
+
+            SendMessageW(hDlg, WM_EXITSIZEMOVE, 0, 0);
+            HWND hAlert = WaitForOtherDialog(hDlg);
+            ASSERT_NE(nullptr, hAlert);
+            EXPECT_EQ(L"Paper Saving", DialogDriver::Text(hAlert));
+            // The notice that opened it came with the first tick after the drag.
+            const std::vector<QueueLog::Entry> all = NoticesAndTicks(log.Entries());
+            ASSERT_GE(all.size(), 2u);
+            EXPECT_TRUE(all.back().IsNotice(kJob));
+            EXPECT_TRUE(all[all.size() - 2].IsWaitTick());
+            Screenshot(d, L"statuswindow_wait_drag_papersaving.png", hAlert);
+            // The alert follows the last job: its stop reaches the job.
+            DialogDriver::PressButton(hAlert, CScrapeDlg::IDC_STOP);
+            EXPECT_TRUE(jobs.WaitForLog("Command job=100 cancel reason=0x00080000"));
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        {}, Quick());
+}
+
+TEST_F(StatusWindowTest, DoubleSidedWaitIsHeldBackWhileAnErrorShows) {
+    Answer(kPaperOut);
+    ScopedJobs jobs(kDoubleSidedWait);
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
+            QueueLog log(d, hDlg);
+            ASSERT_TRUE(log.Hooked());
+            SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
+            // The meter's notice and a status result after it have been handled.
+            ASSERT_TRUE(
+                DialogDriver::WaitUntil([&] { return CountIf(log.FromNotice(kJob), IsStatusResult) >= 1; }, 15000));
+            ASSERT_TRUE(d.Flush());
+            EXPECT_EQ(nullptr, OtherDialog(hDlg));
+            EXPECT_EQ(4u, WaitReason(d, detail));
+            EXPECT_EQ(1u, CountIf(log.Entries(), IsNotice));
+            Screenshot(d, L"statuswindow_wait_error.png", hDlg);
+
+            // Once the error is gone, the condition check sends the notice again.
+            Answer(kReady);
+            HWND hPrompt = WaitForOtherDialog(hDlg, 15000);
+            ASSERT_NE(nullptr, hPrompt);
+            EXPECT_EQ(L"Double-Sided Printing", DialogDriver::Text(hPrompt));
+            EXPECT_GE(CountIf(log.Entries(), IsNotice), 2u);
+            Screenshot(d, L"statuswindow_wait_error_gone_doublesided.png", hPrompt);
+            DialogDriver::PressButton(hPrompt, CDoubleSidesDlg::IDC_CONTINUE);
+            EXPECT_TRUE(jobs.WaitForLog(kDoubleSidedCleared));
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        {}, Quick());
+}
+
+TEST_F(StatusWindowTest, HiddenWindowFollowsTheDoubleSidedPromptThatAnErrorEnds) {
+    ScopedJobs jobs(kDoubleSidedWait);
+    RunWindow(
+        KLV_DLGTYPE_PROGRESS,
+        [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+            HWND hPrompt = WaitForOtherDialog(hDlg, 12000);
+            ASSERT_NE(nullptr, hPrompt);
+            EXPECT_EQ(hPrompt, RegisteredPrompt(d, detail));
+            EXPECT_FALSE(IsWindowVisible(hDlg));
+            Screenshot(d, L"statuswindow_wait_doublesided.png", hPrompt);
+
+            // The hidden window goes where the prompt's move puts it (the prompt's client area).
+            SetWindowPos(hPrompt, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            POINT origin{0, 0};
+            ClientToScreen(hPrompt, &origin);
+            RECT rcPrompt{}, rcStatus{};
+            GetWindowRect(hPrompt, &rcPrompt);
+            GetWindowRect(hDlg, &rcStatus);
+            EXPECT_EQ(40, rcPrompt.left);
+            EXPECT_EQ(origin.x, rcStatus.left);
+            EXPECT_EQ(origin.y, rcStatus.top);
+
+            // An error status ends the prompt; the reason stays pending and the job goes on.
+            Answer(kPaperOut);
+            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hPrompt); }, 12000));
+            EXPECT_EQ(nullptr, RegisteredPrompt(d, detail));
+            EXPECT_EQ(4u, WaitReason(d, detail));
+            EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
+            EXPECT_FALSE(jobs.Sim().Has({kDoubleSidedCleared}));
+            EXPECT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
+            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
+            Screenshot(d, L"statuswindow_wait_prompt_ended.png", hDlg);
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        JobRecord(kJob, 1), Quick());
+}
+
+}  // namespace
+}  // namespace swtest
