@@ -6,6 +6,7 @@
 #include "CTraceLog.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
+#include "SpoolerJobQueue.h"
 #include "StatusContext.h"
 #include <algorithm>
 #include <winspool.h>
@@ -63,18 +64,11 @@ const StatusClassEntry& FindClassRow(int iStatusClass) {
     return *p;
 }
 
-// TRUE when the printer's queue is empty (EnumJobsW needs no bytes for two jobs).
-bool IsQueueEmpty(HANDLE hPrinter) {
-    BYTE bBuffer[1] = {};
-    DWORD dwNeeded = 0, dwReturned = 0;
-    EnumJobsW(hPrinter, 0, 2, 1, bBuffer, 1, &dwNeeded, &dwReturned);
-    return dwNeeded == 0;
-}
-
 void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFlag, BOOL bCommandCapable) {
     if (row.uSubButtonId == IDS_INK_OFFLINE_CANCEL) {
-        CPrinterHandle printer(StatusPrinterName());
-        if (printer.IsOpen() && IsQueueEmpty(printer.Get())) {
+        // Nothing to cancel in an empty queue; a printer that cannot be read keeps the button.
+        std::vector<DWORD> jobs;
+        if (ListSpoolerJobs(StatusPrinterName(), 2, jobs) && jobs.empty()) {
             row.uSubButtonId = 0;
         }
         return;

@@ -17,11 +17,10 @@
 #include "CTroubleShootDlg.h"
 #include "CVersionDlg.h"
 #include "ModuleState.h"
+#include "OfflineJobCancel.h"
 #include "RtlMessageBox.h"
-#include "SpoolerJobQueue.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
-#include "SystemHelpers.h"
 #include "TipHelpTopic.h"
 
 namespace {
@@ -270,7 +269,7 @@ void CDetail::OnTipHelpBtn() {
     CDrvSettingDll settings(pi.DriverName, pi.ModelID, pi.PrinterName, pi.PortName);
     const CWStr strHelpFile = settings.GetHelpFile(m_strProfile);
     log.Print(L"help [%s] topic %d\n", static_cast<LPCWSTR>(strHelpFile), iTopic);
-    if (!IsChmFile(strHelpFile)) {
+    if (!IsHtmlHelpFile(strHelpFile)) {
         WinHelpW(GetDesktopWindow(), strHelpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(iTopic));
         return;
     }

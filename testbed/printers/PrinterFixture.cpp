@@ -262,4 +262,23 @@ std::wstring PrinterPort(const std::wstring& printer) {
     return port;
 }
 
+bool SetWorkOffline(const std::wstring& printer, bool bOffline) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, &defaults)) return false;
+    DWORD needed = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    bool ok = needed > 0 && GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed);
+    if (ok) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        info->Attributes = bOffline ? (info->Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE)
+                                    : (info->Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE);
+        info->pSecurityDescriptor = nullptr;
+        ok = SetPrinterW(hPrinter, 2, buffer.data(), 0) != FALSE;
+    }
+    ClosePrinter(hPrinter);
+    return ok;
+}
+
 }  // namespace klvprinters

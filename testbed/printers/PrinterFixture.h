@@ -39,6 +39,8 @@ bool AddTestPrinter(const std::wstring& printer, const std::wstring& driver = kS
 bool RemoveTestPrinter(const std::wstring& printer);
 // The port of an installed printer; empty when the spooler does not know it.
 std::wstring PrinterPort(const std::wstring& printer);
+// Sets or clears the printer's work-offline attribute; false when the spooler refuses.
+bool SetWorkOffline(const std::wstring& printer, bool bOffline);
 
 // The test fixtures below are the place for new ones: a suite that needs a driver or a printer
 // of its own builds it from these (see tests/README.md).

@@ -53,24 +53,7 @@ protected:
         return p;
     }
     size_t Count(const char* entry) const { return sim.Calls(entry).size(); }
-    void SetOffline(bool offline) {
-        HANDLE h = nullptr;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (!OpenPrinterW(const_cast<LPWSTR>(printer.Name().c_str()), &h, &defaults)) return;
-        DWORD needed = 0;
-        GetPrinterW(h, 2, nullptr, 0, &needed);
-        std::vector<BYTE> buffer(needed ? needed : 1);
-        if (GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
-            auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-            info->pSecurityDescriptor = nullptr;
-            if (offline)
-                info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
-            else
-                info->Attributes &= ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
-            SetPrinterW(h, 2, buffer.data(), 0);
-        }
-        ClosePrinter(h);
-    }
+    void SetOffline(bool offline) { klvprinters::SetWorkOffline(printer.Name(), offline); }
     void EnableNotify(int notifyNo) const {
         std::wstring key = printer.MonitoringKey();
         ASSERT_NE(key, L"");

@@ -1,6 +1,6 @@
-// The offline cancel of the status window: the printer's queued jobs that the progress meter
-// lists are cancelled and dropped from its list, with a queue of the test in place of Wine's
-// spooler (which lists no jobs).
+// The offline cancel of the status window: the jobs at the head of the printer's queue that the
+// progress meter lists are cancelled and dropped from its list, with a queue of the test in
+// place of Wine's spooler (which lists no jobs).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "CProgressMeter.h"
 #include "DialogDriver.h"
+#include "OfflineJobCancel.h"
 #include "ProgressTestSupport.h"
 #include "SpoolerJobQueue.h"
 
@@ -18,9 +19,9 @@ std::vector<DWORD> g_queue;
 std::vector<DWORD> g_cancelled;
 int g_listCalls = 0;
 
-BOOL ListTestQueue(LPCWSTR, std::vector<DWORD>& ids) {
+BOOL ListTestQueue(LPCWSTR, DWORD dwMax, std::vector<DWORD>& ids) {
     ++g_listCalls;
-    ids = g_queue;
+    ids.assign(g_queue.begin(), g_queue.begin() + std::min<size_t>(dwMax, g_queue.size()));
     return TRUE;
 }
 
@@ -57,15 +58,27 @@ protected:
     CProgressMeter m_meter{progresstest::kShortPauses};
 };
 
-TEST_F(OfflineCancelTest, CancelsEveryListedJobOfTheQueue) {
-    // Three queued jobs of which the meter lists the first and the third.
+TEST_F(OfflineCancelTest, EachPassCancelsOneListedJobAtTheHeadOfTheQueue) {
+    // Three queued jobs of which the meter lists the first and the third: the first pass
+    // cancels the first, the next finds the third among the first two of the shortened queue.
     m_meter.AddPMJob(11, 1);
     m_meter.AddPMJob(13, 1);
     g_queue = {11, 12, 13};
     EXPECT_EQ(2, CancelListedJobs(L"KLV Offline Printer", m_meter));
     EXPECT_EQ((std::vector<DWORD>{11, 13}), g_cancelled);
+    EXPECT_EQ(2, g_listCalls);
     EXPECT_TRUE(Listed().empty());
     EXPECT_EQ((std::vector<DWORD>{12}), g_queue);
+}
+
+TEST_F(OfflineCancelTest, AListedJobBehindTheFirstTwoIsNotReached) {
+    m_meter.AddPMJob(33, 1);
+    m_meter.AddPMJob(11, 1);
+    g_queue = {10, 11, 12, 33};
+    EXPECT_EQ(1, CancelListedJobs(L"KLV Offline Printer", m_meter));
+    EXPECT_EQ(std::vector<DWORD>{11}, g_cancelled);
+    EXPECT_EQ(std::vector<DWORD>{33}, Listed());
+    EXPECT_EQ((std::vector<DWORD>{10, 12, 33}), g_queue);
 }
 
 TEST_F(OfflineCancelTest, StopsAfterAPassThatCancelsNothing) {
@@ -79,7 +92,7 @@ TEST_F(OfflineCancelTest, StopsAfterAPassThatCancelsNothing) {
 
 TEST_F(OfflineCancelTest, AQueueThatCannotBeReadEndsTheRun) {
     m_meter.AddPMJob(21, 1);
-    const SpoolerJobCalls unreadable{[](LPCWSTR, std::vector<DWORD>&) -> BOOL {
+    const SpoolerJobCalls unreadable{[](LPCWSTR, DWORD, std::vector<DWORD>&) -> BOOL {
                                          ++g_listCalls;
                                          return FALSE;
                                      },

@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "CPrinterHandle.h"
-#include "CProgressMeter.h"
-#include "CTraceLog.h"
 
 namespace {
 
@@ -16,19 +14,19 @@ std::unique_ptr<CPrinterHandle> OpenForJobs(LPCWSTR lpszPrinter) {
     return printer;
 }
 
-BOOL SpoolerListJobs(LPCWSTR lpszPrinter, std::vector<DWORD>& jobIds) {
+BOOL SpoolerListJobs(LPCWSTR lpszPrinter, DWORD dwMaxJobs, std::vector<DWORD>& jobIds) {
     jobIds.clear();
     const auto printer = OpenForJobs(lpszPrinter);
     if (!printer->IsOpen()) return FALSE;
     DWORD cbNeeded = 0, dwCount = 0;
-    EnumJobsW(printer->Get(), 0, 0xFFFFFFFF, 1, nullptr, 0, &cbNeeded, &dwCount);
+    EnumJobsW(printer->Get(), 0, dwMaxJobs, 1, nullptr, 0, &cbNeeded, &dwCount);
     if (cbNeeded == 0) return TRUE;
     std::unique_ptr<BYTE[]> pBlock(new (std::nothrow) BYTE[cbNeeded]());
-    if (!pBlock || !EnumJobsW(printer->Get(), 0, 0xFFFFFFFF, 1, pBlock.get(), cbNeeded, &cbNeeded, &dwCount)) {
+    if (!pBlock || !EnumJobsW(printer->Get(), 0, dwMaxJobs, 1, pBlock.get(), cbNeeded, &cbNeeded, &dwCount)) {
         return FALSE;
     }
     // The count comes from the spooler: it must fit the block it filled.
-    if (dwCount > cbNeeded / sizeof(JOB_INFO_1W)) return FALSE;
+    if (dwCount > cbNeeded / sizeof(JOB_INFO_1W) || dwCount > dwMaxJobs) return FALSE;
     const auto* pJobs = reinterpret_cast<const JOB_INFO_1W*>(pBlock.get());
     for (DWORD i = 0; i < dwCount; ++i) jobIds.push_back(pJobs[i].JobId);
     return TRUE;
@@ -45,8 +43,8 @@ SpoolerJobCalls g_calls = kSpoolerCalls;
 
 }  // namespace
 
-BOOL ListSpoolerJobs(LPCWSTR lpszPrinter, std::vector<DWORD>& jobIds) {
-    return g_calls.pfnListJobs(lpszPrinter, jobIds);
+BOOL ListSpoolerJobs(LPCWSTR lpszPrinter, DWORD dwMaxJobs, std::vector<DWORD>& jobIds) {
+    return g_calls.pfnListJobs(lpszPrinter, dwMaxJobs, jobIds);
 }
 
 BOOL CancelSpoolerJob(LPCWSTR lpszPrinter, DWORD dwJobId) { return g_calls.pfnCancelJob(lpszPrinter, dwJobId); }
@@ -55,27 +53,4 @@ SpoolerJobCalls SetSpoolerJobCalls(const SpoolerJobCalls* pCalls) {
     const SpoolerJobCalls old = g_calls;
     g_calls = pCalls ? *pCalls : kSpoolerCalls;
     return old;
-}
-
-int CancelListedJobs(LPCWSTR lpszPrinter, CProgressMeter& meter) {
-    CTraceLog log(L"CancelListedJobs");
-    int iCancelled = 0;
-    BOOL bCancelled = TRUE;
-    while (bCancelled && meter.GetJobCount() > 0) {
-        bCancelled = FALSE;
-        std::vector<DWORD> queue;
-        if (!ListSpoolerJobs(lpszPrinter, queue)) break;
-        for (DWORD dwQueued : queue) {
-            for (DWORD i = 0; i < meter.GetJobCount(); ++i) {
-                if (meter.GetJobId(i) != dwQueued) continue;
-                log.Print(L"cancel job %lu\n", dwQueued);
-                CancelSpoolerJob(lpszPrinter, dwQueued);
-                meter.RemoveJobAt(i);
-                bCancelled = TRUE;
-                ++iCancelled;
-                break;
-            }
-        }
-    }
-    return iCancelled;
 }
