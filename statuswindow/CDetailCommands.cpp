@@ -21,6 +21,7 @@
 #include "RtlMessageBox.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
+#include "SystemHelpers.h"
 #include "TipHelpTopic.h"
 
 namespace {
@@ -269,7 +270,7 @@ void CDetail::OnTipHelpBtn() {
     CDrvSettingDll settings(pi.DriverName, pi.ModelID, pi.PrinterName, pi.PortName);
     const CWStr strHelpFile = settings.GetHelpFile(m_strProfile);
     log.Print(L"help [%s] topic %d\n", static_cast<LPCWSTR>(strHelpFile), iTopic);
-    if (!IsHtmlHelpFile(strHelpFile)) {
+    if (!IsChmFile(strHelpFile)) {
         WinHelpW(GetDesktopWindow(), strHelpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(iTopic));
         return;
     }

@@ -25,8 +25,3 @@ int ParseHelpTopic(LPCWSTR lpszText) {
     }
     return static_cast<int>(uTopic);
 }
-
-BOOL IsHtmlHelpFile(LPCWSTR lpszPath) {
-    LPCWSTR lpszDot = lpszPath ? wcschr(lpszPath, L'.') : nullptr;
-    return lpszDot && _wcsnicmp(lpszDot, L".chm", 4) == 0;
-}

@@ -10,15 +10,3 @@ TEST(TipHelpTopic, HexadecimalWithPrefixElseDecimal) {
                  {L"0x", 0},    {L"", 0},      {nullptr, 0}, {L"7 steps", 7}, {L"0xff", 255}};
     for (const auto& c : cases) EXPECT_EQ(ParseHelpTopic(c.text), c.topic) << (c.text ? c.text : L"(null)");
 }
-
-TEST(TipHelpTopic, HelpFileOpensHtmlHelpWhenItsFirstDotStartsChm) {
-    const struct {
-        const wchar_t* path;
-        BOOL bHtmlHelp;
-    } cases[] = {
-        {L"C:\\help\\guide.chm", TRUE},     {L"GUIDE.CHM", TRUE}, {L"guide.chm.bak", TRUE},
-        {L"C:\\help\\guide.hlp", FALSE},    {L"guide", FALSE},    {L"", FALSE},
-        {L"C:\\help.v2\\guide.chm", FALSE}, {L"guide.ch", FALSE}, {nullptr, FALSE},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsHtmlHelpFile(c.path), c.bHtmlHelp) << (c.path ? c.path : L"(null)");
-}
