@@ -8,21 +8,27 @@
 
 namespace {
 
-constexpr DWORD kHeadJobs = 2;
+constexpr DWORD kWholeQueue = 0xFFFFFFFF;
 
-// Cancels the first of the queue's head jobs that the meter lists; FALSE when none is listed.
-BOOL CancelFirstListedJob(LPCWSTR lpszPrinter, const std::vector<DWORD>& head, CProgressMeter& meter, CTraceLog& log) {
-    const size_t uHead = head.size() < kHeadJobs ? head.size() : kHeadJobs;
-    for (size_t q = 0; q < uHead; ++q) {
-        for (DWORD i = 0; i < meter.GetJobCount(); ++i) {
-            if (meter.GetJobId(i) != head[q]) continue;
-            log.Print(L"cancel job %lu\n", head[q]);
-            CancelSpoolerJob(lpszPrinter, head[q]);
-            meter.RemoveJobAt(i);
-            return TRUE;
-        }
+// Index of the job in the meter's list, or the list's count when it is not listed.
+DWORD ListedIndex(CProgressMeter& meter, DWORD dwJobId) {
+    DWORD i = 0;
+    while (i < meter.GetJobCount() && meter.GetJobId(i) != dwJobId) ++i;
+    return i;
+}
+
+// Cancels every queued job that the meter lists; the number cancelled.
+int CancelListedOf(LPCWSTR lpszPrinter, const std::vector<DWORD>& queue, CProgressMeter& meter, CTraceLog& log) {
+    int iCancelled = 0;
+    for (const DWORD dwJobId : queue) {
+        const DWORD i = ListedIndex(meter, dwJobId);
+        if (i >= meter.GetJobCount()) continue;
+        log.Print(L"cancel job %lu\n", dwJobId);
+        CancelSpoolerJob(lpszPrinter, dwJobId);
+        meter.RemoveJobAt(i);
+        ++iCancelled;
     }
-    return FALSE;
+    return iCancelled;
 }
 
 }  // namespace
@@ -30,10 +36,11 @@ BOOL CancelFirstListedJob(LPCWSTR lpszPrinter, const std::vector<DWORD>& head, C
 int CancelListedJobs(LPCWSTR lpszPrinter, CProgressMeter& meter) {
     CTraceLog log(L"CancelListedJobs");
     int iCancelled = 0;
-    std::vector<DWORD> head;
-    while (meter.GetJobCount() > 0 && ListSpoolerJobs(lpszPrinter, kHeadJobs, head) &&
-           CancelFirstListedJob(lpszPrinter, head, meter, log)) {
-        ++iCancelled;
+    std::vector<DWORD> queue;
+    while (meter.GetJobCount() > 0 && ListSpoolerJobs(lpszPrinter, kWholeQueue, queue)) {
+        const int iPass = CancelListedOf(lpszPrinter, queue, meter, log);
+        if (iPass == 0) break;
+        iCancelled += iPass;
     }
     return iCancelled;
 }

@@ -1,12 +1,12 @@
-// The offline cancel of the status window: the jobs that wait at the head of the queue of a
-// printer that is offline are cancelled when the progress meter lists them.
+// The offline cancel of the status window: the jobs of an offline printer's queue that the
+// progress meter lists are cancelled.
 #pragma once
 #include <windows.h>
 
 class CProgressMeter;
 
-// Passes while the meter lists jobs: each reads the first two jobs of the printer's queue and
-// cancels the first of them that the meter lists (spooler and meter list), so that the next
-// pass sees the shortened queue. A pass that cancels nothing ends the run: a queue that does
-// not change is not read again and again. Returns the number of jobs cancelled.
+// Passes while the meter lists jobs: each reads the printer's queue once and cancels every job
+// of it that the meter lists (at the spooler and in the meter's list). A pass that cancels
+// nothing ends the run, so a queue that does not change is not read again and again on the
+// window's thread. Returns the number of jobs cancelled.
 int CancelListedJobs(LPCWSTR lpszPrinter, CProgressMeter& meter);

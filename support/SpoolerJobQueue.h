@@ -1,7 +1,7 @@
 // The spooler's job list and job cancel of a printer, behind one replaceable pair of calls:
 // Wine's spooler always lists an empty queue (and does not cancel), so tests put a queue of
 // their own in its place. The status model asks whether the queue is empty, the status
-// window's offline cancel reads its head and cancels jobs.
+// window's offline cancel reads it and cancels jobs.
 #pragma once
 #include <windows.h>
 

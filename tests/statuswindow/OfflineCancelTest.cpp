@@ -1,5 +1,5 @@
-// The offline cancel of the status window: the jobs at the head of the printer's queue that the
-// progress meter lists are cancelled and dropped from its list, with a queue of the test in
+// The offline cancel of the status window: the jobs of the printer's queue that the progress
+// meter lists are cancelled and dropped from its list, with a queue of the test in
 // place of Wine's spooler (which lists no jobs).
 #include <gtest/gtest.h>
 
@@ -58,27 +58,47 @@ protected:
     CProgressMeter m_meter{progresstest::kShortPauses};
 };
 
-TEST_F(OfflineCancelTest, EachPassCancelsOneListedJobAtTheHeadOfTheQueue) {
-    // Three queued jobs of which the meter lists the first and the third: the first pass
-    // cancels the first, the next finds the third among the first two of the shortened queue.
-    m_meter.AddPMJob(11, 1);
-    m_meter.AddPMJob(13, 1);
-    g_queue = {11, 12, 13};
-    EXPECT_EQ(2, CancelListedJobs(L"KLV Offline Printer", m_meter));
-    EXPECT_EQ((std::vector<DWORD>{11, 13}), g_cancelled);
-    EXPECT_EQ(2, g_listCalls);
-    EXPECT_TRUE(Listed().empty());
-    EXPECT_EQ((std::vector<DWORD>{12}), g_queue);
+TEST_F(OfflineCancelTest, OnePassCancelsEveryListedJobOfTheQueue) {
+    const struct {
+        const char* name;
+        std::vector<DWORD> listed, queue, cancelled, left;
+    } cases[] = {
+        {"first and third of three", {11, 13}, {11, 12, 13}, {11, 13}, {12}},
+        {"behind two unlisted ones, in queue order", {33, 11}, {10, 11, 12, 33}, {11, 33}, {10, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const DWORD id : c.listed) m_meter.AddPMJob(id, 1);
+        g_queue = c.queue;
+        g_cancelled.clear();
+        g_listCalls = 0;
+        EXPECT_EQ(static_cast<int>(c.cancelled.size()), CancelListedJobs(L"KLV Offline Printer", m_meter));
+        EXPECT_EQ(c.cancelled, g_cancelled);
+        EXPECT_EQ(1, g_listCalls);  // the meter's list is empty after the pass
+        EXPECT_TRUE(Listed().empty());
+        EXPECT_EQ(c.left, g_queue);
+    }
 }
 
-TEST_F(OfflineCancelTest, AListedJobBehindTheFirstTwoIsNotReached) {
-    m_meter.AddPMJob(33, 1);
-    m_meter.AddPMJob(11, 1);
-    g_queue = {10, 11, 12, 33};
-    EXPECT_EQ(1, CancelListedJobs(L"KLV Offline Printer", m_meter));
-    EXPECT_EQ(std::vector<DWORD>{11}, g_cancelled);
-    EXPECT_EQ(std::vector<DWORD>{33}, Listed());
-    EXPECT_EQ((std::vector<DWORD>{10, 12, 33}), g_queue);
+TEST_F(OfflineCancelTest, AJobQueuedAfterAPassIsCancelledByTheNext) {
+    // A cancel that lets the next listed job into the queue: the second pass finds it, the third
+    // cancels nothing and ends the run although the meter still lists a job.
+    static std::vector<DWORD> s_arriving;
+    const SpoolerJobCalls arriving{ListTestQueue, [](LPCWSTR p, DWORD id) -> BOOL {
+                                       if (!s_arriving.empty()) {
+                                           g_queue.push_back(s_arriving.front());
+                                           s_arriving.erase(s_arriving.begin());
+                                       }
+                                       return CancelInTestQueue(p, id);
+                                   }};
+    SetSpoolerJobCalls(&arriving);
+    s_arriving = {42};
+    for (const DWORD id : {41, 42, 43}) m_meter.AddPMJob(id, 1);
+    g_queue = {41};
+    EXPECT_EQ(2, CancelListedJobs(L"KLV Offline Printer", m_meter));
+    EXPECT_EQ((std::vector<DWORD>{41, 42}), g_cancelled);
+    EXPECT_EQ(3, g_listCalls);
+    EXPECT_EQ(std::vector<DWORD>{43}, Listed());
 }
 
 TEST_F(OfflineCancelTest, StopsAfterAPassThatCancelsNothing) {

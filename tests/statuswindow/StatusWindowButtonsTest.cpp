@@ -247,7 +247,7 @@ private:
     bool m_ok = false;
 };
 
-TEST_F(StatusWindowButtonsTest, OfflineCancelButtonCancelsTheListedJobsAtTheHeadOfTheQueue) {
+TEST_F(StatusWindowButtonsTest, OfflineCancelButtonCancelsTheListedJobsOfTheQueue) {
     ScopedJobs jobs("");
     ScopedWorkOffline offline;
     ASSERT_TRUE(offline.Ok());
