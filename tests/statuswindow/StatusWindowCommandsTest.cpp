@@ -2,9 +2,6 @@
 // the buttons' printer commands and their reply, job records handed over in WM_COPYDATA, the
 // job buttons, the progress pane with the completion view, the wait dialogs, and the
 // troubleshooting and version dialogs.
-#include <algorithm>
-#include <cctype>
-
 #include "CVersionDlg.h"
 #include "JobDataRecord.h"
 #include "Screenshot.h"
@@ -16,26 +13,6 @@ namespace swtest {
 namespace {
 
 using klvtest::DialogDriver;
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim) {
-    std::vector<std::string> sent;
-    for (const tqsim::SimCall& call : sim.Calls("TQSend")) sent.push_back(Lower(call.Field("data")));
-    return sent;
-}
-
-std::vector<DWORD> ListedJobs(DialogDriver& d, CDetail& detail) {
-    std::vector<DWORD> jobs;
-    d.OnUiThread([&] {
-        for (DWORD i = 0; i < detail.GetProgressMeter().GetJobCount(); ++i)
-            jobs.push_back(detail.GetProgressMeter().GetJobId(i));
-    });
-    return jobs;
-}
 
 BOOL SendRecord(HWND hDlg, const std::vector<BYTE>& record, DWORD cbData) {
     COPYDATASTRUCT cds{0, cbData, const_cast<BYTE*>(record.data())};
@@ -157,13 +134,6 @@ TEST_F(StatusWindowTest, JobRecordsHandedOverAddJobsOrAskForTheDetailLayout) {
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
         JobRecord(4711, 1), Quick());
-}
-
-// The progress copy of the window (on its thread).
-ProgressData Progress(DialogDriver& d, CDetail& detail) {
-    ProgressData data{};
-    d.OnUiThread([&] { detail.GetProgressInfo().GetProgressData(&data); });
-    return data;
 }
 
 TEST_F(StatusWindowTest, PauseResumeAndStopReachTheJobWithTheirReasons) {

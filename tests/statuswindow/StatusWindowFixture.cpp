@@ -1,5 +1,8 @@
 #include "StatusWindowFixture.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "CBaseInfo.h"
 #include "CModelSettings.h"
 #include "CRegistryKey.h"
@@ -120,6 +123,32 @@ int Layout(klvtest::DialogDriver& d, CDetail& detail) {
     int iType = 0;
     d.OnUiThread([&] { iType = detail.GetView().GetDialogType(); });
     return iType;
+}
+
+std::vector<DWORD> ListedJobs(klvtest::DialogDriver& d, CDetail& detail) {
+    std::vector<DWORD> jobs;
+    d.OnUiThread([&] {
+        for (DWORD i = 0; i < detail.GetProgressMeter().GetJobCount(); ++i)
+            jobs.push_back(detail.GetProgressMeter().GetJobId(i));
+    });
+    return jobs;
+}
+
+ProgressData Progress(klvtest::DialogDriver& d, CDetail& detail) {
+    ProgressData data{};
+    d.OnUiThread([&] { detail.GetProgressInfo().GetProgressData(&data); });
+    return data;
+}
+
+std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim) {
+    std::vector<std::string> sent;
+    for (const tqsim::SimCall& call : sim.Calls("TQSend")) {
+        std::string bytes = call.Field("data");
+        std::transform(bytes.begin(), bytes.end(), bytes.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        sent.push_back(std::move(bytes));
+    }
+    return sent;
 }
 
 HWND OtherDialog(HWND hStatus) {

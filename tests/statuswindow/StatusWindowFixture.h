@@ -78,6 +78,11 @@ private:
 
 // The window's layout (read on its thread).
 int Layout(klvtest::DialogDriver& d, CDetail& detail);
+// The progress meter's listed job ids and the window's progress copy (read on its thread).
+std::vector<DWORD> ListedJobs(klvtest::DialogDriver& d, CDetail& detail);
+ProgressData Progress(klvtest::DialogDriver& d, CDetail& detail);
+// The bytes of the printer commands the simulator received, as lower-case hex.
+std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim);
 // A visible dialog of the status window's thread other than the status window, or null.
 HWND OtherDialog(HWND hStatus);
 HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs = 8000);
