@@ -1,7 +1,10 @@
 // The status window's handling of wait notices against the job simulation: notices that arrive
 // while the window is dragged, a double-sided wait held back by an error status, and the
-// double-sided prompt that the hidden window follows and that an error status ends.
+// double-sided prompt that the hidden window follows and brings to the front, that an error
+// status ends and that the statuses without an error stop leave open.
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "CDoubleSidesDlg.h"
@@ -123,6 +126,15 @@ void Screenshot(DialogDriver& d, const wchar_t* name, HWND hWnd) {
     klvtest::SaveScreenshot(name, hWnd);
 }
 
+// The window's current status number, 0 when it has none (read on the window's thread).
+int StatusNo(DialogDriver& d, CDetail& detail) {
+    int iStatusNo = 0;
+    d.OnUiThread([&] {
+        if (const CPrinterStatus* pStatus = detail.GetPrinterStatus()) iStatusNo = pStatus->GetStatusNo();
+    });
+    return iStatusNo;
+}
+
 TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag) {
     ScopedJobs jobs(kPaperSavingWait);
     RunWindow(
@@ -199,42 +211,110 @@ TEST_F(StatusWindowTest, DoubleSidedWaitIsHeldBackWhileAnErrorShows) {
         {}, Quick());
 }
 
-TEST_F(StatusWindowTest, HiddenWindowFollowsTheDoubleSidedPromptThatAnErrorEnds) {
+// A progress window whose job waits for the double-sided prompt: drive works on the window
+// once the prompt shows, registered with it.
+class DoubleSidedPromptTest : public StatusWindowTest {
+protected:
+    void RunPrompt(const std::function<void(DialogDriver&, HWND, CDetail&, HWND)>& drive) {
+        RunWindow(
+            KLV_DLGTYPE_PROGRESS,
+            [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+                HWND hPrompt = WaitForOtherDialog(hDlg, 12000);
+                ASSERT_NE(nullptr, hPrompt);
+                ASSERT_EQ(hPrompt, RegisteredPrompt(d, detail));
+                drive(d, hDlg, detail, hPrompt);
+            },
+            JobRecord(kJob, 1), Quick());
+    }
+};
+
+TEST_F(DoubleSidedPromptTest, HiddenWindowFollowsAndRaisesThePromptThatAnErrorEnds) {
     ScopedJobs jobs(kDoubleSidedWait);
-    RunWindow(
-        KLV_DLGTYPE_PROGRESS,
-        [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-            HWND hPrompt = WaitForOtherDialog(hDlg, 12000);
-            ASSERT_NE(nullptr, hPrompt);
-            EXPECT_EQ(hPrompt, RegisteredPrompt(d, detail));
-            EXPECT_FALSE(IsWindowVisible(hDlg));
-            Screenshot(d, L"statuswindow_wait_doublesided.png", hPrompt);
+    RunPrompt([&](DialogDriver& d, HWND hDlg, CDetail& detail, HWND hPrompt) {
+        EXPECT_FALSE(IsWindowVisible(hDlg));
+        Screenshot(d, L"statuswindow_wait_doublesided.png", hPrompt);
 
-            // The hidden window goes where the prompt's move puts it (the prompt's client area).
-            SetWindowPos(hPrompt, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            POINT origin{0, 0};
-            ClientToScreen(hPrompt, &origin);
-            RECT rcPrompt{}, rcStatus{};
-            GetWindowRect(hPrompt, &rcPrompt);
-            GetWindowRect(hDlg, &rcStatus);
-            EXPECT_EQ(40, rcPrompt.left);
-            EXPECT_EQ(origin.x, rcStatus.left);
-            EXPECT_EQ(origin.y, rcStatus.top);
+        // The hidden window goes where the prompt's move puts it (the prompt's client area).
+        SetWindowPos(hPrompt, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        POINT origin{0, 0};
+        ClientToScreen(hPrompt, &origin);
+        RECT rcPrompt{}, rcStatus{};
+        GetWindowRect(hPrompt, &rcPrompt);
+        GetWindowRect(hDlg, &rcStatus);
+        EXPECT_EQ(40, rcPrompt.left);
+        EXPECT_EQ(origin.x, rcStatus.left);
+        EXPECT_EQ(origin.y, rcStatus.top);
 
-            // An error status ends the prompt; the reason stays pending and the job goes on.
-            Answer(kPaperOut);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hPrompt); }, 12000));
-            EXPECT_EQ(nullptr, RegisteredPrompt(d, detail));
-            EXPECT_EQ(4u, WaitReason(d, detail));
-            EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
-            EXPECT_FALSE(jobs.Sim().Has({kDoubleSidedCleared}));
-            EXPECT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
-            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
-            Screenshot(d, L"statuswindow_wait_prompt_ended.png", hDlg);
-            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-        },
-        JobRecord(kJob, 1), Quick());
+        // Activating the hidden window brings the prompt to the front instead.
+        HWND hActive = nullptr;
+        d.OnUiThread([&] {
+            SetActiveWindow(hDlg);
+            hActive = GetActiveWindow();
+        });
+        EXPECT_EQ(hPrompt, hActive);
+        EXPECT_EQ(hPrompt, GetForegroundWindow());
+        EXPECT_FALSE(IsWindowVisible(hDlg));
+
+        // An error status ends the prompt; the reason stays pending and the job goes on.
+        Answer(kPaperOut);
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hPrompt); }, 12000));
+        EXPECT_EQ(nullptr, RegisteredPrompt(d, detail));
+        EXPECT_EQ(4u, WaitReason(d, detail));
+        EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
+        EXPECT_FALSE(jobs.Sim().Has({kDoubleSidedCleared}));
+        EXPECT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
+        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
+        Screenshot(d, L"statuswindow_wait_prompt_ended.png", hDlg);
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    });
 }
+
+// A status that pops the window up but, with no error stop, leaves the double-sided prompt open.
+struct PromptStatusCase {
+    const char* name;
+    const char* fields;  // the printer's reply
+    int iStatusNo;
+    bool bShowsWindow;  // the hidden status window pops up beside the prompt
+};
+
+class DoubleSidedPromptStatusTest : public DoubleSidedPromptTest,
+                                    public testing::WithParamInterface<PromptStatusCase> {};
+
+TEST_P(DoubleSidedPromptStatusTest, PromptStaysThroughTheStatus) {
+    const PromptStatusCase& c = GetParam();
+    ScopedJobs jobs(kDoubleSidedWait);
+    RunPrompt([&](DialogDriver& d, HWND hDlg, CDetail& detail, HWND hPrompt) {
+        Answer(c.fields);
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == c.iStatusNo; }, 12000));
+        int iNotify = 0;
+        d.OnUiThread([&] { iNotify = detail.IsNotifyStatus(detail.GetPrinterStatus(), nullptr, nullptr); });
+        EXPECT_EQ(1, iNotify) << "the status does not pop the window up";
+        // The condition check of that status has run: the prompt is open and registered,
+        // the reason pending and the job untouched; the window took the popup layout, and
+        // shows only for the statuses that keep it beside the prompt.
+        ASSERT_TRUE(IsWindowVisible(hPrompt));
+        EXPECT_EQ(hPrompt, RegisteredPrompt(d, detail));
+        EXPECT_EQ(4u, WaitReason(d, detail));
+        EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
+        EXPECT_FALSE(jobs.Sim().Has({kDoubleSidedCleared}));
+        EXPECT_EQ(KLV_DLGTYPE_POPUP, Layout(d, detail));
+        EXPECT_EQ(c.bShowsWindow, IsWindowVisible(hDlg) != FALSE);
+        const std::wstring name = L"statuswindow_wait_doublesided_status" + std::to_wstring(c.iStatusNo);
+        if (c.bShowsWindow) Screenshot(d, (name + L"_window.png").c_str(), hDlg);
+        Screenshot(d, (name + L".png").c_str(), hPrompt);
+
+        DialogDriver::PressButton(hPrompt, CDoubleSidesDlg::IDC_CONTINUE);
+        EXPECT_TRUE(jobs.WaitForLog(kDoubleSidedCleared));
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, DoubleSidedPromptStatusTest,
+                         testing::Values(PromptStatusCase{"InkLow", "ST:04;WR:10;IQ:50463C28;", 20, true},
+                                         PromptStatusCase{"UnknownState", "ST:05;IQ:50463C28;", 21, false},
+                                         PromptStatusCase{"MaintenanceBoxNearlyFull", "ST:04;WR:20;IQ:50463C28;", 32,
+                                                          true}),
+                         [](const testing::TestParamInfo<PromptStatusCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace swtest
