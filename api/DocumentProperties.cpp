@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "CPrinterHandle.h"
 #include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
@@ -74,11 +75,8 @@ BOOL CallDocumentProperties(LPCWSTR lpszPrinter) {
 
     SettingsPrinter printer(lpszPrinter);
     if (!printer.Get()) return FALSE;
-    DWORD cbNeeded = 0;
-    GetPrinterW(printer.Get(), 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0) return FALSE;
-    std::vector<BYTE> infoBuffer(cbNeeded, 0);
-    if (!GetPrinterW(printer.Get(), 2, infoBuffer.data(), cbNeeded, &cbNeeded)) return FALSE;
+    std::vector<BYTE> infoBuffer;
+    if (!ReadPrinterInfo2(printer.Get(), infoBuffer)) return FALSE;
     auto* pInfo = reinterpret_cast<PRINTER_INFO_2W*>(infoBuffer.data());
 
     LPWSTR lpszName = const_cast<LPWSTR>(lpszPrinter);

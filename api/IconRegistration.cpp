@@ -31,11 +31,8 @@ std::wstring Text(LPCWSTR lpsz) { return lpsz ? lpsz : L""; }
 std::vector<BYTE> PrinterInfo2(LPCWSTR lpszPrinter) {
     CPrinterHandle printer(lpszPrinter);
     if (!printer.IsOpen()) return {};
-    DWORD cbNeeded = 0;
-    GetPrinterW(printer.Get(), 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0) return {};
-    std::vector<BYTE> buffer(cbNeeded);
-    if (!GetPrinterW(printer.Get(), 2, buffer.data(), cbNeeded, &cbNeeded)) return {};
+    std::vector<BYTE> buffer;
+    ReadPrinterInfo2(printer.Get(), buffer);
     return buffer;
 }
 

@@ -179,13 +179,8 @@ BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR lpszPrinter) {
     if (!printer.IsOpen()) {
         return FALSE;
     }
-    DWORD dwNeeded = 0;
-    GetPrinterW(printer.Get(), 2, nullptr, 0, &dwNeeded);
-    if (dwNeeded < sizeof(PRINTER_INFO_2W)) {
-        return FALSE;
-    }
-    std::vector<BYTE> buffer(dwNeeded);
-    if (!GetPrinterW(printer.Get(), 2, buffer.data(), dwNeeded, &dwNeeded)) {
+    std::vector<BYTE> buffer;
+    if (!ReadPrinterInfo2(printer.Get(), buffer)) {
         return FALSE;
     }
     const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());

@@ -21,3 +21,14 @@ CPrinterHandle::CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess) {
 CPrinterHandle::~CPrinterHandle() {
     if (m_hPrinter) ClosePrinter(m_hPrinter);
 }
+
+BOOL ReadPrinterInfo2(HANDLE hPrinter, std::vector<BYTE>& info) {
+    info.clear();
+    DWORD dwNeeded = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &dwNeeded);
+    if (dwNeeded < sizeof(PRINTER_INFO_2W)) return FALSE;
+    info.assign(dwNeeded, 0);
+    if (GetPrinterW(hPrinter, 2, info.data(), dwNeeded, &dwNeeded)) return TRUE;
+    info.clear();
+    return FALSE;
+}

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <vector>
+
 class CPrinterHandle {
 public:
     explicit CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);
@@ -20,3 +22,6 @@ private:
 
 // OpenPrinterW with the rights (PRINTER_ACCESS_USE by default); TRUE with the handle in *phPrinter.
 BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);
+
+// The PRINTER_INFO_2 block of an open printer into info; FALSE when it cannot be read.
+BOOL ReadPrinterInfo2(HANDLE hPrinter, std::vector<BYTE>& info);

@@ -56,15 +56,6 @@ std::unique_ptr<CRegistryKey> OpenIfNamed(const CWStr& szSubkey, LPCWSTR lpszNam
     return key;
 }
 
-// PRINTER_INFO_2 of an open printer; false when it cannot be read.
-bool ReadPrinterInfo2(HANDLE hPrinter, std::vector<BYTE>& info) {
-    DWORD dwNeeded = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &dwNeeded);
-    if (dwNeeded < sizeof(PRINTER_INFO_2W)) return false;
-    info.assign(dwNeeded, 0);
-    return GetPrinterW(hPrinter, 2, info.data(), dwNeeded, &dwNeeded) != FALSE;
-}
-
 bool CopyName(LPWSTR lpszOut, LPCWSTR lpszName) {
     if (!lpszName || wcslen(lpszName) >= MAX_PATH) return false;
     wcscpy(lpszOut, lpszName);

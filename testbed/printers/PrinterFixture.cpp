@@ -3,7 +3,10 @@
 #include <winspool.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
+
+#include "CPrinterHandle.h"
 
 namespace klvprinters {
 namespace {
@@ -200,18 +203,18 @@ bool AddTestPrinter(const std::wstring& printer, const std::wstring& driver) {
     info.pPrintProcessor = const_cast<LPWSTR>(L"winprint");
     info.pDatatype = const_cast<LPWSTR>(L"RAW");
     info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE handle = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    if (!handle) return false;
-    ClosePrinter(handle);
-    return true;
+    const std::unique_ptr<void, decltype(&ClosePrinter)> added(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)),
+                                                               ClosePrinter);
+    return added != nullptr;
 }
 
 bool RemoveTestPrinter(const std::wstring& printer) {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) return false;
-    BOOL ok = DeletePrinter(handle);
-    ClosePrinter(handle);
+    BOOL ok = FALSE;
+    {
+        const CPrinterHandle handle(printer.c_str(), PRINTER_ALL_ACCESS);
+        if (!handle.IsOpen()) return false;
+        ok = DeletePrinter(handle.Get());
+    }
     DeleteFileW(PortFor(printer).c_str());
     return ok;
 }
@@ -248,37 +251,22 @@ ScopedTestPrinter::ScopedTestPrinter(std::wstring printer, const std::wstring& d
 ScopedTestPrinter::~ScopedTestPrinter() { RemoveTestPrinter(m_printer); }
 
 std::wstring PrinterPort(const std::wstring& printer) {
-    HANDLE hPrinter = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, nullptr)) return L"";
-    DWORD needed = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    std::wstring port;
-    if (needed && GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) {
-        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-        if (info->pPortName) port = info->pPortName;
-    }
-    ClosePrinter(hPrinter);
-    return port;
+    const CPrinterHandle handle(printer.c_str());
+    std::vector<BYTE> buffer;
+    if (!handle.IsOpen() || !ReadPrinterInfo2(handle.Get(), buffer)) return L"";
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    return info->pPortName ? info->pPortName : L"";
 }
 
 bool SetWorkOffline(const std::wstring& printer, bool bOffline) {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE hPrinter = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, &defaults)) return false;
-    DWORD needed = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    bool ok = needed > 0 && GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed);
-    if (ok) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-        info->Attributes = bOffline ? (info->Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE)
-                                    : (info->Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE);
-        info->pSecurityDescriptor = nullptr;
-        ok = SetPrinterW(hPrinter, 2, buffer.data(), 0) != FALSE;
-    }
-    ClosePrinter(hPrinter);
-    return ok;
+    const CPrinterHandle handle(printer.c_str(), PRINTER_ALL_ACCESS);
+    std::vector<BYTE> buffer;
+    if (!handle.IsOpen() || !ReadPrinterInfo2(handle.Get(), buffer)) return false;
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->Attributes = bOffline ? (info->Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE)
+                                : (info->Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE);
+    info->pSecurityDescriptor = nullptr;
+    return SetPrinterW(handle.Get(), 2, buffer.data(), 0) != FALSE;
 }
 
 }  // namespace klvprinters
