@@ -4,6 +4,7 @@
 // Listens on local RPC (registered with the endpoint mapper) and/or the named pipe
 // \pipe\NAME, sets the ready event, and ends when the stop event is set or the parent
 // process ends. The service switches /IS, /R and /SVC are ServiceSetup.h's.
+#include "CScopedHandle.h"
 #include "JobSimulation.h"
 #include "ServiceSetup.h"
 #include "ZvmaRemote.h"
@@ -90,14 +91,14 @@ int wmain(int argc, wchar_t** argv) {
     simulation.Log(L"Listen protseq=%s pipe=%s -> %ld", options.protseq.c_str(), options.pipe.c_str(), status);
     if (status != RPC_S_OK) return 3;
 
-    HANDLE hReady = OpenEventW(EVENT_MODIFY_STATE, FALSE, options.ready.c_str());
-    HANDLE hStop = OpenEventW(SYNCHRONIZE, FALSE, options.stop.c_str());
-    HANDLE hParent = options.parent ? OpenProcess(SYNCHRONIZE, FALSE, options.parent) : nullptr;
-    if (hReady) SetEvent(hReady);
+    const CScopedHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, options.ready.c_str()));
+    const CScopedHandle stop(OpenEventW(SYNCHRONIZE, FALSE, options.stop.c_str()));
+    const CScopedHandle parent(options.parent ? OpenProcess(SYNCHRONIZE, FALSE, options.parent) : nullptr);
+    if (ready) SetEvent(ready.Get());
     HANDLE waits[2];
     DWORD count = 0;
-    if (hStop) waits[count++] = hStop;
-    if (hParent) waits[count++] = hParent;
+    if (stop) waits[count++] = stop.Get();
+    if (parent) waits[count++] = parent.Get();
     if (count) WaitForMultipleObjects(count, waits, FALSE, INFINITE);
 
     RpcMgmtStopServerListening(nullptr);
@@ -107,8 +108,6 @@ int wmain(int argc, wchar_t** argv) {
         RpcBindingVectorFree(&pBindings);
     }
     RpcServerUnregisterIf(nullptr, nullptr, FALSE);
-    for (HANDLE h : {hReady, hStop, hParent})
-        if (h) CloseHandle(h);
     simulation.Log(L"Stopped");
     return 0;
 }
