@@ -16,6 +16,7 @@
 #include "CMainFrameBase.h"
 #include "CModuleOwner.h"
 #include "CRegistryKey.h"
+#include "CScopedHandle.h"
 #include "CallPackagePopUp.h"
 #include "DialogDriver.h"
 #include "InkOrderFixture.h"
@@ -151,13 +152,8 @@ TEST(PackagePrintPlacement, CentredInTheAreaAtScreenSize) {
 class ScopedSiteKey {
 public:
     ScopedSiteKey(REGSAM view, LPCWSTR lpszValue) : m_view(view) {
-        HKEY hKey = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &hKey, nullptr) ==
-            ERROR_SUCCESS) {
-            RegSetValueExW(hKey, L"SiteNo", 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue),
-                           static_cast<DWORD>((wcslen(lpszValue) + 1) * sizeof(WCHAR)));
-            RegCloseKey(hKey);
-        }
+        CRegistryKey key(HKEY_LOCAL_MACHINE, kPath, TRUE, KEY_ALL_ACCESS | view);
+        key.SetString(L"SiteNo", lpszValue);
     }
     ~ScopedSiteKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kPath, m_view, 0); }
 
@@ -342,23 +338,21 @@ TEST_F(PackagePopup, OnePopupPerPrinterAndInk) {
     const std::wstring mutexName = std::wstring(ToMutexName(Printer().c_str())) + L"03";
     RunPopup(L"03", L"L", [&](klvtest::DialogDriver& d, HWND hPopup) {
         ASSERT_NE(hPopup, nullptr);
-        HANDLE hMutex = OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str());
-        EXPECT_NE(hMutex, nullptr) << "held while the popup is open";
-        if (hMutex) CloseHandle(hMutex);
+        EXPECT_TRUE(CScopedHandle(OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str())).IsValid())
+            << "held while the popup is open";
         // A second call for the same printer and ink shows nothing and returns at once.
         d.OnUiThread(
             [&] { EXPECT_EQ(CallPackagePopUp(Printer().c_str(), kDriver, Port().c_str(), kModel, L"03", L"L"), 0); });
         klvtest::DialogDriver::PressButton(hPopup, F::IDC_CLOSE);
     });
-    HANDLE hAfter = OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str());
-    EXPECT_EQ(hAfter, nullptr) << "released with the popup";
-    if (hAfter) CloseHandle(hAfter);
+    EXPECT_FALSE(CScopedHandle(OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str())).IsValid())
+        << "released with the popup";
     EXPECT_EQ(std::wstring(ToMutexName(L"\\\\server\\queue")) + L"03", L"//server/queue03");
 
     // Held by another program: no popup.
-    HANDLE hOther = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    const CScopedHandle other(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
+    ASSERT_TRUE(other.IsValid());
     RunPopup(L"03", L"L", [&](klvtest::DialogDriver&, HWND hPopup) { EXPECT_EQ(hPopup, nullptr); });
-    CloseHandle(hOther);
 }
 
 TEST_F(PackagePopup, DisabledOrWithoutItsKeyShowsNothing) {

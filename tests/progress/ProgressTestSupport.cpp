@@ -112,8 +112,8 @@ StatusServer::StatusServer(const Simulation& simulation, const std::wstring& pro
     : m_pipe(L"KLVTEST_PM_" + UniqueSuffix()) {
     const std::wstring ready = L"KlvTestSrvReady_" + m_pipe;
     const std::wstring stop = L"KlvTestSrvStop_" + m_pipe;
-    HANDLE hReady = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
-    m_hStop = CreateEventW(nullptr, TRUE, FALSE, stop.c_str());
+    const CScopedHandle readyEvent(CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
+    m_stop.Reset(CreateEventW(nullptr, TRUE, FALSE, stop.c_str()));
     wchar_t pid[16];
     _snwprintf(pid, 16, L"%lu", GetCurrentProcessId());
     std::wstring command = L"\"" + klvtest::TestbedDir() + L"\\klvsrv1.exe\" /script \"" + simulation.ScriptPath() +
@@ -122,27 +122,22 @@ StatusServer::StatusServer(const Simulation& simulation, const std::wstring& pro
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (hReady && m_hStop &&
+    if (readyEvent && m_stop &&
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        m_hProcess = pi.hProcess;
-        HANDLE waits[2] = {hReady, m_hProcess};
+        const CScopedHandle thread(pi.hThread);
+        m_process.Reset(pi.hProcess);
+        HANDLE waits[2] = {readyEvent.Get(), m_process.Get()};
         m_bRunning = WaitForMultipleObjects(2, waits, FALSE, 15000) == WAIT_OBJECT_0;
     }
-    if (hReady) CloseHandle(hReady);
 }
 
-StatusServer::~StatusServer() {
-    Stop();
-    if (m_hStop) CloseHandle(m_hStop);
-}
+StatusServer::~StatusServer() { Stop(); }
 
 void StatusServer::Stop() {
-    if (!m_hProcess) return;
-    SetEvent(m_hStop);
-    if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 1);
-    CloseHandle(m_hProcess);
-    m_hProcess = nullptr;
+    if (!m_process) return;
+    SetEvent(m_stop.Get());
+    if (WaitForSingleObject(m_process.Get(), 10000) != WAIT_OBJECT_0) TerminateProcess(m_process.Get(), 1);
+    m_process.Close();
     m_bRunning = false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "CModuleOwner.h"
 #include "CProgressMeter.h"
+#include "CScopedHandle.h"
 #include "MessagePump.h"
 #include "TestSupport.h"
 
@@ -95,8 +96,8 @@ public:
 
 private:
     std::wstring m_pipe;
-    HANDLE m_hProcess = nullptr;
-    HANDLE m_hStop = nullptr;
+    CScopedHandle m_process;
+    CScopedHandle m_stop;
     bool m_bRunning = false;
 };
 
