@@ -1,6 +1,6 @@
 #include "CModuleOwner.h"
 
-#include "ModuleState.h"
+#include "ModuleFlags.h"
 
 CModuleOwner::CModuleOwner(LPCWSTR lpszPath) : m_hModule(LoadLibrarySafely(lpszPath)) {}
 

@@ -6,7 +6,7 @@
 
 #include "CRegistryKey.h"
 #include "CScopedHandle.h"
-#include "ModuleState.h"
+#include "ModuleFlags.h"
 
 BOOL CTraceLog::ReadSwitch() {
     CRegistryKey key(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3");

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "ModuleState.h"
+#include "ModuleFlags.h"
 #include "StrBlock.h"
 
 using Block = TStrBlock<wchar_t>;

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "CWStr.h"
-#include "ModuleState.h"
+#include "ModuleFlags.h"
 
 namespace {
 

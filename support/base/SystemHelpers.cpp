@@ -1,5 +1,7 @@
 #include "SystemHelpers.h"
 
+#include <strsafe.h>
+
 #include <cwchar>
 
 BOOL IsWindowsNT() {
@@ -12,4 +14,22 @@ BOOL IsChmFile(LPCWSTR lpszPath) {
     if (!lpszPath || !*lpszPath) return FALSE;
     LPCWSTR lpszDot = wcsrchr(lpszPath, L'.');
     return lpszDot && _wcsnicmp(lpszDot, L".chm", 4) == 0;
+}
+
+BOOL CopyToBuffer(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszText) {
+    if (!lpszOut || cchOut == 0) return FALSE;
+    if (!lpszText || FAILED(StringCchCopyW(lpszOut, cchOut, lpszText))) {
+        lpszOut[0] = L'\0';
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL IsFileExist(LPCWSTR lpszPath) {
+    if (!lpszPath || !*lpszPath) return FALSE;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(lpszPath, &data);
+    if (find == INVALID_HANDLE_VALUE) return FALSE;
+    FindClose(find);
+    return TRUE;
 }

@@ -1,4 +1,4 @@
-// Small tests about the platform and file names.
+// Small tests about the platform and file names, and the copy of a text into a buffer.
 #pragma once
 #include <windows.h>
 
@@ -6,3 +6,7 @@
 BOOL IsWindowsNT();
 // The text from the last '.' on begins with ".chm" (any case): an HTML Help file.
 BOOL IsChmFile(LPCWSTR lpszPath);
+// FindFirstFileW finds a file or folder.
+BOOL IsFileExist(LPCWSTR lpszPath);
+// Copies a text that fits (NUL included) into the buffer; otherwise empties it. TRUE when copied.
+BOOL CopyToBuffer(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszText);

@@ -1,11 +1,9 @@
 #include "CDriverRegistryDll.h"
 
-#include "ModuleState.h"
-
 #include "CDriverPathCache.h"
 #include "CTraceLog.h"
-#include "DriverPaths.h"
-#include "HeapText.h"
+#include "SystemHelpers.h"
+
 
 BOOL CDriverRegistryTable1::Bind(HMODULE hModule) {
     return BindProcTable(hModule, {{2, m_aOther[0]},
@@ -111,24 +109,4 @@ BOOL CDriverRegistryDll::IsSupportedOs() {
 void CDriverRegistryDll::Unload() {
     m_procs2.Unload();
     m_procs1.Unload();
-}
-
-LONG DriverRegOpenKey(LPCWSTR lpszSubKey, REGSAM samDesired, PHKEY phKey) {
-    PFN_DRIVERREGOPENKEY open = ::Module().DriverRegistry.Procs1().Table().OpenKey();
-    if (!open) return ERROR_INVALID_ACCESS;
-    CHeapWideText subKey(lpszSubKey);
-    return open(HKEY_LOCAL_MACHINE, subKey.Get(), 0, samDesired, phKey);
-}
-
-LONG DriverRegQueryValue(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData) {
-    PFN_DRIVERREGQUERYVALUE query = ::Module().DriverRegistry.Procs1().Table().QueryValue();
-    if (!query) return ERROR_INVALID_ACCESS;
-    return query(hKey, lpszValueName, nullptr, nullptr, lpData, lpcbData);
-}
-
-BOOL DriverRegCloseKey(HKEY hKey) {
-    PFN_DRIVERREGCLOSEKEY close = ::Module().DriverRegistry.Procs2().Table().CloseKey();
-    if (!close) return FALSE;
-    close(hKey);
-    return TRUE;
 }

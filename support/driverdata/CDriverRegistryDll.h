@@ -111,10 +111,3 @@ private:
     CDriverRegistryProcs1 m_procs1{m_module};
     CDriverRegistryProcs2 m_procs2{m_module};
 };
-
-// Ordinal 4 with HKEY_LOCAL_MACHINE; ERROR_INVALID_ACCESS (12) when it is not bound.
-LONG DriverRegOpenKey(LPCWSTR lpszSubKey, REGSAM samDesired, PHKEY phKey);
-// Ordinal 11 without the type; ERROR_INVALID_ACCESS when it is not bound.
-LONG DriverRegQueryValue(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData);
-// Ordinal 7 when it is bound; TRUE when it was called.
-BOOL DriverRegCloseKey(HKEY hKey);

@@ -1,11 +1,10 @@
 #include "CModelSettings.h"
 
 #include "CTraceLog.h"
-#include "ModuleState.h"
 
 void LoadModelSettings(LPCWSTR lpszModelID, LPCWSTR lpszProfile) {
     CTraceLog log(L"LoadModelSettings()");
-    CModelSettings& settings = Module().ModelSettings;
+    CModelSettings& settings = *pModelSettings;
     settings.InkColorNum = static_cast<int>(GetPrivateProfileIntW(lpszModelID, L"INKCOLORNUM", 4, lpszProfile));
     settings.SetupUtility = static_cast<int>(GetPrivateProfileIntW(lpszModelID, L"SetupUtility", 0, lpszProfile));
     settings.CommErrDisableTime =

@@ -11,6 +11,9 @@ public:
     BOOL IsWinNT = FALSE;        // TRUE on the Windows NT platform
 };
 
+// The module's model settings (kept with the driver data objects, DriverDataState.h).
+extern CModelSettings* const pModelSettings;
+
 // Reads INKCOLORNUM (default 4), SetupUtility and CommErrDisableTime (default 0) of the
 // model's section of the profile into the module's model settings.
 void LoadModelSettings(LPCWSTR lpszModelID, LPCWSTR lpszProfile);

@@ -61,24 +61,6 @@ BOOL LmwResourcePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR l
 
 }  // namespace
 
-BOOL CopyToBuffer(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszText) {
-    if (!lpszOut || cchOut == 0) return FALSE;
-    if (!lpszText || FAILED(StringCchCopyW(lpszOut, cchOut, lpszText))) {
-        lpszOut[0] = L'\0';
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL IsFileExist(LPCWSTR lpszPath) {
-    if (IsEmptyText(lpszPath)) return FALSE;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(lpszPath, &data);
-    if (find == INVALID_HANDLE_VALUE) return FALSE;
-    FindClose(find);
-    return TRUE;
-}
-
 CWStr GetDriverDefinitionKey(LPCWSTR lpszDriver) {
     if (IsEmptyText(lpszDriver)) return CWStr();
     CWStr key;

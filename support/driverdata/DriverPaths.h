@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "CWStr.h"
+#include "SystemHelpers.h"
 
 // "Software\Zorva\KLV3\Driver\" + driver: the key of the driver definitions.
 CWStr GetDriverDefinitionKey(LPCWSTR lpszDriver);
@@ -39,7 +40,3 @@ DWORD GetTqApiVersion(LPCWSTR lpszDriver, LPCWSTR lpszPrinter);
 
 // 1 when the printer's data value "KLVSetting" is 1 or the printer cannot be opened, else 0.
 int IsMonitorMasked(LPCWSTR lpszPrinter);
-// FindFirstFileW finds a file or folder.
-BOOL IsFileExist(LPCWSTR lpszPath);
-// Copies a text that fits (NUL included) into the buffer; otherwise empties it. TRUE when copied.
-BOOL CopyToBuffer(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszText);

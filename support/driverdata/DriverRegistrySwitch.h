@@ -13,3 +13,11 @@ int EnableDriverRegistry(int iMode, LPCWSTR lpszName);
 // Unbinds and frees the registry library and switches the redirection off; nothing when off.
 void DisableDriverRegistry();
 BOOL IsDriverRegistryEnabled();
+
+// Calls of the module's driver registry library:
+// Ordinal 4 with HKEY_LOCAL_MACHINE; ERROR_INVALID_ACCESS (12) when it is not bound.
+LONG DriverRegOpenKey(LPCWSTR lpszSubKey, REGSAM samDesired, PHKEY phKey);
+// Ordinal 11 without the type; ERROR_INVALID_ACCESS when it is not bound.
+LONG DriverRegQueryValue(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData);
+// Ordinal 7 when it is bound; TRUE when it was called.
+BOOL DriverRegCloseKey(HKEY hKey);

@@ -6,8 +6,8 @@
 
 #include "CTraceLog.h"
 #include "DriverDataFile.h"
-#include "DriverPaths.h"
-#include "ModuleState.h"
+#include "DriverDataState.h"
+#include "SystemHelpers.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ CWStr ProfileFolderFile(LPCWSTR lpszProfile, LPCWSTR lpszFile) {
 int GetLanguageSectionFor(LANGID wLangId, LPWSTR lpszOut, DWORD cbOut, LPCWSTR lpszProfile, DWORD* pcbNeeded) {
     CTraceLog log(L"GetLanguageSection()");
     if (!lpszProfile || !*lpszProfile) return -1;
-    CLanguageSectionCache& cache = Module().LanguageSections;
+    CLanguageSectionCache& cache = DriverData().LanguageSections;
     CWStr section;
     if (!cache.Lookup(lpszProfile, wLangId, section)) {
         // The profile's stamp is taken before it is read: a change during the read is seen next time.

@@ -1,5 +1,6 @@
-// Every module-wide object of the module is defined in this file, so that the module's load
-// builds them in the documented order and its unload tears them down in the reverse order.
+// The module state is defined in this file, so that the module's load builds every module-wide
+// object (those of the lower layers in their own storage) in the documented order and its unload
+// tears them down in the reverse order.
 #include "ModuleState.h"
 
 #include <new>
@@ -7,11 +8,7 @@
 #include "CTraceLog.h"
 #include "SystemHelpers.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace {
-
-constinit CModuleFlags s_flags;
 
 // The state lives in storage of its own, so that a test can rebuild it at the same address
 // (pBaseInfo and every reference into it stay valid).
@@ -25,13 +22,8 @@ struct ModuleStateLifetime {
     ~ModuleStateLifetime() { StatePointer()->~CModuleState(); }
 };
 
-}  // namespace
-
-CBaseInfo* const pBaseInfo = &StatePointer()->BaseInfo;
-CModelSettings* const pModelSettings = &StatePointer()->ModelSettings;
-
-namespace {
 ModuleStateLifetime s_lifetime;
+
 }  // namespace
 
 void CModuleSlot::Close() {
@@ -58,49 +50,6 @@ CModuleState& Module() { return *StatePointer(); }
 
 void ResetModuleState() {
     StatePointer()->~CModuleState();
-    s_flags.hResourceModule.store(nullptr);
-    s_flags.hStringModule.store(nullptr);
-    s_flags.hBitmapModule.store(nullptr);
-    s_flags.bProcessTerminating.store(false);
+    ResetModuleFlags();
     new (s_stateStorage) CModuleState;
 }
-
-CModuleFlags& ModuleFlags() { return s_flags; }
-
-HMODULE GetOwnModuleHandle() {
-    HMODULE h = s_flags.hOwnModule.load();
-    return h ? h : reinterpret_cast<HMODULE>(&__ImageBase);
-}
-
-void SetOwnModuleHandle(HMODULE hModule) { s_flags.hOwnModule.store(hModule); }
-
-HMODULE GetResourceModuleHandle() {
-    HMODULE h = s_flags.hResourceModule.load();
-    return h ? h : GetOwnModuleHandle();
-}
-
-void SetResourceModuleHandle(HMODULE hModule) { s_flags.hResourceModule.store(hModule); }
-
-HMODULE GetStringModuleHandle() { return s_flags.hStringModule.load(); }
-
-void SetStringModuleHandle(HMODULE hModule) { s_flags.hStringModule.store(hModule); }
-
-HMODULE GetBitmapModuleHandle() { return s_flags.hBitmapModule.load(); }
-
-void SetBitmapModuleHandle(HMODULE hModule) { s_flags.hBitmapModule.store(hModule); }
-
-void LendResourceModules(HMODULE hResource, HMODULE hBitmap) {
-    SetResourceModuleHandle(hResource);
-    SetStringModuleHandle(hResource);
-    SetBitmapModuleHandle(hBitmap);
-}
-
-void RestoreResourceModules() {
-    SetResourceModuleHandle(nullptr);
-    SetStringModuleHandle(nullptr);
-    SetBitmapModuleHandle(nullptr);
-}
-
-BOOL IsProcessTerminating() { return s_flags.bProcessTerminating.load() ? TRUE : FALSE; }
-
-void SetProcessTerminating() { s_flags.bProcessTerminating.store(true); }

@@ -1,9 +1,10 @@
 // The one home of the module-wide state: everything that outlives a single export call, for
 // klvcore.dll, the tray program and the test programs alike (one instance per module).
 //
-// Two parts, both defined in ModuleState.cpp:
-// - ModuleFlags(): handles and switches that hold their defaults before any constructor runs
-//   (module handles, the terminating flag, the trace switch, the host kind, the line log).
+// Two parts:
+// - ModuleFlags() (ModuleFlags.h): handles and switches that hold their defaults before any
+//   constructor runs (module handles, the terminating flag, the trace switch, the host kind, the
+//   line log).
 // - Module(): the objects built when the module loads, in this order, and torn down in the
 //   reverse order when it unloads:
 //     1. CurrentDriverKey
@@ -14,27 +15,26 @@
 //     4. the driver registry holder (its clean-up: unbind both tables, free the library)
 //     5. PackagePopupKeyPath
 //   and the status window's values (CurrentDetail, LastStatusNo, bDoubleSidedPrompt).
+//   The objects of the lower layers live in their layers' storage (DriverDataState.h,
+//   BaseInfoState.h, TargetKeyState.h); the module state builds them at their places and names
+//   them here.
 //
-// A test gets a fresh state with ResetModuleState() (or klvtest::FreshModuleState).
+// A test gets a fresh state with ResetModuleState().
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 
-#include "CBaseInfo.h"
-#include "CDriverRegistryDll.h"
-#include "CModelSettings.h"
+#include "BaseInfoState.h"
 #include "CRootObject.h"
 #include "CWStr.h"
-#include "LanguageSectionCache.h"
+#include "DriverDataState.h"
+#include "ModuleFlags.h"
 #include "MonitorBuffer.h"
-#include "SupportHost.h"
-#include "TargetKeyCache.h"
+#include "TargetKeyState.h"
 
 class CDetail;
 class CRemainInkView;
-struct ZvmaSpoolerProbe;
 
 // Holds an object of a higher layer (the binding of the bidirectional library) for the module:
 // built on first use, destroyed at its place in the unload; closed once destroyed.
@@ -72,14 +72,19 @@ public:
 
     // "software\Zorva\KLV3\Driver\" + driver name of the open status window; empty otherwise.
     CWStr CurrentDriverKey;
-    CModelSettings ModelSettings;
-    // Storage of the driver registry holder and the redirection flag: they come before the
-    // printer information, which switches the redirection off at its end. The holder's
-    // clean-up runs at its own place in the unload (see the destructor).
-    CDriverRegistryDll DriverRegistry;
-    BOOL bDriverRegistryEnabled = FALSE;
+
+private:
+    CModuleStorage<CDriverDataState>::Lifetime m_driverData{DriverDataStorage()};
+    CModuleStorage<CBaseInfo>::Lifetime m_baseInfo{BaseInfoStorage()};
+
+public:
+    CModelSettings& ModelSettings = DriverData().ModelSettings;
+    // The driver registry holder and the redirection flag. The holder's clean-up runs at its own
+    // place in the unload (see the destructor).
+    CDriverRegistryDll& DriverRegistry = DriverData().DriverRegistry;
+    BOOL& bDriverRegistryEnabled = DriverData().bDriverRegistryEnabled;
     // The printer information of the last refill.
-    CBaseInfo BaseInfo;
+    CBaseInfo& BaseInfo = BaseInfoStorage().Get();
     // The polling session's record; null outside a session.
     std::unique_ptr<MonitorBuffer> pMonitorBuffer;
     // The binding of the bidirectional library (CTqApiBase; printercomm's TqApiBinding()).
@@ -94,13 +99,17 @@ public:
     int LastStatusNo = 0;
     // Set while a double-sided printing prompt is shown.
     BOOL bDoubleSidedPrompt = FALSE;
-    // Set while a model library fills a monitoring key with its defaults: the refill it runs
-    // first must not start another fill.
-    BOOL bFillingTargetKeyDefaults = FALSE;
+
+private:
+    CModuleStorage<CTargetKeyState>::Lifetime m_targetKeys{TargetKeyStorage()};
+
+public:
+    // Set while a model library fills a monitoring key with its defaults.
+    BOOL& bFillingTargetKeyDefaults = TargetKeyState().bFillingTargetKeyDefaults;
     // The monitoring keys found so far, by printer (or port) name.
-    CTargetKeyCache TargetKeys;
+    CTargetKeyCache& TargetKeys = TargetKeyState().TargetKeys;
     // The language section chosen for each model profile and language.
-    CLanguageSectionCache LanguageSections;
+    CLanguageSectionCache& LanguageSections = DriverData().LanguageSections;
 };
 
 // The module's state; built before anything of the module runs.
@@ -109,52 +118,3 @@ CModuleState& Module();
 // The module handles go back to their defaults and the process is no longer terminating.
 void ResetModuleState();
 
-// Short names for two parts of the state (they always point into Module()).
-extern CBaseInfo* const pBaseInfo;
-extern CModelSettings* const pModelSettings;
-
-// Module-wide values with constant defaults, valid before any constructor runs.
-struct CModuleFlags {
-    std::atomic<HMODULE> hOwnModule{nullptr};       // null: the module that holds this code
-    std::atomic<HMODULE> hResourceModule{nullptr};  // null: the own module
-    std::atomic<HMODULE> hStringModule{nullptr};
-    std::atomic<HMODULE> hBitmapModule{nullptr};
-    std::atomic<bool> bProcessTerminating{false};
-    std::atomic<BOOL> bTraceOn{FALSE};
-    std::atomic<LONG> nTraceIndent{0};  // trace scopes open in all threads together
-    SupportHost host = SupportHost::Library;
-    BOOL bDebugLogOn = FALSE;
-    wchar_t szDebugLogPath[MAX_PATH] = {};
-    // The spooler queries of the progress library's loader; null: the real spooler's.
-    std::atomic<const ZvmaSpoolerProbe*> pSpoolerProbe{nullptr};
-};
-CModuleFlags& ModuleFlags();
-
-// The module this code is linked into (klvcore.dll, klvtray.exe or a test program), set by
-// DllMain; until then the module that holds this code.
-HMODULE GetOwnModuleHandle();
-void SetOwnModuleHandle(HMODULE hModule);
-
-// Dialog templates, strings and images; the own module outside export calls (null sets it back).
-HMODULE GetResourceModuleHandle();
-void SetResourceModuleHandle(HMODULE hModule);
-
-// The current string module of CWStr::LoadString; null outside export calls.
-HMODULE GetStringModuleHandle();
-void SetStringModuleHandle(HMODULE hModule);
-
-// Images: the bitmap library when set, else the resource module; null outside export calls.
-HMODULE GetBitmapModuleHandle();
-void SetBitmapModuleHandle(HMODULE hModule);
-
-// Makes a loaded resource library the resource and string module, and a bitmap library (may be
-// null) the bitmap module.
-void LendResourceModules(HMODULE hResource, HMODULE hBitmap);
-// Puts back the defaults: resource module = own module, string and bitmap module = null.
-void RestoreResourceModules();
-
-// TRUE once the process is terminating (the module's unload came with a non-null reserved
-// argument). Clean-ups then leave outside libraries alone: calling into them or freeing them
-// under the loader lock, after their threads are gone, can hang or crash the exit.
-BOOL IsProcessTerminating();
-void SetProcessTerminating();

@@ -11,7 +11,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "ModuleState.h"
+#include "TargetKeyState.h"
 #include "TargetKeyCache.h"
 
 const NotifyItem NotifyItemTable[] = {
@@ -92,7 +92,7 @@ std::unique_ptr<CRegistryKey> OpenTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR 
     if (piFound) *piFound = 0;
     // The key found last time, opened once with the access asked for and confirmed by its Name.
     CWStr subkey;
-    if (Module().TargetKeys.Lookup(pszName, iPortFlag, subkey)) {
+    if (TargetKeyState().TargetKeys.Lookup(pszName, iPortFlag, subkey)) {
         if (auto key = OpenIfNamed(subkey, pszName, iPortFlag, sam)) return key;
     }
     WCHAR szPath[MAX_PATH];
@@ -139,7 +139,7 @@ int FindTargetSubkey(LPCWSTR lpszName, int iPortFlag, BOOL fExactCase, CWStr& sz
 
 int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD dwPathChars) {
     const LPCWSTR pszName = lpszName ? lpszName : L"";
-    CTargetKeyCache& cache = Module().TargetKeys;
+    CTargetKeyCache& cache = TargetKeyState().TargetKeys;
     CWStr subkey;
     // The key found last time, as long as it still names the printer; else all keys are searched.
     if (!cache.Lookup(pszName, iPortFlag, subkey) || !OpenIfNamed(subkey, pszName, iPortFlag, KEY_READ)) {
@@ -178,7 +178,7 @@ bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath) {
 int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
     // The model's library refills the printer information before it fills the key: that
     // nested refill must not start a fill of its own.
-    if (Module().bFillingTargetKeyDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
+    if (TargetKeyState().bFillingTargetKeyDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
     CTraceLog log(L"CompleteTargetPrnKey()");
     return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
 }
@@ -195,7 +195,7 @@ int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCW
     if (!prnDll.IsLoaded()) return 4;
     auto pfnSetDefaults = prnDll.Proc<PrSetRegDefaultValueFunc>("PrSetRegDefaultValue");
     if (!pfnSetDefaults) return 5;
-    BOOL& bFilling = Module().bFillingTargetKeyDefaults;
+    BOOL& bFilling = TargetKeyState().bFillingTargetKeyDefaults;
     const BOOL bOuterFill = bFilling;
     bFilling = TRUE;
     int iResult = pfnSetDefaults(lpszPrinterName, szDriver, lpszPortName, lpszModelID, nullptr);

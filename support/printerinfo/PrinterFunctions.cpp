@@ -6,7 +6,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
-#include "ModuleState.h"
+#include "BaseInfoState.h"
 #include "MonitorTargetKey.h"
 #include "StartupRunValue.h"
 #include "TempCommandFile.h"
