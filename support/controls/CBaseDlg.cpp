@@ -2,7 +2,7 @@
 
 #include "CTraceLog.h"
 #include "GdiObjects.h"
-#include "ModuleState.h"
+#include "ModuleFlags.h"
 
 namespace {
 

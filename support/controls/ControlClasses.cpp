@@ -1,13 +1,8 @@
 #include "ControlClasses.h"
 
-#include "CGlobalMemory.h"
 #include "CTraceLog.h"
-#include "GdiObjects.h"
 #include "InkMeterControl.h"
 #include "TrackBarControl.h"
-
-const char INK_METER_CLASS[] = "ZVInkMeterLIB";
-const char TRACK_BAR_CLASS[] = "ZVTrackBarLIB";
 
 namespace {
 // 40 window extra bytes; the first 8 hold the pointer to the control's state.
@@ -36,47 +31,4 @@ void UnregisterControlClasses(HINSTANCE hModule) {
     CTraceLog log(L"UnregisterControlClasses()");
     UnregisterClassA(INK_METER_CLASS, hModule);
     UnregisterClassA(TRACK_BAR_CLASS, hModule);
-}
-
-void* CreateControlState(HWND hWnd, SIZE_T cb) {
-    CGlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb));
-    void* pState = mem ? GlobalLock(mem.Get()) : nullptr;
-    if (!pState) return nullptr;
-    mem.Detach();  // freed by FreeControlState when the control ends
-    SetWindowLongPtrA(hWnd, 0, reinterpret_cast<LONG_PTR>(pState));
-    return pState;
-}
-
-void* GetControlState(HWND hWnd) { return reinterpret_cast<void*>(GetWindowLongPtrA(hWnd, 0)); }
-
-void FreeControlState(HWND hWnd, void* pState) {
-    SetWindowLongPtrA(hWnd, 0, 0);
-    HGLOBAL hMem = GlobalHandle(pState);
-    GlobalUnlock(hMem);
-    GlobalFree(hMem);
-}
-
-bool HasClassName(HWND hWnd, LPCSTR lpszClass) {
-    char szClass[32] = {};
-    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && lstrcmpA(szClass, lpszClass) == 0;
-}
-
-void PaintControl(HWND hWnd) {
-    CPaintDC dc(hWnd);
-    if (HasClassName(hWnd, INK_METER_CLASS))
-        PaintInkMeter(hWnd, dc);
-    else if (HasClassName(hWnd, TRACK_BAR_CLASS))
-        PaintTrackBar(hWnd, dc);
-}
-
-void InvalidateInParent(HWND hWnd) {
-    HWND hParent = GetParent(hWnd);
-    if (!hParent) {
-        InvalidateRect(hWnd, nullptr, TRUE);
-        return;
-    }
-    RECT rc;
-    GetWindowRect(hWnd, &rc);
-    MapWindowPoints(HWND_DESKTOP, hParent, reinterpret_cast<POINT*>(&rc), 2);
-    InvalidateRect(hParent, &rc, TRUE);
 }

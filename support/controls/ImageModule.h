@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "CIconOwner.h"
-#include "ModuleState.h"
+#include "ModuleFlags.h"
 
 inline HINSTANCE ImageModuleOr(HINSTANCE hOwn) {
     if (hOwn) return hOwn;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ControlClasses.h"
+#include "ControlState.h"
 #include "GdiObjects.h"
 #include "InkMeterState.h"
 #include "TransparentCopy.h"
@@ -247,7 +247,11 @@ LRESULT CALLBACK InkMeterWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         if (!wParam) std::fill(std::begin(st->aiLevel), std::end(st->aiLevel), 0);
         RepaintMeter(hWnd, *st);
         return 0;
-    case WM_PAINT: PaintControl(hWnd); return 0;
+    case WM_PAINT: {
+        CPaintDC dc(hWnd);
+        PaintInkMeter(hWnd, dc);
+        return 0;
+    }
     case WM_LBUTTONDOWN:
         if (st->iCommandId != -1)
             SendMessageA(GetParent(hWnd), WM_COMMAND, MAKEWPARAM(st->iCommandId, 0), reinterpret_cast<LPARAM>(hWnd));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "ControlClasses.h"
+#include "ControlState.h"
 #include "GdiObjects.h"
 #include "TrackBarGeometry.h"
 #include "TransparentCopy.h"
@@ -413,7 +413,11 @@ LRESULT CALLBACK TrackBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         st->bEnabled = wParam ? 1 : 0;
         Repaint(hWnd);
         return 0;
-    case WM_PAINT: PaintControl(hWnd); return 0;
+    case WM_PAINT: {
+        CPaintDC dc(hWnd);
+        PaintTrackBar(hWnd, dc);
+        return 0;
+    }
     case WM_KEYDOWN: OnKeyDown(hWnd, *st, wParam, lParam); return 0;
     case WM_KEYUP: OnKeyUp(hWnd, *st, wParam); return 0;
     case WM_TIMER:
