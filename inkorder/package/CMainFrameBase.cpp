@@ -9,6 +9,8 @@
 #include "PackagePicturePrinting.h"
 #include "PackedDib.h"
 
+namespace inkorder {
+
 namespace {
 
 constexpr UINT IDS_CAPTION = 31131;
@@ -153,3 +155,5 @@ void CMainFrameBase::OnPrintImageType1_2() {
     job.lpszDocumentName = szTitle;
     PrintPackagePicture(job, *dib);
 }
+
+}  // namespace inkorder
