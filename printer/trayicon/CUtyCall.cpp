@@ -1,7 +1,5 @@
 #include "CUtyCall.h"
 
-#include <process.h>
-
 #include <cwchar>
 
 #include "CDatReader.h"
@@ -39,7 +37,7 @@ using PFN_UtilityCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
 CUtyCall::~CUtyCall() {
     // A running call keeps the object it reads: wait for it.
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);
+    m_thread.Join();
 }
 
 LPCSTR CUtyCall::FunctionName(int iId, BOOL* pbCalled) {
@@ -86,12 +84,11 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
     }
     m_szLibrary = command.substr(0, at);
     m_iId = static_cast<int>(wcstol(command.c_str() + at + 3, nullptr, 10));
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);  // the last one has released
-    m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UtyCallMain, this, 0, nullptr)));
-    if (!m_thread.IsValid()) ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
+    m_thread.Join();  // the last one has released
+    if (!m_thread.Start(UtyCallMain, this)) ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
 }
 
-unsigned __stdcall CUtyCall::UtyCallMain(void* pArg) {
+void CUtyCall::UtyCallMain(void* pArg) {
     CUtyCall& call = *static_cast<CUtyCall*>(pArg);
     {
         const CModuleOwner library(call.m_szLibrary.c_str());
@@ -102,7 +99,6 @@ unsigned __stdcall CUtyCall::UtyCallMain(void* pArg) {
             pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(), call.m_szArg2.c_str());
     }
     ReleaseSemaphore(call.m_semaphore.Get(), 1, nullptr);
-    return 0;
 }
 
 void CUtyCall::CheckUtyCall() {
@@ -111,5 +107,5 @@ void CUtyCall::CheckUtyCall() {
     // Given back at once: a semaphore has no owner, and a count taken by an ending process
     // would keep every later call of the printer waiting.
     ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);
+    m_thread.Join();
 }

@@ -1,6 +1,6 @@
-// The worker thread of a channel object or of the progress meter: the thread handle, the
-// running flag that the owner clears to stop it, and a stop event that cuts the thread's
-// pauses short so that a stop does not wait out a whole period.
+// The one way the system starts a thread: the thread handle, the running flag that the owner
+// clears to stop it, and a stop event that cuts the thread's pauses short so that a stop does
+// not wait out a whole period.
 //
 // A class that runs a worker takes the lengths of its worker's pauses as a constructor
 // argument (a struct of its own whose defaults are the documented values), so that tests can
@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 #include <atomic>
+
 #include "CScopedHandle.h"
 
 class CWorkerThread {
@@ -33,6 +34,8 @@ public:
     // is) and closes its handle; never from the thread itself.
     void Join();
     BOOL IsRunning() const { return m_bRunning.load(); }
+    // TRUE from a successful Start until the thread is joined.
+    BOOL HasThread() const { return m_hThread.IsValid(); }
     // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
     BOOL Pause(DWORD dwMilliseconds) const;
     // TRUE on the worker thread itself.
