@@ -44,7 +44,7 @@ enum class ExportId {
 
 // When the printer information is refilled.
 enum class ExportRefill {
-    None,     // never at the export; the last refill's information is used (or the Parts called refill)
+    None,     // never at the export; the last refill's information is used (or the functions it calls refill)
     AtStart,  // by the scope, with the names it is given, before the export's work
     InCall,   // by the export itself through Refill(), after a test of its own
 };
@@ -61,7 +61,7 @@ enum class ExportRedirection {
 enum class ExportResources {
     None,  // none
     Lent,  // the export lends libraries to the module through LendResources()
-    Own,   // the export or the Parts it calls load their own, not lent to the module
+    Own,   // the export or the functions it calls load their own, not lent to the module
 };
 
 struct ExportRow {

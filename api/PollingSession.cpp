@@ -18,6 +18,7 @@
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "PrintToFileWait.h"
+#include "TqApiDefs.h"
 
 namespace {
 
@@ -48,15 +49,15 @@ int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, 
     nSize = 0;
     int nResult = api.TQGetStatus(hChannel, nullptr, &nSize);
     if (nResult == 0) return 0;
-    if (nResult == -17) return -2;
-    if (nResult < 0 && nResult != -4) return -1;
+    if (nResult == TQ_ERR_STATUS_READ) return -2;
+    if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return -1;
     if (nSize <= 0) return -1;
     pReply.reset(new (std::nothrow) BYTE[nSize]());
     if (!pReply) return -2;
     int nAllocated = nSize;
     nResult = api.TQGetStatus(hChannel, pReply.get(), &nSize);
     if (nResult == 0) return 0;
-    if (nResult == -17) return -2;
+    if (nResult == TQ_ERR_STATUS_READ) return -2;
     if (nResult < 0) return -1;
     // A library that reports more than it was given room for is held to the buffer.
     if (nSize <= 0 || nSize > nAllocated) nSize = nAllocated;

@@ -7,7 +7,7 @@ target_compile_options(klv_options INTERFACE
 # The runtime is linked statically so that every DLL and EXE runs in a bare prefix.
 target_link_options(klv_options INTERFACE -static -static-libgcc -static-libstdc++)
 
-# klv_library(NAME [STATIC|SHARED] DIRECTORY) : a library of every .cpp and .rc in a folder.
+# klv_glob_sources(OUT DIRECTORY) : every .cpp, .c and .rc file of a folder, into the variable OUT.
 function(klv_glob_sources out dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.rc)
   set(${out} ${srcs} PARENT_SCOPE)
