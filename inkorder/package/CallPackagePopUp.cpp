@@ -133,7 +133,8 @@ int CallPackagePopUp(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, 
     log.Print(L"csSiteNo = %s\n", static_cast<LPCWSTR>(args.siteNumber));
     args.urlTemplate.LoadString(IDS_SHOP_ADDRESS);
     log.Print(L"csUrl(for resource) = %s\n", static_cast<LPCWSTR>(args.urlTemplate));
-    const bool bDialogV2 = FindResourceW(resource.Get(), MAKEINTRESOURCEW(inkorder::CMainFrame2::IDD), RT_DIALOG) != nullptr;
+    const bool bDialogV2 =
+        FindResourceW(resource.Get(), MAKEINTRESOURCEW(inkorder::CMainFrame2::IDD), RT_DIALOG) != nullptr;
     const bool bInkTable =
         FindResourceW(resource.Get(), MAKEINTRESOURCEW(inkorder::CMainFrame2::IDR_INK_TABLE), RT_RCDATA) != nullptr;
     log.Print(L"hDlgV2Rsrc(for resource) = %d\n", bDialogV2);

@@ -4,7 +4,6 @@
 #include "CTraceLog.h"
 #include "SystemHelpers.h"
 
-
 BOOL CDriverRegistryTable1::Bind(HMODULE hModule) {
     return BindProcTable(hModule, {{2, m_aOther[0]},
                                    {4, m_pfnOpenKey},

@@ -117,4 +117,3 @@ CModuleState& Module();
 // Tears the state down as an unload does and builds it again as a load does: for tests.
 // The module handles go back to their defaults and the process is no longer terminating.
 void ResetModuleState();
-
