@@ -8,6 +8,7 @@
 #include "CHklmRegistryKey.h"
 #include "CMainFrame.h"
 #include "CRegistryKey.h"
+#include "GdiObjects.h"
 
 namespace {
 
@@ -129,12 +130,9 @@ BOOL CMainFrame::IsDriverUpdateMenu(UINT uId, const std::wstring& name) const {
 void CMainFrame::OnMeasureItem(MEASUREITEMSTRUCT& mis) {
     const CExMenuItem* item = ExMenuItem(mis.itemID);
     if (!item) return;
-    HDC hdc = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);
+    const CCreatedDC ic(CreateICW(L"DISPLAY", nullptr, nullptr, nullptr));
     SIZE size{};
-    if (hdc) {
-        GetTextExtentPoint32W(hdc, item->text.c_str(), static_cast<int>(item->text.size()), &size);
-        DeleteDC(hdc);
-    }
+    if (ic) GetTextExtentPoint32W(ic.Get(), item->text.c_str(), static_cast<int>(item->text.size()), &size);
     mis.itemWidth = size.cx + GetSystemMetrics(SM_CXMENUCHECK);
     mis.itemHeight = GetSystemMetrics(SM_CYMENU);
 }

@@ -4,6 +4,7 @@
 
 #include "CModuleOwner.h"
 #include "CTraceLog.h"
+#include "GdiObjects.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -73,12 +74,11 @@ void CKlvEnvDlg::SetHelpWinType() const {
     for (int i = 0; i < HH_MAX_TABS + 1; ++i) type.tabOrder[i] = static_cast<BYTE>(i < 5 ? i : (i <= 10 ? 255 : i));
     POINT pt{};
     GetCursorPos(&pt);
-    HDC hdc = GetDC(nullptr);
-    const int cx = GetDeviceCaps(hdc, HORZRES) / 4;
-    const int cy = GetDeviceCaps(hdc, VERTRES) / 4;
-    const int cxScreen = GetDeviceCaps(hdc, HORZRES);
-    const int cyScreen = GetDeviceCaps(hdc, VERTRES);
-    ReleaseDC(nullptr, hdc);
+    const CWindowDC dc(nullptr);
+    const int cxScreen = GetDeviceCaps(dc, HORZRES);
+    const int cyScreen = GetDeviceCaps(dc, VERTRES);
+    const int cx = cxScreen / 4;
+    const int cy = cyScreen / 4;
     const int x = pt.x + cx > cxScreen ? pt.x - cx : pt.x;
     const int y = pt.y + cy > cyScreen ? pt.y - cy : pt.y;
     type.rcWindowPos = {x, y, x + cx, y + cy};

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "COwnedHandle.h"
+
 class CPrinterHandle {
 public:
     explicit CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);
@@ -19,6 +21,13 @@ public:
 private:
     HANDLE m_hPrinter = nullptr;
 };
+
+// A printer handle that a caller opens itself (OpenPrinterW into Receive()); closed once.
+struct PrinterHandleTraits {
+    static bool IsValid(HANDLE h) { return h != nullptr; }
+    static BOOL Free(HANDLE h) { return ClosePrinter(h); }
+};
+using COwnedPrinter = COwnedHandle<HANDLE, PrinterHandleTraits>;
 
 // OpenPrinterW with the rights (PRINTER_ACCESS_USE by default); TRUE with the handle in *phPrinter.
 BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);

@@ -48,6 +48,13 @@ private:
     HGDIOBJ m_hOld;
 };
 
+// A context made by CreateDCW or CreateICW; DeleteDC at the end.
+struct CreatedDcTraits {
+    static bool IsValid(HDC h) { return h != nullptr; }
+    static BOOL Free(HDC h) { return DeleteDC(h); }
+};
+using CCreatedDC = COwnedHandle<HDC, CreatedDcTraits>;
+
 // A memory context compatible with another one; DeleteDC at the end.
 class CMemoryDC {
 public:

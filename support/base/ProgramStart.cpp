@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
 
@@ -12,8 +13,8 @@ BOOL RunProgram(LPWSTR lpszCommandLine) {
     if (!CreateProcessW(nullptr, lpszCommandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         return FALSE;
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const CScopedHandle thread(pi.hThread);
+    const CScopedHandle process(pi.hProcess);
     return TRUE;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "DriverPaths.h"
+#include "SystemHelpers.h"
 
 CTempFile::~CTempFile() {
     Close();
@@ -34,22 +34,14 @@ BOOL CTempFile::Write(const void* pData, DWORD cbData, DWORD* pcbWritten) {
     if (cbData == 0 || !pcbWritten || !pData) return FALSE;
     *pcbWritten = 0;
     if (!CreateName()) return FALSE;
-    HANDLE hFile = CreateFileW(m_strPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) return FALSE;
-    m_hFile = hFile;
-    BOOL bWritten = WriteFile(m_hFile, pData, cbData, pcbWritten, nullptr) && *pcbWritten == cbData;
+    m_file.Reset(CreateFileW(m_strPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!m_file) return FALSE;
+    BOOL bWritten = WriteFile(m_file.Get(), pData, cbData, pcbWritten, nullptr) && *pcbWritten == cbData;
     // One close for both outcomes; a failed write then removes the file.
     Close();
     if (!bWritten) Delete();
     return bWritten;
-}
-
-BOOL CTempFile::Close() {
-    if (!m_hFile) return TRUE;
-    if (!CloseHandle(m_hFile)) return FALSE;
-    m_hFile = nullptr;
-    return TRUE;
 }
 
 BOOL CTempFile::Delete() {

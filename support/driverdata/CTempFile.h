@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CScopedHandle.h"
 #include "CWStr.h"
 
 class CTempFile {
@@ -17,8 +18,8 @@ public:
     BOOL CreateName();
     // Writes the data into a newly named file; a failed write deletes the file again.
     BOOL Write(const void* pData, DWORD cbData, DWORD* pcbWritten);
-    // FALSE when CloseHandle fails; the handle is then kept.
-    BOOL Close();
+    // FALSE when closing the file fails; the handle is given up either way.
+    BOOL Close() { return m_file.Close(); }
     // Deletes the named file when it exists; TRUE when nothing is left to delete.
     BOOL Delete();
     void Free();
@@ -27,6 +28,6 @@ public:
     int GetPathLength() const { return m_strPath.GetLength(); }
 
 private:
-    HANDLE m_hFile = nullptr;  // open only while Write runs
+    CScopedHandle m_file;  // open only while Write runs
     CWStr m_strPath;
 };

@@ -24,11 +24,6 @@ CBaseInfo::~CBaseInfo() {
     DisableDriverRegistry();
 }
 
-void CBaseInfo::CloseMapHandle() {
-    if (m_hMapFile) CloseHandle(m_hMapFile);
-    m_hMapFile = nullptr;
-}
-
 int CBaseInfo::SetPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriverName, LPCWSTR lpszPortName,
                                      LPCWSTR lpszModelID, LPCWSTR lpszDatFileName, LPCWSTR lpszResourceName,
                                      BOOL* pfCreated) {

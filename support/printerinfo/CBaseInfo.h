@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CScopedHandle.h"
 #include "CWStr.h"
 
 class CBaseInfo {
@@ -21,9 +22,9 @@ public:
     int IsEnablePrnInfo() const { return m_iEnablePrnInfo; }
 
     // The shared printer map's handle, kept by the status window and the preferences.
-    HANDLE GetMapHandle() const { return m_hMapFile; }
-    void SetMapHandle(HANDLE hMapFile) { m_hMapFile = hMapFile; }
-    void CloseMapHandle();
+    HANDLE GetMapHandle() const { return m_mapFile.Get(); }
+    void SetMapHandle(HANDLE hMapFile) { m_mapFile.Reset(hMapFile); }
+    void CloseMapHandle() { m_mapFile.Close(); }
 
     CWStr PrinterName;
     CWStr DriverName;
@@ -38,6 +39,6 @@ public:
     CWStr UtilityDllName;
 
 private:
-    HANDLE m_hMapFile = nullptr;
+    CScopedHandle m_mapFile;
     int m_iEnablePrnInfo = -1;
 };

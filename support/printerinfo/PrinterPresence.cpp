@@ -32,24 +32,19 @@ BOOL IsConnectionName(LPCWSTR lpszPrinter) { return lpszPrinter[0] == L'\\' && l
 
 BOOL IsPrinterDeleted(LPCWSTR lpszPrinter) {
     if (!lpszPrinter || !*lpszPrinter) return FALSE;
-    HANDLE hPrinter = nullptr;
-    if (OpenPrinterForUse(lpszPrinter, &hPrinter)) {
-        ClosePrinter(hPrinter);
-        return FALSE;
-    }
+    if (CPrinterHandle(lpszPrinter).IsOpen()) return FALSE;
     if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return FALSE;
     return IsConnectionName(lpszPrinter) || !IsListedPrinter(lpszPrinter);
 }
 
 PrinterPresence GetPrinterPresence(LPCWSTR lpszPrinter) {
     if (!lpszPrinter || !*lpszPrinter) return PrinterPresence::Unavailable;
-    HANDLE hPrinter = nullptr;
-    if (!OpenPrinterForUse(lpszPrinter, &hPrinter)) {
+    const CPrinterHandle printer(lpszPrinter);
+    if (!printer.IsOpen()) {
         return IsPrinterDeleted(lpszPrinter) ? PrinterPresence::Deleted : PrinterPresence::Unavailable;
     }
     DWORD dwSetting = 0, dwType = 0, cbNeeded = 0;
-    const DWORD dwStatus = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(L"KLVSetting"), &dwType,
+    const DWORD dwStatus = GetPrinterDataW(printer.Get(), const_cast<LPWSTR>(L"KLVSetting"), &dwType,
                                            reinterpret_cast<LPBYTE>(&dwSetting), sizeof dwSetting, &cbNeeded);
-    ClosePrinter(hPrinter);
     return dwStatus == ERROR_SUCCESS && dwSetting == 1 ? PrinterPresence::Masked : PrinterPresence::Present;
 }

@@ -164,17 +164,14 @@ int GetMapFileName(LPCWSTR lpszPrinterName, LPWSTR lpszMapName) {
 }
 
 HANDLE CreatePrinterMap(LPCWSTR lpszMapName) {
-    HANDLE hMapping =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kPrinterMapBytes, lpszMapName);
-    if (!hMapping) return nullptr;
+    CScopedHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kPrinterMapBytes, lpszMapName));
+    if (!mapping) return nullptr;
     const bool fExisted = GetLastError() == ERROR_ALREADY_EXISTS;
-    CMapView view(hMapping);
-    if (!view) {
-        CloseHandle(hMapping);
-        return nullptr;
-    }
+    CMapView view(mapping.Get());
+    if (!view) return nullptr;
     if (!fExisted) view.Records()[0].szName[0] = kPrinterMapEndMark;
-    return hMapping;
+    return mapping.Detach();
 }
 
 int CheckMapPrinter(HANDLE hMapping, LPCWSTR lpszName, int iAppSel, HWND hOwnWnd, HWND* phOtherWnd) {
@@ -234,13 +231,9 @@ int MultiExecuteCheck(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel
     int iResult = 0;
     if (GetMapFileName(pszName, szMapName) == 0) {
         iResult = 2;
-    } else if (HANDLE hMapping = CreatePrinterMap(szMapName)) {
-        iResult = CheckMapPrinter(hMapping, pszName, iAppSel, hOwnWnd, phOtherWnd);
-        if (iResult == 2) {
-            CloseHandle(hMapping);
-        } else {
-            *phMapping = hMapping;
-        }
+    } else if (CScopedHandle mapping(CreatePrinterMap(szMapName)); mapping) {
+        iResult = CheckMapPrinter(mapping.Get(), pszName, iAppSel, hOwnWnd, phOtherWnd);
+        if (iResult != 2) *phMapping = mapping.Detach();
     }
     WriteDebugLog(L"exit  : MultiExecuteCheck");
     return iResult;
