@@ -11,7 +11,7 @@ export KLV_JOBS
 
 # Debian packages the build, the tests and the demo need.
 KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
-  clang imagemagick x11-apps tshark snmp snmpd python3)
+  clang clang-format imagemagick x11-apps tshark snmp snmpd python3)
 
 klv_log() { echo "[klv] $*" >&2; }
 
