@@ -9,6 +9,7 @@
 #include "CMainFrame.h"
 #include "CRegistryKey.h"
 #include "GdiObjects.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -141,15 +142,9 @@ namespace {
 
 // The system's small shield icon over a picture (nothing where the shell has none).
 void DrawShieldIcon(HDC hdc, int x, int y, int cx, int cy) {
-    using PFN_SHGetStockIconInfo = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
-    HMODULE hShell = GetModuleHandleW(L"Shell32.dll");
-    auto pfn = hShell ? reinterpret_cast<PFN_SHGetStockIconInfo>(
-                            reinterpret_cast<void (*)()>(GetProcAddress(hShell, "SHGetStockIconInfo")))
-                      : nullptr;
-    if (!pfn) return;
     SHSTOCKICONINFO info{};
     info.cbSize = sizeof info;
-    if (FAILED(pfn(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)) || !info.hIcon) return;
+    if (FAILED(CallGetStockIconInfo(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)) || !info.hIcon) return;
     const CIconOwner icon(info.hIcon);
     DrawIconEx(hdc, x + 5, y + 5, icon.Get(), cx - 4, cy - 4, 0, nullptr, DI_NORMAL);
 }

@@ -12,6 +12,7 @@
 #include "MonitorTargetKey.h"
 #include "RtlMessageBox.h"
 #include "SharedPrinterMap.h"
+#include "SystemCalls.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -218,7 +219,7 @@ BOOL CKlvEnvDlg::OnInitDialog() {
     }
     InitSharedCheck();
 
-    m_htmlHelp = CModuleOwner(L"hhctrl.ocx");
+    m_htmlHelp = LoadHtmlHelpLibrary();
     HtmlHelp(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<DWORD_PTR>(&m_dwHelpCookie));
     if (HasChmHelp()) HtmlHelp(nullptr, m_strHelpFile, HH_GET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&m_helpWinType));
     ExchangeControls(0);

@@ -5,6 +5,7 @@
 #include "CModuleOwner.h"
 #include "CTraceLog.h"
 #include "GdiObjects.h"
+#include "SystemCalls.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -34,9 +35,7 @@ DWORD CKlvEnvDlg::HelpIdAt(POINT ptScreen) const {
 }
 
 HWND CKlvEnvDlg::HtmlHelp(HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData) const {
-    using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
-    auto pfnHtmlHelp = m_htmlHelp.Proc<PFN_HtmlHelpW>("HtmlHelpW");
-    return pfnHtmlHelp ? pfnHtmlHelp(hWnd, lpszFile, uCommand, dwData) : nullptr;
+    return CallHtmlHelp(m_htmlHelp, hWnd, lpszFile, uCommand, dwData);
 }
 
 BOOL CKlvEnvDlg::HasChmHelp() const { return !m_strHelpFile.IsEmpty() && IsChmFile(m_strHelpFile); }
