@@ -14,6 +14,7 @@
 #include "SharedPrinterMap.h"
 #include "SystemCalls.h"
 #include "SystemHelpers.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ INT_PTR CKlvEnvDlg::RunTemplate(WORD wTemplate) {
 INT_PTR CALLBACK CKlvEnvDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         auto* pThis = reinterpret_cast<CKlvEnvDlg*>(lParam);
-        SetWindowLongPtrW(hDlg, GWLP_USERDATA, lParam);
+        AttachToWindow(hDlg, pThis);
         pThis->m_hWnd = hDlg;
         pThis->m_iconList.Attach(GetDlgItem(hDlg, IDC_ICON_LIST));
         pThis->m_notifyList.SetWindow(GetDlgItem(hDlg, IDC_NOTIFY_LIST));
         CenterWindowOnScreen(hDlg);
         return pThis->OnInitDialog();
     }
-    auto* pThis = reinterpret_cast<CKlvEnvDlg*>(GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+    auto* pThis = AttachedObject<CKlvEnvDlg>(hDlg);
     return pThis ? pThis->OnMessage(uMsg, wParam, lParam) : 0;
 }
 

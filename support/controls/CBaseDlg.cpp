@@ -3,6 +3,7 @@
 #include "CTraceLog.h"
 #include "GdiObjects.h"
 #include "ModuleFlags.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -99,14 +100,14 @@ INT_PTR CBaseDlg::DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         if (!pDlg) return FALSE;
         pDlg->m_hWnd = hWnd;
         pDlg->AttachControls(hWnd);
-        SetWindowLongPtrW(hWnd, DWLP_USER, reinterpret_cast<LONG_PTR>(pDlg));
+        AttachToWindow(hWnd, pDlg, WindowSlot::Dialog);
         pDlg->m_fixedFont.Reset(FixDialogFont(hWnd));
         if (pDlg->m_fixedFont.Get()) {
             EnumChildWindows(hWnd, SetChildFontProc, reinterpret_cast<LPARAM>(pDlg->m_fixedFont.Get()));
         }
         CentreOnScreen(hWnd, uPosFlags);
     } else {
-        pDlg = reinterpret_cast<CBaseDlg*>(GetWindowLongPtrW(hWnd, DWLP_USER));
+        pDlg = AttachedObject<CBaseDlg>(hWnd, WindowSlot::Dialog);
         if (uMsg == WM_DESTROY) {
             if (!pDlg) return 0;
             pDlg->m_fixedFont.Reset();

@@ -2,6 +2,7 @@
 
 #include "GdiObjects.h"
 #include "SubclassControl.h"
+#include "WindowLink.h"
 
 CLevelBar::CLevelBar() : m_crBar(GetSysColor(COLOR_WINDOWTEXT)), m_crBack(GetSysColor(COLOR_WINDOW)) {}
 
@@ -69,7 +70,7 @@ void CLevelBar::OnSize() {
 }
 
 LRESULT CALLBACK CLevelBar::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pBar = reinterpret_cast<CLevelBar*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    auto* pBar = AttachedObject<CLevelBar>(hWnd);
     if (!pBar || !pBar->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     switch (uMsg) {
     case WM_SIZE: pBar->OnSize(); break;

@@ -3,6 +3,7 @@
 #include "CLabelFont.h"
 #include "GdiObjects.h"
 #include "SubclassControl.h"
+#include "WindowLink.h"
 
 void COwnerDrawButton::Attach(HWND hControl) {
     if (hControl) m_hWnd = hControl;
@@ -84,7 +85,7 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* pItem) {
 }
 
 LRESULT CALLBACK COwnerDrawButton::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pButton = reinterpret_cast<COwnerDrawButton*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    auto* pButton = AttachedObject<COwnerDrawButton>(hWnd);
     if (!pButton || !pButton->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_SETFOCUS || uMsg == WM_KILLFOCUS) InvalidateRect(hWnd, nullptr, FALSE);
     return CallWindowProcW(pButton->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);

@@ -8,6 +8,7 @@
 #include "ImageModule.h"
 #include "SubclassControl.h"
 #include "TransparentCopy.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void CPictureCtrl::DrawTransparent(HDC hdc, HBITMAP hBitmap) {
 }
 
 LRESULT CALLBACK CPictureCtrl::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pPicture = reinterpret_cast<CPictureCtrl*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    auto* pPicture = AttachedObject<CPictureCtrl>(hWnd);
     if (!pPicture || !pPicture->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_PAINT)
         pPicture->Paint();

@@ -2,5 +2,5 @@
 #pragma once
 #include <windows.h>
 
-// Stores pObject in the control's GWLP_USERDATA and installs pfnProc; the previous procedure.
+// Attaches pObject to the control (AttachedObject gives it back) and installs pfnProc; the previous procedure.
 WNDPROC SubclassControl(HWND hControl, void* pObject, WNDPROC pfnProc);
