@@ -15,6 +15,96 @@ namespace {
 
 int SafeLength(LPCWSTR lpsz) { return lpsz ? lstrlenW(lpsz) : 0; }
 
+enum class ArgSize { Default, Narrow, Wide };
+
+// One conversion of a format: its width, precision and argument size.
+struct FormatField {
+    LONG64 nWidth = 0;
+    LONG64 nPrecision = 0;
+    ArgSize size = ArgSize::Default;
+};
+
+// Reads a conversion's flags, width and precision ('*' takes them from the arguments) and
+// returns where its size prefix or type begins. The '#' flag adds 2 to nMaxLen.
+LPCWSTR ReadFieldBounds(LPCWSTR p, va_list& argList, FormatField& field, LONG64& nMaxLen) {
+    for (; *p; ++p) {
+        if (*p == L'#') {
+            nMaxLen += 2;
+        } else if (*p == L'*') {
+            field.nWidth = va_arg(argList, int);
+            if (field.nWidth < 0) field.nWidth = -field.nWidth;
+        } else if (*p != L'-' && *p != L'+' && *p != L'0' && *p != L' ') {
+            break;
+        }
+    }
+    if (field.nWidth == 0) {
+        for (; *p >= L'0' && *p <= L'9'; ++p) field.nWidth = std::min<LONG64>(field.nWidth * 10 + (*p - L'0'), INT_MAX);
+    }
+    if (*p != L'.') return p;
+    ++p;
+    if (*p == L'*') {
+        field.nPrecision = std::max(va_arg(argList, int), 0);
+        return p + 1;
+    }
+    for (; *p >= L'0' && *p <= L'9'; ++p) {
+        field.nPrecision = std::min<LONG64>(field.nPrecision * 10 + (*p - L'0'), INT_MAX);
+    }
+    return p;
+}
+
+// Reads a conversion's size prefix and returns where its type is.
+LPCWSTR ReadArgSize(LPCWSTR p, ArgSize& size) {
+    if (wcsncmp(p, L"I64", 3) == 0 || wcsncmp(p, L"I32", 3) == 0) return p + 3;
+    if (wcsncmp(p, L"ll", 2) == 0) return p + 2;
+    switch (*p) {
+    case L'h': size = ArgSize::Narrow; return p + 1;
+    case L'l': size = ArgSize::Wide; return p + 1;
+    case L'F':
+    case L'L':
+    case L'N':
+    case L'I':
+    case L'z':
+    case L't':
+    case L'j': return p + 1;
+    default: return p;
+    }
+}
+
+// Room for one conversion of type wcType, whose argument it takes; -1 for %n.
+LONG64 FieldLength(wchar_t wcType, const FormatField& field, va_list& argList) {
+    switch (wcType) {
+    case L'c':
+    case L'C': (void)va_arg(argList, int); return 2;
+    case L's':
+    case L'S': {
+        const bool bWide = field.size == ArgSize::Wide || (field.size == ArgSize::Default && wcType == L's');
+        const void* pArg = va_arg(argList, const void*);
+        LONG64 nItemLen = 6;
+        if (pArg) {
+            nItemLen = bWide ? lstrlenW(static_cast<LPCWSTR>(pArg)) : lstrlenA(static_cast<LPCSTR>(pArg));
+            nItemLen = std::max<LONG64>(nItemLen, 1);
+        }
+        // The precision cuts the text first; the width then pads it.
+        if (field.nPrecision != 0) nItemLen = std::min(nItemLen, field.nPrecision);
+        return std::max(nItemLen, field.nWidth);
+    }
+    case L'd':
+    case L'i':
+    case L'u':
+    case L'x':
+    case L'X':
+    case L'o':
+    case L'p': (void)va_arg(argList, LONG64); return std::max<LONG64>(32, field.nWidth + field.nPrecision);
+    case L'e':
+    case L'E':
+    case L'f':
+    case L'g':
+    case L'G': (void)va_arg(argList, double); return std::max<LONG64>(128, field.nWidth + field.nPrecision);
+    case L'n': return -1;
+    default: return 0;
+    }
+}
+
 // Room the formatted output may need, walked from the format and its arguments. Returns -1 for
 // a format that must not be printed (%n writes through an argument).
 LONG64 EstimateFormat(LPCWSTR lpszFormat, va_list argList) {
@@ -25,99 +115,12 @@ LONG64 EstimateFormat(LPCWSTR lpszFormat, va_list argList) {
             continue;
         }
         if (*p == 0) break;
-        LONG64 nItemLen = 0, nWidth = 0, nPrecision = 0;
-        for (; *p; ++p) {
-            if (*p == L'#') {
-                nMaxLen += 2;
-            } else if (*p == L'*') {
-                nWidth = va_arg(argList, int);
-                if (nWidth < 0) nWidth = -nWidth;
-            } else if (*p != L'-' && *p != L'+' && *p != L'0' && *p != L' ') {
-                break;
-            }
-        }
-        if (nWidth == 0) {
-            for (; *p >= L'0' && *p <= L'9'; ++p) nWidth = std::min<LONG64>(nWidth * 10 + (*p - L'0'), INT_MAX);
-        }
-        if (*p == L'.') {
-            ++p;
-            if (*p == L'*') {
-                nPrecision = std::max(va_arg(argList, int), 0);
-                ++p;
-            } else {
-                for (; *p >= L'0' && *p <= L'9'; ++p) {
-                    nPrecision = std::min<LONG64>(nPrecision * 10 + (*p - L'0'), INT_MAX);
-                }
-            }
-        }
-        enum { kDefault, kNarrow, kWide } size = kDefault;
-        if (wcsncmp(p, L"I64", 3) == 0 || wcsncmp(p, L"I32", 3) == 0) {
-            p += 3;
-        } else if (wcsncmp(p, L"ll", 2) == 0) {
-            p += 2;
-        } else {
-            switch (*p) {
-            case L'h':
-                size = kNarrow;
-                ++p;
-                break;
-            case L'l':
-                size = kWide;
-                ++p;
-                break;
-            case L'F':
-            case L'L':
-            case L'N':
-            case L'I':
-            case L'z':
-            case L't':
-            case L'j': ++p; break;
-            default: break;
-            }
-        }
-        switch (*p) {
-        case L'c':
-        case L'C':
-            nItemLen = 2;
-            (void)va_arg(argList, int);
-            break;
-        case L's':
-        case L'S': {
-            bool bWide = size == kWide || (size == kDefault && *p == L's');
-            const void* pArg = va_arg(argList, const void*);
-            if (!pArg) {
-                nItemLen = 6;
-            } else {
-                nItemLen = bWide ? lstrlenW(static_cast<LPCWSTR>(pArg)) : lstrlenA(static_cast<LPCSTR>(pArg));
-                nItemLen = std::max<LONG64>(nItemLen, 1);
-            }
-            // The precision cuts the text first; the width then pads it.
-            if (nPrecision != 0) nItemLen = std::min(nItemLen, nPrecision);
-            nItemLen = std::max(nItemLen, nWidth);
-            break;
-        }
-        case L'd':
-        case L'i':
-        case L'u':
-        case L'x':
-        case L'X':
-        case L'o':
-        case L'p':
-            (void)va_arg(argList, LONG64);
-            nItemLen = std::max<LONG64>(32, nWidth + nPrecision);
-            break;
-        case L'e':
-        case L'E':
-        case L'f':
-        case L'g':
-        case L'G':
-            (void)va_arg(argList, double);
-            nItemLen = std::max<LONG64>(128, nWidth + nPrecision);
-            break;
-        case L'n': return -1;
-        case 0: return nMaxLen;
-        default: break;
-        }
+        FormatField field;
+        p = ReadFieldBounds(p, argList, field, nMaxLen);
+        p = ReadArgSize(p, field.size);
+        if (*p == 0) return nMaxLen;
+        const LONG64 nItemLen = FieldLength(*p, field, argList);
+        if (nItemLen < 0) return -1;
         nMaxLen += nItemLen;
         if (nMaxLen > INT_MAX) return nMaxLen;
     }

@@ -184,93 +184,76 @@ void DrawPercent(HDC hdc, int iLevel, const RECT& rcStrip, bool bWholeWidth) {
     SetTextColor(hdc, crText);
 }
 
-}  // namespace
+// The button colours of a bar's faces and edges.
+struct BarColors {
+    COLORREF crFace = GetSysColor(COLOR_BTNFACE);
+    COLORREF crShadow = GetSysColor(COLOR_BTNSHADOW);
+    COLORREF crHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+};
 
-void DrawInkBar(HDC hdc, InkMeterState& st) {
-    RECT R = st.rcClient;
-    const int iCmd = st.iLastCommand;
-    const BarKind kind = KindOf(iCmd);
-    const bool bBlackOrWhiteBack =
-        st.bBackgroundSet && (st.crBackground == RGB(0xFF, 0xFF, 0xFF) || st.crBackground == RGB(0, 0, 0));
-    const COLORREF crPen = IsHatched(iCmd) ? (bBlackOrWhiteBack ? RGB(0xC0, 0xC0, 0xC0) : RGB(0xFF, 0xFF, 0xFF))
-                                           : GetSysColor(COLOR_WINDOWTEXT);
-    const int d = std::min((R.right - R.left) / 7 + 1, (R.bottom - R.top) / 10 + 1);
-    if (kind == BAR_LEVEL) InflateRect(&R, -(R.right - R.left) / 4, 0);
-    const int iHeight = R.bottom - R.top;
-    const int h = R.bottom - 3 * d / 2 - R.top - 2;
-    int iFilled = h;
-    if (kind == BAR_CAPACITY) {
-        iFilled = h * st.iCapacity / 100;
-        if (st.bBottomAligned) OffsetRect(&R, 0, h - iFilled);
-    }
-    const int iLevel = LevelShown(st, kind);
-    st.iLevelTop = (100 - iLevel) * iFilled / 100 + 3 * d / 2 + R.top;
-
-    // Scale ticks.
+// The five scale ticks at the left of the column, with their highlight while not shown.
+void DrawScaleTicks(HDC hdc, const InkMeterState& st, const RECT& R, int d, int iFilled, COLORREF crPen) {
     const COLORREF crTick = (st.bBackgroundSet && st.crBackground == RGB(0, 0, 0)) ? RGB(0xFF, 0xFF, 0xFF) : crPen;
     for (int k = 0; k <= 4; ++k) {
         const int y = R.top + 3 * d / 2 + (25 * k * iFilled) / 100;
         Line(hdc, R.left + 1, y, R.left + 5, y, crTick);
         if (!st.bShown) Line(hdc, R.left + 2, y + 1, R.left + 6, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
     }
+}
 
-    R.left += 5;
-    R.right -= 2;
-    const COLORREF crFace = GetSysColor(COLOR_BTNFACE), crShadow = GetSysColor(COLOR_BTNSHADOW),
-                   crHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-    // The lid.
-    FillPoly(hdc, {{R.left + d, R.top}, {R.right, R.top}, {R.right - d, R.top + d}, {R.left, R.top + d}}, crFace);
-    FillSolid(hdc, RECT{R.left, R.top + d, R.right - d, R.top + d + 6 * d / 10}, crFace);
+void DrawLid(HDC hdc, const RECT& R, int d, const BarColors& colors) {
+    FillPoly(hdc, {{R.left + d, R.top}, {R.right, R.top}, {R.right - d, R.top + d}, {R.left, R.top + d}},
+             colors.crFace);
+    FillSolid(hdc, RECT{R.left, R.top + d, R.right - d, R.top + d + 6 * d / 10}, colors.crFace);
     FillPoly(hdc,
              {{R.right - d, R.top + d}, {R.right, R.top}, {R.right, R.top + d / 2}, {R.right - d, R.top + 3 * d / 2}},
-             crShadow);
-    Line(hdc, R.left, R.top + d, R.left + d, R.top, crHighlight);
-    Line(hdc, R.left + d, R.top, R.right, R.top, crHighlight);
+             colors.crShadow);
+    Line(hdc, R.left, R.top + d, R.left + d, R.top, colors.crHighlight);
+    Line(hdc, R.left + d, R.top, R.right, R.top, colors.crHighlight);
+}
 
-    // The column.
-    const int iTop = R.top + 3 * d / 2;
-    const int iBottom = kind == BAR_CAPACITY ? iTop + (iHeight - 2) * st.iCapacity / 100 - 1 : R.bottom - 3;
-    if (iBottom - iTop < 2) return;
-    const RECT rcFront{R.left, iTop, R.right - d, iBottom};
-    if (kind == BAR_CARTRIDGE) {
-        const Stripes stripes = StripesOf(st.iType);
-        const int b = R.right - R.left - d + 1;
-        for (int i = 0; i < stripes.iCount; ++i) {
-            const int x1 = R.left + b * stripes.iShare * i / 100;
-            const bool bLast = i == stripes.iCount - 1;
-            const int x2 = (bLast && stripes.bLastToEdge) ? R.left + b : R.left + stripes.iShare * (i + 1) * b / 100;
-            const int iIndex = stripes.aiColor[i];
-            const COLORREF crInk = iIndex ? st.InkColor(iIndex) : RGB(0xFF, 0xFF, 0xFF);
-            FillFront(hdc, st, RECT{x1, iTop, std::min(x2, static_cast<int>(rcFront.right)), iBottom}, st.iLevelTop,
-                      crInk, iIndex);
-            Line(hdc, x2 - 1, iTop, x2 - 1, iBottom, crHighlight);
-            Line(hdc, x1, iTop, x1, iBottom, crShadow);
-        }
-        for (int k = 1; k < stripes.iCount; ++k) {
-            const int x = R.left + k * stripes.iShare * b / 100;
-            Line(hdc, x, iBottom + 1, x, iBottom + 3, crPen);
-        }
-    } else {
-        const int iIndex = kind == BAR_LEVEL ? 1 : st.iType;
-        const COLORREF crInk = kind == BAR_LEVEL ? (st.bShown ? RGB(0, 0, 0) : crFace) : st.InkColor(iIndex);
-        FillFront(hdc, st, rcFront, st.iLevelTop, crInk, kind == BAR_LEVEL ? 0 : iIndex);
+// A cartridge's front in its colour stripes, with the marks between them below the column.
+void DrawStripes(HDC hdc, const InkMeterState& st, const RECT& R, int d, const RECT& rcFront, COLORREF crPen,
+                 const BarColors& colors) {
+    const int iTop = rcFront.top, iBottom = rcFront.bottom;
+    const Stripes stripes = StripesOf(st.iType);
+    const int b = R.right - R.left - d + 1;
+    for (int i = 0; i < stripes.iCount; ++i) {
+        const int x1 = R.left + b * stripes.iShare * i / 100;
+        const bool bLast = i == stripes.iCount - 1;
+        const int x2 = (bLast && stripes.bLastToEdge) ? R.left + b : R.left + stripes.iShare * (i + 1) * b / 100;
+        const int iIndex = stripes.aiColor[i];
+        const COLORREF crInk = iIndex ? st.InkColor(iIndex) : RGB(0xFF, 0xFF, 0xFF);
+        FillFront(hdc, st, RECT{x1, iTop, std::min(x2, static_cast<int>(rcFront.right)), iBottom}, st.iLevelTop, crInk,
+                  iIndex);
+        Line(hdc, x2 - 1, iTop, x2 - 1, iBottom, colors.crHighlight);
+        Line(hdc, x1, iTop, x1, iBottom, colors.crShadow);
     }
-    Line(hdc, R.left, iTop, R.left, iBottom, crPen);
-    if (st.iLevelTop > iTop && st.iLevelTop < iBottom)
-        Line(hdc, R.left + 1, st.iLevelTop, rcFront.right, st.iLevelTop, crFace);
+    for (int k = 1; k < stripes.iCount; ++k) {
+        const int x = R.left + k * stripes.iShare * b / 100;
+        Line(hdc, x, iBottom + 1, x, iBottom + 3, crPen);
+    }
+}
 
-    // The side face, slanted up by d: shadow below the level, face above.
+// The side face, slanted up by d: shadow below the level, face above; and the column's bottom edge.
+void DrawSideFace(HDC hdc, const InkMeterState& st, const RECT& R, int d, const RECT& rcFront,
+                  const BarColors& colors) {
+    const int iTop = rcFront.top, iBottom = rcFront.bottom;
     const int xs = rcFront.right, xe = R.right;
     const int yLevel = std::clamp(st.iLevelTop, iTop, iBottom);
-    FillPoly(hdc, {{xs, iTop}, {xe, iTop - d}, {xe, yLevel - d}, {xs, yLevel}}, crFace);
-    FillPoly(hdc, {{xs, yLevel}, {xe, yLevel - d}, {xe, iBottom - d}, {xs, iBottom}}, crShadow);
-    Line(hdc, xs, iTop, xs, iBottom, crShadow);
-    Line(hdc, xe, iTop - d, xe, iBottom - d, crHighlight);
+    FillPoly(hdc, {{xs, iTop}, {xe, iTop - d}, {xe, yLevel - d}, {xs, yLevel}}, colors.crFace);
+    FillPoly(hdc, {{xs, yLevel}, {xe, yLevel - d}, {xe, iBottom - d}, {xs, iBottom}}, colors.crShadow);
+    Line(hdc, xs, iTop, xs, iBottom, colors.crShadow);
+    Line(hdc, xe, iTop - d, xe, iBottom - d, colors.crHighlight);
     Line(hdc, R.left, iBottom, xs, iBottom, st.crBackground);
-    Line(hdc, R.left + 1, iBottom + 1, xs + 1, iBottom + 1, crShadow);
-    Line(hdc, xe + 1, iTop - d + 1, xe + 1, iBottom - d + 1, crShadow);
+    Line(hdc, R.left + 1, iBottom + 1, xs + 1, iBottom + 1, colors.crShadow);
+    Line(hdc, xe + 1, iTop - d + 1, xe + 1, iBottom - d + 1, colors.crShadow);
+}
 
-    // Mark and percentage.
+// The ink mark (inside the empty part when it is high enough, else at the bottom) and the
+// percentage strip of the low-ink commands.
+void DrawMarkAndPercent(HDC hdc, InkMeterState& st, int iLevel, const RECT& rcFront) {
+    const int iTop = rcFront.top, iBottom = rcFront.bottom, iCmd = st.iLastCommand;
     st.aiMarkPlace[0] = st.aiMarkPlace[1] = st.aiMarkPlace[2] = 0;
     const int iMark = st.bShown ? MarkOf(st) : 0;
     const int iColumnWidth = rcFront.right - rcFront.left;
@@ -293,4 +276,51 @@ void DrawInkBar(HDC hdc, InkMeterState& st) {
         const RECT rcStrip{rcFront.left, yStrip, rcFront.right, yStrip + PERCENT_STRIP_HEIGHT};
         DrawPercent(hdc, iLevel, rcStrip, rcFront.left <= st.rcClient.left && rcFront.right >= st.rcClient.right);
     }
+}
+
+}  // namespace
+
+void DrawInkBar(HDC hdc, InkMeterState& st) {
+    RECT R = st.rcClient;
+    const int iCmd = st.iLastCommand;
+    const BarKind kind = KindOf(iCmd);
+    const bool bBlackOrWhiteBack =
+        st.bBackgroundSet && (st.crBackground == RGB(0xFF, 0xFF, 0xFF) || st.crBackground == RGB(0, 0, 0));
+    const COLORREF crPen = IsHatched(iCmd) ? (bBlackOrWhiteBack ? RGB(0xC0, 0xC0, 0xC0) : RGB(0xFF, 0xFF, 0xFF))
+                                           : GetSysColor(COLOR_WINDOWTEXT);
+    const int d = std::min((R.right - R.left) / 7 + 1, (R.bottom - R.top) / 10 + 1);
+    if (kind == BAR_LEVEL) InflateRect(&R, -(R.right - R.left) / 4, 0);
+    const int iHeight = R.bottom - R.top;
+    const int h = R.bottom - 3 * d / 2 - R.top - 2;
+    int iFilled = h;
+    if (kind == BAR_CAPACITY) {
+        iFilled = h * st.iCapacity / 100;
+        if (st.bBottomAligned) OffsetRect(&R, 0, h - iFilled);
+    }
+    const int iLevel = LevelShown(st, kind);
+    st.iLevelTop = (100 - iLevel) * iFilled / 100 + 3 * d / 2 + R.top;
+    DrawScaleTicks(hdc, st, R, d, iFilled, crPen);
+
+    R.left += 5;
+    R.right -= 2;
+    const BarColors colors;
+    DrawLid(hdc, R, d, colors);
+
+    // The column.
+    const int iTop = R.top + 3 * d / 2;
+    const int iBottom = kind == BAR_CAPACITY ? iTop + (iHeight - 2) * st.iCapacity / 100 - 1 : R.bottom - 3;
+    if (iBottom - iTop < 2) return;
+    const RECT rcFront{R.left, iTop, R.right - d, iBottom};
+    if (kind == BAR_CARTRIDGE) {
+        DrawStripes(hdc, st, R, d, rcFront, crPen, colors);
+    } else {
+        const int iIndex = kind == BAR_LEVEL ? 1 : st.iType;
+        const COLORREF crInk = kind == BAR_LEVEL ? (st.bShown ? RGB(0, 0, 0) : colors.crFace) : st.InkColor(iIndex);
+        FillFront(hdc, st, rcFront, st.iLevelTop, crInk, kind == BAR_LEVEL ? 0 : iIndex);
+    }
+    Line(hdc, R.left, iTop, R.left, iBottom, crPen);
+    if (st.iLevelTop > iTop && st.iLevelTop < iBottom)
+        Line(hdc, R.left + 1, st.iLevelTop, rcFront.right, st.iLevelTop, colors.crFace);
+    DrawSideFace(hdc, st, R, d, rcFront, colors);
+    DrawMarkAndPercent(hdc, st, iLevel, rcFront);
 }
