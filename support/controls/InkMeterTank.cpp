@@ -156,6 +156,84 @@ void OutlinePort(HDC hdc, const PortBoxes& port) {
     Ellipse(hdc, port.highlight.left, port.highlight.top, port.highlight.right, port.highlight.bottom);
 }
 
+// The colours a tank is drawn in.
+struct TankColors {
+    COLORREF crInk;    // the ink's own colour
+    COLORREF crBody;   // the empty part
+    COLORREF crFlat;   // the liquid without gradients, and the port
+    COLORREF crLight;  // the light end of the liquid's gradients
+};
+
+// The liquid: flat on a palette display, else its three faces in gradients.
+void DrawLiquid(HDC hdc, const TankShape& t, const TankColors& colors, bool bStriped, HPEN hGreyPen) {
+    if (GetDeviceCaps(hdc, BITSPIXEL) <= 8) {
+        FillPolygon(hdc, {t.Rm, t.R, t.Q, t.A, t.Am, t.Bm}, colors.crFlat);
+        return;
+    }
+    const double ca = std::cos(ALPHA), sa = std::sin(ALPHA), cb = std::cos(BETA), sb = std::sin(BETA);
+    CRegion surface = PolygonRegion({t.Am, t.Bm, t.Rm, t.Qm});
+    GradientFill(hdc, GRADIENT_DOWN_RIGHT, int(t.C * cb + t.D * sa + 1), int(t.D * ca + t.C * sb + 1), 0, int(t.Bm.y),
+                 surface, colors.crLight, colors.crInk, bStriped, hGreyPen);
+    CRegion side = PolygonRegion({t.A, t.Am, t.Qm, t.Q});
+    GradientFill(hdc, GRADIENT_ROWS, int(t.D * sa + 1), int(t.D * ca + t.w + 1), 0, int(t.Am.y), side, colors.crLight,
+                 colors.crInk, bStriped, hGreyPen);
+    CRegion front = PolygonRegion({t.Q, t.Qm, t.Rm, t.R});
+    GradientFill(hdc, GRADIENT_UP_RIGHT, int(t.C * cb + 1), int(t.C * sb + t.w + 1), int(t.Q.x), int(t.Rm.y), front,
+                 colors.crLight, colors.crInk, bStriped, hGreyPen);
+}
+
+void FillPort(HDC hdc, const PortBoxes& port, const TankColors& colors) {
+    {
+        CBrush brInk(CreateSolidBrush(colors.crFlat));
+        CSelectObject sel(hdc, brInk);
+        Ellipse(hdc, port.port.left, port.port.top, port.port.right, port.port.bottom);
+    }
+    CBrush brBody(CreateSolidBrush(colors.crBody));
+    CSelectObject sel(hdc, brBody);
+    Ellipse(hdc, port.highlight.left, port.highlight.top, port.highlight.right, port.highlight.bottom);
+}
+
+// Inner edges, scale ticks and the port's outline with the selected pen; on black ink they are
+// white where they cross the liquid.
+void DrawInnerEdges(HDC hdc, const TankShape& t, const PortBoxes& port, int iLevel, COLORREF crInk, bool bStriped,
+                    HPEN hWhitePen) {
+    CRegion liquid = PolygonRegion({t.Rm, t.R, t.Q, t.A, t.Am, t.Bm});
+    if (crInk != RGB(0, 0, 0)) {
+        DrawInnerLines(hdc, t);
+        if (iLevel != 0) {
+            SelectClipRgn(hdc, liquid);
+            OutlinePort(hdc, port);
+            SelectClipRgn(hdc, nullptr);
+        }
+        return;
+    }
+    CRegion above = iLevel == 0 ? PolygonRegion({t.A, t.A1, t.B1, t.R1, t.R, t.Q})
+                                : PolygonRegion({t.Rm, t.R1, t.B1, t.A1, t.Am, t.Bm});
+    SelectClipRgn(hdc, above);
+    DrawInnerLines(hdc, t);
+    SelectClipRgn(hdc, nullptr);
+    if (!bStriped && iLevel != 0) {
+        SelectObject(hdc, hWhitePen);
+        SelectClipRgn(hdc, liquid);
+        DrawInnerLines(hdc, t);
+        OutlinePort(hdc, port);
+        SelectClipRgn(hdc, nullptr);
+    }
+}
+
+// The low-ink or empty mark in the bottom right corner.
+void DrawTankMark(HDC hdc, InkMeterState& st, int W, int H) {
+    const int iCmd = st.iLastCommand;
+    if (!st.bShown ||
+        !(iCmd == INKCMD_TANK_LOW || iCmd == INKCMD_TANK_EMPTY || (iCmd == INKCMD_TANK_MARK && st.bMarkOn))) {
+        return;
+    }
+    const bool bLow = iCmd == INKCMD_TANK_LOW || (iCmd == INKCMD_TANK_MARK && st.iMarkVariant == 0);
+    int iImageHeight = 0;
+    if (ChooseInkMark(st, bLow ? INK_MARK_LOW : INK_MARK_EMPTY, W, 0, &iImageHeight))
+        DrawInkMark(hdc, st, W - st.iMarkSize, H - iImageHeight);
+}
+
 }  // namespace
 
 void DrawInkTank(HDC hdc, InkMeterState& st, int W, int H) {
@@ -165,10 +243,10 @@ void DrawInkTank(HDC hdc, InkMeterState& st, int W, int H) {
     const TankShape t(W, H, m);
     const bool bStriped = st.iLastCommand == INKCMD_TANK_MARK;
     const COLORREF c = st.InkColor(st.iType);
-    const COLORREF crBody = bStriped ? RGB(0xC8, 0xC8, 0xC8) : RGB(0xFF, 0xFF, 0xFF);
     auto dull = [](int v) { return 50 + v * 155 / 255; };
-    const COLORREF crFlat = bStriped ? RGB(dull(GetRValue(c)), dull(GetGValue(c)), dull(GetBValue(c))) : c;
-    const COLORREF crLight = LightTint(c);
+    const TankColors colors{c, bStriped ? RGB(0xC8, 0xC8, 0xC8) : RGB(0xFF, 0xFF, 0xFF),
+                            bStriped ? RGB(dull(GetRValue(c)), dull(GetGValue(c)), dull(GetBValue(c))) : c,
+                            LightTint(c)};
     CPen penBlack(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
     CPen penWhite(CreatePen(PS_SOLID, 1, RGB(0xFF, 0xFF, 0xFF)));
     CPen penGrey(CreatePen(PS_SOLID, 1, GREY_LINE));
@@ -176,27 +254,10 @@ void DrawInkTank(HDC hdc, InkMeterState& st, int W, int H) {
 
     // Above the liquid (the whole tank when empty).
     if (iLevel == 0)
-        FillPolygon(hdc, {t.A, t.A1, t.B1, t.R1, t.R, t.Q}, crBody);
+        FillPolygon(hdc, {t.A, t.A1, t.B1, t.R1, t.R, t.Q}, colors.crBody);
     else
-        FillPolygon(hdc, {t.Rm, t.R1, t.B1, t.A1, t.Am, t.Bm}, crBody);
-
-    // The liquid.
-    if (iLevel != 0) {
-        if (GetDeviceCaps(hdc, BITSPIXEL) <= 8) {
-            FillPolygon(hdc, {t.Rm, t.R, t.Q, t.A, t.Am, t.Bm}, crFlat);
-        } else {
-            const double ca = std::cos(ALPHA), sa = std::sin(ALPHA), cb = std::cos(BETA), sb = std::sin(BETA);
-            CRegion surface = PolygonRegion({t.Am, t.Bm, t.Rm, t.Qm});
-            GradientFill(hdc, GRADIENT_DOWN_RIGHT, int(t.C * cb + t.D * sa + 1), int(t.D * ca + t.C * sb + 1), 0,
-                         int(t.Bm.y), surface, crLight, c, bStriped, penGrey);
-            CRegion side = PolygonRegion({t.A, t.Am, t.Qm, t.Q});
-            GradientFill(hdc, GRADIENT_ROWS, int(t.D * sa + 1), int(t.D * ca + t.w + 1), 0, int(t.Am.y), side, crLight,
-                         c, bStriped, penGrey);
-            CRegion front = PolygonRegion({t.Q, t.Qm, t.Rm, t.R});
-            GradientFill(hdc, GRADIENT_UP_RIGHT, int(t.C * cb + 1), int(t.C * sb + t.w + 1), int(t.Q.x), int(t.Rm.y),
-                         front, crLight, c, bStriped, penGrey);
-        }
-    }
+        FillPolygon(hdc, {t.Rm, t.R1, t.B1, t.A1, t.Am, t.Bm}, colors.crBody);
+    if (iLevel != 0) DrawLiquid(hdc, t, colors, bStriped, penGrey);
 
     // The liquid surface and the back edge above it.
     if (iLevel != 100) {
@@ -204,56 +265,14 @@ void DrawInkTank(HDC hdc, InkMeterState& st, int W, int H) {
         DrawPolyline(hdc, {t.Bm, t.B1});
     }
 
-    // The filling port.
     const PortBoxes port = PortOf(t);
-    {
-        CBrush brInk(CreateSolidBrush(crFlat));
-        CSelectObject sel(hdc, brInk);
-        Ellipse(hdc, port.port.left, port.port.top, port.port.right, port.port.bottom);
-    }
-    {
-        CBrush brBody(CreateSolidBrush(crBody));
-        CSelectObject sel(hdc, brBody);
-        Ellipse(hdc, port.highlight.left, port.highlight.top, port.highlight.right, port.highlight.bottom);
-    }
-
-    // Inner edges, scale ticks and the port's outline; on black ink they are white.
+    FillPort(hdc, port, colors);
     if (!bStriped) SelectObject(hdc, penBlack);
-    CRegion liquid = PolygonRegion({t.Rm, t.R, t.Q, t.A, t.Am, t.Bm});
-    if (c != RGB(0, 0, 0)) {
-        DrawInnerLines(hdc, t);
-        if (iLevel != 0) {
-            SelectClipRgn(hdc, liquid);
-            OutlinePort(hdc, port);
-            SelectClipRgn(hdc, nullptr);
-        }
-    } else {
-        CRegion above = iLevel == 0 ? PolygonRegion({t.A, t.A1, t.B1, t.R1, t.R, t.Q})
-                                    : PolygonRegion({t.Rm, t.R1, t.B1, t.A1, t.Am, t.Bm});
-        SelectClipRgn(hdc, above);
-        DrawInnerLines(hdc, t);
-        SelectClipRgn(hdc, nullptr);
-        if (!bStriped && iLevel != 0) {
-            SelectObject(hdc, penWhite);
-            SelectClipRgn(hdc, liquid);
-            DrawInnerLines(hdc, t);
-            OutlinePort(hdc, port);
-            SelectClipRgn(hdc, nullptr);
-        }
-    }
+    DrawInnerEdges(hdc, t, port, iLevel, c, bStriped, penWhite);
 
     // The outline.
     SelectObject(hdc, bStriped ? penGrey.Get() : penBlack.Get());
     DrawPolyline(hdc, {t.A, t.A1, t.B1, t.R1, t.R, t.Q, t.A});
     SelectObject(hdc, hOldPen);
-
-    // The low-ink or empty mark.
-    const int iCmd = st.iLastCommand;
-    if (st.bShown &&
-        (iCmd == INKCMD_TANK_LOW || iCmd == INKCMD_TANK_EMPTY || (iCmd == INKCMD_TANK_MARK && st.bMarkOn))) {
-        const bool bLow = iCmd == INKCMD_TANK_LOW || (iCmd == INKCMD_TANK_MARK && st.iMarkVariant == 0);
-        int iImageHeight = 0;
-        if (ChooseInkMark(st, bLow ? INK_MARK_LOW : INK_MARK_EMPTY, W, 0, &iImageHeight))
-            DrawInkMark(hdc, st, W - st.iMarkSize, H - iImageHeight);
-    }
+    DrawTankMark(hdc, st, W, H);
 }

@@ -116,6 +116,79 @@ std::wstring FullPath(LPCWSTR lpszPath) {
     return n == 0 || n >= MAX_PATH ? std::wstring(lpszPath) : std::wstring(szFull);
 }
 
+// The length prefix that may follow a switch's name (digits up to the quote, the line's end or
+// the next switch), and in stretch the characters it spans. Stops past kMaxValueChars.
+size_t ReadLengthPrefix(std::wstring_view text, size_t nameEnd, size_t& stretch) {
+    size_t uCounted = 0;
+    stretch = 0;
+    for (size_t q = nameEnd; q < text.size(); ++q, ++stretch) {
+        const wchar_t c = text[q];
+        if (c == L'\n' || c == L'"' || c == L'/') break;
+        if (IsDigit(c)) {
+            uCounted = uCounted * 10 + static_cast<size_t>(c - L'0');
+            if (uCounted > kMaxValueChars) break;
+        }
+    }
+    return uCounted;
+}
+
+// The characters of a quoted value without a length prefix, from p to the closing quote, the
+// line's end or (before the opening quote) the next switch.
+size_t QuotedValueLength(std::wstring_view text, size_t p) {
+    size_t count = 0;
+    bool fOpen = false;
+    for (size_t q = p; q < text.size(); ++q) {
+        const wchar_t c = text[q];
+        if (c == L'\n') break;
+        if (c == L'"') {
+            if (fOpen) break;
+            fOpen = true;
+            continue;
+        }
+        if (fOpen) {
+            ++count;
+        } else if (c == L'/') {
+            break;
+        }
+    }
+    return count;
+}
+
+// Copies out the switch whose name spans [nameBegin, nameEnd) and whose value starts at p
+// (uCounted: its length prefix, 0 for none); the value's length, or -1 with both outputs empty.
+int CopySwitch(std::wstring_view text, size_t nameBegin, size_t nameEnd, size_t p, size_t uCounted, LPWSTR lpszName,
+               LPWSTR lpszValue) {
+    const size_t n = text.size();
+    const size_t nameLen = nameEnd - nameBegin;
+    if (nameLen > kMaxValueChars) {
+        EmptyOutputs(lpszName, lpszValue);
+        return -1;
+    }
+    lpszValue[0] = L'\0';
+    int iResult = 0;
+    if (uCounted != 0) {
+        iResult = static_cast<int>(uCounted);
+        if (p + uCounted + 1 < n) {
+            const size_t quote = text.find(L'"', p);
+            if (quote == std::wstring_view::npos) {
+                EmptyOutputs(lpszName, lpszValue);
+                return -1;
+            }
+            CopyOut(lpszValue, text, quote + 1, std::min(uCounted, n - (quote + 1)));
+        }
+    } else {
+        const size_t count = QuotedValueLength(text, p);
+        if (count > kMaxValueChars) {
+            EmptyOutputs(lpszName, lpszValue);
+            return -1;
+        }
+        iResult = static_cast<int>(count);
+        if (count != 0 && p + count + 1 < n) CopyOut(lpszValue, text, text.find(L'"', p) + 1, count);
+    }
+    CopyOut(lpszName, text, nameBegin, nameLen);
+    return iResult;
+}
+
 }  // namespace
 
 CTrayCmdInfo::CTrayCmdInfo() { Clear(); }
@@ -238,68 +311,14 @@ int CTrayCmdInfo::NextToken(int iIndex, LPWSTR lpszName, LPWSTR lpszValue) const
         size_t nameEnd = nameBegin;
         while (nameEnd < n && !EndsName(text[nameEnd])) ++nameEnd;
         size_t stretch = 0;
-        uCounted = 0;
-        for (size_t q = nameEnd; q < n; ++q, ++stretch) {
-            const wchar_t c = text[q];
-            if (c == L'\n' || c == L'"' || c == L'/') break;
-            if (IsDigit(c)) {
-                uCounted = uCounted * 10 + static_cast<size_t>(c - L'0');
-                if (uCounted > kMaxValueChars) break;
-            }
-        }
+        uCounted = ReadLengthPrefix(text, nameEnd, stretch);
         // A length no value may have is refused before it moves the scan.
         if (uCounted > kMaxValueChars) {
             EmptyOutputs(lpszName, lpszValue);
             return -1;
         }
         const size_t p = stretch ? nameEnd + stretch - 1 : nameEnd;
-
-        if (iSwitch == iIndex) {
-            const size_t nameLen = nameEnd - nameBegin;
-            if (nameLen > kMaxValueChars) {
-                EmptyOutputs(lpszName, lpszValue);
-                return -1;
-            }
-            lpszValue[0] = L'\0';
-            int iResult = 0;
-            if (uCounted != 0) {
-                iResult = static_cast<int>(uCounted);
-                if (p + uCounted + 1 < n) {
-                    const size_t quote = text.find(L'"', p);
-                    if (quote == std::wstring_view::npos) {
-                        EmptyOutputs(lpszName, lpszValue);
-                        return -1;
-                    }
-                    const size_t count = std::min(uCounted, n - (quote + 1));
-                    CopyOut(lpszValue, text, quote + 1, count);
-                }
-            } else {
-                size_t count = 0;
-                bool fOpen = false;
-                for (size_t q = p; q < n; ++q) {
-                    const wchar_t c = text[q];
-                    if (c == L'\n') break;
-                    if (c == L'"') {
-                        if (fOpen) break;
-                        fOpen = true;
-                        continue;
-                    }
-                    if (fOpen) {
-                        ++count;
-                    } else if (c == L'/') {
-                        break;
-                    }
-                }
-                if (count > kMaxValueChars) {
-                    EmptyOutputs(lpszName, lpszValue);
-                    return -1;
-                }
-                iResult = static_cast<int>(count);
-                if (count != 0 && p + count + 1 < n) CopyOut(lpszValue, text, text.find(L'"', p) + 1, count);
-            }
-            CopyOut(lpszName, text, nameBegin, nameLen);
-            return iResult;
-        }
+        if (iSwitch == iIndex) return CopySwitch(text, nameBegin, nameEnd, p, uCounted, lpszName, lpszValue);
 
         ++iSwitch;
         if (uCounted != 0) {
