@@ -56,17 +56,28 @@ endfunction()
 set(KLV_TEST_WORLD ${CMAKE_SOURCE_DIR}/cmake/test-world)
 set(KLV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
 
-# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [DEPENDS ...]) : a GoogleTest program run by ctest
-# under Wine.
+# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [DEPENDS ...]) : a GoogleTest program run
+# by ctest under Wine. A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that
+# run side by side, each in a world of its own, through GoogleTest's sharding.
 function(klv_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
-  klv_test_properties(${name} "${A_TIMEOUT}")
+  if(NOT A_SHARDS)
+    add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    klv_test_properties(${name} "${A_TIMEOUT}")
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    klv_test_properties(${name}_${index} "${A_TIMEOUT}")
+    set_tests_properties(${name}_${index} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # Time limit of a ctest entry: 300 s unless given.
