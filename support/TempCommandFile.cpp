@@ -70,6 +70,11 @@ std::wstring CountedSwitch(LPCWSTR lpszName, const std::wstring& value) {
     return std::wstring(L"/") + lpszName + std::to_wstring(value.size()) + L" \"" + value + L"\"";
 }
 
+std::wstring ValueSwitch(LPCWSTR lpszName, const std::wstring& value) {
+    if (!IsQuotableValue(value.c_str())) return CountedSwitch(lpszName, value);
+    return std::wstring(L"/") + lpszName + L" \"" + value + L"\"";
+}
+
 BOOL WriteCommandText(CTempFile& file, const std::wstring& text) {
     DWORD dwWritten = 0;
     return file.Write(text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), &dwWritten);

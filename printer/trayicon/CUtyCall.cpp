@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include <cwchar>
+#include <memory>
 
 #include "CDatReader.h"
 #include "DriverPaths.h"
@@ -37,10 +38,13 @@ using PFN_UtilityCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
 }  // namespace
 
-CUtyCall::~CUtyCall() {
-    // A running call keeps the object it reads: wait for it.
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);
-}
+// What one call needs, owned by its thread: a call that outlives the wait at the window's
+// end must not read the ended window's object.
+struct CUtyCall::Job {
+    std::wstring printer, arg1, arg2, arg3, library;
+    int iId = 0;
+    CScopedHandle semaphore;  // a handle of its own; released when the call ends
+};
 
 LPCSTR CUtyCall::FunctionName(int iId, BOOL* pbCalled) {
     for (const UtilityFunction& f : kUtilityTable) {
@@ -86,30 +90,41 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
     }
     m_szLibrary = command.substr(0, at);
     m_iId = static_cast<int>(wcstol(command.c_str() + at + 3, nullptr, 10));
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);  // the last one has released
-    m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UtyCallMain, this, 0, nullptr)));
-    if (!m_thread.IsValid()) ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
+    auto job = std::make_unique<Job>(Job{m_szPrinter, m_szArg1, m_szArg2, m_szArg3, m_szLibrary, m_iId, {}});
+    HANDLE hSemaphore = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), m_semaphore.Get(), GetCurrentProcess(), &hSemaphore, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS))
+        job->semaphore.Reset(hSemaphore);
+    m_thread.Reset(job->semaphore.IsValid()
+                       ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UtyCallMain, job.get(), 0, nullptr))
+                       : nullptr);
+    if (!m_thread.IsValid()) {
+        ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
+        return;
+    }
+    job.release();  // the thread owns it now
 }
 
 unsigned __stdcall CUtyCall::UtyCallMain(void* pArg) {
-    CUtyCall& call = *static_cast<CUtyCall*>(pArg);
+    const std::unique_ptr<Job> job(static_cast<Job*>(pArg));
     {
-        const CModuleOwner library(call.m_szLibrary.c_str());
+        const CModuleOwner library(job->library.c_str());
         BOOL bCalled = FALSE;
-        LPCSTR pszName = FunctionName(call.m_iId, &bCalled);
+        LPCSTR pszName = FunctionName(job->iId, &bCalled);
         auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;
-        if (pfn && bCalled)
-            pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(), call.m_szArg2.c_str());
+        if (pfn && bCalled) pfn(job->printer.c_str(), job->arg3.c_str(), job->arg1.c_str(), job->arg2.c_str());
     }
-    ReleaseSemaphore(call.m_semaphore.Get(), 1, nullptr);
+    ReleaseSemaphore(job->semaphore.Get(), 1, nullptr);
     return 0;
 }
 
-void CUtyCall::CheckUtyCall() {
+void CUtyCall::CheckUtyCall(DWORD dwTimeoutMs) {
     if (!m_semaphore.IsValid()) return;
-    WaitForSingleObject(m_semaphore.Get(), INFINITE);
+    const DWORD dwStart = GetTickCount();
     // Given back at once: a semaphore has no owner, and a count taken by an ending process
     // would keep every later call of the printer waiting.
-    ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);
+    if (WaitForSingleObject(m_semaphore.Get(), dwTimeoutMs) == WAIT_OBJECT_0)
+        ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
+    const DWORD dwSpent = GetTickCount() - dwStart;
+    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), dwSpent < dwTimeoutMs ? dwTimeoutMs - dwSpent : 0);
 }

@@ -49,6 +49,12 @@ constexpr MessageHandler kHandlers[] = {
     {WM_TRAYICON_CHANGE, OnIconChange},
 };
 
+// The message that the shell sends to every top-level window when its taskbar is created.
+UINT TaskbarCreatedMessage() {
+    static const UINT uMsg = RegisterWindowMessageW(L"TaskbarCreated");
+    return uMsg;
+}
+
 CMainFrame* FrameOf(HWND hWnd) { return reinterpret_cast<CMainFrame*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA)); }
 
 }  // namespace
@@ -65,6 +71,7 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
                 break;
             }
         }
+        if (uMsg != 0 && uMsg == TaskbarCreatedMessage()) frame->OnTaskbarCreated();
         if (uMsg == WM_NCDESTROY) SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
     }
     // Every message goes on to the default handling after it was handled.
