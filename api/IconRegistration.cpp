@@ -52,8 +52,10 @@ std::wstring DriverValue(LPCWSTR lpszValue, LPCWSTR lpszDriver, LPCWSTR lpszPrin
     return static_cast<LPCWSTR>(GetDriverDefinition(lpszValue, lpszDriver, lpszPrinter));
 }
 
+// The model is read through the printer: without one there is no model to take, and the
+// registration must not fall back to the driver's first model for every printer.
 BOOL GetModelID(LPCWSTR lpszDriver, std::wstring& model, LPCWSTR lpszPrinter) {
-    model = DriverValue(L"ModelID", lpszDriver, lpszPrinter);
+    model = lpszPrinter && *lpszPrinter ? DriverValue(L"ModelID", lpszDriver, lpszPrinter) : std::wstring();
     return !model.empty();
 }
 
@@ -138,12 +140,7 @@ int SweepParent(LPCWSTR lpszParent, BOOL bTestPrinter) {
             CRegistryKey key(HKEY_CURRENT_USER, path.c_str(), FALSE, KEY_ALL_ACCESS);
             if (key.IsOpen()) {
                 const CWStr name = key.QueryString(L"Name", L"", 0);
-                bStale = name.IsEmpty();
-                if (!bStale && bTestPrinter) {
-                    const std::vector<BYTE> block = PrinterInfo2(name);
-                    const PRINTER_INFO_2W* info = Info2(block);
-                    bStale = !info || !info->pDriverName || !info->pPrintProcessor;
-                }
+                bStale = bTestPrinter ? IsStalePrinterKey(name) : name.IsEmpty();
                 if (bStale && bTestPrinter) key.SetDWORD(L"Setting", 255);
             }
         }

@@ -64,28 +64,81 @@ int CMainFrame::StartUp() {
         ReleaseTraySlot();
         return 0;
     }
-    switch (m_printer.empty() ? PrinterPresence::Present : GetPrinterPresence(m_printer.c_str())) {
+    switch (m_printer.empty() ? PrinterPresence::Present : m_pfnPresence(m_printer.c_str())) {
     case PrinterPresence::Masked:
     case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); return -1;
     case PrinterPresence::Unavailable:
-        // Asked again at the next start; an icon registration keeps its icon meanwhile.
+        // Not ready at logon, or its server offline: an icon registration keeps its icon
+        // meanwhile; any other start waits for the printer and asks again.
         WriteDebugLog(L"printer not available.");
-        if (!m_fIconInstall) return 0;
+        if (!m_fIconInstall) {
+            m_nStartTries = 0;
+            SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
+            return 1;
+        }
         break;
     case PrinterPresence::Present: break;
     }
+    return StartIcon();
+}
+
+int CMainFrame::StartIcon() {
     WCHAR szPath[MAX_PATH] = {};
     GetProfilePath(szPath, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     m_szDatPath = szPath;
     if (m_szDatPath.empty()) return -1;
     if (!LoadRegSet() || !LoadResDll(m_resPath.c_str())) return -1;
-    if (!AddTrayIcon(m_dwIconChoice, TRUE)) return 0;
+    if (TargetName().size() >= kTipChars) return 0;  // no icon can carry the name
+    // A shell whose taskbar is not up yet refuses the icon: it is added again later.
+    if (!AddTrayIcon(m_dwIconChoice, TRUE)) RetryIconAdd(0);
     const BOOL bMenu = FillMenu();
     m_bmpModule.Free();
     m_resModule.Free();
     if (!bMenu) return 0;
     StartTimers();
     return 1;
+}
+
+void CMainFrame::OnStartRetry() {
+    switch (m_pfnPresence(m_printer.c_str())) {
+    case PrinterPresence::Present: EndStartRetry(StartIcon()); break;
+    case PrinterPresence::Unavailable:
+        if (++m_nStartTries < m_timings.nStartRetries) {
+            SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
+        } else {
+            WriteDebugLog(L"printer still not available.");
+            EndStartRetry(0);
+        }
+        break;
+    case PrinterPresence::Masked:
+    case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); EndStartRetry(-1);
+    }
+}
+
+void CMainFrame::EndStartRetry(int iResult) {
+    if (iResult == 1) return;
+    if (iResult == -1) {
+        // As an ending start does: the logon entry, its command file and the icon setting go.
+        DeleteStartupRunValue(TargetName().c_str());
+        DisableIconReg();
+    }
+    PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::RetryIconAdd(int iTries) {
+    m_nIconTries = iTries;
+    SetTimer(m_hWnd, TIMER_ICON_RETRY, m_timings.dwIconRetryMs, nullptr);
+}
+
+void CMainFrame::AddIconAgain() {
+    if (!m_nid.hWnd) return;  // the icon was never prepared
+    // An icon that the shell still shows counts as added.
+    m_fIconAdded = Shell_NotifyIconW(NIM_ADD, &m_nid) || Shell_NotifyIconW(NIM_MODIFY, &m_nid);
+}
+
+void CMainFrame::OnTaskbarCreated() {
+    AddIconAgain();
+    if (m_nid.hWnd && !m_fIconAdded) RetryIconAdd(0);
 }
 
 BOOL CMainFrame::FillMenu() {
@@ -257,6 +310,13 @@ void CMainFrame::OnTimer(UINT_PTR uTimer) {
         } else {
             SetTimer(m_hWnd, TIMER_MASK_CHECK, m_timings.dwMaskCheckMs, nullptr);
         }
+    } else if (uTimer == TIMER_START_RETRY) {
+        KillTimer(m_hWnd, TIMER_START_RETRY);
+        OnStartRetry();
+    } else if (uTimer == TIMER_ICON_RETRY) {
+        KillTimer(m_hWnd, TIMER_ICON_RETRY);
+        AddIconAgain();
+        if (!m_fIconAdded && m_nIconTries + 1 < m_timings.nIconRetries) RetryIconAdd(m_nIconTries + 1);
     } else if (uTimer == TIMER_PRINTER_CHECK) {
         KillTimer(m_hWnd, TIMER_PRINTER_CHECK);
         if (m_fIconInstall || ChkDelPrn() == 1) {
@@ -280,7 +340,11 @@ int CMainFrame::ChkDelPrn() {
 }
 
 int CMainFrame::DestroyWindow() {
-    if (m_hWnd) KillTimer(m_hWnd, TIMER_MASK_CHECK);
+    if (m_hWnd) {
+        KillTimer(m_hWnd, TIMER_MASK_CHECK);
+        KillTimer(m_hWnd, TIMER_START_RETRY);
+        KillTimer(m_hWnd, TIMER_ICON_RETRY);
+    }
     ReleaseTraySlot();
     if (m_fIconAdded) {
         Shell_NotifyIconW(NIM_DELETE, &m_nid);

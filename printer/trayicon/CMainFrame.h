@@ -16,6 +16,7 @@
 #include "CExMenuItem.h"
 #include "TrayDefs.h"
 #include "HandleOwners.h"
+#include "PrinterPresence.h"
 
 class CMainFrame {
 public:
@@ -33,7 +34,8 @@ public:
         m_fIconInstall = fIconInstall;
     }
 
-    // 1 run; 0 end quietly; -1 end and remove the logon entry, command file and icon setting.
+    // 1 run (also while it waits for an unavailable printer); 0 end quietly; -1 end and
+    // remove the logon entry, command file and icon setting.
     int StartUp();
     int DuplicationChk();
     BOOL LoadRegSet();
@@ -48,6 +50,8 @@ public:
     void OnTimer(UINT_PTR uTimer);
     void OnTrayNotify(LPARAM lMouseMessage);
     void OnIconChange();
+    // The taskbar was (re)created: the icon is added again.
+    void OnTaskbarCreated();
     void OnDrawItem(const DRAWITEMSTRUCT& dis);
     void OnMeasureItem(MEASUREITEMSTRUCT& mis);
     void OnCommand(UINT uId);
@@ -58,8 +62,8 @@ public:
     BOOL StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences);
     void OnUniAux(UINT uId);
     static BOOL StartExe(LPCWSTR lpszCommandLine);
-    // Waits until no utility call of the printer runs.
-    void CheckUtyCall() { m_utyCall.CheckUtyCall(); }
+    // Waits until no utility call of the printer runs, for a bounded time.
+    void CheckUtyCall() { m_utyCall.CheckUtyCall(m_timings.dwUtyCallWaitMs); }
 
     // Driver definitions of the menu.
     BOOL GetDepExeName(std::wstring& name) const;
@@ -67,6 +71,11 @@ public:
     BOOL GetDriverUpdateExeName(std::wstring& name, std::wstring* pFolder) const;
     BOOL IsDriverUpdateMenu(UINT uId, const std::wstring& name) const;
     BOOL IsEnableInkOrder() const;
+
+    // The question whether the printer is there, masked or gone (GetPrinterPresence). Tests
+    // give another: Wine's spooler cannot answer "not ready" for a printer that it knows.
+    using PresenceProbe = PrinterPresence (*)(LPCWSTR lpszPrinter);
+    void SetPresenceProbe(PresenceProbe pfn) { m_pfnPresence = pfn; }
 
     HWND Window() const { return m_hWnd; }
     HMENU PopupMenu() const { return m_hPopup; }
@@ -91,6 +100,17 @@ private:
     void ReleaseTraySlot();
     BOOL FillMenu();
     void StartTimers();
+    // The start once the printer can be used: profile, settings, resources, icon, menu and
+    // timers; results as StartUp's.
+    int StartIcon();
+    // TIMER_START_RETRY: asks again for the printer, a bounded number of times.
+    void OnStartRetry();
+    // Ends a start that waited for the printer as StartUp's result would end it.
+    void EndStartRetry(int iResult);
+    // TIMER_ICON_RETRY after a failed add; the tries so far.
+    void RetryIconAdd(int iTries);
+    // Adds the prepared icon again.
+    void AddIconAgain();
 
     TrayTimings m_timings;
     std::array<std::wstring, 5> m_captions;
@@ -111,4 +131,6 @@ private:
     std::unique_ptr<CExMenuItem[]> m_items;
     int m_nItems = 0;
     DWORD m_dwPrinterCheckMs = 0;
+    PresenceProbe m_pfnPresence = GetPrinterPresence;
+    int m_nStartTries = 0, m_nIconTries = 0;
 };

@@ -1,6 +1,7 @@
 #include "CUtyCall.h"
 
 #include <cwchar>
+#include <memory>
 
 #include "CDatReader.h"
 #include "DriverPaths.h"
@@ -37,9 +38,17 @@ using PFN_UtilityCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 }  // namespace
 
 CUtyCall::~CUtyCall() {
-    // A running call keeps the object it reads: wait for it.
-    m_thread.Join();
+    // A call still running owns what it reads and goes on without this object.
+    m_thread.Detach();
 }
+
+// What one call needs, owned by its thread: a call that outlives the wait at the window's
+// end must not read the ended window's object.
+struct CUtyCall::Job {
+    std::wstring printer, arg1, arg2, arg3, library;
+    int iId = 0;
+    CScopedHandle semaphore;  // a handle of its own; its count is given back when the call ends
+};
 
 LPCSTR CUtyCall::FunctionName(int iId, BOOL* pbCalled) {
     for (const UtilityFunction& f : kUtilityTable) {
@@ -83,27 +92,36 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
     if (at == std::wstring::npos || at >= MAX_PATH || m_szPrinter.size() >= MAX_PATH) return;
     m_szLibrary = command.substr(0, at);
     m_iId = static_cast<int>(wcstol(command.c_str() + at + 3, nullptr, 10));
-    m_thread.Join();  // the last one has released
-    // The worker gives the count back when its call ends.
-    if (m_thread.Start(UtyCallMain, this)) hold.Detach();
+    auto job = std::make_unique<Job>(Job{m_szPrinter, m_szArg1, m_szArg2, m_szArg3, m_szLibrary, m_iId, {}});
+    HANDLE hSemaphore = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), m_semaphore.Get(), GetCurrentProcess(), &hSemaphore, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;
+    job->semaphore.Reset(hSemaphore);
+    m_thread.Detach();  // a call that outlived an earlier wait runs on by itself
+    if (!m_thread.Start(UtyCallMain, job.get())) return;
+    // The worker owns the job and gives the count back when its call ends.
+    job.release();
+    hold.Detach();
 }
 
 void CUtyCall::UtyCallMain(void* pArg) {
-    CUtyCall& call = *static_cast<CUtyCall*>(pArg);
+    const std::unique_ptr<Job> job(static_cast<Job*>(pArg));
     // Given back after the library is freed.
-    const CSemaphoreHold hold = CSemaphoreHold::Adopt(call.m_semaphore.Get());
-    const CModuleOwner library(call.m_szLibrary.c_str());
+    const CSemaphoreHold hold = CSemaphoreHold::Adopt(job->semaphore.Get());
+    const CModuleOwner library(job->library.c_str());
     BOOL bCalled = FALSE;
-    LPCSTR pszName = FunctionName(call.m_iId, &bCalled);
+    LPCSTR pszName = FunctionName(job->iId, &bCalled);
     auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;
-    if (pfn && bCalled)
-        pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(), call.m_szArg2.c_str());
+    if (pfn && bCalled) pfn(job->printer.c_str(), job->arg3.c_str(), job->arg1.c_str(), job->arg2.c_str());
 }
 
-void CUtyCall::CheckUtyCall() {
+void CUtyCall::CheckUtyCall(DWORD dwTimeoutMs) {
     if (!m_semaphore.IsValid()) return;
+    const DWORD dwStart = GetTickCount();
     // Given back at once: a semaphore has no owner, and a count taken by an ending process
     // would keep every later call of the printer waiting.
-    { const CSemaphoreHold hold(m_semaphore.Get(), INFINITE); }
-    m_thread.Join();
+    { const CSemaphoreHold hold(m_semaphore.Get(), dwTimeoutMs); }
+    const DWORD dwSpent = GetTickCount() - dwStart;
+    m_thread.Join(dwSpent < dwTimeoutMs ? dwTimeoutMs - dwSpent : 0);
 }

@@ -22,6 +22,8 @@ inline constexpr DWORD kTrayIconCount = 3;
 
 inline constexpr UINT_PTR TIMER_PRINTER_CHECK = 2;
 inline constexpr UINT_PTR TIMER_MASK_CHECK = 4;
+inline constexpr UINT_PTR TIMER_START_RETRY = 5;
+inline constexpr UINT_PTR TIMER_ICON_RETRY = 6;
 
 inline constexpr WCHAR kTrayWindowTitle[] = L"KLV3 TrayIcon";
 inline constexpr WCHAR kDriverKeyPrefix[] = L"Software\\Zorva\\KLV3\\Driver\\";
@@ -32,4 +34,9 @@ struct TrayTimings {
     DWORD dwHklmStartWaitMs = 2000;  // start from a machine-wide logon entry
     DWORD dwStartWaitMs = 100;       // every other start
     DWORD dwOtherTrayWaitMs = 1500;  // more when another tray window of the user exists
+    DWORD dwUtyCallWaitMs = 10000;   // the end waits this long at most for a utility call
+    DWORD dwStartRetryMs = 30000;    // TIMER_START_RETRY: asks again for an unavailable printer
+    int nStartRetries = 20;          // ... this many times before the program ends quietly
+    DWORD dwIconRetryMs = 5000;      // TIMER_ICON_RETRY: adds the icon again after a failed add
+    int nIconRetries = 60;           // ... this many times; the taskbar's restart adds it too
 };

@@ -86,9 +86,9 @@ void CMainFrame::OnUniAux(UINT uId) {
     std::wstring commandLine = command;
     CTempFile file;
     if (const size_t blank = command.find(L' '); blank != std::wstring::npos) {
-        const std::wstring text = command.substr(blank + 1) + L"\n" + CountedSwitch(L"P", m_printer) + L"\n" +
-                                  CountedSwitch(L"M", m_model) + L"\n" + CountedSwitch(L"D", m_driver) + L"\n" +
-                                  CountedSwitch(L"O", m_port);
+        const std::wstring text = command.substr(blank + 1) + L"\n" + ValueSwitch(L"P", m_printer) + L"\n" +
+                                  ValueSwitch(L"M", m_model) + L"\n" + ValueSwitch(L"D", m_driver) + L"\n" +
+                                  ValueSwitch(L"O", m_port);
         if (!WriteCommandText(file, text)) return;
         commandLine = command.substr(0, blank) + L" /FU \"" + file.GetPath() + L"\"";
     }

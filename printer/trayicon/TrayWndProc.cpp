@@ -50,6 +50,12 @@ constexpr MessageHandler kHandlers[] = {
     {WM_TRAYICON_CHANGE, OnIconChange},
 };
 
+// The message that the shell sends to every top-level window when its taskbar is created.
+UINT TaskbarCreatedMessage() {
+    static const UINT uMsg = RegisterWindowMessageW(L"TaskbarCreated");
+    return uMsg;
+}
+
 CMainFrame* FrameOf(HWND hWnd) { return AttachedObject<CMainFrame>(hWnd); }
 
 }  // namespace
@@ -66,6 +72,7 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
                 break;
             }
         }
+        if (uMsg != 0 && uMsg == TaskbarCreatedMessage()) frame->OnTaskbarCreated();
         if (uMsg == WM_NCDESTROY) DetachFromWindow(hWnd);
     }
     // Every message goes on to the default handling after it was handled.

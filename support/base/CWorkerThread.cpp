@@ -1,21 +1,23 @@
 #include "CWorkerThread.h"
 
+#include <memory>
+
 CWorkerThread::CWorkerThread() : m_hStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext) {
     if (!m_hStopEvent.IsValid()) return FALSE;
     ResetEvent(m_hStopEvent.Get());
-    m_pfnMain = pfnMain;
-    m_pContext = pContext;
+    auto record = std::make_unique<StartRecord>(StartRecord{pfnMain, pContext});
     m_bRunning = TRUE;
     // Created suspended, so that the thread id is known before the thread runs.
     DWORD dwThreadId = 0;
-    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &dwThreadId));
+    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, record.get(), CREATE_SUSPENDED, &dwThreadId));
     m_dwThreadId = dwThreadId;
     if (!m_hThread.IsValid()) {
         m_bRunning = FALSE;
         return FALSE;
     }
+    record.release();  // the thread owns it now
     ResumeThread(m_hThread.Get());
     return TRUE;
 }
@@ -29,6 +31,19 @@ void CWorkerThread::Stop(BOOL bWait) {
 void CWorkerThread::Join() {
     if (!m_hThread.IsValid() || IsCurrentThread()) return;
     WaitForThread();
+    m_hThread.Close();
+    m_dwThreadId = 0;
+}
+
+BOOL CWorkerThread::Join(DWORD dwTimeoutMs) {
+    if (!m_hThread.IsValid()) return TRUE;
+    if (IsCurrentThread() || WaitForSingleObject(m_hThread.Get(), dwTimeoutMs) != WAIT_OBJECT_0) return FALSE;
+    m_hThread.Close();
+    m_dwThreadId = 0;
+    return TRUE;
+}
+
+void CWorkerThread::Detach() {
     m_hThread.Close();
     m_dwThreadId = 0;
 }
@@ -52,7 +67,7 @@ BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const {
 }
 
 DWORD WINAPI CWorkerThread::ThreadProc(LPVOID lpParameter) {
-    const CWorkerThread* self = static_cast<const CWorkerThread*>(lpParameter);
-    self->m_pfnMain(self->m_pContext);
+    const std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(lpParameter));
+    record->pfnMain(record->pContext);
     return 0;
 }

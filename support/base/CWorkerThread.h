@@ -33,6 +33,11 @@ public:
     // Waits, without a limit, for a thread that ends by itself (its running flag stays as it
     // is) and closes its handle; never from the thread itself.
     void Join();
+    // The same with a limit: TRUE (and the handle closed) when the thread has ended.
+    BOOL Join(DWORD dwTimeoutMs);
+    // Lets a thread that owns everything it uses run on without this object: nobody waits for
+    // it, its handle is closed.
+    void Detach();
     BOOL IsRunning() const { return m_bRunning.load(); }
     // TRUE from a successful Start until the thread is joined.
     BOOL HasThread() const { return m_hThread.IsValid(); }
@@ -42,6 +47,11 @@ public:
     BOOL IsCurrentThread() const { return m_dwThreadId != 0 && GetCurrentThreadId() == m_dwThreadId; }
 
 private:
+    // What the new thread runs, owned by the thread: a detached thread reads nothing of this object.
+    struct StartRecord {
+        ThreadMain pfnMain;
+        void* pContext;
+    };
     static DWORD WINAPI ThreadProc(LPVOID lpParameter);
     void WaitForThread() const;
 
@@ -49,6 +59,4 @@ private:
     CScopedHandle m_hStopEvent;
     std::atomic<DWORD> m_dwThreadId{0};
     std::atomic<BOOL> m_bRunning{FALSE};
-    ThreadMain m_pfnMain = nullptr;
-    void* m_pContext = nullptr;
 };

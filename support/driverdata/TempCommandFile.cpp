@@ -1,18 +1,29 @@
 #include "TempCommandFile.h"
 
 #include "CTempFile.h"
+#include "ProgramStart.h"
 
 namespace {
 
-// Full, long form of a path; empty when it cannot be had.
+// Long form of an existing path; empty when it cannot be had.
+std::wstring LongPath(const std::wstring& path) {
+    WCHAR szLong[MAX_PATH];
+    const DWORD n = GetLongPathNameW(path.c_str(), szLong, MAX_PATH);
+    return n == 0 || n >= MAX_PATH ? std::wstring() : std::wstring(szLong);
+}
+
+// Full, long form of a path. A file that is gone keeps its name, and its folder is taken in
+// the long form, so that a short and a long spelling of one path compare equal.
 std::wstring CanonicalPath(LPCWSTR lpszPath) {
     WCHAR szFull[MAX_PATH];
-    DWORD n = GetFullPathNameW(lpszPath, MAX_PATH, szFull, nullptr);
+    const DWORD n = GetFullPathNameW(lpszPath, MAX_PATH, szFull, nullptr);
     if (n == 0 || n >= MAX_PATH) return {};
-    WCHAR szLong[MAX_PATH];
-    n = GetLongPathNameW(szFull, szLong, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return szFull;
-    return szLong;
+    const std::wstring full = szFull;
+    if (std::wstring path = LongPath(full); !path.empty()) return path;
+    const size_t slash = full.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return full;
+    const std::wstring folder = LongPath(full.substr(0, slash + 1));
+    return folder.empty() ? full : folder + (folder.back() == L'\\' ? L"" : L"\\") + full.substr(slash + 1);
 }
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
@@ -57,6 +68,11 @@ BOOL DeleteTempCommandFile(LPCWSTR lpszPath) {
 
 std::wstring CountedSwitch(LPCWSTR lpszName, const std::wstring& value) {
     return std::wstring(L"/") + lpszName + std::to_wstring(value.size()) + L" \"" + value + L"\"";
+}
+
+std::wstring ValueSwitch(LPCWSTR lpszName, const std::wstring& value) {
+    if (!IsQuotableValue(value.c_str())) return CountedSwitch(lpszName, value);
+    return std::wstring(L"/") + lpszName + L" \"" + value + L"\"";
 }
 
 BOOL WriteCommandText(CTempFile& file, const std::wstring& text) {

@@ -25,6 +25,9 @@ BOOL DeleteTempCommandFile(LPCWSTR lpszPath);
 // One switch with its value in the counted form: /<name><length> "<value>", so that the value
 // may hold quotes, slashes and line ends without ending early or adding a switch.
 std::wstring CountedSwitch(LPCWSTR lpszName, const std::wstring& value);
+// One switch with its value: /<name> "<value>", or the counted form when the value holds a
+// quote, CR or LF that the plain form cannot carry.
+std::wstring ValueSwitch(LPCWSTR lpszName, const std::wstring& value);
 
 // Writes the text with its NUL (UTF-16, no byte-order mark) into a new "Z_K" file of the
 // temporary-files folder; FALSE when it cannot (nothing is left behind).

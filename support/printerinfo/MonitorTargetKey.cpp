@@ -11,6 +11,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
+#include "PrinterPresence.h"
 #include "TargetKeyState.h"
 #include "TargetKeyCache.h"
 
@@ -62,21 +63,17 @@ bool CopyName(LPWSTR lpszOut, LPCWSTR lpszName) {
     return true;
 }
 
-// A key under ZVLTarget is stale when the spooler says its printer does not exist, or
-// the printer has no driver or print processor. A printer that cannot be opened for
-// another reason (server offline, spooler not ready) keeps its settings, and so does one
-// whose information cannot be read.
+}  // namespace
+
 bool IsStalePrinterKey(LPCWSTR lpszName) {
     if (!lpszName || !*lpszName) return true;
     CPrinterHandle printer(lpszName);
-    if (!printer.IsOpen()) return GetLastError() == ERROR_INVALID_PRINTER_NAME;
+    if (!printer.IsOpen()) return IsPrinterDeleted(lpszName) != FALSE;
     std::vector<BYTE> info;
     if (!ReadPrinterInfo2(printer.Get(), info)) return false;
     const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     return !pInfo->pDriverName || !*pInfo->pDriverName || !pInfo->pPrintProcessor || !*pInfo->pPrintProcessor;
 }
-
-}  // namespace
 
 LPCWSTR ChooseTargetName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int* piPortFlag) {
     const bool fUsePort = (!lpszPrinterName || !*lpszPrinterName) && lpszPortName && *lpszPortName;

@@ -63,6 +63,11 @@ bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath);
 // Fills a key that lacks its defaults (its model library failed when it was made, or it was
 // made without one) as a new key is filled; 0 when it has them. Does nothing inside a fill.
 int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath);
+// Whether a key under ZVLTarget with this Name is stale: the name is empty, the printer is
+// surely deleted (IsPrinterDeleted), or it has no driver or print processor. A printer that
+// cannot be opened for another reason (server offline, spooler not ready) keeps its settings,
+// and so does one whose information cannot be read.
+bool IsStalePrinterKey(LPCWSTR lpszName);
 int CleanupTargetPrnKeys();
 int DeleteRegTree(LPCWSTR lpszPath);
 

@@ -1,9 +1,13 @@
 // PrIconInstall through klvcore.dll: for the printers of a driver whose ink-ordering program
 // is this host, a monitoring key, a logon entry and a tray start each, and nothing for others.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
@@ -110,7 +114,7 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
     CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
     auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
     ASSERT_NE(pfn, nullptr);
-    EXPECT_EQ(pfn(L"", kDriver, L""), 1);
+    EXPECT_EQ(pfn(L"", kDriver, L"KSI-100"), 1);
     core.Free();
 
     // Keys: A's kept and reset, B's new, none for the other driver's printer, the stale one gone.
@@ -175,4 +179,64 @@ TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
     EXPECT_EQ(KeysNamed(L"KLV Icon B"), 1);
     core.Free();
     EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 2).size(), 2u);
+}
+
+TEST_F(IconInstall, WithoutPrinterOptionAndModelRegistersNothing) {
+    ASSERT_TRUE(m_a.Ok() && m_b.Ok());
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn(L"", kDriver, L""), 1);
+    for (const wchar_t* printer : {L"KLV Icon A", L"KLV Icon B"}) {
+        SCOPED_TRACE(printer);
+        EXPECT_TRUE(KeyOf(printer).empty());
+        EXPECT_EQ(RunValue(printer), L"<absent>");
+    }
+
+    // A registration of one printer afterwards: its start is the only one.
+    EXPECT_EQ(pfn(L"KLV Icon A", kDriver, L""), 1);
+    core.Free();
+    EXPECT_FALSE(KeyOf(L"KLV Icon A").empty()) << "the model is read through the printer";
+    const std::vector<klvtest::ProgramRecord> starts = m_records.WaitFor(L"klvtrayrec.EXE", 1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].commandFile, Utf16Z(L"/P10 \"KLV Icon A\"\n/M7 \"KSI-100\"\n/I\n"));
+    EXPECT_TRUE(KeyOf(L"KLV Icon B").empty());
+}
+
+// The sweep deletes a key only for a printer that the spooler surely no longer has. A name that
+// it refuses for another reason than an unknown printer (as it refuses a printer of an offline
+// print server) keeps the user's settings.
+TEST_F(IconInstall, TheSweepKeepsTheKeyOfAPrinterThatIsOnlyUnavailable) {
+    ASSERT_TRUE(m_a.Ok());
+    const std::wstring unavailable = L",XcvPort KLVOFFLINE:";
+    HANDLE hPrinter = nullptr;
+    ASSERT_FALSE(OpenPrinterW(const_cast<LPWSTR>(unavailable.c_str()), &hPrinter, nullptr));
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+
+    struct Case {
+        std::wstring subkey, name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {L"P0000000000000043", unavailable, true},
+        {L"P0000000000000044", L"KLV Icon Gone", false},
+        {L"P0000000000000045", L"", false},
+    };
+    std::vector<std::unique_ptr<klvtest::ScopedTestKey>> keys;
+    for (const Case& c : cases) {
+        keys.push_back(std::make_unique<klvtest::ScopedTestKey>(std::wstring(kZvlTargetPath) + L"\\" + c.subkey));
+        keys.back()->SetString(L"Name", c.name);
+        keys.back()->SetDword(L"TrayIconEnable", 1);
+    }
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn(L"KLV Icon A", kDriver, L"KSI-100"), 1);
+    core.Free();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = std::wstring(kZvlTargetPath) + L"\\" + c.subkey;
+        EXPECT_EQ(Dword(path, L"TrayIconEnable") == 1u, c.kept);
+    }
+    EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 1).size(), 1u);
 }

@@ -19,8 +19,11 @@
 #include "Screenshot.h"
 #include "SharedPrinterMap.h"
 #include "SupportHost.h"
+#include "TempCommandFile.h"
 #include "TrayDefs.h"
 #include "TrayTestSupport.h"
+#include "CUtyCall.h"
+#include "CScopedHandle.h"
 
 using namespace traytest;
 
@@ -397,6 +400,192 @@ TEST_F(TrayFrame, DriverUpdateAndMenuProgramItems) {
     const std::wstring file = CommandFileOf(menu.commandLine);
     EXPECT_EQ(menu.commandLine, InstallDir() + L"\\klvmenu.EXE /FU \"" + file + L"\"");
     EXPECT_EQ(menu.commandFile,
-              Utf16Z(L"/HELP manual\n/P15 \"KLV Tray Office\"\n/M7 \"KSI-100\"\n/D17 \"KLV Sample Inkjet\"\n/O" +
-                     std::to_wstring(m_port.size()) + L" \"" + m_port + L"\""));
+              Utf16Z(L"/HELP manual\n/P \"KLV Tray Office\"\n/M \"KSI-100\"\n/D \"KLV Sample Inkjet\"\n/O \"" + m_port +
+                     L"\""));
+}
+
+TEST_F(TrayFrame, MenuProgramFileCountsOnlyAValueThatHoldsAQuote) {
+    const std::wstring name = L"KLV Tray \"Q\" Office";
+    klvprinters::ScopedTestPrinter quoted(name);
+    ASSERT_TRUE(quoted.Ok());
+    const std::wstring port = klvprinters::PrinterPort(name);
+    ASSERT_TRUE(Start(L"/P" + std::to_wstring(name.size()) + L" \"" + name + L"\""));
+    Command(924);
+    const klvtest::ProgramRecord menu = WaitForStart(m_records, L"klvmenu.EXE");
+    EXPECT_EQ(menu.commandFile, Utf16Z(L"/HELP manual\n/P19 \"" + name +
+                                       L"\"\n/M \"KSI-100\"\n/D \"KLV Sample Inkjet\"\n" + ValueSwitch(L"O", port)));
+    m_app.Close();
+    RemoveMonitoringKey(name);
+}
+
+// A utility call that does not end, in this program or in another one holding the printer's
+// semaphore, delays the end only for the bounded wait; the end's clean-up follows.
+TEST_F(TrayFrame, TheEndWaitsForAHungUtilityCallOnlyForABoundedTime) {
+    klvtest::ScopedTempDir dir;
+    const std::wstring log = dir.File(L"utility.log");
+    const std::wstring eventName = L"KLV Tray Utility Hang " + std::to_wstring(GetCurrentProcessId());
+    const CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    klvtest::ScopedEnv logEnv(L"KLV_UTILITY_LOG", log);
+    klvtest::ScopedEnv blockEnv(L"KLV_UTILITY_BLOCK", eventName);
+    TrayTimings timings = ShortTimings();
+    timings.dwUtyCallWaitMs = 100;
+    const std::wstring semaphoreName = CUtyCall::SemaphoreName(kPrinter);
+
+    for (const bool otherProgram : {true, false}) {
+        SCOPED_TRACE(otherProgram ? "another program's call" : "this program's call");
+        ResetEvent(release.Get());
+        CScopedHandle held;  // the other program's hold of the printer's semaphore
+        if (otherProgram) {
+            held.Reset(CreateSemaphoreW(nullptr, 1, 1, semaphoreName.c_str()));
+            ASSERT_EQ(WaitForSingleObject(held.Get(), 0), WAIT_OBJECT_0);
+        }
+        CTrayIconApp app(timings);
+        ASSERT_TRUE(app.InitInstance(L"/P \"KLV Tray Office\"", GetModuleHandleW(nullptr)));
+        HWND hWnd = app.Frame()->Window();
+        PostMessageW(hWnd, WM_COMMAND, 921, 0);
+        Pump();
+        if (!otherProgram) {
+            ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("UtPrintNozzleTestPatternW|") != std::string::npos; }));
+        }
+        const CScopedHandle watch(OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, semaphoreName.c_str()));
+        ASSERT_TRUE(watch.IsValid());
+
+        // Should the end hang, the call is let go after a deadline and the test fails.
+        const CScopedHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        bool rescued = false;
+        std::thread rescuer([&] {
+            if (WaitForSingleObject(ended.Get(), 20000) == WAIT_OBJECT_0) return;
+            rescued = true;
+            SetEvent(release.Get());
+            if (held.IsValid()) ReleaseSemaphore(held.Get(), 1, nullptr);
+        });
+        DestroyWindow(hWnd);
+        SetEvent(ended.Get());
+        rescuer.join();
+        EXPECT_FALSE(rescued) << "the end waited for the hung call";
+        EXPECT_EQ(TraySlot(kPrinter), nullptr) << "the end went on to release the tray slot";
+        app.Close();
+        Pump();
+
+        // The call that outlived its window still ends and gives the semaphore back.
+        SetEvent(release.Get());
+        if (held.IsValid()) {
+            ReleaseSemaphore(held.Get(), 1, nullptr);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("returns") != std::string::npos; }));
+            EXPECT_EQ(WaitForSingleObject(watch.Get(), 15000), WAIT_OBJECT_0);
+            ReleaseSemaphore(watch.Get(), 1, nullptr);
+        }
+    }
+}
+
+namespace {
+
+// The icon of the window as the shell holds it: a change that changes nothing succeeds only
+// for an icon that the shell shows.
+bool IconShown(HWND hWnd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hWnd;
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+// Adds an icon for the window itself, so that the frame's own add is refused.
+bool TakeIconPlace(HWND hWnd, BOOL bAdd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hWnd;
+    return Shell_NotifyIconW(bAdd ? NIM_ADD : NIM_DELETE, &nid) != FALSE;
+}
+
+}  // namespace
+
+TEST_F(TrayFrame, ARefusedIconIsAddedAgainLaterAndWhenTheTaskbarIsCreated) {
+    enum class Again { ByRetry, ByTaskbar };
+    for (const Again again : {Again::ByRetry, Again::ByTaskbar}) {
+        SCOPED_TRACE(again == Again::ByRetry ? "retry" : "taskbar created");
+        TrayTimings timings = ShortTimings();
+        // The taskbar case must not be helped by the retry.
+        timings.dwIconRetryMs = again == Again::ByRetry ? 50 : 600000;
+        {
+            CMainFrame frame(timings);
+            ASSERT_TRUE(frame.Create(GetModuleHandleW(nullptr)));
+            ASSERT_TRUE(frame.SetNames(L"KSI-100", kPrinter, m_port.c_str(), klvprinters::kSampleDriver));
+            HWND hWnd = frame.Window();
+            ASSERT_TRUE(TakeIconPlace(hWnd, TRUE));
+            EXPECT_EQ(frame.StartUp(), 1) << "a refused icon does not end the program";
+            EXPECT_NE(frame.PopupMenu(), nullptr);
+            ASSERT_TRUE(TakeIconPlace(hWnd, FALSE));
+            ASSERT_FALSE(IconShown(hWnd));
+            if (again == Again::ByTaskbar) {
+                SendMessageW(hWnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+                EXPECT_TRUE(IconShown(hWnd));
+                // Created again while the icon shows: it stays, and is removed at the end.
+                SendMessageW(hWnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+                EXPECT_TRUE(IconShown(hWnd));
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd); }));
+            }
+            EXPECT_EQ(frame.ShownIcon(), frame.Icon(0));
+            DestroyWindow(hWnd);
+            EXPECT_FALSE(IconShown(hWnd)) << "the icon goes with the window";
+        }
+        Pump();
+    }
+}
+
+namespace {
+
+// The presence answers of a printer that is unavailable for a number of questions, then
+// answers as the spooler does.
+struct UnavailableFor {
+    static inline int s_unavailable = 0;
+    static inline int s_questions = 0;
+    static PrinterPresence Ask(LPCWSTR lpszPrinter) {
+        ++s_questions;
+        return s_questions <= s_unavailable ? PrinterPresence::Unavailable : GetPrinterPresence(lpszPrinter);
+    }
+};
+
+}  // namespace
+
+TEST_F(TrayFrame, AnUnavailablePrinterIsAskedForAgainABoundedNumberOfTimes) {
+    SetRunValue(kPrinter, L"\"C:\\klvpanel.EXE\" /FU \"C:\\keep.tmp\" /EF \"HKCU\"");
+    struct Case {
+        int unavailable;  // questions answered "unavailable"
+        int retries;      // questions after the first
+        bool runs;        // the icon shows in the end
+    };
+    for (const Case& c : {Case{3, 5, true}, Case{100, 4, false}}) {
+        SCOPED_TRACE(c.unavailable);
+        UnavailableFor::s_unavailable = c.unavailable;
+        UnavailableFor::s_questions = 0;
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        timings.nStartRetries = c.retries;
+        {
+            CMainFrame frame(timings);
+            frame.SetPresenceProbe(UnavailableFor::Ask);
+            ASSERT_TRUE(frame.Create(GetModuleHandleW(nullptr)));
+            ASSERT_TRUE(frame.SetNames(L"KSI-100", kPrinter, m_port.c_str(), klvprinters::kSampleDriver));
+            HWND hWnd = frame.Window();
+            EXPECT_EQ(frame.StartUp(), 1) << "it waits for the printer";
+            EXPECT_EQ(frame.PopupMenu(), nullptr);
+            if (c.runs) {
+                EXPECT_TRUE(PumpUntil([&] { return frame.PopupMenu() != nullptr; }));
+                EXPECT_EQ(UnavailableFor::s_questions, c.unavailable + 1);
+                EXPECT_TRUE(IconShown(hWnd));
+                EXPECT_EQ(TraySlot(kPrinter), hWnd);
+                DestroyWindow(hWnd);
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); })) << "it gives up and ends";
+                EXPECT_EQ(UnavailableFor::s_questions, 1 + c.retries);
+                EXPECT_EQ(frame.PopupMenu(), nullptr);
+            }
+        }
+        Pump();
+        EXPECT_EQ(TraySlot(kPrinter), nullptr);
+        EXPECT_EQ(RunValue(kPrinter), L"\"C:\\klvpanel.EXE\" /FU \"C:\\keep.tmp\" /EF \"HKCU\"")
+            << "a printer that was only unavailable keeps its logon entry";
+    }
 }

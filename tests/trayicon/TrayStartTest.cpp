@@ -147,3 +147,39 @@ TEST_F(TrayStart, AnEmptyPrinterNameUsesThePortName) {
     EXPECT_EQ(RunValue(port), L"<absent>");
     EXPECT_FALSE(klvtest::FileExists(file));
 }
+
+TEST_F(TrayStart, RemovalFindsItsEntryWhateverSpellingOfTheTempFolderAndWhetherItsFileIsThere) {
+    klvtest::ScopedTempDir dir;
+    const std::wstring longFolder = dir.File(L"KLV Long Temp Folder");
+    ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
+    wchar_t szShort[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(longFolder.c_str(), szShort, MAX_PATH), 0u);
+    const std::wstring shortFolder = szShort;
+    ASSERT_NE(shortFolder, longFolder);
+
+    struct Case {
+        const std::wstring* written;  // the temporary-files folder when the entry is written
+        const std::wstring* removed;  // ... and when it is removed
+        bool fileGone;                // the command file was cleaned away meanwhile
+    };
+    const std::wstring name = m_printer.Name();
+    for (const Case& c : {Case{&shortFolder, &shortFolder, true}, Case{&shortFolder, &shortFolder, false},
+                          Case{&shortFolder, &longFolder, true}, Case{&longFolder, &shortFolder, true},
+                          Case{&longFolder, &longFolder, true}}) {
+        SCOPED_TRACE(*c.written + L" -> " + *c.removed + (c.fileGone ? L", file gone" : L", file kept"));
+        {
+            klvtest::ScopedEnv tmp(L"TMP", *c.written), temp(L"TEMP", *c.written);
+            ASSERT_EQ(RegStartupEntry(1, name.c_str(), kDriver, m_port.c_str(), kModel), 1);
+        }
+        const std::wstring file = CommandFileOf(RunValue(name));
+        ASSERT_EQ(file.rfind(*c.written + L"\\", 0), 0u) << file;
+        if (c.fileGone) ASSERT_TRUE(DeleteFileW(file.c_str()));
+        {
+            klvtest::ScopedEnv tmp(L"TMP", *c.removed), temp(L"TEMP", *c.removed);
+            EXPECT_EQ(RegStartupEntry(0, name.c_str(), kDriver, m_port.c_str(), kModel), 1);
+        }
+        EXPECT_EQ(RunValue(name), L"<absent>");
+        EXPECT_FALSE(klvtest::FileExists(file));
+        DeleteRunValue(name);
+    }
+}
