@@ -59,6 +59,14 @@ LPCSTR UtilityEntry(DWORD dwType) {
 using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
 constexpr UINT kHhHelpContext = 0x000F;
 
+// HtmlHelpW of HTML Help's library, which is loaded once and kept for the rest of the process:
+// a help window opened from the tip help outlives the status window (and this library), and
+// HTML Help must stay loaded while its window is open.
+PFN_HtmlHelpW HtmlHelpProc() {
+    static const HMODULE hHtmlHelp = LoadLibrarySafely(L"hhctrl.ocx");
+    return GetProcAs<PFN_HtmlHelpW>(hHtmlHelp, "HtmlHelpW");
+}
+
 }  // namespace
 
 void CDetail::EnableCommandButtons(UINT uFlags) {
@@ -274,9 +282,7 @@ void CDetail::OnTipHelpBtn() {
         WinHelpW(GetDesktopWindow(), strHelpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(iTopic));
         return;
     }
-    // HTML Help keeps its window only while its library stays loaded: the window holds it.
-    if (!m_htmlHelp.IsLoaded()) m_htmlHelp = CModuleOwner(L"hhctrl.ocx");
-    if (auto pfnHtmlHelp = m_htmlHelp.Proc<PFN_HtmlHelpW>("HtmlHelpW")) {
+    if (auto pfnHtmlHelp = HtmlHelpProc()) {
         m_hHelpWindow = pfnHtmlHelp(GetDesktopWindow(), strHelpFile, kHhHelpContext, static_cast<DWORD_PTR>(iTopic));
     }
 }
