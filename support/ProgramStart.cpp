@@ -3,7 +3,7 @@
 #include "CTraceLog.h"
 #include "CWStr.h"
 
-BOOL RunProgram(LPWSTR lpszCommandLine) {
+BOOL RunProgram(LPWSTR lpszCommandLine, CScopedHandle* pProcess) {
     if (!lpszCommandLine) return FALSE;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -13,7 +13,10 @@ BOOL RunProgram(LPWSTR lpszCommandLine) {
         return FALSE;
     }
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (pProcess)
+        pProcess->Reset(pi.hProcess);
+    else
+        CloseHandle(pi.hProcess);
     return TRUE;
 }
 
