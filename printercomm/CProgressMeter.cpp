@@ -161,9 +161,10 @@ void CProgressMeter::ClearWaitReason(DWORD dwReason) {
 
 void CProgressMeter::SetNoticeWindow(int iKind, INT_PTR value) {
     CCriticalLockScope lock(m_lock);
-    if (iKind == PROGRESS_NOTICE_WINDOW)
+    if (iKind == PROGRESS_NOTICE_WINDOW) {
+        if (m_hNoticeWnd != reinterpret_cast<HWND>(value)) m_dwStatusNotices = m_dwWaitNotices = 0;
         m_hNoticeWnd = reinterpret_cast<HWND>(value);
-    else if (iKind == PROGRESS_NOTICE_AUTOCLEAR)
+    } else if (iKind == PROGRESS_NOTICE_AUTOCLEAR)
         m_autoClearMask = value;
 }
 
@@ -171,6 +172,27 @@ int CProgressMeter::GetNoticeWindow(int /*iKind*/, HWND* phWnd) {
     CCriticalLockScope lock(m_lock);
     if (phWnd) *phWnd = m_hNoticeWnd;
     return 1;
+}
+
+BOOL CProgressMeter::TakeNotice(HWND hWnd, UINT uMsg) {
+    CCriticalLockScope lock(m_lock);
+    DWORD* pdwCount = uMsg == WM_PROGRESSIF_WAIT     ? &m_dwWaitNotices
+                      : uMsg == WM_PROGRESSIF_STATUS ? &m_dwStatusNotices
+                                                     : nullptr;
+    if (!hWnd || hWnd != m_hNoticeWnd || !pdwCount || *pdwCount == 0) return FALSE;
+    --*pdwCount;
+    return TRUE;
+}
+
+void CProgressMeter::PostNotice(UINT uMsg, DWORD dwJobId) {
+    HWND hWnd = nullptr;
+    {
+        CCriticalLockScope lock(m_lock);
+        if (!IsWindow(m_hNoticeWnd)) return;
+        hWnd = m_hNoticeWnd;
+        ++(uMsg == WM_PROGRESSIF_WAIT ? m_dwWaitNotices : m_dwStatusNotices);
+    }
+    PostMessageW(hWnd, uMsg, 0, dwJobId);
 }
 
 BOOL CProgressMeter::GetJobStatus(ProgressData* pData) {

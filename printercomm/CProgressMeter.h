@@ -65,8 +65,13 @@ public:
     void SetJobCommand(DWORD dwJobId, DWORD dwCommand);
     BOOL GetWaitReason(DWORD* pdwReason);
     void ClearWaitReason(DWORD dwReason);
+    // A new notice window starts with no notices posted to it.
     void SetNoticeWindow(int iKind, INT_PTR value);
     int GetNoticeWindow(int iKind, HWND* phWnd);
+    // TRUE once for each WM_PROGRESSIF_STATUS or WM_PROGRESSIF_WAIT this meter posted to the
+    // window while it was the notice window; a message that the meter did not post (another
+    // process can post these) gives FALSE.
+    BOOL TakeNotice(HWND hWnd, UINT uMsg);
     BOOL GetJobStatus(ProgressData* pData);
     // Spooler job id of the progress record, also before the job's first status (0 when none).
     DWORD GetRecordJobId();
@@ -95,6 +100,8 @@ private:
     BOOL CheckWaitReason(DWORD dwJobId);
     int SendJobCommand(DWORD dwJobId);
     void NotifyReceiveStatus(DWORD dwJobId);
+    // Posts the notice (0, job id) to the notice window and counts it for TakeNotice.
+    void PostNotice(UINT uMsg, DWORD dwJobId);
     void ChooseProgressLibrary();
     CWStr GetVifPath();
     BOOL ReadEnableProgress();
@@ -121,6 +128,9 @@ private:
     INT_PTR m_hProgMeterIF = 0;
     DWORD m_dwJobId = 0;
     HWND m_hNoticeWnd = nullptr;
+    // Notices posted to the notice window and not yet taken, by message.
+    DWORD m_dwStatusNotices = 0;
+    DWORD m_dwWaitNotices = 0;
     INT_PTR m_autoClearMask = 0;
     BOOL m_bEnableProgress = FALSE;
     struct InkSetData {

@@ -144,15 +144,13 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
             trace.Print(L"ink set: %u inks\n", m_InkSetID.wICNum);
         }
     }
-    HWND hWnd = nullptr;
     {
         CCriticalLockScope lock(m_lock);
         m_dwWaitReason = dwFlags;
-        hWnd = m_hNoticeWnd;
     }
     if (!dwFlags) return TRUE;
     trace.Print(L"wait reason %08X\n", dwFlags);
-    if (IsWindow(hWnd)) PostMessageW(hWnd, WM_PROGRESSIF_WAIT, 0, dwJobId);
+    PostNotice(WM_PROGRESSIF_WAIT, dwJobId);
     while (dwFlags) {
         if (!ZVMA_TestJob(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId))) {
             trace.Print(L"*** Error *** : ZVMA_TestJob\n");
@@ -222,7 +220,4 @@ int CProgressMeter::SendJobCommand(DWORD dwJobId) {
     }
 }
 
-void CProgressMeter::NotifyReceiveStatus(DWORD dwJobId) {
-    HWND hWnd = NoticeWindow();
-    if (IsWindow(hWnd)) PostMessageW(hWnd, WM_PROGRESSIF_STATUS, 0, dwJobId);
-}
+void CProgressMeter::NotifyReceiveStatus(DWORD dwJobId) { PostNotice(WM_PROGRESSIF_STATUS, dwJobId); }

@@ -8,7 +8,9 @@ constexpr DWORD kOneShotChannels[] = {TQ_CHANNEL_NETWORK, TQ_CHANNEL_LOCAL, TQ_C
 }  // namespace
 
 CTqStatChannel::CTqStatChannel(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
-    : CTqApiChannel(nKind, lpszName, 0, TQ_MODE_COMMAND), m_Pauses(pauses) {}
+    : CTqApiChannel(nKind, lpszName, 0, TQ_MODE_COMMAND), m_Pauses(pauses) {
+    m_ReportLock.Initialize();
+}
 
 CTqStatChannel::~CTqStatChannel() {
     CTqStatChannel::EndStatusThread(TRUE);
@@ -18,11 +20,30 @@ CTqStatChannel::~CTqStatChannel() {
 int CTqStatChannel::StartStatusThread(HWND hWnd, TqReportCallback pfnCallback, void* pUserData) {
     if (m_Thread.IsRunning()) return 0;
     EndStatusThread(TRUE);
+    {
+        CCriticalLockScope lock(m_ReportLock);
+        m_Completed = {};
+    }
     m_Target = TqReportTarget{hWnd, pfnCallback, pUserData};
     return m_Thread.Start(ThreadEntry, this) ? 1 : 0;
 }
 
 void CTqStatChannel::EndStatusThread(BOOL bWait) { m_Thread.Stop(bWait); }
+
+BOOL CTqStatChannel::TakeReport(UINT uMsg, WPARAM wParam) {
+    CCriticalLockScope lock(m_ReportLock);
+    if (m_Completed.uMsg == 0 || m_Completed.uMsg != uMsg || m_Completed.wParam != wParam) return FALSE;
+    m_Completed = {};
+    return TRUE;
+}
+
+void CTqStatChannel::ReportCompleted(UINT uMsg, WPARAM wParam) {
+    {
+        CCriticalLockScope lock(m_ReportLock);
+        m_Completed = {uMsg, wParam};
+    }
+    m_Target.Report(uMsg, wParam);
+}
 
 void CTqStatChannel::ThreadEntry(void* pContext) { static_cast<CTqStatChannel*>(pContext)->TqStatusThreadMain(); }
 
@@ -88,11 +109,11 @@ void CTqStatChannel::TqStatusThreadMain() {
     if (!IsChannelOpen()) {
         const int nOpen = OpenStatusChannel();
         if (nOpen <= 0) {
-            m_Target.Report(WM_RESULT_TQSTCHANNEL, static_cast<WPARAM>(nOpen));
+            ReportCompleted(WM_RESULT_TQSTCHANNEL, static_cast<WPARAM>(nOpen));
             return;
         }
     }
     if (!m_Thread.IsRunning()) return;
     const int nStatus = GetPrinterStatus();
-    if (m_Thread.IsRunning()) m_Target.Report(WM_RESULT_TQSTATUS, static_cast<WPARAM>(nStatus));
+    if (m_Thread.IsRunning()) ReportCompleted(WM_RESULT_TQSTATUS, static_cast<WPARAM>(nStatus));
 }

@@ -3,6 +3,8 @@
 // CDetailTqStatus polls for the status window.
 #pragma once
 #include <vector>
+
+#include "CCriticalLock.h"
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
 #include "CWorkerThread.h"
@@ -43,8 +45,12 @@ public:
     // 1 opened, 0 a channel was selected but would not open, -1 none was selected.
     int OpenStatusChannel();
 
-    // The last reply read (valid after WM_RESULT_TQSTATUS with wParam 1).
+    // The last reply read (valid after WM_RESULT_TQSTATUS with wParam 1 that TakeReport took).
     const std::vector<BYTE>& GetResult() const { return m_Result; }
+    // TRUE once for each report of this channel's own thread (message and wParam as it made
+    // them), after which its result is complete; a message that no report of the thread
+    // matches, such as one another process posted, gives FALSE and must be ignored.
+    BOOL TakeReport(UINT uMsg, WPARAM wParam);
     BOOL IsThreadRunning() const { return m_Thread.IsRunning(); }
 
 protected:
@@ -62,7 +68,17 @@ protected:
     std::vector<BYTE> m_Result;
 
 private:
+    struct CompletedReport {
+        UINT uMsg = 0;  // 0: none waiting
+        WPARAM wParam = 0;
+    };
+
     static void ThreadEntry(void* pContext);
+    // Records the report as completed (under the report lock), then makes it.
+    void ReportCompleted(UINT uMsg, WPARAM wParam);
     // ReadStatus on a channel known to be open.
     int ReadOpenChannel(std::vector<BYTE>& buffer, BOOL* pbQuery);
+
+    CCriticalLock m_ReportLock;
+    CompletedReport m_Completed;
 };

@@ -238,7 +238,6 @@ private:
     BOOL m_bHandedOver = FALSE;
     BOOL m_bMapReleased = FALSE;
     CInkOrderReminder m_InkOrderReminder;
-    CModuleOwner m_htmlHelp;  // HTML Help of the tip help, kept while its window may be open
     int m_iLocalPeriod = CDetailTqStatus::kDefaultLocalPeriod;
     int m_iNetworkPeriod = CDetailTqStatus::kDefaultNetworkPeriod;
 };

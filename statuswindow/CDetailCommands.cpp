@@ -274,12 +274,7 @@ void CDetail::OnTipHelpBtn() {
         WinHelpW(GetDesktopWindow(), strHelpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(iTopic));
         return;
     }
-    // HTML Help keeps its window only while its library stays loaded: the window holds it.
-    if (!m_htmlHelp.IsLoaded()) m_htmlHelp = LoadHtmlHelpLibrary();
-    if (m_htmlHelp.IsLoaded()) {
-        m_hHelpWindow =
-            CallHtmlHelp(m_htmlHelp, GetDesktopWindow(), strHelpFile, kHhHelpContext, static_cast<DWORD_PTR>(iTopic));
-    }
+    m_hHelpWindow = CallHtmlHelp(GetDesktopWindow(), strHelpFile, kHhHelpContext, static_cast<DWORD_PTR>(iTopic));
 }
 
 void CDetail::ShowServiceCallError() {

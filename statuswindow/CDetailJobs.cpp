@@ -81,9 +81,7 @@ void CDetail::OnCopyData(const BYTE* pRecord, DWORD cbDelivered) {
     int iRequest = KLV_DLGTYPE_DETAIL;
     const BYTE* pArray = JobDataAt(holder, holder.dwHeaderSize + holder.dwEntryTableSize, holder.dwByteArraySize);
     for (DWORD i = 0; i < holder.dwByteArraySize; ++i) {
-        // A job printed to a file has no progress to show.
-        if (pArray[i] == JOBDATA_FLAG_NO_ACTION || pArray[i] == JOBDATA_FLAG_PRINT_TO_FILE)
-            iRequest = KLV_DLGTYPE_POPUP;
+        if (pArray[i] == JOBDATA_FLAG_NO_ACTION) iRequest = KLV_DLGTYPE_POPUP;
     }
     LONG lJobId = 0, lOption = 0;
     BOOL bJob = FALSE;

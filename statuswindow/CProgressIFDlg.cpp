@@ -3,9 +3,27 @@
 #include "CProgressMeter.h"
 #include "CTraceLog.h"
 
-CProgressIFDlg::CProgressIFDlg(WORD wTemplateId, HWND hParent) {
+CProgressIFDlg::CProgressIFDlg(WORD wTemplateId, HWND hParent, BOOL bStatusChannel, StatusThreadPauses pauses)
+    : m_bNeedsStatusChannel(bStatusChannel), m_ChannelPauses(pauses) {
     m_wTemplateId = wTemplateId;
     m_hParent = hParent;
+}
+
+BOOL CProgressIFDlg::OpenStatusChannel() {
+    CTraceLog log(L"CProgressIFDlg::OpenStatusChannel");
+    m_pStatusChannel =
+        std::make_unique<CTqStatChannel>(m_iNameKind == 1 ? TQ_KIND_PRINTER : TQ_KIND_PORT, m_strName, m_ChannelPauses);
+    if (m_pStatusChannel->IsEnabled() && m_pStatusChannel->OpenStatusChannel() == 1) return TRUE;
+    log.Print(L"no status channel for %s\n", static_cast<LPCWSTR>(m_strName));
+    ReleaseChannel();
+    return FALSE;
+}
+
+void CProgressIFDlg::ReleaseChannel() {
+    if (!m_pStatusChannel) return;
+    m_pStatusChannel->EndStatusThread(TRUE);
+    m_pStatusChannel->CloseChannel();
+    m_pStatusChannel.reset();
 }
 
 int CProgressIFDlg::DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNameKind, LPCWSTR lpszName,
@@ -18,7 +36,9 @@ int CProgressIFDlg::DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNam
     m_strName = lpszName;
     m_dwJobId = dwJobId;
     m_bEnded = FALSE;
+    if (m_bNeedsStatusChannel && !OpenStatusChannel()) return 1;
     const int iResult = RunModeless();
+    ReleaseChannel();
     log.Print(L"reason %lu result %d\n", dwWaitReason, iResult);
     return iResult < 0 ? 1 : iResult;
 }
@@ -28,6 +48,15 @@ INT_PTR CProgressIFDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam
     case WM_INITDIALOG: return OnInitDialog();
     case WM_PROGRESSIF_STATUS: OnProgressIFStatus(wParam, lParam); return 1;
     case WM_PROGRESSIF_WAIT: OnProgressIFWait(wParam, lParam); return 1;
+    case WM_RESULT_TQSTCHANNEL:
+    case WM_RESULT_TQSTATUS:
+        // Any process can post these: only the reports of the dialog's own channel count.
+        if (!m_pStatusChannel || !m_pStatusChannel->TakeReport(uMsg, wParam)) return 1;
+        if (uMsg == WM_RESULT_TQSTCHANNEL)
+            OnResultTQStChannel(wParam);
+        else
+            OnResultTQStatus(wParam);
+        return 1;
     default: return 0;
     }
 }
@@ -40,7 +69,8 @@ BOOL CProgressIFDlg::TakeNotices() {
 }
 
 BOOL CProgressIFDlg::OnInitDialog() {
-    if (TakeNotices()) return TRUE;
+    if (TakeNotices() && (!m_pStatusChannel || m_pStatusChannel->StartStatusThread(m_hWnd, nullptr, nullptr)))
+        return TRUE;
     End(1);
     return FALSE;
 }
@@ -52,6 +82,7 @@ void CProgressIFDlg::End(int iResult) {
         m_pMeter->SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_hPrevNoticeWindow));
         m_bNoticesTaken = FALSE;
     }
+    ReleaseChannel();
     EndModeless(iResult);
 }
 
@@ -61,6 +92,10 @@ void CProgressIFDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
     RepostWait(wParam, lParam);
     End(1);
 }
+
+void CProgressIFDlg::OnResultTQStChannel(WPARAM) { End(1); }
+
+void CProgressIFDlg::OnResultTQStatus(WPARAM) {}
 
 void CProgressIFDlg::RepostWait(WPARAM wParam, LPARAM lParam) const {
     if (m_hStatusWindow) PostMessageW(m_hStatusWindow, WM_PROGRESSIF_WAIT, wParam, lParam);

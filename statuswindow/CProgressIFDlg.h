@@ -6,7 +6,10 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "CBaseDlg.h"
+#include "CTqStatChannel.h"
 #include "CWStr.h"
 
 class CProgressMeter;
@@ -19,19 +22,28 @@ public:
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // 1 at once without a meter, a name or a job; else runs the dialog for the wait reason and
-    // returns what End gave. iNameKind: 1 printer name, 0 port name.
+    // returns what End gave. iNameKind: 1 printer name, 0 port name. A dialog that asks for a
+    // status channel first opens one for the name: 1 without a dialog when it cannot.
     virtual int DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNameKind, LPCWSTR lpszName, DWORD dwJobId);
     // The status window that gets the notices back and the reposted wait notices.
     void SetStatusWindow(HWND hStatusWindow) { m_hStatusWindow = hStatusWindow; }
 
 protected:
-    CProgressIFDlg(WORD wTemplateId, HWND hParent);
+    // bStatusChannel: the dialog reads the printer's status once while it shows, on a channel
+    // of its own whose thread waits the pauses given.
+    CProgressIFDlg(WORD wTemplateId, HWND hParent, BOOL bStatusChannel = FALSE, StatusThreadPauses pauses = {});
 
-    // Gives the notices back to the previous window, then ends the loop with the result.
+    // Gives the notices back to the previous window, ends and releases the status channel,
+    // then ends the loop with the result.
     virtual void End(int iResult);
     virtual BOOL OnInitDialog();
     virtual void OnProgressIFStatus(WPARAM wParam, LPARAM lParam);
     virtual void OnProgressIFWait(WPARAM wParam, LPARAM lParam);
+    // The status channel's reports (only those of its own thread): no channel ends with 1; a
+    // status read (wParam 1: the reply is the channel's result) is the dialog's to judge.
+    virtual void OnResultTQStChannel(WPARAM wParam);
+    virtual void OnResultTQStatus(WPARAM wParam);
+    const CTqStatChannel* StatusChannel() const { return m_pStatusChannel.get(); }
     // Makes this dialog the meter's notice window; FALSE when the meter has no wait reason.
     BOOL TakeNotices();
     // Posts the wait notice on to the status window.
@@ -49,4 +61,13 @@ protected:
     DWORD m_dwJobId = 0;
     HWND m_hStatusWindow = nullptr;
     BOOL m_bEnded = FALSE;
+
+private:
+    // Creates and opens the status channel for the name; FALSE when it cannot.
+    BOOL OpenStatusChannel();
+    void ReleaseChannel();
+
+    const BOOL m_bNeedsStatusChannel;
+    const StatusThreadPauses m_ChannelPauses;
+    std::unique_ptr<CTqStatChannel> m_pStatusChannel;
 };

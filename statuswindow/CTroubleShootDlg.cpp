@@ -13,6 +13,9 @@ constexpr int PICTURE_HEIGHT = 120;
 
 void SetButtonStyle(HWND hButton, DWORD dwStyle) { SendMessageW(hButton, BM_SETSTYLE, dwStyle, TRUE); }
 
+// A step whose only way on is OK: Next is hidden.
+bool IsOnlyOkStep(WORD wFlags) { return (wFlags & TROUBLE_STEP_LAST) && !(wFlags & TROUBLE_STEP_NEXT); }
+
 }  // namespace
 
 CTroubleShootDlg::CTroubleShootDlg(HWND hParent) {
@@ -89,7 +92,9 @@ void CTroubleShootDlg::ShowStep() {
     }
     ShowButtons(step.wFlags);
 
-    if (m_iStep == 0) {
+    // The first step resets the default button to Next, unless the guide has one step only:
+    // then Next is hidden and the visible OK stays the default, so that Enter ends the guide.
+    if (m_iStep == 0 && !IsOnlyOkStep(step.wFlags)) {
         SetButtonStyle(m_hClose, BS_PUSHBUTTON);
         SetButtonStyle(m_hBack, BS_PUSHBUTTON);
         SetButtonStyle(m_hOK, BS_PUSHBUTTON);

@@ -203,8 +203,7 @@ void CDrakFY06WrDlg::OnPaint() {
 
 void CDrakFY06WrDlg::OnHelp() const {
     if (IsChmFile(m_strHelpPath)) {
-        const CModuleOwner help = LoadHtmlHelpLibrary();
-        CallHtmlHelp(help, GetDesktopWindow(), m_strHelpPath, kHhDisplayTopic, 0);
+        CallHtmlHelp(GetDesktopWindow(), m_strHelpPath, kHhDisplayTopic, 0);
         return;
     }
     WinHelpW(GetDesktopWindow(), m_strHelpPath, HELP_FORCEFILE, 0);
@@ -255,9 +254,12 @@ INT_PTR CDrakFY06WrDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam
         return reinterpret_cast<INT_PTR>(m_bColorsSet && m_hBackBrush ? m_hBackBrush.Get()
                                                                       : GetSysColorBrush(COLOR_BTNFACE));
     case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_PROGRESSIF_STATUS: EndWith(DRAK_WARN_JOB_MOVED); return TRUE;
+    case WM_PROGRESSIF_STATUS:
     case WM_PROGRESSIF_WAIT:
-        if (m_hOwner) PostMessageW(m_hOwner, WM_PROGRESSIF_WAIT, wParam, lParam);
+        // Only the notices of the job's own progress meter end the warning; any process can
+        // post these messages.
+        if (!m_pProgressMeter || !m_pProgressMeter->TakeNotice(m_hWnd, uMsg)) return TRUE;
+        if (uMsg == WM_PROGRESSIF_WAIT && m_hOwner) PostMessageW(m_hOwner, WM_PROGRESSIF_WAIT, wParam, lParam);
         EndWith(DRAK_WARN_JOB_MOVED);
         return TRUE;
     default: return FALSE;

@@ -105,7 +105,9 @@ BOOL DrakIIStatusCheck::SendNextSlot() {
 BOOL DrakIIStatusCheck::OnWorkerMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_TQSENDREV: OnResultCmdSendRev(wParam, lParam); return TRUE;
-    case WM_RESULT_TQSTCHANNEL: Fail(DRAK_ERR_NO_CHANNEL); return TRUE;
+    // The check's own command channel reports no status results: such a message came from
+    // another process and is ignored.
+    case WM_RESULT_TQSTCHANNEL:
     case WM_RESULT_TQSTATUS: return TRUE;
     default: return FALSE;
     }

@@ -55,8 +55,15 @@ BOOL DrakStatusCheck::OnInitCheck() {
 
 BOOL DrakStatusCheck::OnWorkerMessage(UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
-    case WM_RESULT_TQSTCHANNEL: Fail(DRAK_ERR_NO_CHANNEL); return TRUE;
-    case WM_RESULT_TQSTATUS: OnResultTQStatus(wParam); return TRUE;
+    case WM_RESULT_TQSTCHANNEL:
+    case WM_RESULT_TQSTATUS:
+        // Any process can post these: only the reports of the check's own thread count.
+        if (!m_pChannel || !m_pChannel->TakeReport(uMsg, wParam)) return TRUE;
+        if (uMsg == WM_RESULT_TQSTCHANNEL)
+            Fail(DRAK_ERR_NO_CHANNEL);
+        else
+            OnResultTQStatus(wParam);
+        return TRUE;
     case WM_TQSENDREV: return TRUE;
     default: return FALSE;
     }

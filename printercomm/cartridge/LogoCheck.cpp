@@ -1,5 +1,7 @@
 #include "LogoCheck.h"
 
+#include <cwchar>
+
 #include "MakerLogoTexts.h"
 
 void CheckLOGOflagErr(LONG lLogoResult, DWORD dwSlotMask, SlotFlags& flags) {
@@ -8,6 +10,7 @@ void CheckLOGOflagErr(LONG lLogoResult, DWORD dwSlotMask, SlotFlags& flags) {
     for (int i = 0; i < kCartridgeSlots; ++i) flags[i] = (dwBits >> i) & 1 ? 1 : 0;
 }
 
+// Ordinal: a linguistic comparison passes over characters without weight (a soft hyphen).
 BOOL IsMakerLogoText(LPCWSTR lpszLogo) {
-    return lpszLogo && (lstrcmpW(lpszLogo, kMakerLogoShort) == 0 || lstrcmpW(lpszLogo, kMakerLogoLong) == 0);
+    return lpszLogo && (wcscmp(lpszLogo, kMakerLogoShort) == 0 || wcscmp(lpszLogo, kMakerLogoLong) == 0);
 }

@@ -220,7 +220,6 @@ BOOL CKlvEnvDlg::OnInitDialog() {
     }
     InitSharedCheck();
 
-    m_htmlHelp = LoadHtmlHelpLibrary();
     HtmlHelp(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<DWORD_PTR>(&m_dwHelpCookie));
     if (HasChmHelp()) HtmlHelp(nullptr, m_strHelpFile, HH_GET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&m_helpWinType));
     ExchangeControls(0);

@@ -143,9 +143,8 @@ protected:
     CModuleOwner m_resource;
     CModuleOwner m_bitmapOwn;  // the bitmap library when it was loaded here
     HMODULE m_hBitmap = nullptr;
-    CIconOwner m_trayIcon;    // item 204
-    CIconOwner m_soundIcon;   // item 201
-    CModuleOwner m_htmlHelp;  // hhctrl.ocx while the dialog runs
+    CIconOwner m_trayIcon;   // item 204
+    CIconOwner m_soundIcon;  // item 201
     int m_iTrayIconSelected = 0;
     BOOL m_bSmart = FALSE;
     DWORD_PTR m_dwHelpCookie = 0;

@@ -35,7 +35,7 @@ DWORD CKlvEnvDlg::HelpIdAt(POINT ptScreen) const {
 }
 
 HWND CKlvEnvDlg::HtmlHelp(HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData) const {
-    return CallHtmlHelp(m_htmlHelp, hWnd, lpszFile, uCommand, dwData);
+    return CallHtmlHelp(hWnd, lpszFile, uCommand, dwData);
 }
 
 BOOL CKlvEnvDlg::HasChmHelp() const { return !m_strHelpFile.IsEmpty() && IsChmFile(m_strHelpFile); }

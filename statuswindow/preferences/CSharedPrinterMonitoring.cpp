@@ -13,6 +13,7 @@
 #include "DriverPaths.h"
 #include "ProgramStart.h"
 #include "RtlMessageBox.h"
+#include "ServiceFolder.h"
 #include "ServiceHandle.h"
 #include "UserAdmin.h"
 
@@ -195,7 +196,9 @@ CWStr CSharedPrinterMonitoring::DestinationFor(LPCWSTR lpszSource) const {
     return destination.GetLength() < MAX_PATH ? destination : CWStr();
 }
 
-int CSharedPrinterMonitoring::SetSRP(BOOL bInstall) {
+int CSharedPrinterMonitoring::SetSRP(BOOL bInstall) { return SetSRP(bInstall, nullptr); }
+
+int CSharedPrinterMonitoring::SetSRP(BOOL bInstall, CScopedHandle* pProcess) {
     CTraceLog log(L"CSharedPrinterMonitoring::SetSRP");
     const CWStr source = GetSourcePath();
     if (source.IsEmpty()) return kNoPath;
@@ -205,18 +208,18 @@ int CSharedPrinterMonitoring::SetSRP(BOOL bInstall) {
     const CWStr destination = DestinationFor(source);
     if (destination.IsEmpty()) return kNoPath;
     if (bInstall) {
-        const CWStr folder = GetDestinationFolder();
-        SHCreateDirectoryExW(nullptr, folder, nullptr);
-        const DWORD dwAttributes = GetFileAttributesW(folder);
-        if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) return kFolderFailed;
+        if (!PrepareServiceFolder(GetDestinationFolder())) return kFolderFailed;
         if (!CopyFileW(source, destination, FALSE)) return kCopyFailed;
     }
+    return StartServiceProgram(destination, bInstall, pProcess);
+}
+
+int CSharedPrinterMonitoring::StartServiceProgram(LPCWSTR lpszProgram, BOOL bInstall, CScopedHandle* pProcess) {
+    CTraceLog log(L"CSharedPrinterMonitoring::StartServiceProgram");
     WCHAR line[MAX_PATH];
-    if (FAILED(StringCchPrintfW(line, MAX_PATH, L"\"%s\" %s", static_cast<LPCWSTR>(destination),
-                                bInstall ? L"/IS" : L"/R")))
-        return kNoPath;
+    if (FAILED(StringCchPrintfW(line, MAX_PATH, L"\"%s\" %s", lpszProgram, bInstall ? L"/IS" : L"/R"))) return kNoPath;
     log.Print(L"%s\n", line);
-    return RunProgram(line) ? kStarted : kStartFailed;
+    return RunProgram(line, pProcess) ? kStarted : kStartFailed;
 }
 
 int CSharedPrinterMonitoring::CompareSRPFile(LPCWSTR lpszSource, CWStr& strDestination) const {
@@ -230,7 +233,9 @@ int CSharedPrinterMonitoring::CompareSRPFile(LPCWSTR lpszSource, CWStr& strDesti
     return 1;
 }
 
-void CSharedPrinterMonitoring::WaitForServiceRemoval() const {
+void CSharedPrinterMonitoring::WaitForServiceRemoval(HANDLE hRemoval) const {
+    // The removal program must have ended before its file can be replaced.
+    WaitForSingleObject(hRemoval, m_pauses.dwServicePollMs * m_pauses.nServicePolls);
     for (int i = 0; i < m_pauses.nServicePolls && ChkSRP() >= 0; ++i) Sleep(m_pauses.dwServicePollMs);
 }
 
@@ -242,6 +247,19 @@ int CSharedPrinterMonitoring::UpdateSRP() {
     const int nCompare = CompareSRPFile(source, destination);
     if (nCompare <= 0) return nCompare;
     // Only a removal that started has anything to wait for.
-    if (SetSRP(FALSE) == kStarted) WaitForServiceRemoval();
-    return SetSRP(TRUE);
+    CScopedHandle removal;
+    if (SetSRP(FALSE, &removal) == kStarted) WaitForServiceRemoval(removal.Get());
+    // A copy that fails can leave the old program damaged or gone: a copy of it is kept.
+    const CWStr backup = destination + L".old";
+    const BOOL bBackup = CopyFileW(destination, backup, FALSE);
+    int nResult = SetSRP(TRUE);
+    if (nResult == kCopyFailed && bBackup) {
+        // The service is not left uninstalled: the old program is put back (a copy that could
+        // not open it left it as it was) and installed again.
+        MoveFileExW(backup, destination, MOVEFILE_REPLACE_EXISTING);
+        log.Print(L"copy failed: the old program is installed again\n");
+        nResult = StartServiceProgram(destination, TRUE, nullptr);
+    }
+    DeleteFileW(backup);
+    return nResult;
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CScopedHandle.h"
 #include "CWStr.h"
 #include "CWaitDlg.h"
 
@@ -85,9 +86,10 @@ public:
     // 0 the installed copy is current (last written no earlier than the source); 1 it is
     // missing or older. The destination path is written to strDestination.
     int CompareSRPFile(LPCWSTR lpszSource, CWStr& strDestination) const;
-    // Replaces an installed copy that is not current (remove, wait for the service to go,
-    // install again): CompareSRPFile's result when it is 0 or below, SetSRP's install result
-    // otherwise; -1 without a source.
+    // Replaces an installed copy that is not current (remove, wait for the removal program
+    // to end and the service to go, install again): CompareSRPFile's result when it is 0 or
+    // below, SetSRP's install result otherwise; -1 without a source. When the new program
+    // cannot be copied, the old one is put back and installed again.
     int UpdateSRP();
 
     // Where the service program is copied to: the common application-data folder's
@@ -105,7 +107,12 @@ private:
     void ShowNwLinkMessage(HWND hDlg, HMODULE hResource) const;
     // Brings the service in line with the agent's state when the dialog opens.
     void MatchServiceToAgent();
-    void WaitForServiceRemoval() const;
+    // Waits (bounded) for the removal program to end and for the service to be gone.
+    void WaitForServiceRemoval(HANDLE hRemoval) const;
+    // SetSRP, keeping the started program's process in pProcess when it is given.
+    int SetSRP(BOOL bInstall, CScopedHandle* pProcess);
+    // Starts the service program with " /IS" or " /R"; a ServiceResult.
+    static int StartServiceProgram(LPCWSTR lpszProgram, BOOL bInstall, CScopedHandle* pProcess);
 
     CWStr m_strDriver;
     CWStr m_strModel;

@@ -4,7 +4,7 @@
 #include "CTraceLog.h"
 #include "CWStr.h"
 
-BOOL RunProgram(LPWSTR lpszCommandLine) {
+BOOL RunProgram(LPWSTR lpszCommandLine, CScopedHandle* pProcess) {
     if (!lpszCommandLine) return FALSE;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -14,7 +14,8 @@ BOOL RunProgram(LPWSTR lpszCommandLine) {
         return FALSE;
     }
     const CScopedHandle thread(pi.hThread);
-    const CScopedHandle process(pi.hProcess);
+    CScopedHandle process(pi.hProcess);
+    if (pProcess) *pProcess = std::move(process);
     return TRUE;
 }
 

@@ -3,8 +3,11 @@
 #pragma once
 #include <windows.h>
 
-// CreateProcessW on the caller's (writable) command line; both handles are closed at once.
-BOOL RunProgram(LPWSTR lpszCommandLine);
+#include "CScopedHandle.h"
+
+// CreateProcessW on the caller's (writable) command line; the thread's handle is closed at
+// once, the process's too unless pProcess is given to keep it (for a wait on its end).
+BOOL RunProgram(LPWSTR lpszCommandLine, CScopedHandle* pProcess = nullptr);
 // RunProgram on a copy of the command line, so a constant text may be passed.
 BOOL Execute(LPCWSTR lpszCommandLine);
 

@@ -2,11 +2,9 @@
 
 #include "SafeLibraryLoad.h"
 
-CModuleOwner LoadHtmlHelpLibrary() { return CModuleOwner(L"hhctrl.ocx"); }
-
-HWND CallHtmlHelp(const CModuleOwner& library, HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData) {
+HWND CallHtmlHelp(HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData) {
     using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
-    auto pfnHtmlHelp = library.Proc<PFN_HtmlHelpW>("HtmlHelpW");
+    static const PFN_HtmlHelpW pfnHtmlHelp = GetProcAs<PFN_HtmlHelpW>(LoadLibrarySafely(L"hhctrl.ocx"), "HtmlHelpW");
     return pfnHtmlHelp ? pfnHtmlHelp(hWnd, lpszFile, uCommand, dwData) : nullptr;
 }
 

@@ -6,11 +6,10 @@
 
 #include "CModuleOwner.h"
 
-// hhctrl.ocx. HTML Help keeps its window only while this library stays loaded: a caller that
-// leaves a help window open keeps the owner as long.
-CModuleOwner LoadHtmlHelpLibrary();
-// HtmlHelpW of a loaded hhctrl.ocx; null when the library or the function is missing.
-HWND CallHtmlHelp(const CModuleOwner& library, HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData);
+// HtmlHelpW of hhctrl.ocx, loaded at the first call and kept for the process: HTML Help keeps
+// its window only while its library stays loaded, and a help window outlives the dialog or
+// status window that opened it. Null when the library or the function is missing.
+HWND CallHtmlHelp(HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData);
 
 // PlaySoundW of the multimedia library, loaded at the first sound and kept for the process (an
 // asynchronous sound plays on after the call); FALSE when it cannot be had.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CScopedHandle.h"
 #include "ProgramRecordWriter.h"
 #include "ServiceHandle.h"
 
@@ -62,6 +63,15 @@ int Remove() {
     return DeleteService(service.get()) ? 0 : 4;
 }
 
+// A test keeps the removal program running after the removal until it sets the event that
+// KLVSRV1_REMOVE_HOLD names (at most a minute), as a slow removal program would.
+void HoldAfterRemoval() {
+    const std::wstring name = klvrecord::Env(L"KLVSRV1_REMOVE_HOLD");
+    if (name.empty()) return;
+    const CScopedHandle hold(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+    if (hold) WaitForSingleObject(hold.Get(), 60000);
+}
+
 // The running service: reports running until the service manager asks it to stop.
 SERVICE_STATUS_HANDLE g_hStatus = nullptr;
 HANDLE g_hStop = nullptr;
@@ -107,7 +117,12 @@ bool RunServiceSwitch(int argc, wchar_t** argv, int& nExitCode) {
         return true;
     }
     if (sw != L"/IS" && sw != L"/R") return false;
-    nExitCode = sw == L"/IS" ? Install() : Remove();
+    if (sw == L"/IS") {
+        nExitCode = Install();
+    } else {
+        nExitCode = Remove();
+        HoldAfterRemoval();
+    }
     const std::wstring stem = klvrecord::RecordStem();
     if (!stem.empty()) klvrecord::WriteCommandLine(stem);
     return true;

@@ -4,7 +4,8 @@
 //   " /R"   stops the service and deletes it
 //   " /SVC" runs as the service (started by the service manager) until it is stopped
 // The service's name is KLVSRV1_SERVICE_NAME from the environment, else this program's file
-// name without extension. /IS and /R write a program record (KLV_RECORD_DIR) when done.
+// name without extension. /IS and /R write a program record (KLV_RECORD_DIR) when done; /R
+// first waits, when KLVSRV1_REMOVE_HOLD names an event, until that event is set.
 #pragma once
 
 // TRUE when the command line is one of the switches above; the program's exit code is then

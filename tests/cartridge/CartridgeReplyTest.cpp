@@ -2,7 +2,9 @@
 // the logo rules and the nation table.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "CartridgeReplies.h"
@@ -193,6 +195,68 @@ TEST(LogoRules, FlagsFromTheLogoWordAndTheSlotMask) {
     EXPECT_FALSE(IsMakerLogoText(L"ZORVA "));
     EXPECT_FALSE(IsMakerLogoText(L"ZORV"));
     EXPECT_FALSE(IsMakerLogoText(nullptr));
+}
+
+// Only the maker's texts themselves count: no character may be added, dropped or changed,
+// including characters that a linguistic comparison passes over.
+TEST(LogoRules, MakerTextsCountOnlyExactlyAndInFull) {
+    const struct {
+        const wchar_t* text;
+        bool maker;
+    } cases[] = {
+        {L"ZORVA", true},
+        {L"ZORVA-KLV3", true},
+        {L"ZORVA\u00AD", false},  // a soft hyphen after the text (byte 0xAD of the chip)
+        {L"ZOR\u00ADVA", false},  // a soft hyphen inside
+        {L"ZORVA\u0301", false},  // a combining accent
+        {L"ZORVA\u200B", false},  // a zero-width space
+        {L"ZORVA-KLV3\u00AD", false},
+        {L"zorva", false},
+        {L"ZORVA-KLV", false},
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.text)));
+        EXPECT_EQ(c.maker, IsMakerLogoText(c.text) != FALSE);
+    }
+}
+
+// The whole nation table, row by row: each nation's variant, show rule and help flag, grouped
+// by those three values.
+TEST(NationTable, EveryNationHasItsVariantRuleAndHelp) {
+    struct Group {
+        int iVariant, iShowRule, iHelp;
+        std::vector<int> geoIds;
+    };
+    const Group groups[] = {
+        {1, 0, 0, {39, 244, 12, 183}},
+        {2, 1, 0, {11, 246, 66, 72, 99, 54, 51, 124, 46, 65, 225, 182, 192, 185, 18, 32, 249, 187, 26, 106, 166}},
+        {0, 3, 1, {110, 68,  5,     3,   224, 4,   6,   7,     9,   8,   261, 117, 118, 121, 240, 241, 67,  70,
+                   73,  71,  14,    164, 176, 89,  57,  197,   87,  49,  86,  100, 196, 59,  98,  136, 93,  88,
+                   108, 129, 50,    43,  205, 233, 263, 214,   213, 62,  90,  264, 223, 221, 220, 217, 143, 212,
+                   260, 208, 210,   269, 343, 216, 239, 75,    41,  234, 61,  94,  232, 235, 175, 254, 173, 334,
+                   177, 17,  253,   184, 109, 77,  306, 81,    84,  35,  245, 38,  28,  29,  21,  191, 25,  19,
+                   193, 331, 19618, 149, 156, 157, 163, 15126, 160, 162, 168, 152, 159, 125, 126, 140, 141, 148,
+                   145, 142, 200,   147, 204, 146, 139, 198,   203, 242, 69,  209}},
+        {1, 2, 1, {134, 122}},
+        {3, 3, 1, {154, 45}},
+        {1, 3, 1, {151, 104, 237}},
+        {2, 3, 1, {113, 111, 40, 215, 42, 227, 178, 190, 23, 201, 34, 37, 251, 167, 27, 165, 138, 7299303}},
+    };
+    std::map<int, NationDialogRow> expected;
+    for (const Group& g : groups) {
+        for (int id : g.geoIds) expected[id] = {id, g.iVariant, g.iShowRule, g.iHelp};
+    }
+    ASSERT_EQ(expected.size(), 170u);
+    size_t rows = 0;
+    for (const NationDialogRow* row = NationDialogTable; row->iGeoId != -1; ++row, ++rows) {
+        const auto it = expected.find(row->iGeoId);
+        ASSERT_NE(it, expected.end()) << "unexpected nation " << row->iGeoId;
+        EXPECT_EQ(row->iVariant, it->second.iVariant) << row->iGeoId;
+        EXPECT_EQ(row->iShowRule, it->second.iShowRule) << row->iGeoId;
+        EXPECT_EQ(row->iHelp, it->second.iHelp) << row->iGeoId;
+    }
+    EXPECT_EQ(rows, expected.size());
 }
 
 TEST(NationTable, DistinctGeoIdsAndTheTerminator) {

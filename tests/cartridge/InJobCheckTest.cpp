@@ -11,6 +11,7 @@
 #include "CartridgeTestSupport.h"
 #include "ChannelTestSupport.h"
 #include "DialogDriver.h"
+#include "DrakStatusCheck.h"
 #include "MessagePump.h"
 #include "ModuleState.h"
 #include "PrinterCommands.h"
@@ -144,6 +145,73 @@ TEST_F(InJobCheck, GenuineChipsNeedNoWarning) {
     EXPECT_EQ(Answer(), DRAK_WARN_CONFIRM);
     EXPECT_EQ(SentInkInfo(sim).size(), 6u);
     EXPECT_EQ(LastCheck(), L"");
+}
+
+// Any process can post the progress messages to the warning: only the notices of the job's
+// own meter end it (its worker was stopped, so none comes).
+TEST_F(InJobCheck, WarningIgnoresProgressNoticesItsMeterDidNotPost) {
+    ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x3F)));
+    bool bOpen = false;
+    const int result = Answer([&](klvtest::DialogDriver& d, HWND hDlg) {
+        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, kJob);
+        PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 7, kJob);
+        d.Flush();
+        bOpen = IsWindowVisible(hDlg) != FALSE;
+        klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKWARN_CONFIRM);
+    });
+    EXPECT_TRUE(bOpen) << "a foreign message ended the warning";
+    EXPECT_EQ(result, DRAK_WARN_CONFIRM);
+    EXPECT_EQ(LastCheck(), L"2012,0001,0010");
+    for (const progresstest::PostedMessage& m : window.messages) EXPECT_NE(m.wParam, 7u) << "forwarded";
+}
+
+// A notice of the job's own meter ends the warning with "job moved on": here the status of the
+// job going on once its wait was answered elsewhere.
+TEST_F(InJobCheck, TheMetersOwnNoticeEndsTheWarning) {
+    constexpr DWORD kOtherJob = 43;
+    progresstest::Simulation job("id=43;doc=Cartridges;steps=3;waits=1\n");
+    ASSERT_TRUE(meter.AddPMJob(kOtherJob, 1));
+    DWORD reason = 0;
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetWaitReason(&reason); }, 20000));
+    ASSERT_EQ(reason, kCartridgeWait);
+    CDrakFY06WrDlg dlg(0);
+    dlg.m_pProgressMeter = &meter;
+    dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
+    klvtest::DialogDriver driver(30000);
+    const int result = driver.Run([&] { return dlg.Run(); },
+                                  [&](klvtest::DialogDriver& d) {
+                                      ASSERT_NE(d.WaitForDialog(nullptr, 15000), nullptr);
+                                      meter.ClearWaitReason(kCartridgeWait);
+                                  });
+    EXPECT_EQ(result, DRAK_WARN_JOB_MOVED);
+    HWND hNotice = nullptr;
+    meter.GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);
+    EXPECT_EQ(hNotice, window.Get()) << "the notices are given back";
+}
+
+// Results posted to the status check's hidden window by anyone but its own status thread
+// (here while the printer is slow to answer) neither end the check nor make it read a reply.
+TEST_F(InJobCheck, StatusCheckActsOnlyOnItsOwnThreadsReports) {
+    tqsim::PrinterSimulatorScript script;
+    AddChipPrinter(script, kPrinter, SixInkStatus(0x0102, 0x3F), GenuineChips()).Rule("TQGetStatus", "delay 1500");
+    ASSERT_TRUE(sim.Apply(script));
+    DrakStatusCheck check(ShortPauses().status);
+    klvtest::DialogDriver driver(30000);
+    const int result = driver.Run([&] { return check.CheckPrnStatus(kPrinter, 0); },
+                                  [&](klvtest::DialogDriver& d) {
+                                      HWND hCheck = nullptr;
+                                      ASSERT_TRUE(klvtest::DialogDriver::WaitUntil(
+                                          [&] {
+                                              d.OnUiThread([&] { hCheck = check.GetSafeHwnd(); });
+                                              return hCheck != nullptr;
+                                          },
+                                          10000));
+                                      PostMessageW(hCheck, WM_RESULT_TQSTATUS, 1, 0);
+                                      PostMessageW(hCheck, WM_RESULT_TQSTCHANNEL, static_cast<WPARAM>(-1), 0);
+                                  });
+    EXPECT_EQ(result, DRAK_OK);
+    EXPECT_TRUE(check.IsLogoChecked());
+    EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{1, 1, 0, 0, 0, 0}));
 }
 
 TEST_F(InJobCheck, NothingDoneWithoutAMeterOrAPrinter) {

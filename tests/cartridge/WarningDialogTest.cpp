@@ -1,6 +1,6 @@
 // The cartridge warning dialog's four variants with the sample driver's resources: texts and
-// buttons per variant, the template check of the variant choice, and the endings: confirm,
-// refuse, and "job moved on" (16) with a wait notice forwarded to the owner.
+// buttons per variant, the template check of the variant choice, the layout strings, and the
+// endings: confirm, refuse, and progress messages of others ignored.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include "CartridgeTestSupport.h"
 #include "DialogDriver.h"
 #include "ModuleState.h"
+#include "Screenshot.h"
 
 namespace cartridgetest {
 namespace {
@@ -91,6 +92,67 @@ TEST_F(WarningDialog, EachVariantShowsItsTextsAndButtons) {
     }
 }
 
+// What a label of the warning shows: its font and the colours its dialog answers with.
+struct LabelLook {
+    int iPoints;
+    LONG lWeight;
+    COLORREF crText, crBack;
+};
+
+LabelLook LookOf(HWND hDlg, int id) {
+    HWND hLabel = GetDlgItem(hDlg, id);
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hLabel, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    HDC hDC = GetDC(hLabel);
+    SendMessageW(hDlg, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hDC), reinterpret_cast<LPARAM>(hLabel));
+    const LabelLook look{MulDiv(-lf.lfHeight, 72, GetDeviceCaps(hDC, LOGPIXELSY)), lf.lfWeight, GetTextColor(hDC),
+                         GetBkColor(hDC)};
+    ReleaseDC(hLabel, hDC);
+    return look;
+}
+
+// The layout strings of a variant (the sample gives variant 3 a background and a title style;
+// variant 0 has none) set the dialog's background, the labels' back colour and the title's
+// size, weight and colour; the other lines keep the defaults.
+TEST_F(WarningDialog, LayoutStringsSetTheBackgroundAndTheTitleStyle) {
+    const COLORREF crFace = GetSysColor(COLOR_BTNFACE), crText = GetSysColor(COLOR_BTNTEXT);
+    const struct {
+        int variant;
+        COLORREF crBack;
+        LabelLook title;
+    } cases[] = {
+        {3, RGB(0xFF, 0xF0, 0xF0), {10, 700, RGB(0xC0, 0, 0), RGB(0xFF, 0xF0, 0xF0)}},
+        {0, crFace, {9, 0, crText, crFace}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        CDrakFY06WrDlg dlg(c.variant);
+        dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
+        klvtest::DialogDriver driver(15000);
+        driver.Run([&] { return dlg.Run(); },
+                   [&](klvtest::DialogDriver& d) {
+                       HWND hDlg = d.WaitForDialog();
+                       ASSERT_NE(hDlg, nullptr);
+                       klvtest::SaveScreenshot(L"drakwarn_variant" + std::to_wstring(c.variant) + L".png", hDlg);
+                       const klvtest::Capture cap = d.CaptureWindow(hDlg);
+                       EXPECT_EQ(cap.At(1, cap.Height() - 2), c.crBack) << "background";
+                       LabelLook title{}, line{};
+                       d.OnUiThread([&] {
+                           title = LookOf(hDlg, IDC_DRAKWARN_TITLE);
+                           line = LookOf(hDlg, IDC_DRAKWARN_CARTRIDGE);
+                       });
+                       EXPECT_EQ(title.iPoints, c.title.iPoints);
+                       EXPECT_EQ(title.lWeight, c.title.lWeight);
+                       EXPECT_EQ(title.crText, c.title.crText);
+                       EXPECT_EQ(title.crBack, c.title.crBack);
+                       EXPECT_EQ(line.iPoints, 9) << "a line without style strings";
+                       EXPECT_EQ(line.crText, crText);
+                       EXPECT_EQ(line.crBack, c.crBack);
+                       PostMessageW(hDlg, WM_CLOSE, 0, 0);
+                   });
+    }
+}
+
 TEST_F(WarningDialog, VariantNeedsItsTemplate) {
     for (int variant = 1; variant < 4; ++variant) EXPECT_EQ(CDrakFY06WrDlg::ChooseVariant(variant), variant);
     EXPECT_EQ(CDrakFY06WrDlg::ChooseVariant(-1), 0);
@@ -100,32 +162,30 @@ TEST_F(WarningDialog, VariantNeedsItsTemplate) {
     for (int variant = 1; variant < 4; ++variant) EXPECT_EQ(CDrakFY06WrDlg::ChooseVariant(variant), 0);
 }
 
-TEST_F(WarningDialog, JobProgressEndsItAndAWaitGoesToTheOwner) {
+// Progress messages that no progress meter of the dialog posted (any process can post them)
+// neither end the warning nor reach its owner; closing it refuses.
+TEST_F(WarningDialog, ProgressMessagesOfOthersAreIgnored) {
     OwnerWindow owner;
-    struct Case {
-        UINT uMsg;
-        int expected;
-    } const cases[] = {{WM_PROGRESSIF_WAIT, DRAK_WARN_JOB_MOVED},
-                       {WM_PROGRESSIF_STATUS, DRAK_WARN_JOB_MOVED},
-                       {WM_CLOSE, DRAK_WARN_REFUSE}};
-    for (const Case& c : cases) {
-        CDrakFY06WrDlg dlg(2);
-        dlg.m_hOwner = owner.Get();
-        dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
-        klvtest::DialogDriver driver(15000);
-        const int result = driver.Run([&] { return dlg.Run(); },
-                                      [&](klvtest::DialogDriver& d) {
-                                          HWND hDlg = d.WaitForDialog();
-                                          ASSERT_NE(hDlg, nullptr);
-                                          PostMessageW(hDlg, c.uMsg, 0, 42);
-                                      });
-        EXPECT_EQ(result, c.expected) << c.uMsg;
-    }
+    CDrakFY06WrDlg dlg(2);
+    dlg.m_hOwner = owner.Get();
+    dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
+    bool bOpen = false;
+    klvtest::DialogDriver driver(15000);
+    const int result = driver.Run([&] { return dlg.Run(); },
+                                  [&](klvtest::DialogDriver& d) {
+                                      HWND hDlg = d.WaitForDialog();
+                                      ASSERT_NE(hDlg, nullptr);
+                                      PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, 42);
+                                      PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 42);
+                                      d.Flush();
+                                      bOpen = IsWindowVisible(hDlg) != FALSE;
+                                      PostMessageW(hDlg, WM_CLOSE, 0, 0);
+                                  });
+    EXPECT_TRUE(bOpen);
+    EXPECT_EQ(result, DRAK_WARN_REFUSE);
     MSG msg;
     while (PeekMessageW(&msg, owner.Get(), 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    ASSERT_EQ(owner.waits.size(), 1u);
-    EXPECT_EQ(owner.waits[0].first, 0u);
-    EXPECT_EQ(owner.waits[0].second, 42);
+    EXPECT_TRUE(owner.waits.empty());
 }
 
 TEST_F(WarningDialog, NoOpenWaitOfTheJobEndsItBeforeItShows) {

@@ -282,6 +282,14 @@ TEST_F(InkTank, BlackInkHasWhiteInnerEdges) {
     });
 }
 
+// Whether the mark's colour fills a corner of its square (32 pixels at the lower right): the
+// round mask leaves the corners to the tank below.
+bool MarkCornersShow(const Capture& cap, COLORREF cr) {
+    const int W = cap.Width(), H = cap.Height();
+    return cap.At(W - 32, H - 32) == cr || cap.At(W - 1, H - 32) == cr || cap.At(W - 32, H - 1) == cr ||
+           cap.At(W - 1, H - 1) == cr;
+}
+
 TEST_F(InkTank, LowAndEmptyMarksSitAtTheLowerRight) {
     TestDialog dlg(IDD_INK_METERS, false);
     RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
@@ -289,11 +297,13 @@ TEST_F(InkTank, LowAndEmptyMarksSitAtTheLowerRight) {
         Capture low = ShowTank(d, hTank, 4, 10, INKCMD_TANK_LOW);
         const int W = low.Width(), H = low.Height();
         ASSERT_GE(W, 32);
-        // The largest mark (32 pixels) fits: a yellow square at the lower right.
+        // The largest mark (32 pixels) fits: a yellow disc in a square at the lower right.
         EXPECT_EQ(low.At(W - 16, H - 16), RGB(0xFF, 0xFF, 0x00));
+        EXPECT_FALSE(MarkCornersShow(low, RGB(0xFF, 0xFF, 0x00))) << "the round mask is not applied";
         EXPECT_TRUE(klvtest::SaveScreenshot(Shot(L"low"), hDlg));
         Capture empty = ShowTank(d, hTank, 4, 10, INKCMD_TANK_EMPTY);
         EXPECT_EQ(empty.At(W - 16, H - 16), RGB(0xFF, 0x00, 0x00));
+        EXPECT_FALSE(MarkCornersShow(empty, RGB(0xFF, 0x00, 0x00))) << "the round mask is not applied";
         EXPECT_TRUE(klvtest::SaveScreenshot(Shot(L"empty"), hDlg));
         d.OnUiThread([&] { EXPECT_EQ(GetInkMeterState(hTank)->Level(1), 1) << "empty shows 1 %"; });
         DialogDriver::PressButton(hDlg, IDOK);

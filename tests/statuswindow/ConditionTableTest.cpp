@@ -85,6 +85,37 @@ TEST(ConditionTableTest, EveryConditionWordFindsARowInEveryLayout) {
     EXPECT_EQ(0, ConditionTable[14].iCurrentType);
 }
 
+// The whole layout table, row by row and field by field.
+TEST(LayoutTableTest, EveryRowAsAWhole) {
+    constexpr PaneState on{TRUE, TRUE}, off{FALSE, FALSE}, shownDisabled{TRUE, FALSE};
+    // type, button layout, status message, progress, support, ink tank, buttons, tips, ink tank
+    // state, buttons state, button texts, minimisable
+    const LayoutRow expected[] = {
+        {KLV_DLGTYPE_POPUP, 1, on, off, on, on, on, off, 1, 1, TRUE, FALSE},
+        {KLV_DLGTYPE_DETAIL, 2, on, off, on, on, on, off, 2, 2, TRUE, FALSE},
+        {KLV_DLGTYPE_PROGRESS, 1, off, on, on, on, off, on, 1, 3, FALSE, TRUE},
+        {KLV_DLGTYPE_HIDEPROGRESS, 1, off, shownDisabled, shownDisabled, shownDisabled, off, shownDisabled, 4, 4, FALSE,
+         TRUE},
+    };
+    auto same = [](const PaneState& a, const PaneState& b) { return a.bShow == b.bShow && a.bEnable == b.bEnable; };
+    for (const LayoutRow& e : expected) {
+        SCOPED_TRACE(e.iType);
+        const LayoutRow& row = LayoutOf(e.iType);
+        EXPECT_EQ(e.iType, row.iType);
+        EXPECT_EQ(e.iButtonLayout, row.iButtonLayout);
+        EXPECT_TRUE(same(e.statusMessage, row.statusMessage)) << "status message";
+        EXPECT_TRUE(same(e.progress, row.progress)) << "progress";
+        EXPECT_TRUE(same(e.support, row.support)) << "support";
+        EXPECT_TRUE(same(e.inkTank, row.inkTank)) << "ink tank";
+        EXPECT_TRUE(same(e.buttons, row.buttons)) << "buttons";
+        EXPECT_TRUE(same(e.tips, row.tips)) << "tips";
+        EXPECT_EQ(e.iInkTankState, row.iInkTankState);
+        EXPECT_EQ(e.iButtonsState, row.iButtonsState);
+        EXPECT_EQ(e.bButtonTexts != FALSE, row.bButtonTexts != FALSE);
+        EXPECT_EQ(e.bMinimizable != FALSE, row.bMinimizable != FALSE);
+    }
+}
+
 TEST(LayoutTableTest, PanesOfEachLayout) {
     const LayoutRow& popup = LayoutOf(KLV_DLGTYPE_POPUP);
     const LayoutRow& detail = LayoutOf(KLV_DLGTYPE_DETAIL);

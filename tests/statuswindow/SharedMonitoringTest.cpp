@@ -1,9 +1,14 @@
 // Shared-printer monitoring: when the shared box is offered, the status service installed,
 // replaced and removed in the service manager, and the agent switched on OK.
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "AgentFixture.h"
+#include "CScopedHandle.h"
 #include "CSharedPrinterMonitoring.h"
 #include "DialogDriver.h"
 #include "ProgramRecords.h"
@@ -134,6 +139,7 @@ TEST_F(SharedMonitoringTest, InstallReportsEachFailure) {
          CSharedPrinterMonitoring::kCopyFailed},
         {"program does not start", "KLVSMPL.PRF", [] {}, CSharedPrinterMonitoring::kStartFailed},
     };
+    size_t nStarts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         klvtest::DeleteTree(folder);
@@ -194,6 +200,127 @@ TEST_F(SharedMonitoringTest, UpdateReplacesAnOlderCopyAndLeavesACurrentOne) {
     EXPECT_EQ(CSharedPrinterMonitoring::kRunning, shared.ChkSRP());
     EXPECT_EQ(0, shared.UpdateSRP());
     EXPECT_EQ(3u, records.Read(kServiceProgram).size());
+}
+
+// Rights that let a holder put a file into a folder or change the folder.
+constexpr ACCESS_MASK kWriteRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA |
+                                     FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+// The accounts of the folder's access list whose allowing entries carry write rights, as SID
+// strings; "unreadable" when the list cannot be read.
+std::vector<std::wstring> WritersOf(const std::wstring& folder) {
+    PACL pDacl = nullptr;
+    PSECURITY_DESCRIPTOR pSd = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl,
+                              nullptr, &pSd) != ERROR_SUCCESS)
+        return {L"unreadable"};
+    std::vector<std::wstring> writers;
+    for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* pAce = nullptr;
+        if (!GetAce(pDacl, i, reinterpret_cast<void**>(&pAce)) || pAce->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        if (!(pAce->Mask & kWriteRights)) continue;
+        LPWSTR lpszSid = nullptr;
+        if (ConvertSidToStringSidW(&pAce->SidStart, &lpszSid)) {
+            writers.push_back(lpszSid);
+            LocalFree(lpszSid);
+        }
+    }
+    LocalFree(pSd);
+    return writers;
+}
+
+// Accounts of users who are no administrators: everyone, users, authenticated and interactive
+// users, the creator-owner placeholder.
+bool IsUserAccount(const std::wstring& sid) {
+    for (LPCWSTR lpszUser : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11", L"S-1-5-4", L"S-1-3-0"}) {
+        if (sid == lpszUser) return true;
+    }
+    return false;
+}
+
+TEST_F(SharedMonitoringTest, ServiceFolderIsWritableOnlyByAdministratorsAndTheSystem) {
+    const std::wstring folder = klvagent::ScopedStatusService::DestinationFolder();
+    struct Case {
+        const char* label;
+        const wchar_t* existingRights;  // a folder that is there before, with these rights
+    };
+    const Case cases[] = {
+        {"new folder", nullptr},
+        {"folder open to everyone", L"D:(A;OICI;FA;;;WD)"},
+    };
+    size_t nStarts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        klvtest::DeleteTree(folder);
+        SHCreateDirectoryExW(nullptr, folder.substr(0, folder.find_last_of(L'\\')).c_str(), nullptr);
+        if (c.existingRights) {
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+            PSECURITY_DESCRIPTOR pSd = nullptr;
+            ASSERT_TRUE(
+                ConvertStringSecurityDescriptorToSecurityDescriptorW(c.existingRights, SDDL_REVISION_1, &pSd, nullptr));
+            BOOL bPresent = FALSE, bDefaulted = FALSE;
+            PACL pDacl = nullptr;
+            GetSecurityDescriptorDacl(pSd, &bPresent, &pDacl, &bDefaulted);
+            EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                      SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION, nullptr, nullptr, pDacl, nullptr));
+            LocalFree(pSd);
+            const std::vector<std::wstring> before = WritersOf(folder);
+            ASSERT_TRUE(std::any_of(before.begin(), before.end(), IsUserAccount)) << "the fixture's folder is open";
+        }
+        ScopedAgentPrinter printer(L"Service Folder", {});
+        ASSERT_TRUE(printer.Ok());
+        ASSERT_EQ(CSharedPrinterMonitoring::kStarted, Monitoring(printer).SetSRP(TRUE));
+        Switches(++nStarts);
+        const std::vector<std::wstring> writers = WritersOf(folder);
+        EXPECT_FALSE(writers.empty()) << "no access list read back";
+        for (const std::wstring& sid : writers) EXPECT_FALSE(IsUserAccount(sid)) << "users may write: " << sid;
+        EXPECT_EQ(1, std::count(writers.begin(), writers.end(), L"S-1-5-18")) << "the system keeps its rights";
+        ASSERT_EQ(CSharedPrinterMonitoring::kStarted, Monitoring(printer).SetSRP(FALSE));
+        Switches(++nStarts);
+    }
+}
+
+// The removal program may still run when the new program is copied over it: the update waits
+// for it, and when the copy still fails, the old program is put back and installed again, so
+// that the service is not left uninstalled.
+TEST_F(SharedMonitoringTest, UpdateWhileTheRemovalStillRunsKeepsTheServiceInstalled) {
+    ScopedAgentPrinter printer(L"Service Busy Update", {});
+    ASSERT_TRUE(printer.Ok());
+    // The held removal program removes the service within the wait for the service to go.
+    CSharedPrinterMonitoring shared(printer.Driver().c_str(), kModel, printer.Printer().c_str(), L"KLVSRV1",
+                                    VER_PLATFORM_WIN32_NT, {.dwServicePollMs = 50, .nServicePolls = 100});
+    ASSERT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(TRUE));
+    Switches(1);
+
+    // The removal program ends as soon as it has removed the service: the new copy goes in.
+    ShiftLastWrite(Destination(), -1);
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, shared.UpdateSRP());
+    EXPECT_EQ((std::vector<std::wstring>{L" /IS", L" /R", L" /IS"}), Switches(3));
+    FILETIME source = LastWrite(std::wstring(shared.GetSourcePath())), copy = LastWrite(Destination());
+    EXPECT_EQ(0, CompareFileTime(&source, &copy));
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, shared.ChkSRP());
+
+    // The removal program keeps running past the update's wait: the old program is installed again.
+    ShiftLastWrite(Destination(), -1);
+    const FILETIME old = LastWrite(Destination());
+    const std::wstring holdName = L"klv-service-remove-hold-" + std::to_wstring(GetCurrentProcessId());
+    const CScopedHandle hold(CreateEventW(nullptr, TRUE, FALSE, holdName.c_str()));
+    ASSERT_TRUE(hold);
+    int nResult = 0;
+    {
+        const klvtest::ScopedEnv holdRemoval(L"KLVSRV1_REMOVE_HOLD", holdName);
+        nResult = shared.UpdateSRP();
+        SetEvent(hold.Get());
+    }
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, nResult);
+    const std::vector<std::wstring> switches = Switches(5);
+    EXPECT_EQ(1, std::count(switches.begin() + 3, switches.end(), L" /IS")) << "the old program was started";
+    EXPECT_EQ(CSharedPrinterMonitoring::kRunning, shared.ChkSRP());
+    copy = LastWrite(Destination());
+    EXPECT_EQ(0, CompareFileTime(&old, &copy)) << "the old program is in place";
+    EXPECT_FALSE(klvtest::FileExists(Destination() + L".old"));
 }
 
 TEST_F(SharedMonitoringTest, SharedBoxIsOfferedByGenerationRouterAndAgentType) {

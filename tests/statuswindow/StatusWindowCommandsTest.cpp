@@ -93,11 +93,12 @@ TEST_F(StatusWindowTest, JobRecordsHandedOverAddJobsOrAskForTheDetailLayout) {
         KLV_DLGTYPE_PROGRESS,
         [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
             EXPECT_EQ(std::vector<DWORD>{4711}, ListedJobs(d, detail));  // the window's own record
-            // A print-to-file job and a record marked "no action" add nothing.
-            SendRecord(hDlg, JobRecord(4800, 1, {7}), static_cast<DWORD>(JobRecord(4800, 1, {7}).size()));
+            // A record marked "no action" adds nothing; a print-to-file job is followed as any job.
             SendRecord(hDlg, JobRecord(4801, 1, {0, 8}), static_cast<DWORD>(JobRecord(4801, 1, {0, 8}).size()));
             EXPECT_EQ(std::vector<DWORD>{4711}, ListedJobs(d, detail));
             EXPECT_EQ(KLV_DLGTYPE_HIDEPROGRESS, Layout(d, detail));
+            SendRecord(hDlg, JobRecord(4800, 1, {7}), static_cast<DWORD>(JobRecord(4800, 1, {7}).size()));
+            EXPECT_EQ((std::vector<DWORD>{4711, 4800}), ListedJobs(d, detail));
 
             // Malformed records are refused.
             const std::vector<BYTE> good = JobRecord(4900, 1);
@@ -114,7 +115,7 @@ TEST_F(StatusWindowTest, JobRecordsHandedOverAddJobsOrAskForTheDetailLayout) {
             std::vector<BYTE> badArray = good;
             reinterpret_cast<JobDataRecord*>(badArray.data())->dwByteArraySize = 0xFFFFFFF0;
             SendRecord(hDlg, badArray, static_cast<DWORD>(badArray.size()));
-            EXPECT_EQ(std::vector<DWORD>{4711}, ListedJobs(d, detail));
+            EXPECT_EQ((std::vector<DWORD>{4711, 4800}), ListedJobs(d, detail));
 
             // A value without its NUL at the very end of the record is read with its length only.
             const WCHAR digits[] = {L'4', L'7', L'1', L'2'};
@@ -124,7 +125,7 @@ TEST_F(StatusWindowTest, JobRecordsHandedOverAddJobsOrAskForTheDetailLayout) {
             const std::vector<BYTE> noNul =
                 RawRecord({{dwValueOffset, sizeof digits, JOBDATA_TYPE_JOBID, 0}}, value, 1);
             SendRecord(hDlg, noNul, static_cast<DWORD>(noNul.size()));
-            EXPECT_EQ((std::vector<DWORD>{4711, 4712}), ListedJobs(d, detail));
+            EXPECT_EQ((std::vector<DWORD>{4711, 4800, 4712}), ListedJobs(d, detail));
 
             // No job id: the hidden window comes up in the detail layout.
             const std::vector<BYTE> noJob = RawRecord({}, {}, 0);

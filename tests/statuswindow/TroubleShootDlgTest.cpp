@@ -157,6 +157,30 @@ TEST_F(TroubleShootDlgTest, LastStepOfTheLongGuideShowsOneStillFrameAndOkEndsIt)
     EXPECT_EQ(1, result);
 }
 
+// A guide of one step (number 83) shows OK alone; OK is the default, so Enter ends the guide.
+TEST_F(TroubleShootDlgTest, OneStepGuideMakesOkTheDefaultSoEnterEndsIt) {
+    CTroubleShootDlg dlg;
+    bool bEnded = false;
+    int result = RunGuide(dlg, res.Guide(83), [&](DialogDriver& d, HWND hDlg) {
+        EXPECT_EQ(L"One step", DialogDriver::Text(hDlg));
+        const StepView only{L"Remove the jammed paper.", false, false, false, false, false, true, IDOK};
+        ExpectStep(only, ReadStep(hDlg), 0);
+        HWND hOK = GetDlgItem(hDlg, IDOK);
+        EXPECT_EQ(hOK, Focus(d));
+        LRESULT lDefId = 0;
+        d.OnUiThread([&] { lDefId = SendMessageW(hDlg, DM_GETDEFID, 0, 0); });
+        EXPECT_EQ(MAKELRESULT(IDOK, DC_HASDEFID), lDefId);
+        klvtest::SaveScreenshot(L"troubleshoot_one_step.png", hDlg);
+        DialogDriver::KeyDown(Focus(d), VK_RETURN);
+        DialogDriver::KeyUp(hOK, VK_RETURN);
+        d.Flush();
+        bEnded = !IsWindow(hDlg);
+        if (!bEnded) DialogDriver::PressButton(hDlg, CTroubleShootDlg::IDC_CLOSE);
+    });
+    EXPECT_TRUE(bEnded) << "Enter left the guide open";
+    EXPECT_EQ(1, result);
+}
+
 // Malformed guides of the sample library (80 count past the data, 81 title without NUL, 82 no
 // steps) and a missing one end the dialog at once with 1.
 TEST_F(TroubleShootDlgTest, MalformedOrMissingGuideEndsAtOnce) {
