@@ -12,7 +12,6 @@
 //     3. the binding of the bidirectional library (TqApiBinding, printercomm's CTqApiBase,
 //        built on its first use)
 //     4. the driver registry holder (its clean-up: unbind both tables, free the library)
-//     5. PackagePopupKeyPath
 //   and the status window's values (CurrentDetail, LastStatusNo, bDoubleSidedPrompt).
 //
 // A test gets a fresh state with ResetModuleState() (or klvtest::FreshModuleState).
@@ -84,8 +83,6 @@ public:
     std::unique_ptr<MonitorBuffer> pMonitorBuffer;
     // The binding of the bidirectional library (CTqApiBase; printercomm's TqApiBinding()).
     CModuleSlot TqApiBinding;
-    // The cartridge package popup's key path.
-    CWStr PackagePopupKeyPath;
     // The status window while PrStartView runs it; null otherwise.
     CDetail* CurrentDetail = nullptr;
     // The ink-order dialog's half-dial graph that paints; null when none does.

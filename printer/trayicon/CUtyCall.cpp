@@ -71,7 +71,7 @@ BOOL CUtyCall::IsUtyCallMenu(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lp
     return szUtility[0] && wcsstr(lpszCommand, szUtility) != nullptr;
 }
 
-void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
+void CUtyCall::StartUtyCall(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszModel, LPCWSTR lpszCommand) {
     if (!m_semaphore.IsValid()) {
         m_semaphore.Reset(CreateSemaphoreW(nullptr, 1, 1, SemaphoreName(lpszPrinter).c_str()));
         if (!m_semaphore.IsValid()) return;
@@ -85,6 +85,8 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
         return;
     }
     m_szLibrary = command.substr(0, at);
+    const CWStr library = ResolveDriverFilePath(m_szLibrary.c_str(), lpszDriver, lpszModel, lpszPrinter);
+    if (!library.IsEmpty()) m_szLibrary = library;
     m_iId = static_cast<int>(wcstol(command.c_str() + at + 3, nullptr, 10));
     if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);  // the last one has released
     m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UtyCallMain, this, 0, nullptr)));
@@ -94,7 +96,7 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
 unsigned __stdcall CUtyCall::UtyCallMain(void* pArg) {
     CUtyCall& call = *static_cast<CUtyCall*>(pArg);
     {
-        const CModuleOwner library(call.m_szLibrary.c_str());
+        const CModuleOwner library = LoadLibraryTraced(call.m_szLibrary.c_str());
         BOOL bCalled = FALSE;
         LPCSTR pszName = FunctionName(call.m_iId, &bCalled);
         auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;

@@ -17,8 +17,9 @@ public:
 
     // TRUE when the item's command names the model's utility library (profile "UTILITY").
     static BOOL IsUtyCallMenu(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszModel, LPCWSTR lpszCommand);
-    // Starts the call of "<library> /U<id>" unless one runs for the printer.
-    void StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand);
+    // Starts the call of "<library> /U<id>" unless one runs for the printer; a relative library
+    // path is taken below the driver's install folder.
+    void StartUtyCall(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszModel, LPCWSTR lpszCommand);
     // Waits without a time limit until no call of the printer runs.
     void CheckUtyCall();
 
