@@ -23,6 +23,8 @@ struct PackagePopupArgs {
     HMODULE hBitmaps = nullptr;
 };
 
+namespace inkorder {
+
 class CMainFrameBase : public CBaseDlg {
 public:
     static constexpr int IDC_PRINT = 31141;
@@ -75,3 +77,5 @@ private:
     void OnPrintImage();
     void OnPrintImageType1_2();
 };
+
+}  // namespace inkorder

@@ -33,7 +33,7 @@
 #include "TestSupport.h"
 
 using namespace inktest;
-using F = CMainFrameBase;
+using F = inkorder::CMainFrameBase;
 
 namespace {
 
