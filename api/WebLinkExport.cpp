@@ -14,12 +14,12 @@
 #include "CStatusInfo.h"
 #include "DriverRegistrySwitch.h"
 #include "ExportScope.h"
+#include "IoUrlKey.h"
 #include "ModuleState.h"
 #include "PrinterFunctions.h"
 
 namespace {
 
-constexpr WCHAR kWebLinkMarker[] = L"GOZORVA";
 constexpr DWORD SUPPORT_URL_HINT = 260;  // bytes
 constexpr UINT IDS_BUYINK_PREFIX = 31085;
 

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 #include "CDatReader.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
@@ -38,6 +40,21 @@ BOOL ReadAddress(LPCWSTR lpszValueName, LPCWSTR lpszDriver, CWStr& strOut, CTrac
 bool StartsWithNoCase(LPCWSTR text, LPCWSTR prefix) {
     int n = lstrlenW(prefix);
     return lstrlenW(text) >= n && CompareStringOrdinal(text, n, prefix, n, TRUE) == CSTR_EQUAL;
+}
+
+bool IsAsciiLetter(WCHAR c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+// An address that begins with a scheme ("javascript:", "https:"): a letter, then letters,
+// digits, '+', '-' or '.' up to a ':' that no port number follows ("host:8080" has none).
+bool HasScheme(LPCWSTR lpszUrl) {
+    if (!IsAsciiLetter(lpszUrl[0])) return false;
+    for (LPCWSTR p = lpszUrl + 1; *p; ++p) {
+        if (*p == L':') return !(p[1] >= L'0' && p[1] <= L'9');
+        const bool bSchemeChar =
+            IsAsciiLetter(*p) || (*p >= L'0' && *p <= L'9') || *p == L'+' || *p == L'-' || *p == L'.';
+        if (!bSchemeChar) return false;
+    }
+    return false;
 }
 
 BOOL AskBeforeOpening(HWND hOwner) {
@@ -97,8 +114,10 @@ BOOL IsWebAddress(LPCWSTR lpszUrl) {
 CWStr GetBuyNowAddress(LPCWSTR lpszDriver, LPCWSTR lpszSuffix) {
     CWStr shop;
     GetNewInkOrderURL(L"INK_OrderURL", lpszDriver, kUrlByDriverName, shop);
-    // The web-link marker and anything else that is no address open nothing.
-    if (!IsWebAddress(shop)) return CWStr();
+    // The web-link marker opens nothing; an address with a scheme of its own must be a web
+    // address, one without takes its scheme from the prefix.
+    if (shop.IsEmpty() || wcscmp(shop, kWebLinkMarker) == 0) return CWStr();
+    if (HasScheme(shop) && !IsWebAddress(shop)) return CWStr();
     CWStr prefix, url = shop;
     if (prefix.LoadString(IDS_BUYNOW_PREFIX)) url = prefix + url;
     if (lpszSuffix && *lpszSuffix) url += lpszSuffix;

@@ -485,8 +485,9 @@ int ExpInkOrderDoModal(HMODULE hResource, const InkOrderDlgParam* pParam) {
 
 int CInkOrderDlgCall::DoModal(LPCWSTR lpszResourcePath, const InkOrderDlgParam* pParam) {
     CTraceLog log(L"CInkOrderDlgCall::DoModal() : start");
-    if (!lpszResourcePath) return 2;
-    CModuleOwner library(lpszResourcePath);
+    if (!lpszResourcePath || !pParam) return 2;
+    const CModuleOwner library =
+        LoadDriverLibrary(lpszResourcePath, pParam->DriverName, pParam->ModelID, pParam->PrinterName);
     if (!library.IsLoaded()) return 2;
     log.Print(L"Before InkOrder DoModal\n");
     const int iResult = ExpInkOrderDoModal(library.Get(), pParam);

@@ -10,6 +10,9 @@
 
 #include "CWStr.h"
 
+// The value of an address that sends a host to the web-link library for the address.
+inline constexpr WCHAR kWebLinkMarker[] = L"GOZORVA";
+
 // Reminder borders in percent of remaining ink, descending; their positions name the modes
 // AUTO20, AUTO10, AUTO05 and AUTO00.
 using BorderLines = std::array<int, 4>;

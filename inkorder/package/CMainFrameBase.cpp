@@ -6,7 +6,6 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "GdiObjects.h"
-#include "ModuleState.h"
 #include "PackagePicturePrinting.h"
 #include "PackedDib.h"
 
@@ -19,8 +18,6 @@ constexpr UINT IDS_PRINT = 31132;
 constexpr UINT IDS_CLOSE = 31133;
 constexpr UINT IDS_DONT_SHOW = 31134;
 
-CWStr PopupInkKey(LPCWSTR lpszInkNumber) { return Module().PackagePopupKeyPath + L"\\IC_JP\\PopupInk" + lpszInkNumber; }
-
 }  // namespace
 
 CMainFrameBase::CMainFrameBase(WORD wTemplateId, const PackagePopupArgs& args) : m_args(args) {
@@ -28,8 +25,10 @@ CMainFrameBase::CMainFrameBase(WORD wTemplateId, const PackagePopupArgs& args) :
     m_hModule = args.hResource;
 }
 
-BOOL CMainFrameBase::ReadInkColor(LPCWSTR lpszInkNumber, CWStr& strColor) {
-    CRegistryKey key(HKEY_CURRENT_USER, PopupInkKey(lpszInkNumber), FALSE, KEY_READ);
+CWStr CMainFrameBase::PopupInkKey() const { return m_args.keyPath + L"\\IC_JP\\PopupInk" + m_args.inkNumber; }
+
+BOOL CMainFrameBase::ReadInkColor(CWStr& strColor) const {
+    CRegistryKey key(HKEY_CURRENT_USER, PopupInkKey(), FALSE, KEY_READ);
     if (!key.IsOpen()) return FALSE;
     strColor = key.QueryString(L"Color", L"BK", MAX_PATH);
     if (strColor.IsEmpty()) strColor = L"BK";
@@ -38,7 +37,7 @@ BOOL CMainFrameBase::ReadInkColor(LPCWSTR lpszInkNumber, CWStr& strColor) {
 
 BOOL CMainFrameBase::ReadPackageColor(PackageColor& out, CTraceLog& log) const {
     CWStr color;
-    if (!ReadInkColor(m_args.inkNumber, color)) return FALSE;
+    if (!ReadInkColor(color)) return FALSE;
     if (!LookUpPackageColor(color, out)) log.Print(L"Color Type = unknown\n");
     return TRUE;
 }
@@ -97,7 +96,7 @@ BOOL CMainFrameBase::OnInitDialog() {
 
 void CMainFrameBase::OnOK() {
     if (IsDlgButtonChecked(m_hWnd, IDC_DONT_SHOW) == BST_CHECKED) {
-        CRegistryKey key(HKEY_CURRENT_USER, PopupInkKey(m_args.inkNumber), TRUE, KEY_ALL_ACCESS);
+        CRegistryKey key(HKEY_CURRENT_USER, PopupInkKey(), TRUE, KEY_ALL_ACCESS);
         if (key.IsOpen()) key.SetDWORD(L"IsPopup", 1);
     }
     EndModeless(1);

@@ -12,6 +12,7 @@
 
 // What a popup shows, from CallPackagePopUp.
 struct PackagePopupArgs {
+    CWStr keyPath;  // the printer's monitoring key below HKEY_CURRENT_USER
     CWStr printer, driver, port;
     CWStr inkNumber;  // two digits, as in the ink's record "PopupInk<nn>"
     CWStr state;      // "Low", "Low2" or "End"
@@ -41,7 +42,7 @@ public:
     const CWStr& CartridgeText() const { return m_strCartridgeText; }
 
     // The colour name of the ink's record ("BK" when absent); FALSE when the record does not open.
-    static BOOL ReadInkColor(LPCWSTR lpszInkNumber, CWStr& strColor);
+    BOOL ReadInkColor(CWStr& strColor) const;
 
 protected:
     CMainFrameBase(WORD wTemplateId, const PackagePopupArgs& args);
@@ -68,6 +69,8 @@ protected:
     HWND m_hPrint = nullptr, m_hClose = nullptr, m_hDontShow = nullptr;
 
 private:
+    // "<monitoring key>\IC_JP\PopupInk<ink number>" of this popup's printer and ink.
+    CWStr PopupInkKey() const;
     BOOL OnInitDialog();
     INT_PTR OnCommand(WORD wId);
     void OnDrawItem(const DRAWITEMSTRUCT* pItem);

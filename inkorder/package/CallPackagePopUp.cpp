@@ -83,9 +83,10 @@ int CallPackagePopUp(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, 
     WCHAR szKey[MAX_PATH] = {};
     int iPortFlag = 0;
     FindOrCreateTargetPrnKey(lpszPrinter, lpszPort, lpszModelID, &iPortFlag, szKey, nullptr);
-    Module().PackagePopupKeyPath = szKey;
+    // The key is this call's own: calls for other printers may run on other threads.
+    const CWStr keyPath(szKey);
     {
-        CRegistryKey icjp(HKEY_CURRENT_USER, Module().PackagePopupKeyPath + L"\\IC_JP", FALSE, KEY_READ);
+        CRegistryKey icjp(HKEY_CURRENT_USER, keyPath + L"\\IC_JP", FALSE, KEY_READ);
         if (!icjp.IsOpen() || icjp.QueryDWORD(L"Disable", 0) == 1) return 0;
     }
 
@@ -122,6 +123,7 @@ int CallPackagePopUp(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, 
     if (!bitmaps.IsLoaded()) return 0;
 
     PackagePopupArgs args;
+    args.keyPath = keyPath;
     args.printer = lpszPrinter;
     args.driver = lpszDriver;
     args.port = lpszPort;

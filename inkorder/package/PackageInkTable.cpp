@@ -32,15 +32,18 @@ BOOL LookUpPackageColor(LPCWSTR lpszColor, PackageColor& out) {
 }
 
 std::optional<PackageInkRow> FindPackageInkRow(const void* pTable, DWORD cbTable, int iInkCode) {
-    if (!pTable) return std::nullopt;
-    const DWORD cRows = cbTable / sizeof(PackageInkRow);
-    std::optional<PackageInkRow> first;
-    for (DWORD i = 0; i < cRows; ++i) {
+    const DWORD cRows = pTable ? cbTable / sizeof(PackageInkRow) : 0;
+    if (cRows == 0) return std::nullopt;
+    auto rowAt = [pTable](DWORD i) {
         PackageInkRow row;
         std::memcpy(&row, static_cast<const BYTE*>(pTable) + i * sizeof row, sizeof row);
+        return row;
+    };
+    for (DWORD i = 0; i < cRows; ++i) {
+        const PackageInkRow row = rowAt(i);
         if (row.wInkNo == kEndOfTable) break;
-        if (!first) first = row;
         if (row.wInkNo == iInkCode) return row;
     }
-    return first;
+    // Row 0 also when it is the end row.
+    return rowAt(0);
 }

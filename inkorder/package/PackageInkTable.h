@@ -21,6 +21,6 @@ struct PackageInkRow {
     WORD wStrId;
 };
 
-// The first row of the ink code, else row 0; none when the table holds no row before its end
-// (or the resource's end). Rows never reach beyond cbTable bytes.
+// The first row of the ink code before the end row, else row 0 (even when row 0 is the end
+// row); none when the resource is shorter than one row. Rows never reach beyond cbTable bytes.
 std::optional<PackageInkRow> FindPackageInkRow(const void* pTable, DWORD cbTable, int iInkCode);

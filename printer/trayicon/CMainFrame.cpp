@@ -215,14 +215,15 @@ BOOL CMainFrame::LoadRegSet() {
         m_dwIconChoice = GetPrivateProfileIntW(m_model.c_str(), L"TrayIconSelected", 0, m_szDatPath.c_str());
         if (GetPrivateProfileIntW(m_model.c_str(), L"TrayIconEnable", 0, m_szDatPath.c_str()) == 0) return FALSE;
     }
+    // A library that cannot be found is reported when it is loaded.
     WCHAR szRes[MAX_PATH] = {};
-    if (!GetResPath(szRes, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str())) return FALSE;
+    GetResPath(szRes, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     m_resPath = szRes;
     return TRUE;
 }
 
 BOOL CMainFrame::LoadResDll(LPCWSTR lpszPath) {
-    m_resModule = CModuleOwner(lpszPath);
+    m_resModule = LoadDriverLibrary(lpszPath, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     if (!m_resModule.IsLoaded()) {
         MessageBoxW(m_hWnd, m_captions[kNoFile].c_str(), m_captions[kCaption].c_str(), MB_OK);
         return FALSE;

@@ -61,7 +61,8 @@ public:
     void OnMonitoringPreferences();
     BOOL StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences);
     void OnUniAux(UINT uId);
-    static BOOL StartExe(LPCWSTR lpszCommandLine);
+    // With a program path the program is started from that file.
+    static BOOL StartExe(LPCWSTR lpszCommandLine, LPCWSTR lpszProgram = nullptr);
     // Waits until no utility call of the printer runs, for a bounded time.
     void CheckUtyCall() { m_utyCall.CheckUtyCall(m_timings.dwUtyCallWaitMs); }
 
@@ -94,6 +95,16 @@ private:
     std::wstring DriverDefinition(LPCWSTR lpszValue) const;
     std::wstring DriverDefinitionIn(const std::wstring& key, LPCWSTR lpszValue) const;
     BOOL RefreshPort();
+    // An extension item's program and what follows it in its command (the first line of the
+    // program's command file); bArguments is false when nothing follows the program.
+    struct ItemProgram {
+        std::wstring program;
+        std::wstring arguments;
+        bool bArguments = false;
+    };
+    ItemProgram SplitItemCommand(const std::wstring& command) const;
+    // A program path of the driver: relative paths below the install folder.
+    std::wstring ResolveProgram(const std::wstring& path) const;
     // Starts the launcher for the status window or the preferences; a message when it cannot.
     void OpenLauncher(BOOL bPreferences);
     void ShowPopupMenu();

@@ -79,7 +79,7 @@ BOOL CUtyCall::IsUtyCallMenu(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lp
     return szUtility[0] && wcsstr(lpszCommand, szUtility) != nullptr;
 }
 
-void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
+void CUtyCall::StartUtyCall(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszModel, LPCWSTR lpszCommand) {
     if (!m_semaphore.IsValid()) {
         m_semaphore.Reset(CreateSemaphoreW(nullptr, 1, 1, SemaphoreName(lpszPrinter).c_str()));
         if (!m_semaphore.IsValid()) return;
@@ -91,6 +91,8 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
     m_szPrinter = lpszPrinter ? lpszPrinter : L"";
     if (at == std::wstring::npos || at >= MAX_PATH || m_szPrinter.size() >= MAX_PATH) return;
     m_szLibrary = command.substr(0, at);
+    const CWStr library = ResolveDriverFilePath(m_szLibrary.c_str(), lpszDriver, lpszModel, lpszPrinter);
+    if (!library.IsEmpty()) m_szLibrary = library;
     m_iId = static_cast<int>(wcstol(command.c_str() + at + 3, nullptr, 10));
     auto job = std::make_unique<Job>(Job{m_szPrinter, m_szArg1, m_szArg2, m_szArg3, m_szLibrary, m_iId, {}});
     HANDLE hSemaphore = nullptr;
@@ -109,7 +111,7 @@ void CUtyCall::UtyCallMain(void* pArg) {
     const std::unique_ptr<Job> job(static_cast<Job*>(pArg));
     // Given back after the library is freed.
     const CSemaphoreHold hold = CSemaphoreHold::Adopt(job->semaphore.Get());
-    const CModuleOwner library(job->library.c_str());
+    const CModuleOwner library = LoadLibraryTraced(job->library.c_str());
     BOOL bCalled = FALSE;
     LPCSTR pszName = FunctionName(job->iId, &bCalled);
     auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;

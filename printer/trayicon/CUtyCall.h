@@ -19,8 +19,9 @@ public:
 
     // TRUE when the item's command names the model's utility library (profile "UTILITY").
     static BOOL IsUtyCallMenu(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszModel, LPCWSTR lpszCommand);
-    // Starts the call of "<library> /U<id>" unless one runs for the printer.
-    void StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand);
+    // Starts the call of "<library> /U<id>" unless one runs for the printer; a relative library
+    // path is taken below the driver's install folder.
+    void StartUtyCall(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszModel, LPCWSTR lpszCommand);
     // Waits until no call of the printer runs, in this process or another, or the time is up:
     // a hung call must not keep the program from ending. A call still running goes on.
     void CheckUtyCall(DWORD dwTimeoutMs);

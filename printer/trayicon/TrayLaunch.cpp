@@ -10,6 +10,7 @@
 #include "DriverPaths.h"
 #include "MonitorTargetKey.h"
 #include "ProgramStart.h"
+#include "SafeLibraryLoad.h"
 #include "TempCommandFile.h"
 
 namespace {
@@ -53,9 +54,9 @@ BOOL CMainFrame::StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences) {
     return FALSE;
 }
 
-BOOL CMainFrame::StartExe(LPCWSTR lpszCommandLine) {
+BOOL CMainFrame::StartExe(LPCWSTR lpszCommandLine, LPCWSTR lpszProgram) {
     WriteDebugLogPair(L"CMainFrame::StartExe : lpszCmdLine", lpszCommandLine);
-    return Execute(lpszCommandLine);
+    return Execute(lpszCommandLine, lpszProgram);
 }
 
 void CMainFrame::OnUniAux(UINT uId) {
@@ -65,7 +66,7 @@ void CMainFrame::OnUniAux(UINT uId) {
     if (command.empty()) return;
 
     if (CUtyCall::IsUtyCallMenu(m_driver.c_str(), m_printer.c_str(), m_model.c_str(), command.c_str())) {
-        m_utyCall.StartUtyCall(m_printer.c_str(), command.c_str());
+        m_utyCall.StartUtyCall(m_driver.c_str(), m_printer.c_str(), m_model.c_str(), command.c_str());
         return;
     }
 
@@ -83,14 +84,52 @@ void CMainFrame::OnUniAux(UINT uId) {
     }
 
     RefreshPort();
-    std::wstring commandLine = command;
+    const ItemProgram item = SplitItemCommand(command);
+    std::wstring commandLine = L"\"" + item.program + L"\"";
     CTempFile file;
-    if (const size_t blank = command.find(L' '); blank != std::wstring::npos) {
-        const std::wstring text = command.substr(blank + 1) + L"\n" + ValueSwitch(L"P", m_printer) + L"\n" +
+    if (item.bArguments) {
+        const std::wstring text = item.arguments + L"\n" + ValueSwitch(L"P", m_printer) + L"\n" +
                                   ValueSwitch(L"M", m_model) + L"\n" + ValueSwitch(L"D", m_driver) + L"\n" +
                                   ValueSwitch(L"O", m_port);
         if (!WriteCommandText(file, text)) return;
-        commandLine = command.substr(0, blank) + L" /FU \"" + file.GetPath() + L"\"";
+        commandLine += L" /FU \"" + std::wstring(file.GetPath()) + L"\"";
     }
-    StartExe(commandLine.c_str());
+    // A program that does not start leaves no command file behind.
+    const bool bFullPath = IsFullPath(item.program.c_str()) != FALSE;
+    if (!StartExe(commandLine.c_str(), bFullPath ? item.program.c_str() : nullptr)) file.Delete();
+}
+
+std::wstring CMainFrame::ResolveProgram(const std::wstring& path) const {
+    const CWStr full = ResolveDriverFilePath(path.c_str(), m_driver.c_str(), m_model.c_str(), m_printer.c_str());
+    return full.IsEmpty() ? path : std::wstring(full);
+}
+
+CMainFrame::ItemProgram CMainFrame::SplitItemCommand(const std::wstring& command) const {
+    auto rest = [&](size_t at) {
+        return at == std::wstring::npos ? ItemProgram{} : ItemProgram{L"", command.substr(at + 1), true};
+    };
+    if (command.size() > 1 && command[0] == L'"') {
+        if (const size_t close = command.find(L'"', 1); close != std::wstring::npos) {
+            ItemProgram item = rest(command.find(L' ', close));
+            item.program = ResolveProgram(command.substr(1, close - 1));
+            return item;
+        }
+    }
+    // The shortest part up to a blank that names an existing file: a folder with blanks needs
+    // no quotes. When none does, the part before the first blank.
+    for (size_t blank = command.find(L' ');; blank = command.find(L' ', blank + 1)) {
+        const std::wstring program = ResolveProgram(command.substr(0, blank));
+        const DWORD dwAttributes = GetFileAttributesW(program.c_str());
+        if (IsFullPath(program.c_str()) && dwAttributes != INVALID_FILE_ATTRIBUTES &&
+            !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ItemProgram item = rest(blank);
+            item.program = program;
+            return item;
+        }
+        if (blank == std::wstring::npos) break;
+    }
+    const size_t blank = command.find(L' ');
+    ItemProgram item = rest(blank);
+    item.program = ResolveProgram(command.substr(0, blank));
+    return item;
 }

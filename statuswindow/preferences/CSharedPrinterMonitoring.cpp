@@ -219,7 +219,7 @@ int CSharedPrinterMonitoring::StartServiceProgram(LPCWSTR lpszProgram, BOOL bIns
     WCHAR line[MAX_PATH];
     if (FAILED(StringCchPrintfW(line, MAX_PATH, L"\"%s\" %s", lpszProgram, bInstall ? L"/IS" : L"/R"))) return kNoPath;
     log.Print(L"%s\n", line);
-    return RunProgram(line, pProcess) ? kStarted : kStartFailed;
+    return RunProgram(line, nullptr, pProcess) ? kStarted : kStartFailed;
 }
 
 int CSharedPrinterMonitoring::CompareSRPFile(LPCWSTR lpszSource, CWStr& strDestination) const {

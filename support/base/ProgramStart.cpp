@@ -4,13 +4,13 @@
 #include "CTraceLog.h"
 #include "CWStr.h"
 
-BOOL RunProgram(LPWSTR lpszCommandLine, CScopedHandle* pProcess) {
+BOOL RunProgram(LPWSTR lpszCommandLine, LPCWSTR lpszProgram, CScopedHandle* pProcess) {
     if (!lpszCommandLine) return FALSE;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.wShowWindow = SW_SHOWNORMAL;  // not used: STARTF_USESHOWWINDOW is not set
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, lpszCommandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(lpszProgram, lpszCommandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         return FALSE;
     }
     const CScopedHandle thread(pi.hThread);
@@ -19,13 +19,13 @@ BOOL RunProgram(LPWSTR lpszCommandLine, CScopedHandle* pProcess) {
     return TRUE;
 }
 
-BOOL Execute(LPCWSTR lpszCommandLine) {
+BOOL Execute(LPCWSTR lpszCommandLine, LPCWSTR lpszProgram) {
     CTraceLog log(L"Execute()");
     log.Print(L"Execute - %s\n", lpszCommandLine);
     CWStr strCommandLine(lpszCommandLine);
     // A buffer of its own: CreateProcessW may write into the command line.
     LPWSTR p = strCommandLine.GetBuffer(strCommandLine.GetLength());
-    if (!p || !*p || !RunProgram(p)) return FALSE;
+    if (!p || !*p || !RunProgram(p, lpszProgram)) return FALSE;
     log.Print(L"success execute.\n");
     return TRUE;
 }

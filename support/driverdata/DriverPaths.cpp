@@ -3,10 +3,13 @@
 #include <winspool.h>
 #include <strsafe.h>
 
+#include <cwchar>
+
 #include "CDatReader.h"
 #include "CLmwModule.h"
 #include "CPrinterHandle.h"
 #include "CTraceLog.h"
+#include "DebugLog.h"
 #include "DriverDataFile.h"
 #include "LanguageSection.h"
 #include "SafeLibraryLoad.h"
@@ -34,18 +37,25 @@ CWStr InstallDataString(LPCWSTR lpszKey, LPCWSTR lpszValueName, LPCWSTR lpszDriv
                                     : reader.GetPrivateRegString(lpszPrinter, lpszKey, lpszValueName);
 }
 
+// The install path directly followed by a file name; without the install folder there is no
+// known place for the file.
+int InstallFolderFile(LPCWSTR lpszName, LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel,
+                      LPCWSTR lpszPrinter) {
+    WCHAR installPath[MAX_PATH];
+    if (IsEmptyText(lpszName) || !GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return 0;
+    CWStr path;
+    path.Format(L"%s%s", installPath, lpszName);
+    return CopyToBuffer(lpszOut, cchOut, path);
+}
+
 // The install path directly followed by a key of the profile's model section.
 int ProfileModelFile(LPCWSTR lpszKey, LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel,
                      LPCWSTR lpszPrinter) {
     if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel)) return 0;
-    WCHAR profile[MAX_PATH], installPath[MAX_PATH];
+    WCHAR profile[MAX_PATH];
     if (!GetProfilePath(profile, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return 0;
     CWStr name = ReadIniValue(profile, lpszModel, lpszKey, MAX_PATH);
-    // Without the install folder there is no known place for the file.
-    if (name.IsEmpty() || !GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return 0;
-    CWStr path;
-    path.Format(L"%s%s", installPath, static_cast<LPCWSTR>(name));
-    return CopyToBuffer(lpszOut, cchOut, path);
+    return InstallFolderFile(name, lpszOut, cchOut, lpszDriver, lpszModel, lpszPrinter);
 }
 
 BOOL LmwResourcePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
@@ -134,10 +144,39 @@ int GetResPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszMod
         GetResDllName(name, sizeof name, profile) != 0) {
         return 0;
     }
-    // The library lies where the language choice found it: beside the profile.
-    CWStr path = ProfileFolderFile(profile, name);
-    log.Print(L"resource library %s\n", static_cast<LPCWSTR>(path));
-    return !path.IsEmpty() && CopyToBuffer(lpszOut, cchOut, path);
+    // The language choice looks for the library beside the profile; it is loaded from the
+    // install folder.
+    if (!InstallFolderFile(name, lpszOut, cchOut, lpszDriver, lpszModel, lpszPrinter)) return 0;
+    log.Print(L"resource library %s\n", lpszOut);
+    return 1;
+}
+
+CWStr ResolveDriverFilePath(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    if (IsEmptyText(lpszPath) || IsFullPath(lpszPath) || IsBareFileName(lpszPath)) return CWStr(lpszPath);
+    if (lpszPath[0] == L'\\' || lpszPath[0] == L'/' || wcschr(lpszPath, L':')) return CWStr(lpszPath);
+    WCHAR installPath[MAX_PATH], full[MAX_PATH];
+    if (!GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return CWStr();
+    CWStr joined = CWStr(installPath) + lpszPath;
+    // The joined path is full: GetFullPathNameW only folds its "." and ".." steps.
+    const DWORD n = joined.GetLength() < MAX_PATH ? GetFullPathNameW(joined, MAX_PATH, full, nullptr) : 0;
+    return n > 0 && n < MAX_PATH ? CWStr(full) : CWStr();
+}
+
+CModuleOwner LoadLibraryTraced(LPCWSTR lpszPath) {
+    CModuleOwner library(lpszPath);
+    if (!library.IsLoaded()) {
+        const DWORD dwError = GetLastError();
+        CTraceLog log(L"LoadLibraryTraced()");
+        log.Print(L"can't load library %s (error %u)\n", lpszPath ? lpszPath : L"", dwError);
+        WriteDebugLogPair(L"can't load library", lpszPath ? lpszPath : L"");
+        WriteDebugLogNumber(L"can't load library : error", static_cast<int>(dwError));
+    }
+    return library;
+}
+
+CModuleOwner LoadDriverLibrary(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    const CWStr path = ResolveDriverFilePath(lpszPath, lpszDriver, lpszModel, lpszPrinter);
+    return LoadLibraryTraced(path.IsEmpty() ? lpszPath : static_cast<LPCWSTR>(path));
 }
 
 int GetStatusServicePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CModuleOwner.h"
 #include "CWStr.h"
 #include "SystemHelpers.h"
 
@@ -29,9 +30,20 @@ int GetDriverExePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWST
 // The install path followed by the model section's "PrnDll" / "BmpDll" of the profile.
 int GetPrnDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 int GetBmpDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
-// The user-interface resource library: the LMW module's answer, else the resource library of
-// the profile's language choice beside the profile.
+// The user-interface resource library: the LMW module's answer, else the install path directly
+// followed by the resource library of the profile's language choice.
 int GetResPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
+// A file the driver names, as a path to load or start it by: a full path or a bare file name as
+// it is; a path relative to a folder ("utility\x.dll", ".\x.dll") below the install folder,
+// never the current folder; empty when the install folder is not found or the joined path does
+// not fit 260 characters. A path that depends on the current drive ("\x.dll", "C:x.dll") is
+// given back as it is, and loading refuses it.
+CWStr ResolveDriverFilePath(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
+// Loads a library at a resolved path (LoadLibrarySafely); a failure is traced in the trace log
+// and the tray program's log with the path and the system's error.
+CModuleOwner LoadLibraryTraced(LPCWSTR lpszPath);
+// LoadLibraryTraced of ResolveDriverFilePath.
+CModuleOwner LoadDriverLibrary(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 // "<install path>\<KLVSRV_NAME>" (default "klvsrv1.EXE").
 int GetStatusServicePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 // "TQAPI_VERSION" through the printer when given, else the driver (the printer's driver when

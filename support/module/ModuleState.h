@@ -13,7 +13,6 @@
 //     3. the binding of the bidirectional library (TqApiBinding, printercomm's CTqApiBase,
 //        built on its first use)
 //     4. the driver registry holder (its clean-up: unbind both tables, free the library)
-//     5. PackagePopupKeyPath
 //   and the status window's values (CurrentDetail, LastStatusNo, bDoubleSidedPrompt).
 //   The objects of the lower layers live in their layers' storage (DriverDataState.h,
 //   BaseInfoState.h, TargetKeyState.h); the module state builds them at their places and names
@@ -89,8 +88,6 @@ public:
     std::unique_ptr<MonitorBuffer> pMonitorBuffer;
     // The binding of the bidirectional library (CTqApiBase; printercomm's TqApiBinding()).
     CModuleSlot TqApiBinding;
-    // The cartridge package popup's key path.
-    CWStr PackagePopupKeyPath;
     // The status window while PrStartView runs it; null otherwise.
     CDetail* CurrentDetail = nullptr;
     // The ink-order dialog's half-dial graph that paints; null when none does.

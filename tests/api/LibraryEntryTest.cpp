@@ -9,21 +9,51 @@
 namespace apitest {
 namespace {
 
+// All 23 exports, each by name and by its ordinal, and nothing else in the export directory.
 TEST(LibraryEntry, ExportsHaveTheirFixedOrdinals) {
     KlvCore core;
     ASSERT_NE(core.Module(), nullptr);
     const struct {
         const char* name;
         WORD ordinal;
-    } exports[] = {{"PrCheckModelID", 3},     {"PrGetChannel", 7},         {"PrGetStatus", 11},
-                   {"PrGetTimerValue", 12},   {"PrMonitoringEnd", 14},     {"PrMonitoringStart", 15},
-                   {"PrReleaseRegistry", 20}, {"PrSetRegDefaultValue", 21}};
+    } exports[] = {{"PrCheckGenuineCartridgeA", 1},
+                   {"PrCheckGenuineCartridgeW", 2},
+                   {"PrCheckModelID", 3},
+                   {"PrDisplaySpoolJob", 4},
+                   {"PrDocumentProperties", 5},
+                   {"PrEntryIconDlg", 6},
+                   {"PrGetChannel", 7},
+                   {"PrGetGoZorvaUrl", 8},
+                   {"PrGetPrinterStatus", 9},
+                   {"PrGetPrinterStatus2", 10},
+                   {"PrGetStatus", 11},
+                   {"PrGetTimerValue", 12},
+                   {"PrIconInstall", 13},
+                   {"PrMonitoringEnd", 14},
+                   {"PrMonitoringStart", 15},
+                   {"PrPackagePopUp", 16},
+                   {"PrQuorSameDrvs", 17},
+                   {"PrQuorilPopUp", 18},
+                   {"PrReleasePrinterStatus", 19},
+                   {"PrReleaseRegistry", 20},
+                   {"PrSetRegDefaultValue", 21},
+                   {"PrStartPreference", 22},
+                   {"PrStartView", 23}};
     for (const auto& e : exports) {
         SCOPED_TRACE(e.name);
         FARPROC byName = GetProcAddress(core.Module(), e.name);
         ASSERT_NE(byName, nullptr);
         EXPECT_EQ(GetProcAddress(core.Module(), MAKEINTRESOURCEA(e.ordinal)), byName);
     }
+    const auto* base = reinterpret_cast<const BYTE*>(core.Module());
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    const auto* table = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    EXPECT_EQ(table->Base, 1u);
+    EXPECT_EQ(table->NumberOfFunctions, 23u);
+    EXPECT_EQ(table->NumberOfNames, 23u);
 }
 
 TEST(LibraryEntry, LoadingAndUnloadingLoadsNoOutsideLibrary) {

@@ -10,6 +10,7 @@
 #include "PrinterFixture.h"
 #include "SamplePrinters.h"
 #include "SupportHost.h"
+#include "TestSupport.h"
 
 using samples::kPrinter;
 using std::wstring;
@@ -130,6 +131,8 @@ TEST(DriverPaths, InstallPathForms) {
     // Without an install folder the libraries have no known place: no path, never ".\name".
     EXPECT_EQ(Call(GetPrnDllPath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P").result, 0);
     EXPECT_EQ(Call(GetStatusServicePath, L"KLV Paths Missing", kModel, L"KLV Paths Missing P").result, 0);
+    EXPECT_EQ(wstring(ResolveDriverFilePath(L"utility\\x.dll", L"KLV Paths Missing", kModel, L"KLV Paths Missing P")),
+              L"");
 }
 
 TEST(DriverPaths, ResourceLibraryFromLmwModuleOrProfile) {
@@ -160,6 +163,66 @@ TEST(DriverPaths, ResourceLibraryFromLmwModuleOrProfile) {
     klvprinters::ScopedTestPrinter badLmwPrinter(L"KLV Paths BadLmw P", badLmw);
     ASSERT_TRUE(badLmwVariant.Ok() && badLmwPrinter.Ok());
     EXPECT_EQ(Call(GetResPath, L"KLV Paths BadLmw", kModel, L"KLV Paths BadLmw P").path, tray.path);
+}
+
+// The language choice looks beside the profile; the library is taken from the install folder,
+// in the library and in the tray program alike.
+TEST(DriverPaths, ResourceLibraryLiesInTheInstallFolder) {
+    klvtest::ScopedTempDir profileDir;
+    const wstring profile = profileDir.File(L"KLVSMPL.PRF");
+    ASSERT_TRUE(CopyFileW((samples::InstallDir() + L"KLVSMPL.PRF").c_str(), profile.c_str(), FALSE));
+    for (const wchar_t* name : {L"klvres_en.dll", L"klvres_de.dll", L"klvres_ja.dll"})
+        ASSERT_TRUE(klvtest::WriteFileText(profileDir.File(name), "no library"));
+    const wstring driver = L"KLV Paths Own Profile";
+    const wstring printerName = L"KLV Paths Own Profile P";
+    klvprinters::ScopedDriverVariant variant(
+        driver, klvprinters::SampleDataFileText(driver),
+        samples::Replace(klvprinters::SampleInstallDataText(driver),
+                         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\KLVSMPL\\KLVSMPL.PRF\"",
+                         "REGENTER=DRV,\"Profile\",\"" + std::string(profile.begin(), profile.end()) + "\""));
+    klvprinters::ScopedTestPrinter printer(printerName, driver);
+    ASSERT_TRUE(variant.Ok() && printer.Ok());
+    ASSERT_EQ(Call(GetProfilePath, driver.c_str(), kModel, printerName.c_str()).path, profile);
+    for (SupportHost host : {SupportHost::Library, SupportHost::TrayProgram}) {
+        SetSupportHost(host);
+        PathResult resource = Call(GetResPath, driver.c_str(), kModel, printerName.c_str());
+        SetSupportHost(SupportHost::Library);
+        EXPECT_EQ(resource.result, 1);
+        EXPECT_EQ(resource.path.rfind(samples::InstallDir() + L"klvres_", 0), 0u) << resource.path;
+    }
+}
+
+// A relative path the driver gives is taken below the install folder, never the current folder.
+TEST(DriverPaths, RelativeFilePathsResolveAgainstTheInstallFolder) {
+    const wstring install = samples::InstallDir();
+    struct Case {
+        const wchar_t* path;
+        wstring expected;
+    } cases[] = {
+        {L".\\klvbmp.dll", install + L"klvbmp.dll"},
+        {L"utility\\x.dll", install + L"utility\\x.dll"},
+        {L"..\\KLVSMPL\\klvbmp.dll", install + L"klvbmp.dll"},
+        {L"C:\\windows\\system32\\x.dll", L"C:\\windows\\system32\\x.dll"},
+        {L"klvbmp.dll", L"klvbmp.dll"},
+        {L"\\x.dll", L"\\x.dll"},
+        {L"C:x.dll", L"C:x.dll"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wstring(ResolveDriverFilePath(c.path, kDriver, kModel, kPrinter)), c.expected) << c.path;
+    }
+
+    WCHAR szOld[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, szOld);
+    ASSERT_TRUE(SetCurrentDirectoryW(samples::DriverDir().c_str()));
+    const CModuleOwner here = LoadDriverLibrary(L"KLVSMPL\\klvbmp.dll", kDriver, kModel, kPrinter);
+    const CModuleOwner below = LoadDriverLibrary(L".\\klvbmp.dll", kDriver, kModel, kPrinter);
+    SetCurrentDirectoryW(szOld);
+    EXPECT_FALSE(here.IsLoaded()) << "not taken from the current folder";
+    ASSERT_TRUE(below.IsLoaded());
+    WCHAR szLoaded[MAX_PATH] = {};
+    GetModuleFileNameW(below.Get(), szLoaded, MAX_PATH);
+    EXPECT_EQ(lstrcmpiW(szLoaded, (install + L"klvbmp.dll").c_str()), 0) << szLoaded;
 }
 
 TEST(MonitorMask, KlvSettingValues) {

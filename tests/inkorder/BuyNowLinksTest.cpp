@@ -109,6 +109,37 @@ TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
     EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 3u) << "nothing else was opened";
 }
 
+// String 31085 may supply the scheme of a shop address that has none; an address with a scheme
+// of its own must still be a web address, and the web-link marker is no address.
+TEST_F(BuyNow, ThePrefixMaySupplyTheScheme) {
+    Quietly();
+    const std::wstring redirect = L"https://www.zorva.example/redirect?to=";
+    struct Case {
+        const wchar_t* shop;
+        int library;  // 1: string 31085 is the redirect prefix; 3: no prefix
+        std::wstring expected;
+    } cases[] = {
+        {L"shop.zorva.example/ink?m=KSI-100", 1, redirect + L"shop.zorva.example/ink?m=KSI-100"},
+        {L"shop.zorva.example:8080/ink", 1, redirect + L"shop.zorva.example:8080/ink"},
+        {kShop, 1, redirect + kShop},
+        {L"shop.zorva.example/ink?m=KSI-100", 3, L""},
+        {L"javascript:alert(1)", 1, L""},
+        {L"file:///C:/windows/system32/notepad.exe", 1, L""},
+        {L"GOZORVA", 1, L""},
+        {L"shop.zorva.example/a b", 1, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shop);
+        m_key.SetString(L"INK_OrderURL", c.shop);
+        LendResourceModules(m_libraries.Get(c.library), nullptr);
+        EXPECT_EQ(std::wstring(GetBuyNowAddress(kDriver, nullptr)), c.expected) << c.library;
+    }
+    m_key.SetString(L"INK_OrderURL", L"shop.zorva.example/ink?m=KSI-100");
+    LendResourceModules(m_libraries.Get(1), nullptr);
+    OpenBuyNowURL(nullptr, L"&s=1");
+    EXPECT_EQ(Opened(1), std::vector<std::wstring>{redirect + L"shop.zorva.example/ink?m=KSI-100&s=1"});
+}
+
 TEST_F(BuyNow, MissingShopAddressOpensNothing) {
     Quietly();
     m_key.SetString(L"Other", L"x");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 #include "../statusmodel/ReplyBytes.h"
 #include "CInkOrderDialog.h"
@@ -177,6 +178,135 @@ TEST_F(InkOrderDialog, RemindLaterWritesTheNextLowerBorder) {
     EXPECT_EQ(KeyValue(L"InkOrderLevel_1"), 5u);
     EXPECT_EQ(KeyValue(L"InkOrderLevel_6"), 5u);
     EXPECT_EQ(KeyValue(L"InkOrderDisable"), 0xFFFFFFFFu) << "remind later does not switch the reminder off";
+}
+
+// A relative resource library path is taken below the driver's install folder, never the
+// current folder.
+TEST_F(InkOrderDialog, RelativeResourcePathIsTakenBelowTheInstallFolder) {
+    const InkOrderDlgParam param = Param(kOrderTypeAuto10);
+    m_resource = L".\\klvres_en.dll";
+    EXPECT_EQ(RunDialog(param, D::IDC_CANCEL,
+                        [](klvtest::DialogDriver&, HWND hDlg) {
+                            klvtest::SaveScreenshot(L"inkorder_relative_resource.png", hDlg);
+                        }),
+              2);
+
+    WCHAR szOld[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, szOld);
+    ASSERT_TRUE(SetCurrentDirectoryW(klvprinters::DriverDirectory().c_str()));
+    klvtest::DialogDriver driver(15000);
+    // The current folder holds KLVSMPL\klvres_en.dll, the install folder does not: no dialog.
+    const int iResult =
+        driver.Run([&] { return CInkOrderDlgCall::DoModal(L"KLVSMPL\\klvres_en.dll", &param); }, [](auto&) {});
+    SetCurrentDirectoryW(szOld);
+    EXPECT_EQ(iResult, 2);
+    EXPECT_FALSE(driver.TimedOut());
+}
+
+// Remind me later is off for the menu order (3) and the empty ink (7); a command that reaches
+// the dialog anyway ends it without moving the reminder.
+TEST_F(InkOrderDialog, RemindLaterOfMenuAndEmptyOrdersWritesNothing) {
+    for (int iOrderType : {kOrderTypeMenu, kOrderTypeAuto00}) {
+        SCOPED_TRACE(iOrderType);
+        ClearKeyValues();
+        InkOrderDlgParam param = Param(iOrderType);
+        EXPECT_EQ(RunDialog(param, D::IDC_REMIND_LATER,
+                            [&](klvtest::DialogDriver&, HWND hDlg) {
+                                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER)));
+                                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_BUY)));
+                                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_CANCEL)));
+                            }),
+                  2);
+        for (LPCWSTR name : {L"InkOrderLevel_1", L"InkOrderLevel_6", L"InkOrderDisable"})
+            EXPECT_EQ(KeyValue(name), 0xFFFFFFFFu) << name;
+    }
+}
+
+// Without strings 3600 and 3599 the headings are strings 3555 and 3524.
+TEST_F(InkOrderDialog, HeadingsFallBackToTheOlderStrings) {
+    m_resource = klvtest::TestbedDir() + L"\\inkorder\\klvinkoldhead.dll";
+    const struct {
+        int iOrderType;
+        const wchar_t* heading;
+    } cases[] = {{kOrderTypeAuto20, L"Ink low"}, {kOrderTypeAuto05, L"Ink low"}, {kOrderTypeAuto00, L"Ink out"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iOrderType);
+        InkOrderDlgParam param = Param(c.iOrderType);
+        RunDialog(param, D::IDC_CANCEL,
+                  [&](klvtest::DialogDriver& d, HWND hDlg) { EXPECT_EQ(d.ItemText(hDlg, D::IDC_HEADING), c.heading); });
+    }
+}
+
+// The driver's own button texts replace the template's.
+TEST_F(InkOrderDialog, CustomButtonTexts) {
+    std::wstring templateRemind, templateCancel;
+    InkOrderDlgParam param = Param(kOrderTypeAuto10);
+    RunDialog(param, D::IDC_CANCEL, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        templateRemind = d.ItemText(hDlg, D::IDC_REMIND_LATER);
+        templateCancel = d.ItemText(hDlg, D::IDC_CANCEL);
+    });
+    EXPECT_EQ(templateRemind, L"Remind Me Later");
+    EXPECT_EQ(templateCancel, L"Cancel");
+    ScopedIoUrlKey key;
+    key.SetString(L"Custom_BtnRemindMeLater", L"Ask me again at 5 %");
+    key.SetString(L"Custom_BtnCancel", L"Stop reminding me");
+    RunDialog(param, D::IDC_CANCEL, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        EXPECT_EQ(d.ItemText(hDlg, D::IDC_REMIND_LATER), L"Ask me again at 5 %");
+        EXPECT_EQ(d.ItemText(hDlg, D::IDC_CANCEL), L"Stop reminding me");
+        klvtest::SaveScreenshot(L"inkorder_custom_buttons.png", hDlg);
+    });
+}
+
+// The check box starts from the user's IoEnablePopup, else from the driver's EnablePopup.
+TEST_F(InkOrderDialog, CheckBoxStartsFromTheUsersValueElseTheDrivers) {
+    struct Case {
+        const char* name;
+        DWORD dwUser;    // 0xFFFFFFFF: absent
+        DWORD dwDriver;  // 0xFFFFFFFF: the registry library's store (1)
+        bool bTicked;
+    } cases[] = {{"user absent, driver store", 0xFFFFFFFF, 0xFFFFFFFF, true},
+                 {"user absent, driver 0", 0xFFFFFFFF, 0, false},
+                 {"user 0", 0, 0xFFFFFFFF, false},
+                 {"user 1, driver 0", 1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearKeyValues();
+        if (c.dwUser != 0xFFFFFFFF) {
+            ASSERT_FALSE(PrinterKey().empty()) << "made by the first run";
+            CRegistryKey(HKEY_CURRENT_USER, PrinterKey().c_str(), FALSE, KEY_ALL_ACCESS)
+                .SetDWORD(L"IoEnablePopup", c.dwUser);
+        }
+        std::unique_ptr<ScopedIoUrlKey> driverKey;
+        if (c.dwDriver != 0xFFFFFFFF) {
+            driverKey = std::make_unique<ScopedIoUrlKey>();
+            driverKey->SetDword(L"EnablePopup", c.dwDriver);
+        }
+        InkOrderDlgParam param = Param(kOrderTypeAuto10);
+        RunDialog(param, D::IDC_CANCEL, [&](klvtest::DialogDriver&, HWND hDlg) {
+            EXPECT_EQ(IsDlgButtonChecked(hDlg, D::IDC_ENABLE_POPUP) == BST_CHECKED, c.bTicked);
+        });
+    }
+}
+
+// Results of DoModal: 2 without a library, -1 when the library has no dialog template 140.
+TEST_F(InkOrderDialog, DoModalResultsWithoutADialog) {
+    const InkOrderDlgParam param = Param(kOrderTypeAuto10);
+    const struct {
+        const wchar_t* name;
+        std::wstring library;
+        int iResult;
+    } cases[] = {{L"no path", L"", 2},
+                 {L"no such library", InstallFile(L"klvres_none.dll"), 2},
+                 {L"no template 140", klvtest::TestbedDir() + L"\\inkorder\\klvpkgall.dll", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        klvtest::DialogDriver driver(15000);
+        const int iResult = driver.Run(
+            [&] { return CInkOrderDlgCall::DoModal(c.library.empty() ? nullptr : c.library.c_str(), &param); },
+            [](klvtest::DialogDriver&) {});
+        EXPECT_EQ(iResult, c.iResult);
+        EXPECT_FALSE(driver.TimedOut());
+    }
 }
 
 TEST_F(InkOrderDialog, CancelSwitchesTheReminderOffAndStoresTheCheckBox) {
@@ -364,6 +494,61 @@ TEST_F(InkOrderDialog, InkOrderProgramCallsTheExport) {
     }
     EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "the export returned 1";
     EXPECT_EQ(KeyValue(L"InkOrderDisable"), 1u);
+}
+
+// PrQuorilPopUp run by a program as the ink-order program runs it: the dialog shows only for a
+// known mode, for the printer's own ink-order program and once per printer. A call that shows
+// nothing lets its program end on its own.
+class QuorilPopUp : public InkOrderDialog {
+protected:
+    static klvtest::StartedProgram Call(const std::wstring& exeName, const std::wstring& mode) {
+        return klvtest::StartedProgram(L"\"" + InstallFile(exeName) + L"\" --quoril-popup \"" +
+                                       InstallFile(L"klvcore.dll") + L"\" \"" + Printer() + L"\" \"" + kDriver +
+                                       L"\" \"" + Port() + L"\" \"" + kModel + L"\" " + mode + L" " + kInkLeft + L" " +
+                                       kNotifyCodes + L" " + kInkCodes);
+    }
+};
+
+TEST_F(QuorilPopUp, NothingForAnUnknownModeOrAnotherProgram) {
+    ClearKeyValues();
+    const struct {
+        const wchar_t* exeName;
+        const wchar_t* mode;
+    } cases[] = {{L"klvorder.EXE", L"AUTO15"}, {L"klvinkmon.EXE", L"auto10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.exeName)) << " "
+                                        << testing::PrintToString(std::wstring(c.mode)));
+        klvtest::StartedProgram program = Call(c.exeName, c.mode);
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "ended without a dialog";
+    }
+    EXPECT_EQ(KeyValue(L"InkOrderDisable"), 0xFFFFFFFFu);
+}
+
+TEST_F(QuorilPopUp, MenuModeShowsTheMenuOrder) {
+    klvtest::StartedProgram program = Call(L"klvorder.EXE", L"MENU");
+    ASSERT_TRUE(program.Started());
+    const HWND hDlg = klvtest::DialogDriver::WaitForProcessDialog(program.Id(), L"Ink Order", 20000);
+    ASSERT_NE(hDlg, nullptr);
+    EXPECT_EQ(klvtest::DialogDriver::ItemText(hDlg, D::IDC_HEADING), L"") << "order type 3 has no heading";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_BUY)));
+    klvtest::SaveScreenshot(L"inkorder_menu_order.png", hDlg);
+    PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
+    EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0));
+}
+
+TEST_F(QuorilPopUp, ASecondCallWhileTheDialogIsOpenShowsNothing) {
+    klvtest::StartedProgram first = Call(L"klvorder.EXE", L"auto10");
+    ASSERT_TRUE(first.Started());
+    const HWND hDlg = klvtest::DialogDriver::WaitForProcessDialog(first.Id(), L"Ink Order", 20000);
+    ASSERT_NE(hDlg, nullptr);
+    klvtest::StartedProgram second = Call(L"klvorder.EXE", L"auto10");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Wait(20000), std::optional<DWORD>(0)) << "ended without a dialog of its own";
+    EXPECT_TRUE(IsWindow(hDlg)) << "the first dialog stays";
+    PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
+    EXPECT_EQ(first.Wait(20000), std::optional<DWORD>(0));
 }
 
 }  // namespace

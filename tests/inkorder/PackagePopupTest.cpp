@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,7 +105,8 @@ TEST(PackageInkTable, RowsStayInsideTheResource) {
         {"no end row", table({0, 100, 200, 1, 101, 201}), 1, true, 101},
         {"no end row, unknown ink", table({5, 105, 205}), 13, true, 105},
         {"a cut row is not read", table({0, 100, 200, 13, 113}), 13, true, 100},
-        {"end row first", table({0xFFFF, 0, 0, 13, 113, 213}), 13, false, 0},
+        {"end row first takes row 0", table({0xFFFF, 120, 220, 13, 113, 213}), 13, true, 120},
+        {"end row only", table({0xFFFF, 120, 220}), 0, true, 120},
         {"empty", table({}), 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -355,6 +357,32 @@ TEST_F(PackagePopup, OnePopupPerPrinterAndInk) {
     RunPopup(L"03", L"L", [&](klvtest::DialogDriver&, HWND hPopup) { EXPECT_EQ(hPopup, nullptr); });
 }
 
+// The printer's key is the call's own: another thread's call for another printer while the
+// popup is open does not move where the popup writes.
+TEST_F(PackagePopup, EachCallKeepsItsOwnPrintersKey) {
+    SetColor(L"03", L"BK");
+    const std::wstring other = L"KLV Package Other";
+    klvprinters::ScopedTestPrinter otherPrinter(other);
+    ASSERT_TRUE(otherPrinter.Ok());
+    const std::wstring otherPort = klvprinters::PrinterPort(other);
+    RunPopup(L"03", L"L", [&](klvtest::DialogDriver& d, HWND hPopup) {
+        ASSERT_NE(hPopup, nullptr);
+        // The other printer's key has no "IC_JP": that call shows nothing.
+        std::thread([&] {
+            EXPECT_EQ(CallPackagePopUp(other.c_str(), kDriver, otherPort.c_str(), kModel, L"03", L"L"), 0);
+        }).join();
+        d.OnUiThread([&] { CheckDlgButton(hPopup, F::IDC_DONT_SHOW, BST_CHECKED); });
+        klvtest::DialogDriver::PressButton(hPopup, F::IDC_CLOSE);
+    });
+    EXPECT_EQ(IsPopupValue(L"03"), 1u);
+    WCHAR szOtherKey[MAX_PATH] = {};
+    ASSERT_EQ(GetTargetPrnKey(other.c_str(), 0, szOtherKey, MAX_PATH), 0);
+    EXPECT_FALSE(
+        CRegistryKey(HKEY_CURRENT_USER, (std::wstring(szOtherKey) + L"\\IC_JP").c_str(), FALSE, KEY_READ).IsOpen())
+        << "nothing written under the other printer's key";
+    DeleteRegTree(szOtherKey);
+}
+
 TEST_F(PackagePopup, DisabledOrWithoutItsKeyShowsNothing) {
     SetColor(L"03", L"BK");
     SetIcJp(L"Disable", 1);
@@ -426,16 +454,23 @@ TEST_F(PackagePopup, VersionTwoOnlyWithItsResources) {
     struct Case {
         LPCWSTR library;
         bool v2;
-    } cases[] = {{L"klvpkgall.dll", true}, {L"klvpkgnodlg2.dll", false}, {L"klvpkgnotbl.dll", false}};
+    } cases[] = {{L"klvpkgall.dll", true},
+                 {L"klvpkgnodlg2.dll", false},
+                 {L"klvpkgnotbl.dll", false},
+                 {L"klvpkgendfirst.dll", true}};  // the end row first: row 0 (cyan) all the same
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
         ScopedResourceLibrary library(InstallFile(L"KLVSMPL.PRF"), InstallFile(c.library), c.library);
         ASSERT_TRUE(library.Ok());
-        RunPopup(L"05", L"LH", [&](klvtest::DialogDriver&, HWND hPopup) {
+        RunPopup(L"05", L"LH", [&](klvtest::DialogDriver& d, HWND hPopup) {
             ASSERT_NE(hPopup, nullptr);
             EXPECT_EQ(GetDlgItem(hPopup, F::IDC_SHOP) != nullptr, c.v2);
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(hPopup, F::IDC_PRINT)) != FALSE, c.v2)
                 << "LH is Low2 in version 2, End in version 1";
+            Picture p = PictureOf(d, hPopup, 96, 60);
+            EXPECT_EQ(p.cap.At(p.x, p.y), kCyan);
+            if (lstrcmpW(c.library, L"klvpkgendfirst.dll") == 0)
+                klvtest::SaveScreenshot(L"package_popup_end_row_first.png", hPopup);
             klvtest::DialogDriver::PressButton(hPopup, F::IDC_CLOSE);
         });
     }

@@ -13,7 +13,11 @@
 #include "CMainFrame.h"
 #include "CTrayCmdInfo.h"
 #include "CTrayIconApp.h"
+#include "DialogDriver.h"
 #include "DriverRegistrySwitch.h"
+#include "GdiObjects.h"
+#include "CIconOwner.h"
+#include "CModuleOwner.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
 #include "Screenshot.h"
@@ -398,7 +402,7 @@ TEST_F(TrayFrame, DriverUpdateAndMenuProgramItems) {
     Command(924);
     const klvtest::ProgramRecord menu = WaitForStart(m_records, L"klvmenu.EXE");
     const std::wstring file = CommandFileOf(menu.commandLine);
-    EXPECT_EQ(menu.commandLine, InstallDir() + L"\\klvmenu.EXE /FU \"" + file + L"\"");
+    EXPECT_EQ(menu.commandLine, L"\"" + InstallDir() + L"\\klvmenu.EXE\" /FU \"" + file + L"\"");
     EXPECT_EQ(menu.commandFile,
               Utf16Z(L"/HELP manual\n/P \"KLV Tray Office\"\n/M \"KSI-100\"\n/D \"KLV Sample Inkjet\"\n/O \"" + m_port +
                      L"\""));
@@ -588,4 +592,209 @@ TEST_F(TrayFrame, AnUnavailablePrinterIsAskedForAgainABoundedNumberOfTimes) {
         EXPECT_EQ(RunValue(kPrinter), L"\"C:\\klvpanel.EXE\" /FU \"C:\\keep.tmp\" /EF \"HKCU\"")
             << "a printer that was only unavailable keeps its logon entry";
     }
+}
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The command files in a folder.
+std::vector<std::wstring> CommandFilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE hFind = FindFirstFileW((folder + L"\\Z_K*.tmp").c_str(), &fd);
+    if (hFind == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(fd.cFileName);
+    } while (FindNextFileW(hFind, &fd));
+    FindClose(hFind);
+    return names;
+}
+
+}  // namespace
+
+// A profile whose languages name a resource library that is nowhere: the program says so before
+// it switches its icon off.
+TEST_F(TrayFrame, AMissingResourceLibraryIsReported) {
+    klvtest::ScopedTempDir dir;
+    const std::wstring profile = dir.File(L"KLVSMPL.PRF");
+    const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(InstallDir() + L"\\KLVSMPL.PRF");
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string library : {"klvres_en.dll", "klvres_de.dll", "klvres_ja.dll"})
+        text.replace(text.find(library), library.size(), "klvres_gone.dll");
+    ASSERT_TRUE(klvtest::WriteFileText(profile, text));
+    const auto variant = TrayDriverVariant(L"KLV Tray No Resources", {{"Profile", "\"" + Narrow(profile) + "\""}});
+    ASSERT_TRUE(variant->Ok());
+    const std::wstring printerName = L"KLV Tray No Resources P";
+    klvprinters::ScopedTestPrinter printer(printerName, L"KLV Tray No Resources");
+    ASSERT_TRUE(printer.Ok());
+
+    klvtest::DialogDriver driver(30000);
+    std::wstring message;
+    const int iStarted = driver.Run([&] { return Start(L"/P \"" + printerName + L"\""); },
+                                    [&](klvtest::DialogDriver& d) {
+                                        HWND hBox = d.WaitForDialog(L"Zorva Kelvano 3");
+                                        ASSERT_NE(hBox, nullptr);
+                                        message = klvtest::DialogDriver::ItemText(hBox, 0xFFFF);
+                                        klvtest::SaveScreenshot(L"trayicon_no_resource_library.png", hBox);
+                                        klvtest::DialogDriver::PressButton(hBox, IDOK);
+                                    });
+    EXPECT_FALSE(iStarted);
+    EXPECT_EQ(message, L"Could not find specified file.");
+    wchar_t key[MAX_PATH] = {};
+    ASSERT_EQ(GetTargetPrnKey(printerName.c_str(), 0, key, MAX_PATH), 0);
+    DWORD enable = 1, size = sizeof enable;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key, L"TrayIconEnable", RRF_RT_REG_DWORD, nullptr, &enable, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(enable, 0u) << "the icon is switched off";
+    RemoveMonitoringKey(printerName);
+}
+
+// Library paths of the driver relative to a folder are taken below the install folder: a
+// utility item's library and the resource library.
+TEST_F(TrayFrame, RelativeLibraryPathsAreTakenBelowTheInstallFolder) {
+    klvtest::ScopedTempDir dir;
+    const std::wstring log = dir.File(L"utility.log");
+    klvtest::ScopedEnv logEnv(L"KLV_UTILITY_LOG", log);
+    const auto variant = TrayDriverVariant(L"KLV Tray Relative", {{"MNU,925", "\".\\KLVUTIL.DLL /U11\""}});
+    ASSERT_TRUE(variant->Ok());
+    const std::wstring printerName = L"KLV Tray Relative P";
+    klvprinters::ScopedTestPrinter printer(printerName, L"KLV Tray Relative");
+    ASSERT_TRUE(printer.Ok());
+    ASSERT_TRUE(Start(L"/P \"" + printerName + L"\""));
+    Command(925);
+    EXPECT_TRUE(WaitFor([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }))
+        << ReadLog(log);
+
+    // A message box would stay until the deadline ends it.
+    klvtest::DialogDriver driver(15000);
+    EXPECT_TRUE(
+        driver.Run([&] { return m_app.Frame()->LoadResDll(L".\\klvres_en.dll"); }, [](klvtest::DialogDriver&) {}));
+    EXPECT_FALSE(driver.TimedOut());
+    m_app.Close();
+    RemoveMonitoringKey(printerName);
+}
+
+// A menu program in a folder with blanks is started as that program, its path quoted; a
+// program that does not start leaves no command file.
+TEST_F(TrayFrame, MenuProgramInAFolderWithBlanks) {
+    klvtest::ScopedTempDir dir;
+    const std::wstring folder = dir.File(L"Menu Programs");
+    const std::wstring program = folder + L"\\klvmenu.EXE";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((InstallDir() + L"\\klvmenu.EXE").c_str(), program.c_str(), FALSE));
+    const auto variant = TrayDriverVariant(
+        L"KLV Tray Blank Folder", {{"MNU,924", "\"" + Narrow(program) + " /HELP manual\""},
+                                   {"MNU,926", "\"" + Narrow(dir.File(L"No Such Folder")) + "\\klvmenu.EXE /HELP\""}});
+    ASSERT_TRUE(variant->Ok());
+    const std::wstring printerName = L"KLV Tray Blank Folder P";
+    klvprinters::ScopedTestPrinter printer(printerName, L"KLV Tray Blank Folder");
+    ASSERT_TRUE(printer.Ok());
+    ASSERT_TRUE(Start(L"/P \"" + printerName + L"\""));
+    m_app.Frame()->OnUniAux(924);
+    const klvtest::ProgramRecord menu = WaitForStart(m_records, L"klvmenu.EXE");
+    const std::wstring file = CommandFileOf(menu.commandLine);
+    EXPECT_EQ(menu.commandLine, L"\"" + program + L"\" /FU \"" + file + L"\"");
+    EXPECT_EQ(klvtest::CommandFileText(menu.commandFile).rfind(L"/HELP manual\n/P", 0), 0u);
+
+    // The next command file goes to a folder of this test's own.
+    klvtest::ScopedTempDir temp;
+    klvtest::ScopedEnv tmpEnv(L"TMP", temp.Path());
+    m_app.Frame()->OnUniAux(926);
+    EXPECT_EQ(CommandFilesIn(temp.Path()), std::vector<std::wstring>{}) << "the failed start's file is deleted";
+    m_app.Close();
+    RemoveMonitoringKey(printerName);
+}
+
+namespace {
+
+// The pixels of an icon drawn at 16 x 16 over white.
+std::vector<uint32_t> IconPixels(HICON hIcon) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* pBits = nullptr;
+    CMemoryDC dc(nullptr);
+    CBitmap bitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0));
+    if (!bitmap.IsValid() || !pBits) return {};
+    CSelectObject select(dc, bitmap);
+    PatBlt(dc, 0, 0, 16, 16, WHITENESS);
+    DrawIconEx(dc, 0, 0, hIcon, 16, 16, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(pBits);
+    return std::vector<uint32_t>(p, p + 16 * 16);
+}
+
+}  // namespace
+
+// The icon shown for each choice is that image of the bitmap library (700, 701, 702), by its
+// pixels; the three images differ, so a swap of two would show.
+TEST_F(TrayFrame, ShownIconIsTheBitmapLibrarysImageOfTheChoice) {
+    ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
+    const std::wstring key = MonitoringKey();
+    m_app.Close();
+    const CModuleOwner images(
+        LoadLibraryExW((InstallDir() + L"\\klvbmp.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(images.IsLoaded());
+    std::vector<std::vector<uint32_t>> expected;
+    for (WORD id : {700, 701, 702}) {
+        const CIconOwner icon(
+            static_cast<HICON>(LoadImageW(images.Get(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
+        ASSERT_TRUE(icon.IsValid()) << id;
+        expected.push_back(IconPixels(icon.Get()));
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    ASSERT_NE(expected[1], expected[2]);
+    ASSERT_NE(expected[0], expected[2]);
+    for (DWORD choice : {0u, 1u, 2u}) {
+        SCOPED_TRACE(choice);
+        RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"TrayIconSelected", REG_DWORD, &choice, sizeof choice);
+        ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
+        EXPECT_EQ(IconPixels(m_app.Frame()->ShownIcon()), expected[choice]);
+        m_app.Close();
+    }
+}
+
+// A double or right click on the icon of a printer that has been deleted removes the logon
+// entry, its command file and the monitoring key, and ends the program. The mask check is
+// kept out of the way: only the click can find the printer gone.
+TEST_F(TrayFrame, AClickOnTheIconOfADeletedPrinterCleansUpAndEnds) {
+    TrayTimings timings = ShortTimings();
+    timings.dwMaskCheckMs = 600000;
+    const std::wstring name = L"KLV Tray Clicked";
+    for (LPARAM click : {WM_LBUTTONDBLCLK, WM_RBUTTONDOWN}) {
+        SCOPED_TRACE(click);
+        klvprinters::ScopedTestPrinter doomed(name);
+        ASSERT_TRUE(doomed.Ok());
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(name.c_str(), klvprinters::PrinterPort(name).c_str(), L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        SetRunValue(name, L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"");
+        CTrayIconApp app{timings};
+        ASSERT_TRUE(app.InitInstance((L"/P \"" + name + L"\"").c_str(), GetModuleHandleW(nullptr)));
+        wchar_t key[MAX_PATH] = {};
+        ASSERT_EQ(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
+
+        ASSERT_TRUE(klvprinters::RemoveTestPrinter(name));
+        PostMessageW(app.Frame()->Window(), WM_TRAYICON_NOTIFY, 0, click);
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(app.Frame()->Window()); }));
+        EXPECT_EQ(RunValue(name), L"<absent>");
+        EXPECT_FALSE(klvtest::FileExists(file));
+        EXPECT_NE(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
+        app.Close();
+    }
+}
+
+// A second tray program for the printer, started as a process of its own, hands over to the
+// running one: the running one reads the icon choice again and shows it; the second ends.
+TEST_F(TrayFrame, ATwinProgramMakesTheRunningOneReadItsIconChoiceAgain) {
+    ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
+    const CMainFrame& frame = *m_app.Frame();
+    ASSERT_EQ(frame.ShownIcon(), frame.Icon(0));
+    const DWORD two = 2;
+    RegSetKeyValueW(HKEY_CURRENT_USER, MonitoringKey().c_str(), L"TrayIconSelected", REG_DWORD, &two, sizeof two);
+    klvtest::StartedProgram twin(L"\"" + InstallDir() + L"\\klvpanel.EXE\" /P \"KLV Tray Office\"");
+    ASSERT_TRUE(twin.Started());
+    EXPECT_TRUE(PumpUntil([&] { return frame.ShownIcon() == frame.Icon(2); }, 30000));
+    EXPECT_EQ(twin.Wait(20000), std::optional<DWORD>(0));
+    EXPECT_TRUE(IsWindow(frame.Window())) << "the running one stays";
 }

@@ -49,17 +49,24 @@ std::unique_ptr<klvprinters::ScopedDriverVariant> TrayDriverVariant(
     // The registry library of an earlier start stays loaded: free it so the package's files
     // can be copied again.
     DisableDriverRegistry();
+    // "GROUP,name" names a value of another REGPATH group than DRV.
+    auto entry = [](const std::string& name) {
+        const size_t comma = name.find(',');
+        return comma == std::string::npos
+                   ? "REGENTER=DRV,\"" + name + "\","
+                   : "REGENTER=" + name.substr(0, comma + 1) + "\"" + name.substr(comma + 1) + "\",";
+    };
     std::istringstream lines(klvprinters::SampleInstallDataText(driver));
     std::string line, out;
     while (std::getline(lines, line)) {
         bool replaced = false;
         for (const auto& [name, data] : definitions) {
-            if (line.rfind("REGENTER=DRV,\"" + name + "\",", 0) == 0) replaced = true;
+            if (line.rfind(entry(name), 0) == 0) replaced = true;
         }
         if (!replaced) out += line + "\n";
     }
     for (const auto& [name, data] : definitions) {
-        if (!data.empty()) out += "REGENTER=DRV,\"" + name + "\"," + data + "\r\n";
+        if (!data.empty()) out += entry(name) + data + "\r\n";
     }
     return std::make_unique<klvprinters::ScopedDriverVariant>(driver, klvprinters::SampleDataFileText(), out);
 }

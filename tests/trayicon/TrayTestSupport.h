@@ -32,7 +32,8 @@ void DeleteRunValue(const std::wstring& name);
 
 // A driver that is the sample driver under another name (its install data, data file, registry
 // library and package files), with the given driver definitions replaced: each pair is (value
-// name, new REGENTER data or empty to leave the value out). Removed with the returned fixture.
+// name, new REGENTER data or empty to leave the value out); a name "MNU,924" is a value of the
+// REGPATH group MNU (the menu items) instead of DRV. Removed with the returned fixture.
 std::unique_ptr<klvprinters::ScopedDriverVariant> TrayDriverVariant(
     const std::wstring& driver, const std::vector<std::pair<std::string, std::string>>& definitions = {});
 
