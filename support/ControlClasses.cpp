@@ -1,5 +1,7 @@
 #include "ControlClasses.h"
 
+#include <cstring>
+
 #include "CGlobalMemory.h"
 #include "CTraceLog.h"
 #include "GdiObjects.h"
@@ -58,7 +60,7 @@ void FreeControlState(HWND hWnd, void* pState) {
 
 bool HasClassName(HWND hWnd, LPCSTR lpszClass) {
     char szClass[32] = {};
-    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && lstrcmpA(szClass, lpszClass) == 0;
+    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && strcmp(szClass, lpszClass) == 0;
 }
 
 void PaintControl(HWND hWnd) {

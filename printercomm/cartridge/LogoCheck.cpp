@@ -1,6 +1,7 @@
 #include "LogoCheck.h"
 
 #include "MakerLogoTexts.h"
+#include "OrdinalText.h"
 
 void CheckLOGOflagErr(LONG lLogoResult, DWORD dwSlotMask, SlotFlags& flags) {
     const DWORD dwLogo = static_cast<DWORD>(lLogoResult);
@@ -9,5 +10,5 @@ void CheckLOGOflagErr(LONG lLogoResult, DWORD dwSlotMask, SlotFlags& flags) {
 }
 
 BOOL IsMakerLogoText(LPCWSTR lpszLogo) {
-    return lpszLogo && (lstrcmpW(lpszLogo, kMakerLogoShort) == 0 || lstrcmpW(lpszLogo, kMakerLogoLong) == 0);
+    return lpszLogo && (IsSameText(lpszLogo, kMakerLogoShort) || IsSameText(lpszLogo, kMakerLogoLong));
 }

@@ -13,6 +13,7 @@
 #include "RtlMessageBox.h"
 #include "SharedPrinterMap.h"
 #include "SystemHelpers.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ BOOL CKlvEnvDlg::OnInitDialog() {
     }
     WCHAR szText[32] = {};
     GetPrivateProfileStringW(m_strModelID, L"NBXTYPE", L"", szText, 32, m_strProfile);
-    m_bSmart = lstrcmpiW(szText, L"SMART") == 0;
+    m_bSmart = IsSameTextNoCase(szText, L"SMART");
 
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;

@@ -195,6 +195,14 @@ TEST(LogoRules, FlagsFromTheLogoWordAndTheSlotMask) {
     EXPECT_FALSE(IsMakerLogoText(nullptr));
 }
 
+// A chip's logo is the maker's only when it equals one of the two texts code unit by code unit:
+// characters that a linguistic comparison passes over, or another case, make it another logo.
+TEST(LogoRules, LogoTextsMatchOnlyExactly) {
+    const LPCWSTR nearMisses[] = {L"ZOR\u00ADVA",      L"ZORVA\u0900", L"\u200DZORVA", L"ZORVA-\u00ADKLV3",
+                                  L"ZORVA-KLV3\u0900", L"zorva",       L"Zorva-Klv3"};
+    for (LPCWSTR logo : nearMisses) EXPECT_FALSE(IsMakerLogoText(logo)) << static_cast<int>(wcslen(logo));
+}
+
 TEST(NationTable, DistinctGeoIdsAndTheTerminator) {
     std::set<int> ids;
     int rows = 0;
