@@ -4,7 +4,6 @@
 
 #include "CDetail.h"
 #include "CTraceLog.h"
-#include "KernelObjectName.h"
 #include "ModuleState.h"
 #include "StatusWindowDefs.h"
 
@@ -22,16 +21,13 @@ CWatchDog::~CWatchDog() { Shutdown(); }
 
 void CWatchDog::SetPeriodSecond(int iSeconds) { m_iPeriod = iSeconds < 1 ? 1 : iSeconds; }
 
-CWStr CWatchDog::EventName(LPCWSTR lpszName) { return CWStr(L"WatchDogPeriodEvent_") + ToMutexName(lpszName); }
-
 void CWatchDog::Wakeup(LPCWSTR lpszName, EmergencyFunc pfnEmergency) {
     CTraceLog log(L"CWatchDog::Wakeup");
     if (m_hThread.IsValid()) return;
     m_iRunning = 0;
     m_pfnEmergency = pfnEmergency;
-    const CWStr strEvent = EventName(lpszName);
-    log.Print(L"EventName = %s\n", static_cast<LPCWSTR>(strEvent));
-    m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, strEvent));
+    log.Print(L"Watched = %s\n", lpszName ? lpszName : L"");
+    m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     m_iRunning = 1;
     m_hThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WatchDogMain, this, 0, nullptr)));
     if (!m_hThread.IsValid()) {
