@@ -8,6 +8,7 @@
 #include "KernelObjectName.h"
 #include "MonitorTargetKey.h"
 #include "OrdinalText.h"
+#include "ServicePrintingMap.h"
 
 CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
     : CTqStatChannel(nKind, lpszName, pauses) {}
@@ -71,7 +72,7 @@ int CDetailTqStatus::GetPollSeconds() const {
 }
 
 BOOL CDetailTqStatus::ProbePrinting() {
-    m_bPrinting = NamedMappingExists(m_strMapName);
+    m_bPrinting = IsServicePrinting(m_strMapName);
     return m_bPrinting;
 }
 
