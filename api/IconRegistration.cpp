@@ -18,6 +18,7 @@
 #include "StartupRunValue.h"
 #include "SystemCalls.h"
 #include "TempCommandFile.h"
+#include "OrdinalText.h"
 
 extern "C" int WINAPI PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
                                            LPCWSTR DatFileName);
@@ -256,9 +257,9 @@ int StartCallingIcon(LPCWSTR lpszPrinterOption, LPCWSTR lpszDriver, LPCWSTR lpsz
     const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < dwCount; ++i) {
         const PRINTER_INFO_2W& p = printers[i];
-        if (!p.pPrinterName || !p.pDriverName || lstrcmpiW(p.pDriverName, Text(lpszDriver).c_str()) != 0) continue;
+        if (!p.pPrinterName || !p.pDriverName || !IsSameTextNoCase(p.pDriverName, Text(lpszDriver).c_str())) continue;
         if (!IsMyTargetPrinter(p.pPrinterName)) continue;
-        if (!target.empty() && lstrcmpiW(p.pPrinterName, target.c_str()) != 0) continue;
+        if (!target.empty() && !IsSameTextNoCase(p.pPrinterName, target.c_str())) continue;
         log.Print(L"printer: %s\n", p.pPrinterName);
         CreateDefaultRegistry(p.pPrinterName, lpszDriver, model.c_str(), p.pPortName);
         int iEnable = 0;

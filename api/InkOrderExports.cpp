@@ -10,6 +10,7 @@
 #include "IconRegistration.h"
 #include "PrinterFunctions.h"
 #include "SameDriverInkOrder.h"
+#include "OrdinalText.h"
 
 // The ink-order program's request: the mode and the per-ink texts of its command file.
 struct InkOrderPopupParam {
@@ -36,7 +37,7 @@ int OrderTypeOfMode(LPCWSTR lpszMode) {
                                   {L"AUTO00", kOrderTypeAuto00}};
     if (!lpszMode) return 0;
     for (const ModeRow& row : kModes) {
-        if (lstrcmpiW(lpszMode, row.lpszMode) == 0) return row.iOrderType;
+        if (IsSameTextNoCase(lpszMode, row.lpszMode)) return row.iOrderType;
     }
     return 0;
 }

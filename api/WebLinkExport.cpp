@@ -17,6 +17,7 @@
 #include "IoUrlKey.h"
 #include "ModuleState.h"
 #include "PrinterFunctions.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ UrlAnswer BuyInkUrl(CExportScope& scope, LPCWSTR lpszDriver, LPCWSTR lpszAdditio
         return answer;
     }
     CWStr inkText = InkLevelText();
-    if (lstrcmpW(url, kWebLinkMarker) == 0) {
+    if (IsSameText(url, kWebLinkMarker)) {
         if (inkText.GetAt(0) == L'&') inkText = inkText.Mid(1);
         answer.source = UrlSource::Library;
         answer.strAdditional = inkText + lpszAdditional;
@@ -112,7 +113,7 @@ UrlAnswer BuyInkUrl(CExportScope& scope, LPCWSTR lpszDriver, LPCWSTR lpszAdditio
 UrlAnswer FromSetting(bool bFound, const CWStr& strUrl, LPCWSTR lpszAdditional) {
     UrlAnswer answer;
     if (!bFound) return answer;
-    if (lstrcmpW(strUrl, kWebLinkMarker) == 0) {
+    if (IsSameText(strUrl, kWebLinkMarker)) {
         answer.source = UrlSource::Library;
         answer.strAdditional = lpszAdditional;
     } else {

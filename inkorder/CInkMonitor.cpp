@@ -7,6 +7,7 @@
 #include "DriverPaths.h"
 #include "KernelObjectName.h"
 #include "ModuleState.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ BOOL CInkMonitor::InkMonitorExec(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWST
     if (!StartWithCommandFile(program, text, log)) return FALSE;
 
     CRegistryKey record(HKEY_CURRENT_USER, PopupInkKey(iInkPosition), FALSE, KEY_ALL_ACCESS);
-    if (record.IsOpen()) record.SetDWORD(L"Popup", lstrcmpW(lpszState, L"L") == 0 ? 1 : 2);
+    if (record.IsOpen()) record.SetDWORD(L"Popup", IsSameText(lpszState, L"L") ? 1 : 2);
     return TRUE;
 }
 
@@ -79,7 +80,7 @@ BOOL CInkMonitor::PopupCheck(LPCWSTR /*lpszDriver*/, LPCWSTR lpszPrinter, LPCWST
     if (record.QueryDWORD(L"IsPopup", 0) != 0) return FALSE;
     if (IsEmptyText(lpszState)) return TRUE;
     DWORD dwPopup = record.QueryDWORD(L"Popup", 0);
-    if (lstrcmpW(lpszState, L"L") == 0) return dwPopup == 0;
-    if (lstrcmpW(lpszState, L"E") == 0) return dwPopup <= 1;
+    if (IsSameText(lpszState, L"L")) return dwPopup == 0;
+    if (IsSameText(lpszState, L"E")) return dwPopup <= 1;
     return TRUE;
 }

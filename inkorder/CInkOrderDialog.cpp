@@ -18,6 +18,7 @@
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "TqAnswerBuffer.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ BOOL CInkOrderDialog::CheckModelID(LPCWSTR lpszPrinter) {
     log.Print(L"DeviceID : %s\n", static_cast<LPCWSTR>(deviceId));
     CWStr printerModel = GetDeviceIdField(deviceId, L"MDL:", DeviceIdFieldEnd::Semicolon);
     log.Print(L"ModelID : %s\n", static_cast<LPCWSTR>(printerModel));
-    return !printerModel.IsEmpty() && lstrcmpiW(printerModel, model) == 0;
+    return !printerModel.IsEmpty() && IsSameTextNoCase(printerModel, model);
 }
 
 BOOL CInkOrderDialog::ReadStatusFromPrinter() {

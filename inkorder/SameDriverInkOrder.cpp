@@ -10,6 +10,7 @@
 #include "CommandFileStart.h"
 #include "DriverPaths.h"
 #include "ProgramStart.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ BOOL ExecuteInkOrderWithSameDrivers(LPCWSTR lpszDriver, LPCWSTR lpszModelID, LPC
     log.Print(L"DriverName = \"%s\"\n", Text(lpszDriver));
     log.Print(L"ModelID = \"%s\"\n", Text(lpszModelID));
     log.Print(L"Mode = \"%s\"\n", Text(lpszMode));
-    if (!lpszMode || lstrcmpW(lpszMode, L"MENU") != 0) return FALSE;
+    if (!lpszMode || !IsSameText(lpszMode, L"MENU")) return FALSE;
     if (!lpszDriver || !*lpszDriver || !CheckQuotable(lpszDriver, L"driver name", log) ||
         !CheckQuotable(lpszModelID, L"model ID", log))
         return FALSE;
@@ -54,7 +55,7 @@ BOOL ExecuteInkOrderWithSameDrivers(LPCWSTR lpszDriver, LPCWSTR lpszModelID, LPC
     const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(list.get());
     for (DWORD i = 0; i < count; ++i) {
         const PRINTER_INFO_2W& printer = printers[i];
-        if (!printer.pDriverName || lstrcmpW(printer.pDriverName, lpszDriver) != 0) continue;
+        if (!printer.pDriverName || !IsSameText(printer.pDriverName, lpszDriver)) continue;
         if (!CheckQuotable(printer.pPrinterName, L"printer name", log) ||
             !CheckQuotable(printer.pPortName, L"port name", log))
             continue;

@@ -21,14 +21,9 @@ bool IsRouterValueName(LPCWSTR lpszName) {
     return wcslen(lpszName) == 5 && wcsstr(lpszName, L"TQP") && iswdigit(lpszName[3]) && iswdigit(lpszName[4]);
 }
 
-// The value's data (at most 64 bytes) is the text "SHARE" in any case. The buffer keeps room
-// for a terminator after the 64 bytes, so data without one is never read past.
-bool HoldsShare(HKEY hKey, LPCWSTR lpszName) {
-    WCHAR data[32 + 1] = {};
-    DWORD cbData = 64;
-    if (RegQueryValueExW(hKey, lpszName, nullptr, nullptr, reinterpret_cast<LPBYTE>(data), &cbData) != ERROR_SUCCESS)
-        return false;
-    return _wcsicmp(data, L"SHARE") == 0;
+// The value's data (at most 64 bytes) is the text "SHARE" in any case.
+bool HoldsShare(const CRegistryKey& key, LPCWSTR lpszName) {
+    return _wcsicmp(key.QueryString(lpszName, L"", 64), L"SHARE") == 0;
 }
 
 // The DWORD "AllowMonitoring" of the key is present and not 0.
@@ -50,7 +45,7 @@ BOOL CCheckBid::IsRequestRouterShared() {
         // A name too long for the buffer cannot be a router value: it is passed over.
         if (lResult == ERROR_MORE_DATA) continue;
         if (lResult != ERROR_SUCCESS || !name[0]) return FALSE;
-        if (IsRouterValueName(name) && HoldsShare(key.GetHandle(), name)) return TRUE;
+        if (IsRouterValueName(name) && HoldsShare(key, name)) return TRUE;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "DeviceIdField.h"
 #include "KernelObjectName.h"
 #include "MonitorTargetKey.h"
+#include "OrdinalText.h"
+#include "ServicePrintingMap.h"
 
 CDetailTqStatus::CDetailTqStatus(int nKind, LPCWSTR lpszName, StatusThreadPauses pauses)
     : CTqStatChannel(nKind, lpszName, pauses) {}
@@ -56,7 +58,7 @@ int CDetailTqStatus::CheckModelIDFromTQAPI() {
     const CWStr strDeviceId = GetDeviceID(nKind, strName);
     // A device ID without "MDL:" gives an empty model: it never matches.
     const CWStr strModel = GetDeviceIdField(strDeviceId, L"MDL:");
-    const int iVerdict = strModel.IsEmpty() ? -1 : lstrcmpiW(strModel, m_strModelID) == 0 ? 1 : -2;
+    const int iVerdict = strModel.IsEmpty() ? -1 : IsSameTextNoCase(strModel, m_strModelID) ? 1 : -2;
     // Only a device ID that passed is kept: the right printer may be connected by the next poll.
     if (iVerdict != 1) ForgetDeviceID(nKind, strName);
     log.Print(L"MDL:%s model %s : %d\n", static_cast<LPCWSTR>(strModel), static_cast<LPCWSTR>(m_strModelID), iVerdict);
@@ -70,7 +72,7 @@ int CDetailTqStatus::GetPollSeconds() const {
 }
 
 BOOL CDetailTqStatus::ProbePrinting() {
-    m_bPrinting = NamedMappingExists(m_strMapName);
+    m_bPrinting = IsServicePrinting(m_strMapName);
     return m_bPrinting;
 }
 

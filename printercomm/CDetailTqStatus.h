@@ -1,6 +1,6 @@
 // The status window's status channel: polls the printer for as long as the window lives. It
 // checks that the printer is the expected model, notices when the status service prints for
-// the printer (its file mapping "Z_KSRV_<printer>" exists) and then takes the service's last
+// the printer (its file mapping "Z_KSRV_<printer>" holds the service's record) and then takes the service's last
 // reply from the monitoring key instead of asking the printer, stores every reply it reads
 // in the monitoring key and tells the window to read it from there.
 #pragma once

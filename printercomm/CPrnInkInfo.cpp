@@ -2,6 +2,7 @@
 #include "DriverDataFile.h"
 #include "PrinterDriverInfo.h"
 #include "CTraceLog.h"
+#include "OrdinalText.h"
 #include <string>
 
 namespace {
@@ -21,7 +22,7 @@ LPCWSTR InkInfoKey(int iCartridgeNumber) {
 
 BOOL CPrnInkInfo::UseDataFile(LPCWSTR lpszPrinter) {
     // The data file belongs to one printer: a different printer looks it up again.
-    if (lpszPrinter == nullptr || lstrcmpW(m_strPrinter, lpszPrinter) != 0) {
+    if (lpszPrinter == nullptr || !IsSameText(m_strPrinter, lpszPrinter)) {
         m_strPrinter = lpszPrinter;
         m_strDataFile.Empty();
     }

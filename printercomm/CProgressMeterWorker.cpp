@@ -46,9 +46,14 @@ void CProgressMeter::ProgressMain() {
     bool bNoMemory = false;
     m_pCtx = LoadInterface(bNoMemory);
     if (!m_pCtx) {
-        // Only a job whose interface cannot be loaded is dropped; without memory for the
-        // context the worker just ends and the jobs stay listed.
-        if (!bNoMemory) DeleteOldestJob();
+        // Without memory for the context the worker just ends and the jobs stay listed. Without
+        // the interface the job that started the worker is dropped, and with it every job that
+        // the spooler no longer lists: no worker starts while the list is not empty, so such a
+        // job would keep the window from ending.
+        if (!bNoMemory) {
+            DeleteOldestJob();
+            IsJobRemaining();
+        }
         return;
     }
     if (IsJobRemaining()) FollowJobs(m_pCtx);

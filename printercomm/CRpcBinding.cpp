@@ -1,5 +1,6 @@
 #include "CRpcBinding.h"
 #include "CTraceLog.h"
+#include "OrdinalText.h"
 #include <strsafe.h>
 
 namespace {
@@ -25,7 +26,7 @@ CRpcBinding::~CRpcBinding() {
 BOOL CRpcBinding::IsLocalServer(LPCWSTR lpszServer) {
     if (!lpszServer || !*lpszServer || lpszServer[0] == L'.') return TRUE;
     LPCWSTR lpszComputer = ComputerName();
-    return *lpszComputer && lstrcmpW(lpszServer, lpszComputer) == 0 ? TRUE : FALSE;
+    return *lpszComputer && IsSameText(lpszServer, lpszComputer) ? TRUE : FALSE;
 }
 
 BOOL CRpcBinding::Bind(LPCWSTR lpszServer, LPCWSTR lpszEndpoint, LPCWSTR lpszService) {

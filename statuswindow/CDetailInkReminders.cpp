@@ -11,6 +11,7 @@
 #include "IoUrlKey.h"
 #include "ModuleState.h"
 #include "StatusWindowDefs.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ BOOL UpdateInkRecord(const CWStr& strUserKey, int iPosition, WORD wInkCode, BYTE
     strRecord.Format(L"%s\\PopupInk%.2d", static_cast<LPCWSTR>(strUserKey), iPosition);
     CRegistryKey record(HKEY_CURRENT_USER, strRecord, TRUE, KEY_ALL_ACCESS);
     if (!record.IsOpen()) return TRUE;
-    if (lstrcmpW(record.QueryString(L"Color"), lpszColour) != 0) {
+    if (!IsSameText(record.QueryString(L"Color"), lpszColour)) {
         record.SetDWORD(L"Popup", 0);
         record.SetDWORD(L"InkRemain", 100);
         record.SetDWORD(L"IsPopup", 0);

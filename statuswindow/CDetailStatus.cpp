@@ -8,11 +8,11 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ConditionTable.h"
-#include "KernelObjectName.h"
 #include "CModelSettings.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "RtlMessageBox.h"
+#include "ServicePrintingMap.h"
 #include "StatusSound.h"
 #include "StatusWindowDefs.h"
 
@@ -99,7 +99,7 @@ int CDetail::FallbackStatusNo() const {
 void CDetail::StatusProc(int iCallReason, int iStatusResult) {
     if (iCallReason == CALL_REASON_WATCHDOG) {
         const CWStr& strMap = m_pStatusThread ? m_pStatusThread->GetMapName() : CWStr();
-        if (strMap.IsEmpty() || !NamedMappingExists(strMap)) {
+        if (strMap.IsEmpty() || !IsServicePrinting(strMap)) {
             MakeStatus(STATUS_SEARCHING);
             return;
         }

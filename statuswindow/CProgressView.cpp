@@ -8,6 +8,7 @@
 #include "CProgressInfo.h"
 #include "StatusWindowDefs.h"
 #include "WindowText.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void CProgressView::ShowPaperTexts(const ProgressData& data) {
     if (!hPaper) return;
     CWStr strOld;
     GetWindowTextString(hPaper, strOld);
-    if (lstrcmpW(strOld, strText) != 0) {
+    if (!IsSameText(strOld, strText)) {
         SetWindowTextW(hPaper, strText);
         HideCaret(hPaper);
     }
@@ -159,7 +160,7 @@ void CProgressView::ShowPause(const ProgressData& data) {
     const CWStr strCaption = LoadText(bPaused ? IDS_RESUME : IDS_PAUSE);
     CWStr strOld;
     GetWindowTextString(hPause, strOld);
-    if (lstrcmpW(strOld, strCaption) == 0) return;
+    if (IsSameText(strOld, strCaption)) return;
     SetWindowTextW(hPause, strCaption);
     if (m_Animation.m_hWnd) {
         const OverlayIcon icon{IDI_PAUSED, 32, 0, 32, 32, 1};

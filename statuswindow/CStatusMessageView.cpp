@@ -6,6 +6,7 @@
 #include "CProgressInfo.h"
 #include "StatusWindowDefs.h"
 #include "WindowText.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void CStatusMessageView::SetViewStatus(const CPrinterStatus* pStatus, const CPro
     if (!pStatus) return;
     CWStr strSub;
     pStatus->GetSubMessage(strSub);
-    if (lstrcmpW(strSub, m_strLastSubMessage) != 0) {
+    if (!IsSameText(strSub, m_strLastSubMessage)) {
         SetItemText(IDC_SUB_MESSAGE, strSub);
         m_strLastSubMessage = strSub;
     }

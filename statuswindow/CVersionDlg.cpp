@@ -7,13 +7,14 @@
 #include "DriverPaths.h"
 #include "FileVersion.h"
 #include "ModuleState.h"
+#include "OrdinalText.h"
 
 namespace {
 
 constexpr WCHAR kTqApiInfoKey[] = L"Software\\Zorva\\TQAPIInfo";
 constexpr WCHAR kDefaultTqApi[] = L"TQAPI.DLL";
 
-bool SameFile(const CWStr& strFile, LPCWSTR lpszName) { return lstrcmpiW(strFile, lpszName) == 0; }
+bool SameFile(const CWStr& strFile, LPCWSTR lpszName) { return IsSameTextNoCase(strFile, lpszName); }
 
 // A first-generation library that loads and lacks TQGetEnvInfo.
 bool LacksEnvInfo(const CWStr& strFile) {
@@ -68,7 +69,7 @@ BOOL CVersionDlg::FillVersions() {
     WCHAR path[MAX_PATH];
     if (GetProfilePath(path, MAX_PATH, driver, model, printer)) {
         CWStr version = ReadIniValue(path, model, L"NBXVER", MAX_PATH);
-        if (!version.IsEmpty() && lstrcmpW(version, L"N/A") != 0) SetVersion(IDC_DRIVER, version);
+        if (!version.IsEmpty() && !IsSameText(version, L"N/A")) SetVersion(IDC_DRIVER, version);
     }
     if (GetDriverExePath(path, MAX_PATH, L"Z_KENV", L"klvlaunch.EXE", driver, model, printer))
         SetFileVersion(IDC_LAUNCHER, path);

@@ -2,7 +2,6 @@
 
 #include "CDetail.h"
 #include "CTraceLog.h"
-#include "KernelObjectName.h"
 #include "ModuleState.h"
 #include "StatusWindowDefs.h"
 
@@ -20,16 +19,13 @@ CWatchDog::~CWatchDog() { Shutdown(); }
 
 void CWatchDog::SetPeriodSecond(int iSeconds) { m_iPeriod = iSeconds < 1 ? 1 : iSeconds; }
 
-CWStr CWatchDog::EventName(LPCWSTR lpszName) { return CWStr(L"WatchDogPeriodEvent_") + ToMutexName(lpszName); }
-
 void CWatchDog::Wakeup(LPCWSTR lpszName, EmergencyFunc pfnEmergency) {
     CTraceLog log(L"CWatchDog::Wakeup");
     if (m_thread.HasThread()) return;
     m_iRunning = 0;
     m_pfnEmergency = pfnEmergency;
-    const CWStr strEvent = EventName(lpszName);
-    log.Print(L"EventName = %s\n", static_cast<LPCWSTR>(strEvent));
-    m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, strEvent));
+    log.Print(L"Watched = %s\n", lpszName ? lpszName : L"");
+    m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     m_iRunning = 1;
     if (!m_thread.Start(WatchDogMain, this)) m_iRunning = 0;
 }

@@ -25,7 +25,9 @@ public:
     // Seconds (at least 1) allowed between two kicks.
     void SetPeriodSecond(int iSeconds);
     int GetPeriodSecond() const { return m_iPeriod.load(); }
-    // Starts watching under the name; nothing when a watch thread runs already.
+    // Starts watching (the name is for the trace log); nothing when a watch thread runs already.
+    // The period's event is unnamed: no other process has a use for it, and one named after the
+    // printer could be made and kept set by another program, cutting every period short.
     void Wakeup(LPCWSTR lpszName, EmergencyFunc pfnEmergency = EmergencyProc);
     // One kick: the counter rises and a running wait starts over.
     void IncrementCounter();
@@ -35,8 +37,6 @@ public:
     void Shutdown();
 
     BOOL IsWatching() const { return m_thread.HasThread(); }
-    // "WatchDogPeriodEvent_" + the name with every backslash turned into a slash.
-    static CWStr EventName(LPCWSTR lpszName);
 
 private:
     static void WatchDogMain(void* pParam);

@@ -8,6 +8,7 @@
 #include "GdiObjects.h"
 #include "PackagePicturePrinting.h"
 #include "PackedDib.h"
+#include "OrdinalText.h"
 
 namespace inkorder {
 
@@ -90,7 +91,7 @@ BOOL CMainFrameBase::OnInitDialog() {
         EndModeless(2);
         return TRUE;
     }
-    if (lstrcmpiW(m_args.state, L"End") == 0) EnableWindow(m_hPrint, FALSE);
+    if (IsSameTextNoCase(m_args.state, L"End")) EnableWindow(m_hPrint, FALSE);
     return TRUE;
 }
 

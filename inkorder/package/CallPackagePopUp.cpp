@@ -16,6 +16,7 @@
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "ShopSiteNumber.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ CWStr LibraryPath(const CWStr& installPath, const CWStr& file) {
 }
 
 CWStr StateText(LPCWSTR lpszInkStatus, bool bVersion2) {
-    if (lstrcmpW(lpszInkStatus, L"L") == 0) return L"Low";
-    if (bVersion2 && lstrcmpW(lpszInkStatus, L"LH") == 0) return L"Low2";
+    if (IsSameText(lpszInkStatus, L"L")) return L"Low";
+    if (bVersion2 && IsSameText(lpszInkStatus, L"LH")) return L"Low2";
     return L"End";
 }
 

@@ -1,4 +1,5 @@
 #include "PackageInkTable.h"
+#include "OrdinalText.h"
 
 #include <cstring>
 
@@ -22,7 +23,7 @@ constexpr WORD kEndOfTable = 0xFFFF;
 
 BOOL LookUpPackageColor(LPCWSTR lpszColor, PackageColor& out) {
     for (const ColorRow& row : kColors) {
-        if (lpszColor && lstrcmpW(lpszColor, row.lpszName) == 0) {
+        if (lpszColor && IsSameText(lpszColor, row.lpszName)) {
             out = row.color;
             return TRUE;
         }

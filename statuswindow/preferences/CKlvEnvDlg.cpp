@@ -15,6 +15,7 @@
 #include "SystemCalls.h"
 #include "SystemHelpers.h"
 #include "WindowLink.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ BOOL CKlvEnvDlg::OnInitDialog() {
     }
     WCHAR szText[32] = {};
     GetPrivateProfileStringW(m_strModelID, L"NBXTYPE", L"", szText, 32, m_strProfile);
-    m_bSmart = lstrcmpiW(szText, L"SMART") == 0;
+    m_bSmart = IsSameTextNoCase(szText, L"SMART");
 
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;

@@ -14,13 +14,8 @@ constexpr WCHAR kSetupProgram[] = L"tqapiset.exe";
 
 // The set-up program's folder from HKLM (at most 520 bytes); empty when missing.
 CWStr SetupFolder() {
-    CRegistryKey key(HKEY_LOCAL_MACHINE, kTqApiInfoKey, FALSE, KEY_READ);
-    WCHAR folder[MAX_PATH + 1] = {};
-    DWORD cbFolder = MAX_PATH * sizeof(WCHAR);
-    if (!key.IsOpen() || RegQueryValueExW(key.GetHandle(), L"InstallDir", nullptr, nullptr,
-                                          reinterpret_cast<LPBYTE>(folder), &cbFolder) != ERROR_SUCCESS)
-        return CWStr();
-    return CWStr(folder);
+    return CRegistryKey(HKEY_LOCAL_MACHINE, kTqApiInfoKey, FALSE, KEY_READ)
+        .QueryString(L"InstallDir", L"", MAX_PATH * sizeof(WCHAR));
 }
 
 }  // namespace

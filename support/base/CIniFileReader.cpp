@@ -7,6 +7,7 @@
 
 #include "CScopedHandle.h"
 #include "HeapText.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ BOOL CIniFileReader::FindSection(LPCWSTR lpszSection) {
     m_nPosition = 0;
     CWStr line;
     while (ReadLine(line)) {
-        if (lstrcmpiW(line, header) == 0) return TRUE;
+        if (IsSameTextNoCase(line, header)) return TRUE;
     }
     return FALSE;
 }
@@ -99,7 +100,7 @@ BOOL CIniFileReader::FindKey(LPCWSTR lpszKey, CWStr& strValue) {
         int at = static_cast<int>(equals - static_cast<LPCWSTR>(line));
         CWStr key = Trim(line.Left(at));
         CWStr value = Trim(line.Mid(at + 1));
-        if (key.IsEmpty() || value.IsEmpty() || lstrcmpiW(key, lpszKey) != 0) continue;
+        if (key.IsEmpty() || value.IsEmpty() || !IsSameTextNoCase(key, lpszKey)) continue;
         strValue = value;
         return TRUE;
     }

@@ -1,5 +1,7 @@
 #include "CRegistryKey.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -17,6 +19,23 @@ LONG SystemQuery(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbDa
 }
 
 void SystemClose(HKEY hKey) { RegCloseKey(hKey); }
+
+// The one read of a text value of cbValue bytes: read is asked for at most cbValue bytes and may
+// write a terminator after them (odd sizes included), so the buffer holds the value rounded up
+// to whole characters plus one. The text ends at the first terminator inside what was read; a
+// last half character keeps its one byte. nullopt when the value is too large or the read fails.
+std::optional<CWStr> ReadText(DWORD cbValue, const std::function<LONG(LPBYTE, LPDWORD)>& read) {
+    if (cbValue > kMaxValueBytes) return std::nullopt;
+    const size_t cchValue = (static_cast<size_t>(cbValue) + 1) / sizeof(WCHAR);
+    std::vector<WCHAR> buffer(cchValue + 1, L'\0');
+    LPBYTE pBytes = reinterpret_cast<LPBYTE>(buffer.data());
+    DWORD cbRead = cbValue;
+    if (read(pBytes, &cbRead) != ERROR_SUCCESS) return std::nullopt;
+    cbRead = std::min(cbRead, cbValue);
+    if (cbRead % sizeof(WCHAR) != 0) pBytes[cbRead] = 0;
+    buffer[(cbRead + 1) / sizeof(WCHAR)] = L'\0';
+    return CWStr(buffer.data());
+}
 
 constexpr CRegistryAccess kSystemAccess{SystemQuery, SystemClose};
 
@@ -97,21 +116,17 @@ BOOL CRegistryKey::DeleteKey(LPCWSTR lpszSubKey) {
 }
 
 CWStr CRegistryKey::QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault, DWORD cbHint) const {
+    if (!m_bOpen) return CWStr(lpszDefault);
     const auto query = m_pAccess->pfnQuery;
-    CWStr result(lpszDefault);
-    if (!m_bOpen) return result;
     if (IsTrayProgramHost()) cbHint = kTrayStringHint;
     if (cbHint == 0) {
-        if (query(m_hKey, lpszValueName, nullptr, &cbHint) != ERROR_SUCCESS || cbHint == 0) return result;
+        if (query(m_hKey, lpszValueName, nullptr, &cbHint) != ERROR_SUCCESS || cbHint == 0) return CWStr(lpszDefault);
     }
-    if (cbHint > kMaxValueBytes) return result;
-    // Two extra zero bytes end the text even when the stored data carries no NUL.
-    std::vector<BYTE> buffer(static_cast<size_t>(cbHint) + 2 + sizeof(WCHAR), 0);
-    DWORD cbData = cbHint;
-    if (query(m_hKey, lpszValueName, buffer.data(), &cbData) == ERROR_SUCCESS) {
-        result = reinterpret_cast<LPCWSTR>(buffer.data());
-    }
-    return result;
+    // A value larger than the hint fails the read and gives the default.
+    const HKEY hKey = m_hKey;
+    return ReadText(cbHint,
+                    [&](LPBYTE lpData, LPDWORD lpcbData) { return query(hKey, lpszValueName, lpData, lpcbData); })
+        .value_or(CWStr(lpszDefault));
 }
 
 DWORD CRegistryKey::QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const {
@@ -159,15 +174,13 @@ std::optional<DWORD> CRegistryKey::GetDWORD(LPCWSTR lpszValueName) const {
 std::optional<CWStr> CRegistryKey::GetString(LPCWSTR lpszValueName, DWORD dwTypes) const {
     dwTypes |= RRF_NOEXPAND;
     DWORD cbData = 0;
-    if (!m_bOpen || RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData > kMaxValueBytes) {
+    if (!m_bOpen || RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, nullptr, &cbData) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
-    if (RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, buffer.data(), &cbData) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    return CWStr(buffer.data());
+    const HKEY hKey = m_hKey;
+    return ReadText(cbData, [&](LPBYTE lpData, LPDWORD lpcbData) {
+        return RegGetValueW(hKey, nullptr, lpszValueName, dwTypes, nullptr, lpData, lpcbData);
+    });
 }
 
 std::optional<std::vector<BYTE>> CRegistryKey::GetBinary(LPCWSTR lpszValueName) const {

@@ -23,7 +23,3 @@ CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName) {
 BOOL NamedMutexExists(LPCWSTR lpszName) {
     return CScopedHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, lpszName)).IsValid();
 }
-
-BOOL NamedMappingExists(LPCWSTR lpszName) {
-    return CScopedHandle(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, lpszName)).IsValid();
-}

@@ -12,5 +12,3 @@ CWStr ToMutexName(LPCWSTR lpszPrinterName);
 CWStr PrinterObjectName(LPCWSTR lpszPrefix, LPCWSTR lpszPrinterName);
 // TRUE when a mutex of the name exists in any process (it opens with full access).
 BOOL NamedMutexExists(LPCWSTR lpszName);
-// TRUE when a file mapping of the name exists in any process (it opens with full access).
-BOOL NamedMappingExists(LPCWSTR lpszName);

@@ -3,6 +3,7 @@
 #include "CTraceLog.h"
 #include "GdiObjects.h"
 #include "ModuleFlags.h"
+#include "OrdinalText.h"
 #include "WindowLink.h"
 
 namespace {
@@ -132,7 +133,7 @@ HFONT CBaseDlg::FixDialogFont(HWND hWnd) {
     HFONT hDlgFont = reinterpret_cast<HFONT>(SendMessageW(hWnd, WM_GETFONT, 0, 0));
     LOGFONTW lf{};
     if (!hDlgFont || !GetObjectW(hDlgFont, sizeof lf, &lf)) return nullptr;
-    if (lstrcmpW(lf.lfFaceName, L"MS Sans Serif") != 0 && lstrcmpW(lf.lfFaceName, L"Helv") != 0) return nullptr;
+    if (!IsSameText(lf.lfFaceName, L"MS Sans Serif") && !IsSameText(lf.lfFaceName, L"Helv")) return nullptr;
     CWindowDC dc(hWnd);
     if (!dc.Get()) return nullptr;
     const int iLogPixelsY = GetDeviceCaps(dc, LOGPIXELSY);

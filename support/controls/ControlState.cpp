@@ -25,7 +25,7 @@ void FreeControlState(HWND hWnd, void* pState) {
 
 bool HasClassName(HWND hWnd, LPCSTR lpszClass) {
     char szClass[32] = {};
-    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && lstrcmpA(szClass, lpszClass) == 0;
+    return hWnd && GetClassNameA(hWnd, szClass, sizeof szClass) && strcmp(szClass, lpszClass) == 0;
 }
 
 void InvalidateInParent(HWND hWnd) {

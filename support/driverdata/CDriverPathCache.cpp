@@ -2,6 +2,7 @@
 
 #include "DriverDataFile.h"
 #include "PrinterDriverInfo.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr DWORD kRegistryDllNameMax = 64;
 
 BOOL CDriverPathCache::LoadPrinter(LPCWSTR lpszPrinter) {
     if (!lpszPrinter || !*lpszPrinter) return FALSE;
-    if (m_bLoaded && lstrcmpW(m_strPrinter, lpszPrinter) == 0) return TRUE;
+    if (m_bLoaded && IsSameText(m_strPrinter, lpszPrinter)) return TRUE;
     m_bLoaded = FALSE;
     m_strPrinter = lpszPrinter;
     m_strDriverDirectory.Empty();

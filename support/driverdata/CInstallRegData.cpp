@@ -5,6 +5,7 @@
 #include "CDatReader.h"
 #include "CIniFileReader.h"
 #include "CTraceLog.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ OSVERSIONINFOW SystemVersion() {
 BOOL FilterMatches(const CWStr& strFilter, const OSVERSIONINFOW& version) {
     bool nt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
     DWORD major = version.dwMajorVersion, minor = version.dwMinorVersion;
-    if (lstrcmpiW(strFilter, L"ALL") == 0 || lstrcmpiW(strFilter, L"BUILD64") == 0) return TRUE;
-    if (lstrcmpiW(strFilter, L"WIN9X") == 0) return version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-    if (lstrcmpiW(strFilter, L"WINNT") == 0) return nt;
-    if (lstrcmpiW(strFilter, L"WINNT40") == 0) return nt && major == 4;
-    if (lstrcmpiW(strFilter, L"WIN2000") == 0) return nt && major >= 5;
-    if (lstrcmpiW(strFilter, L"WIN2KLATER") == 0) return nt && ((major == 5 && minor >= 1) || major >= 6);
+    if (IsSameTextNoCase(strFilter, L"ALL") || IsSameTextNoCase(strFilter, L"BUILD64")) return TRUE;
+    if (IsSameTextNoCase(strFilter, L"WIN9X")) return version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+    if (IsSameTextNoCase(strFilter, L"WINNT")) return nt;
+    if (IsSameTextNoCase(strFilter, L"WINNT40")) return nt && major == 4;
+    if (IsSameTextNoCase(strFilter, L"WIN2000")) return nt && major >= 5;
+    if (IsSameTextNoCase(strFilter, L"WIN2KLATER")) return nt && ((major == 5 && minor >= 1) || major >= 6);
     return FALSE;  // BUILD32 and unknown filters
 }
 
@@ -133,8 +134,8 @@ void CInstallRegData::ParseEntries(CIniFileReader& reader, LPCWSTR lpszDriverDir
         }
         // A line for the same path and value right after another replaces it.
         const CRegEnterEntry* previous = m_entries.Tail();
-        if (previous && lstrcmpW(previous->m_strPathId, entry->m_strPathId) == 0 &&
-            lstrcmpW(previous->m_strValueName, entry->m_strValueName) == 0) {
+        if (previous && IsSameText(previous->m_strPathId, entry->m_strPathId) &&
+            IsSameText(previous->m_strValueName, entry->m_strValueName)) {
             m_entries.RemoveTail();
         }
         m_entries.Append(std::move(entry));
@@ -152,8 +153,8 @@ BOOL CInstallRegData::FiltersMatch(const CWStr& strValue, int nFirstFilterField)
 
 CWStr CInstallRegData::ExpandString(const CWStr& strData, LPCWSTR lpszDriverDirectory, LPCWSTR lpszSystemDirectory) {
     CWStr upper = Upper(strData);
-    if (lstrcmpW(upper, kDriverDirToken) == 0) return CWStr(lpszDriverDirectory);
-    if (lstrcmpW(upper, kSystemDirToken) == 0) return CWStr(lpszSystemDirectory);
+    if (IsSameText(upper, kDriverDirToken)) return CWStr(lpszDriverDirectory);
+    if (IsSameText(upper, kSystemDirToken)) return CWStr(lpszSystemDirectory);
     LPCWSTR token = wcsstr(strData, kDriverDirToken);
     LPCWSTR base = lpszDriverDirectory;
     if (!token) {
@@ -173,10 +174,10 @@ CWStr CInstallRegData::ExpandString(const CWStr& strData, LPCWSTR lpszDriverDire
 const CRegEnterEntry* CInstallRegData::FindEntry(LPCWSTR lpszKey, LPCWSTR lpszValueName) {
     if (!lpszKey || !lpszValueName) return nullptr;
     const CRegPathEntry* path =
-        m_paths.FindFirst([&](const CRegPathEntry& entry) { return lstrcmpiW(entry.m_strKey, lpszKey) == 0; });
+        m_paths.FindFirst([&](const CRegPathEntry& entry) { return IsSameTextNoCase(entry.m_strKey, lpszKey); });
     if (!path) return nullptr;
     return m_entries.FindFirst([&](const CRegEnterEntry& entry) {
-        return lstrcmpiW(entry.m_strPathId, path->m_strId) == 0 && lstrcmpiW(entry.m_strValueName, lpszValueName) == 0;
+        return IsSameTextNoCase(entry.m_strPathId, path->m_strId) && IsSameTextNoCase(entry.m_strValueName, lpszValueName);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "SrwLockScope.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ BOOL CLanguageSectionCache::Lookup(LPCWSTR lpszProfile, LANGID wLangId, CWStr& s
     {
         CSrwLockScope lock(m_lock);
         auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-            return e.wLangId == wLangId && lstrcmpiW(e.profile, lpszProfile) == 0;
+            return e.wLangId == wLangId && IsSameTextNoCase(e.profile, lpszProfile);
         });
         if (it == m_entries.end() || !SameStamp(it->written, it->dwSizeHigh, it->dwSizeLow, stamp)) return FALSE;
         szSection = it->section;
@@ -42,7 +43,7 @@ void CLanguageSectionCache::Remember(LPCWSTR lpszProfile, LANGID wLangId, const 
                                      const CWStr& szSection, std::vector<CWStr> libraries) {
     CSrwLockScope lock(m_lock);
     std::erase_if(m_entries,
-                  [&](const Entry& e) { return e.wLangId == wLangId && lstrcmpiW(e.profile, lpszProfile) == 0; });
+                  [&](const Entry& e) { return e.wLangId == wLangId && IsSameTextNoCase(e.profile, lpszProfile); });
     if (m_entries.size() >= kMaxEntries) m_entries.erase(m_entries.begin());
     m_entries.push_back({CWStr(lpszProfile), wLangId, stamp.ftLastWriteTime, stamp.nFileSizeHigh, stamp.nFileSizeLow,
                          szSection, std::move(libraries)});

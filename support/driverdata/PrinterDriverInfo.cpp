@@ -3,6 +3,7 @@
 #include <winspool.h>
 
 #include "CPrinterHandle.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ BOOL CPrinterDriverInfo::LoadByDriver(LPCWSTR lpszDriver, BOOL bMatchCase, DWORD
     for (DWORD i = 0; i < count; ++i) {
         auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(m_buffer.data() + i * stride);
         if (!info->pName) continue;
-        bool same = bMatchCase ? lstrcmpW(info->pName, lpszDriver) == 0 : lstrcmpiW(info->pName, lpszDriver) == 0;
+        bool same = bMatchCase ? IsSameText(info->pName, lpszDriver) : IsSameTextNoCase(info->pName, lpszDriver);
         if (same) {
             m_pInfo = info;
             return TRUE;

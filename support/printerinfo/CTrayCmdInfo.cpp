@@ -8,6 +8,7 @@
 #include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "MonitorTargetKey.h"
+#include "OrdinalText.h"
 #include "ProgramStart.h"
 #include "SupportHost.h"
 #include "TempCommandFile.h"
@@ -71,8 +72,6 @@ constexpr size_t kMaxValueChars = 259;  // a value or a name read back
 // A command file holds at most one line of 275 characters per switch; anything much
 // larger is not one, and would make the token-by-token parse slow.
 constexpr DWORD kMaxFileBytes = 32 * 1024;
-
-bool EqualNoCase(LPCWSTR a, LPCWSTR b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
 
 bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
 
@@ -334,7 +333,7 @@ int CTrayCmdInfo::NextToken(int iIndex, LPWSTR lpszName, LPWSTR lpszValue) const
 
 void CTrayCmdInfo::ParseSwitch(LPCWSTR lpszName, LPCWSTR lpszValue) {
     for (const SwitchDef& def : kSwitches) {
-        if (!EqualNoCase(def.pszName, lpszName)) continue;
+        if (!IsSameTextNoCase(def.pszName, lpszName)) continue;
         if (def.fReaderIgnores) return;
         switch (def.kind) {
         case SwitchKind::Text: this->*def.pText = lpszValue; break;
@@ -342,8 +341,8 @@ void CTrayCmdInfo::ParseSwitch(LPCWSTR lpszName, LPCWSTR lpszValue) {
         case SwitchKind::FlagOne: this->*def.pFlag = 1; break;
         case SwitchKind::Hwnd: this->*def.pFlag = static_cast<int>(wcstol(lpszValue, nullptr, 10)); break;
         case SwitchKind::IconFrom:
-            if (EqualNoCase(lpszValue, L"HKCU")) m_IconFrom = 1;
-            if (EqualNoCase(lpszValue, L"HKLM")) m_IconFrom = 2;
+            if (IsSameTextNoCase(lpszValue, L"HKCU")) m_IconFrom = 1;
+            if (IsSameTextNoCase(lpszValue, L"HKLM")) m_IconFrom = 2;
             break;
         case SwitchKind::FileName: break;
         }
@@ -354,7 +353,7 @@ void CTrayCmdInfo::ParseSwitch(LPCWSTR lpszName, LPCWSTR lpszValue) {
 CWStr CTrayCmdInfo::FindSwitchValue(LPCWSTR lpszName) const {
     WCHAR szName[kTokenChars], szValue[kTokenChars];
     for (int k = 0; NextToken(k, szName, szValue) != -1; ++k) {
-        if (EqualNoCase(szName, lpszName)) return CWStr(szValue);
+        if (IsSameTextNoCase(szName, lpszName)) return CWStr(szValue);
     }
     return CWStr();
 }
@@ -387,7 +386,7 @@ BOOL CTrayCmdInfo::ParseText(std::vector<std::wstring>& reading) {
     bool fSawFile = false;
     for (int k = 0; NextToken(k, szName, szValue) != -1; ++k) {
         ParseSwitch(szName, szValue);
-        if (EqualNoCase(szName, L"FU")) {
+        if (IsSameTextNoCase(szName, L"FU")) {
             file = szValue;
             fSawFile = true;
         }
@@ -410,7 +409,7 @@ BOOL CTrayCmdInfo::FollowCommandFile(const CWStr& file, std::vector<std::wstring
     }
     std::wstring full = FullPath(path.c_str());
     for (const std::wstring& open : reading) {
-        if (CompareStringOrdinal(open.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL) return TRUE;
+        if (IsSameTextNoCase(open.c_str(), full.c_str())) return TRUE;
     }
 
     reading.push_back(full);

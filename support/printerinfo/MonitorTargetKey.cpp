@@ -14,6 +14,7 @@
 #include "PrinterPresence.h"
 #include "TargetKeyState.h"
 #include "TargetKeyCache.h"
+#include "OrdinalText.h"
 
 const NotifyItem NotifyItemTable[] = {
     {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
@@ -128,7 +129,7 @@ int FindTargetSubkey(LPCWSTR lpszName, int iPortFlag, BOOL fExactCase, CWStr& sz
         if (!key.IsOpen()) continue;
         CWStr name = key.QueryString(L"Name", L"", kNameHintBytes);
         if (name.IsEmpty()) continue;
-        if ((fExactCase ? lstrcmpW(name, pszWanted) : lstrcmpiW(name, pszWanted)) != 0) continue;
+        if (!(fExactCase ? IsSameText(name, pszWanted) : lstrcmpiW(name, pszWanted) == 0)) continue;
         szSubkey = subkey;
         return 0;
     }
@@ -268,7 +269,7 @@ int DeleteRegTree(LPCWSTR lpszPath) {
         for (CWStr subkey = key.EnumKey(0); !subkey.IsEmpty(); subkey = key.EnumKey(0)) {
             // A subkey that is still there after its delete would be tried for ever.
             WCHAR szSubPath[MAX_PATH];
-            if (lstrcmpiW(subkey, previous) == 0 || !FormatPath(szSubPath, MAX_PATH, lpszPath, subkey) ||
+            if (IsSameTextNoCase(subkey, previous) || !FormatPath(szSubPath, MAX_PATH, lpszPath, subkey) ||
                 DeleteRegTree(szSubPath) != 0)
                 return -1;
             previous = subkey;

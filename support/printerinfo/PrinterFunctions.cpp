@@ -10,6 +10,7 @@
 #include "MonitorTargetKey.h"
 #include "StartupRunValue.h"
 #include "TempCommandFile.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ BOOL IsMyTargetPrinter(LPCWSTR lpszPrinterName) {
     WCHAR szModule[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, szModule, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return FALSE;
-    return lstrcmpiW(depExe, szModule) == 0;
+    return IsSameTextNoCase(depExe, szModule);
 }
 
 BOOL QueryPrinterDriverName(LPCWSTR lpszPrinterName, LPWSTR lpszDriverName) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CPrinterHandle.h"
+#include "OrdinalText.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ BOOL IsListedPrinter(LPCWSTR lpszPrinter) {
     if (!EnumPrintersW(dwFlags, nullptr, 4, buffer.data(), cbNeeded, &cbNeeded, &dwCount)) return TRUE;
     const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
     for (DWORD i = 0; i < dwCount; ++i) {
-        if (info[i].pPrinterName && lstrcmpiW(info[i].pPrinterName, lpszPrinter) == 0) return TRUE;
+        if (info[i].pPrinterName && IsSameTextNoCase(info[i].pPrinterName, lpszPrinter)) return TRUE;
     }
     return FALSE;
 }

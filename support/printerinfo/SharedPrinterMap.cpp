@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "CMapView.h"
 #include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "DebugLog.h"
@@ -17,20 +18,10 @@ namespace {
 constexpr size_t kNameChars = std::size(PrinterMapRecord{}.szName);
 
 // One view of the whole map, released when it goes out of scope.
-class CMapView {
+class CPrinterMapView : public CMapView {
 public:
-    explicit CMapView(HANDLE hMapping)
-        : m_pView(hMapping ? MapViewOfFile(hMapping, FILE_MAP_ALL_ACCESS, 0, 0, kPrinterMapBytes) : nullptr) {}
-    ~CMapView() {
-        if (m_pView) UnmapViewOfFile(m_pView);
-    }
-    CMapView(const CMapView&) = delete;
-    CMapView& operator=(const CMapView&) = delete;
-    explicit operator bool() const { return m_pView != nullptr; }
-    PrinterMapRecord* Records() const { return static_cast<PrinterMapRecord*>(m_pView); }
-
-private:
-    void* m_pView;
+    explicit CPrinterMapView(HANDLE hMapping) : CMapView(hMapping, FILE_MAP_ALL_ACCESS, kPrinterMapBytes) {}
+    PrinterMapRecord* Records() const { return As<PrinterMapRecord>(); }
 };
 
 // Byte offset of the kind's window slot in a record; 0 for a kind without one.
@@ -64,7 +55,7 @@ bool RecordNameEquals(const PrinterMapRecord& rec, LPCWSTR lpszName) {
 }
 
 // The record of the name before the end mark, or null.
-PrinterMapRecord* FindRecord(const CMapView& view, LPCWSTR lpszName) {
+PrinterMapRecord* FindRecord(const CPrinterMapView& view, LPCWSTR lpszName) {
     PrinterMapRecord* recs = view.Records();
     for (DWORD i = 0; i < kPrinterMapRecords; ++i) {
         if (recs[i].szName[0] == kPrinterMapEndMark) break;
@@ -75,7 +66,7 @@ PrinterMapRecord* FindRecord(const CMapView& view, LPCWSTR lpszName) {
 
 // A free record before the end mark, else the end-mark record when one follows it to
 // carry the mark on. Sets fFull when the end mark stands in the last record.
-PrinterMapRecord* TakeRecord(const CMapView& view, bool& fFull) {
+PrinterMapRecord* TakeRecord(const CPrinterMapView& view, bool& fFull) {
     PrinterMapRecord* recs = view.Records();
     fFull = false;
     for (DWORD i = 0; i < kPrinterMapRecords; ++i) {
@@ -168,7 +159,7 @@ HANDLE CreatePrinterMap(LPCWSTR lpszMapName) {
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kPrinterMapBytes, lpszMapName));
     if (!mapping) return nullptr;
     const bool fExisted = GetLastError() == ERROR_ALREADY_EXISTS;
-    CMapView view(mapping.Get());
+    CPrinterMapView view(mapping.Get());
     if (!view) return nullptr;
     if (!fExisted) view.Records()[0].szName[0] = kPrinterMapEndMark;
     return mapping.Detach();
@@ -181,7 +172,7 @@ int CheckMapPrinter(HANDLE hMapping, LPCWSTR lpszName, int iAppSel, HWND hOwnWnd
     int iResult = 2;
     LPCWSTR pszExit = L"";
     const size_t uOffset = SlotOffset(iAppSel);
-    CMapView view(hMapping);
+    CPrinterMapView view(hMapping);
 
     if (!view || !IsRecordName(lpszName)) {
         pszExit = L"(2)";
@@ -244,7 +235,7 @@ void ReleaseMapPrinter(HANDLE hMapping, LPCWSTR lpszPrinterName, LPCWSTR lpszPor
     const size_t uOffset = SlotOffset(iAppSel);
     LPCWSTR pszName = MapRecordName(lpszPrinterName, lpszPortName);
     if (uOffset == 0 || !IsRecordName(pszName)) return;
-    CMapView view(hMapping);
+    CPrinterMapView view(hMapping);
     if (!view) return;
     PrinterMapRecord* rec = FindRecord(view, pszName);
     if (!rec) return;
@@ -269,7 +260,7 @@ int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd) {
     CScopedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, szMapName));
     if (!mapping.IsValid()) return -1;
     int iResult = -1;
-    CMapView view(mapping.Get());
+    CPrinterMapView view(mapping.Get());
     if (PrinterMapRecord* rec = view ? FindRecord(view, pszName) : nullptr) {
         StoreOwnWindow(*rec, offsetof(PrinterMapRecord, hTrayWindow), APPSEL_TRAYICON, hWnd);
         iResult = 0;

@@ -1,6 +1,6 @@
 #include "StartupRunValue.h"
 
-#include <vector>
+#include <optional>
 
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
@@ -55,17 +55,8 @@ BOOL StartupRunValue::Parse(LPCWSTR lpszData) {
 std::wstring ReadStartupRunValue(LPCWSTR lpszValueName) {
     if (!lpszValueName || !*lpszValueName) return {};
     CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, FALSE, KEY_READ);
-    DWORD cbData = 0;
-    const DWORD dwFlags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-    if (!run.IsOpen() ||
-        RegGetValueW(run.GetHandle(), nullptr, lpszValueName, dwFlags, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData == 0)
-        return {};
-    std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
-    if (RegGetValueW(run.GetHandle(), nullptr, lpszValueName, dwFlags, nullptr, buffer.data(), &cbData) !=
-        ERROR_SUCCESS)
-        return {};
-    return buffer.data();
+    const std::optional<CWStr> data = run.GetString(lpszValueName, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ);
+    return data ? std::wstring(static_cast<LPCWSTR>(*data)) : std::wstring();
 }
 
 BOOL WriteStartupRunValue(LPCWSTR lpszValueName, const std::wstring& data, REGSAM samExtra, BOOL bCreateKey) {

@@ -210,6 +210,10 @@ TEST(LogoRules, MakerTextsCountOnlyExactlyAndInFull) {
         {L"ZOR\u00ADVA", false},  // a soft hyphen inside
         {L"ZORVA\u0301", false},  // a combining accent
         {L"ZORVA\u200B", false},  // a zero-width space
+        {L"ZORVA\u0900", false},  // a sign without weight
+        {L"\u200DZORVA", false},  // a zero-width joiner before
+        {L"ZORVA-\u00ADKLV3", false},
+        {L"Zorva-Klv3", false},
         {L"ZORVA-KLV3\u00AD", false},
         {L"zorva", false},
         {L"ZORVA-KLV", false},

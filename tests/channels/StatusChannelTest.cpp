@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +11,7 @@
 #include "CScopedHandle.h"
 #include "ChannelTestSupport.h"
 #include "MonitorTargetKey.h"
+#include "ServiceMapFixture.h"
 
 using channeltest::MessageSink;
 using channeltest::PostedMessage;
@@ -143,8 +147,8 @@ TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
                                       static_cast<DWORD>(stored.size()), TQ_CHANNEL_LOCAL),
               0);
     SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
-    CScopedHandle map(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, kMapName));
-    ASSERT_TRUE(map.IsValid());
+    klvtest::ScopedServiceMap map(kMapName);
+    ASSERT_TRUE(map.Ok());
     MessageSink sink;
     auto status = Start(sink, 5, 30);
     ASSERT_TRUE(sink.WaitFor(1, 2500, WM_RESULT_TQSTATUS));
@@ -166,6 +170,60 @@ TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
     EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQDEVICEID)[0]), -3);
     EXPECT_TRUE(sim.Calls("TQGetStatus").empty()) << "the printer is not asked while it prints";
     EXPECT_EQ(StoredStatus(), std::vector<BYTE>(stored.begin(), stored.end()));
+}
+
+// A mapping of the service's name that another program made first, before the window opens,
+// without the service's record: the printer is not taken as printing and is asked itself.
+TEST_F(StatusChannelTest, MappingMadeFirstByAnotherProgramIsNotTheService) {
+    AddKey();
+    klvtest::ScopedServiceMap squatter(kMapName, {}, 0);
+    ASSERT_TRUE(squatter.Ok());
+    MessageSink sink;
+    auto status = Start(sink, 5, 30);
+    ASSERT_TRUE(sink.WaitFor(1, 2500, WM_RESULT_TQSTATUS));
+    EXPECT_FALSE(status->IsPrinting());
+    EXPECT_EQ(status->GetPollSeconds(), 5);
+    status->EndStatusThread(TRUE);
+    EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTATUS)[0]), 1);
+    EXPECT_FALSE(sim.Calls("TQGetStatus").empty()) << "the printer itself is asked";
+    EXPECT_EQ(StoredStatus(), std::vector<BYTE>(kReply.begin(), kReply.end()));
+}
+
+// Only a mapping that starts with the service's record for its own name counts.
+TEST(ServicePrintingMap, OnlyTheServicesRecordCounts) {
+    constexpr wchar_t kName[] = L"Z_KSRV_KLV Map Form Printer";
+    const ServicePrintingRecord sound = klvtest::ServiceRecordFor(kName);
+    ServicePrintingRecord wrongSize = sound;
+    wrongSize.cbSize = sizeof sound - 2;
+    ServicePrintingRecord wrongSignature = sound;
+    wrongSignature.dwSignature = ~kServicePrintingSignature;
+    const ServicePrintingRecord otherName = klvtest::ServiceRecordFor(L"Z_KSRV_Another Printer");
+    ServicePrintingRecord unterminated = sound;
+    std::fill(std::begin(unterminated.szMapName), std::end(unterminated.szMapName), L'Z');
+    struct Case {
+        const char* label;
+        ServicePrintingRecord record;
+        DWORD cbRecord;
+        DWORD cbMapping;
+        BOOL bService;
+    };
+    const Case cases[] = {
+        {"the service's record", sound, sizeof sound, 4096, TRUE},
+        {"the record filling the whole mapping", sound, sizeof sound, sizeof sound, TRUE},
+        {"empty", sound, 0, 4096, FALSE},
+        {"the record cut inside the name", sound, static_cast<DWORD>(offsetof(ServicePrintingRecord, szMapName) + 10),
+         4096, FALSE},
+        {"another size", wrongSize, sizeof sound, 4096, FALSE},
+        {"another signature", wrongSignature, sizeof sound, 4096, FALSE},
+        {"another map's name", otherName, sizeof sound, 4096, FALSE},
+        {"a name without its NUL", unterminated, sizeof sound, 4096, FALSE},
+    };
+    EXPECT_FALSE(IsServicePrinting(kName)) << "no mapping";
+    for (const Case& c : cases) {
+        klvtest::ScopedServiceMap map(kName, c.record, c.cbRecord, c.cbMapping);
+        ASSERT_TRUE(map.Ok()) << c.label;
+        EXPECT_EQ(IsServicePrinting(kName), c.bService) << c.label;
+    }
 }
 
 TEST_F(StatusChannelTest, ComStatusVerdicts) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CHklmRegistryKey.h"
 #include "CRegistryKey.h"
+#include "GuardedAllocations.h"
+#include "StartupRunValue.h"
 #include "SupportHost.h"
 #include "TestSupport.h"
 
@@ -139,4 +144,62 @@ TEST(CRegistryKey, OpenHklm32ReadsThe32BitView) {
     EXPECT_EQ(reg.GetAccess(), static_cast<REGSAM>(KEY_READ | KEY_WOW64_32KEY));
     EXPECT_EQ(std::wstring(reg.QueryString(L"View")), L"32");
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, KEY_WOW64_32KEY, 0);
+}
+
+namespace {
+
+// Raw text data as another program may store it: odd sizes and no terminator.
+struct RawText {
+    const char* label;
+    std::vector<BYTE> bytes;
+    DWORD type;
+    std::wstring expected;
+};
+
+std::vector<BYTE> Utf16Bytes(const std::wstring& text, std::initializer_list<BYTE> tail = {}) {
+    std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(text.data()),
+                            reinterpret_cast<const BYTE*>(text.data() + text.size()));
+    bytes.insert(bytes.end(), tail);
+    return bytes;
+}
+
+const RawText kRawTexts[] = {
+    {"one byte", {'x'}, REG_SZ, L"x"},
+    {"seven bytes", Utf16Bytes(L"abc", {'d'}), REG_SZ, L"abcd"},
+    {"nine bytes", Utf16Bytes(L"abcd", {'e'}), REG_SZ, L"abcde"},
+    {"nine bytes, expandable", Utf16Bytes(L"%ab", {'c'}), REG_EXPAND_SZ, L"%abc"},
+    {"eight bytes without terminator", Utf16Bytes(L"abcd"), REG_SZ, L"abcd"},
+    {"terminator inside, more after it", Utf16Bytes(std::wstring(L"ab\0yz", 5)), REG_SZ, L"ab"},
+    {"terminated", Utf16Bytes(std::wstring(L"text\0", 5)), REG_SZ, L"text"},
+};
+
+}  // namespace
+
+// Every text read (sized, hinted, typed, the tray program's and the Run key's) takes odd-sized
+// and unterminated values whole and never writes or reads past its buffer, which here ends at
+// an inaccessible page.
+TEST(CRegistryKey, TextValuesOfOddSizeAndWithoutTerminator) {
+    ScopedTestKey key;
+    const std::wstring runValue = L"KLVTest raw text";
+    klvtest::ScopedRegValue run(HKEY_CURRENT_USER, kRunKeyPath, runValue);
+    for (const RawText& raw : kRawTexts) {
+        SCOPED_TRACE(raw.label);
+        const DWORD cbRaw = static_cast<DWORD>(raw.bytes.size());
+        key.SetBinary(L"Raw", raw.bytes.data(), cbRaw, raw.type);
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKeyPath, runValue.c_str(), raw.type, raw.bytes.data(), cbRaw),
+                  ERROR_SUCCESS);
+        CRegistryKey reg(HKEY_CURRENT_USER, key.Path().c_str());
+        ASSERT_TRUE(reg.IsOpen());
+        klvtest::GuardedAllocations guard;
+        EXPECT_EQ(std::wstring(reg.QueryString(L"Raw", L"def")), raw.expected);
+        EXPECT_EQ(std::wstring(reg.QueryString(L"Raw", L"def", cbRaw)), raw.expected);
+        const std::optional<CWStr> typed = reg.GetString(L"Raw", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ);
+        ASSERT_TRUE(typed.has_value());
+        EXPECT_EQ(std::wstring(*typed), raw.expected);
+        EXPECT_EQ(ReadStartupRunValue(runValue.c_str()), raw.expected);
+        SetSupportHost(SupportHost::TrayProgram);
+        const std::wstring trayRead = static_cast<LPCWSTR>(reg.QueryString(L"Raw", L"def"));
+        SetSupportHost(SupportHost::Library);
+        EXPECT_EQ(trayRead, raw.expected);
+    }
 }

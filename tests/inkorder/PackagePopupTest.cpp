@@ -125,9 +125,19 @@ TEST(PackageColor, NamesGiveInkCodesAndBitmaps) {
         BOOL known;
         int iInk;
         WORD wBmp;
-    } cases[] = {{L"BK", TRUE, 0, 31200},  {L"C", TRUE, 1, 31201},    {L"LGY", TRUE, 13, 31223},
-                 {L"CL", TRUE, 99, 31199}, {L"OR", TRUE, 11, 31221},  {L"BL", TRUE, 11, 31221},
-                 {L"bk", FALSE, 0, 31200}, {L"XYZ", FALSE, 0, 31200}, {L"", FALSE, 0, 31200}};
+    } cases[] = {{L"BK", TRUE, 0, 31200},
+                 {L"C", TRUE, 1, 31201},
+                 {L"LGY", TRUE, 13, 31223},
+                 {L"CL", TRUE, 99, 31199},
+                 {L"OR", TRUE, 11, 31221},
+                 {L"BL", TRUE, 11, 31221},
+                 {L"bk", FALSE, 0, 31200},
+                 {L"XYZ", FALSE, 0, 31200},
+                 {L"", FALSE, 0, 31200},
+                 // Characters without linguistic weight still make the name another one.
+                 {L"CL\u0900", FALSE, 0, 31200},
+                 {L"B\u00ADK", FALSE, 0, 31200},
+                 {L"LC\u200D", FALSE, 0, 31200}};
     for (const Case& c : cases) {
         PackageColor color{};
         EXPECT_EQ(LookUpPackageColor(c.color, color), c.known) << c.color;

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "CTrayCmdInfo.h"
+#include "ProcessResources.h"
+#include "SupportHost.h"
 #include "TestSupport.h"
 
 namespace {
@@ -306,4 +308,56 @@ TEST(TrayCmdReader, FindSwitchValueReadsTheLogonCommandLine) {
     EXPECT_EQ(std::wstring(cmd.FindSwitchValue(L"fu")), L"C:\\temp\\Z_K1.tmp");
     EXPECT_EQ(std::wstring(cmd.FindSwitchValue(L"EF")), L"HKCU");
     EXPECT_TRUE(cmd.FindSwitchValue(L"P").IsEmpty());
+}
+
+namespace {
+
+// One command file of each kind the reader meets, read the way the tray program reads it.
+struct ParseCase {
+    const char* label;
+    std::wstring fileText;  // written to a fresh temporary command file named by /FU; empty: none
+    std::wstring lineTail;  // after the /FU switch (or alone)
+};
+
+const ParseCase kParseCases[] = {
+    {"complete", L"/P \"KLV No Such Printer\"\n/D \"KLV No Such Driver\"\n/O \"KLVTEST:\"\n/M \"KSI-100\"\n", L""},
+    {"completed from the printer", L"/P \"KLV No Such Printer\"\n", L""},
+    {"network printer", L"/P \"\\\\\\\\klv-none\\\\share\"\n", L""},
+    {"kept by /EF", L"/P \"KLV No Such Printer\"\n", L" /EF \"HKCU\""},
+    {"missing file", L"", L" /FU \"Z_Knot_there.tmp\""},
+    {"console", L"", L" /FU \"CON\""},
+    {"console input", L"", L" /FU \"CONIN$\""},
+    {"null device", L"", L" /FU \"NUL\""},
+    {"pipe", L"", L" /FU \"\\\\.\\pipe\\klv-none\""},
+    {"folder", L"", L" /FU \".\\\""},
+};
+
+void ParseOnce(const ParseCase& c) {
+    std::wstring line = L"\"klvtray.exe\"";
+    std::wstring path;
+    if (!c.fileText.empty()) {
+        path = WriteTempCommandFile(c.fileText);
+        line += L" /FU \"" + path + L"\"";
+    }
+    line += c.lineTail;
+    CTrayCmdInfo cmd;
+    cmd.SetText(line.c_str());
+    SetSupportHost(SupportHost::TrayProgram);
+    cmd.Parse();
+    SetSupportHost(SupportHost::Library);
+    if (!path.empty()) DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
+// Reading a command file of any kind leaves no handle behind.
+TEST(TrayCmdReader, ReadingLeavesNoHandle) {
+    for (const ParseCase& c : kParseCases) {
+        SCOPED_TRACE(c.label);
+        for (int i = 0; i < 2; ++i) ParseOnce(c);  // what the process keeps once
+        const size_t before = klvtest::CountProcessHandles();
+        ASSERT_GT(before, 0u);
+        for (int i = 0; i < 20; ++i) ParseOnce(c);
+        EXPECT_EQ(klvtest::CountProcessHandles(), before);
+    }
 }

@@ -127,6 +127,22 @@ TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
     EXPECT_TRUE(sim.Has({"EndProgress"}));
 }
 
+// Jobs that are not in the spooler, given to a meter whose interface cannot be loaded: the
+// worker drops them all, so that the list empties and the window that owns the meter can end.
+TEST(ProgressSpooler, WithoutTheInterfaceEveryForgottenJobIsDropped) {
+    klvprinters::ScopedTestPrinter printer(L"KLV Progress Unloadable");
+    ASSERT_TRUE(printer.Ok());
+    klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
+    enable.Delete();
+    StandInLibraries::Hide hidden;
+    CProgressMeter meter{kShortPauses};
+    ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+    for (DWORD dwJobId : {9997u, 9998u, 9999u}) ASSERT_TRUE(meter.AddPMJob(dwJobId, 0));
+    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline))
+        << meter.GetJobCount() << " jobs left, the first " << meter.GetJobId(0);
+    meter.Destroy();
+}
+
 TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Keep");
     ASSERT_TRUE(printer.Ok());

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "CScopedHandle.h"
 #include "KernelObjectName.h"
 #include "LanguageSection.h"
 #include "MonitorTargetKey.h"
 #include "Screenshot.h"
+#include "ServiceMapFixture.h"
 #include "StatusSound.h"
 #include "StatusWindowDefs.h"
 #include "StatusWindowFixture.h"
@@ -27,10 +27,8 @@ namespace {
 class ScopedStatusService {
 public:
     ScopedStatusService()
-        : m_map(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                   PrinterObjectName(L"Z_KSRV_", kPrinter))),
-          m_port(klvprinters::PrinterPort(kPrinter)) {}
-    bool Ok() const { return m_map.IsValid(); }
+        : m_map(PrinterObjectName(L"Z_KSRV_", kPrinter)), m_port(klvprinters::PrinterPort(kPrinter)) {}
+    bool Ok() const { return m_map.Ok(); }
 
     // A new reply of the fields; first waits until the window's thread took the last one.
     bool Reply(const std::string& fields) {
@@ -49,7 +47,7 @@ public:
     }
 
 private:
-    CScopedHandle m_map;
+    klvtest::ScopedServiceMap m_map;
     std::wstring m_port;
 };
 

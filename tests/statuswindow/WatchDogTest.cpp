@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
+#include "CScopedHandle.h"
 #include "CWatchDog.h"
 
 namespace {
@@ -13,6 +15,7 @@ void CountEmergency() { ++g_iEmergencies; }
 
 constexpr DWORD kSecondMs = 10;  // one watchdog second
 constexpr int kPeriod = 4;       // 40 ms
+constexpr int kLongPeriod = 20;  // 200 ms: far longer than the pauses of another program
 
 class WatchDogTest : public ::testing::Test {
 protected:
@@ -52,16 +55,40 @@ TEST_F(WatchDogTest, ShutdownResetsAndASecondShutdownOnlyResets) {
     EXPECT_EQ(1, m_dog.GetPeriodSecond());
 }
 
-TEST_F(WatchDogTest, NetworkPrinterNameGivesAValidEventName) {
-    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_//server/KLV Share"),
-              std::wstring(CWatchDog::EventName(L"\\\\server\\KLV Share")));
-    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_Local Printer"), std::wstring(CWatchDog::EventName(L"Local Printer")));
-    m_dog.SetPeriodSecond(kPeriod);
-    m_dog.Wakeup(L"\\\\server\\KLV Share", CountEmergency);
-    HANDLE hEvent = OpenEventW(SYNCHRONIZE, FALSE, L"WatchDogPeriodEvent_//server/KLV Share");
-    EXPECT_NE(nullptr, hEvent);
-    if (hEvent) CloseHandle(hEvent);
-    m_dog.Shutdown();
+// Another program of the user makes, before the window opens, the event that a watchdog of the
+// printer's name would once have opened, and keeps it set: the watchdog still waits whole
+// periods between its emergency calls (three calls take at least two periods, not a moment).
+TEST_F(WatchDogTest, EventMadeFirstByAnotherProgramDoesNotCutThePeriods) {
+    struct Squat {
+        LPCWSTR printer;
+        LPCWSTR eventName;
+    };
+    const Squat squats[] = {{L"Local Printer", L"WatchDogPeriodEvent_Local Printer"},
+                            {L"\\\\server\\KLV Share", L"WatchDogPeriodEvent_//server/KLV Share"}};
+    for (const Squat& squat : squats) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(wcslen(squat.printer)) << " characters");
+        CScopedHandle squatter(CreateEventW(nullptr, TRUE, TRUE, squat.eventName));
+        ASSERT_TRUE(squatter.IsValid());
+        std::atomic<bool> bStop{false};
+        std::thread keeper([&] {
+            while (!bStop.load()) {
+                SetEvent(squatter.Get());
+                Sleep(1);
+            }
+        });
+        g_iEmergencies = 0;
+        m_dog.SetPeriodSecond(kLongPeriod);
+        const DWORD dwStart = GetTickCount();
+        m_dog.Wakeup(squat.printer, CountEmergency);
+        const DWORD dwDeadline = dwStart + 10000;
+        while (g_iEmergencies.load() < 3 && static_cast<LONG>(GetTickCount() - dwDeadline) < 0) Sleep(1);
+        const DWORD dwElapsed = GetTickCount() - dwStart;
+        m_dog.Shutdown();
+        bStop = true;
+        keeper.join();
+        ASSERT_GE(g_iEmergencies.load(), 3);
+        EXPECT_GE(dwElapsed, 2u * kLongPeriod * kSecondMs);
+    }
 }
 
 }  // namespace
