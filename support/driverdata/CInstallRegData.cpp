@@ -177,7 +177,8 @@ const CRegEnterEntry* CInstallRegData::FindEntry(LPCWSTR lpszKey, LPCWSTR lpszVa
         m_paths.FindFirst([&](const CRegPathEntry& entry) { return IsSameTextNoCase(entry.m_strKey, lpszKey); });
     if (!path) return nullptr;
     return m_entries.FindFirst([&](const CRegEnterEntry& entry) {
-        return IsSameTextNoCase(entry.m_strPathId, path->m_strId) && IsSameTextNoCase(entry.m_strValueName, lpszValueName);
+        return IsSameTextNoCase(entry.m_strPathId, path->m_strId) &&
+               IsSameTextNoCase(entry.m_strValueName, lpszValueName);
     });
 }
 
