@@ -46,12 +46,14 @@ TEST_F(StatusWindowTest, StatusValueIsDecodedWithTheSizeOfTheCopyRead) {
         HKEY hKey = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, MonitoringKey().c_str(), 0, KEY_SET_VALUE, &hKey));
         int iJam = -1, iOut = -1;
-        d.OnUiThread([&] {
-            WriteStatus(hKey, shortReply);
-            iJam = ReadOneStatus(hDlg, detail);
-            WriteStatus(hKey, longReply);
-            iOut = ReadOneStatus(hDlg, detail);
-        });
+        ASSERT_TRUE(d.OnUiThread(
+            [&] {
+                WriteStatus(hKey, shortReply);
+                iJam = ReadOneStatus(hDlg, detail);
+                WriteStatus(hKey, longReply);
+                iOut = ReadOneStatus(hDlg, detail);
+            },
+            30000));
         ASSERT_NE(iJam, iOut);
         klvtest::SaveScreenshot(L"statuswindow_status_read_race.png", hDlg);
 
