@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CBaseDlg.h"
+#include "CDrakCheckDlg.h"
 #include "CDetailTqStatus.h"
 #include "CDialogView.h"
 #include "CInkOrderReminder.h"
@@ -28,6 +29,7 @@ struct DetailTimings {
     DWORD dwWatchdogSecondMs = 1000;  // one second of the watchdog's period
     UINT uTipTickMs = 3000;           // the tip timer
     ProgressPauses progress = {};     // the progress meter's worker
+    DrakCheckPauses drak = {};        // the in-job cartridge check's workers
 };
 
 class CDetail : public CBaseDlg {

@@ -62,8 +62,9 @@ constexpr UINT kHhHelpContext = 0x000F;
 }  // namespace
 
 void CDetail::EnableCommandButtons(UINT uFlags) {
-    m_View.m_StatusMessage.EnableItem(IDC_SUB_BTN, uFlags);
-    m_View.m_StatusMessage.EnableItem(IDC_MAIN_BTN, uFlags);
+    // A button the current status row does not have stays hidden.
+    if (m_View.GetSubButtonId() != 0) m_View.m_StatusMessage.EnableItem(IDC_SUB_BTN, uFlags);
+    if (m_View.GetMainButtonId() != 0) m_View.m_StatusMessage.EnableItem(IDC_MAIN_BTN, uFlags);
 }
 
 void CDetail::SendCommand(const PrinterCommand5& command) {

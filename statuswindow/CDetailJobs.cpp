@@ -184,7 +184,7 @@ int CDetail::RunWaitDialog(DWORD dwReason, DWORD dwJobId, BOOL* pbReturn) {
     switch (dwReason) {
     case 1: {
         m_dwSavedWaitJob = 0;
-        CDrakWaitDialog dialog(m_hWnd);
+        CDrakWaitDialog dialog(m_hWnd, m_Timings.drak);
         return dialog.DoModal(m_strPrinterName, m_strProfile, &m_ProgressMeter);
     }
     case 2:

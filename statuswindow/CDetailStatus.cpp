@@ -3,8 +3,12 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <optional>
+#include <vector>
+
 #include "CDetail.h"
 #include "CHklmRegistryKey.h"
+#include "CInkOrder.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ConditionTable.h"
@@ -149,10 +153,9 @@ int CDetail::GetStatus(int iStatusResult) {
     if (iStatusResult != 1) return FailurePath(iStatusResult);
     CRegistryKey key(HKEY_CURRENT_USER, m_strMonitoringKey, FALSE, KEY_READ);
     if (!key.IsOpen()) return FailurePath(-1);
-    const DWORD dwLength = key.QueryStatusSize();
-    if (dwLength == 0) return FailurePath(-1);
-    std::unique_ptr<BYTE[]> pReply = key.QueryStatus();
-    if (!pReply) return FailurePath(-1);
+    // One read: the status thread and other processes write the value meanwhile.
+    std::optional<std::vector<BYTE>> reply = key.GetBinary(L"Status");
+    if (!reply || reply->empty()) return FailurePath(-1);
     DWORD dwChannel = key.QueryDWORD(L"Channel", 0);
     if (dwChannel == 0 && m_pStatusThread && m_pStatusThread->IsSelected())
         dwChannel = m_pStatusThread->GetSelectedChannelId();
@@ -163,9 +166,8 @@ int CDetail::GetStatus(int iStatusResult) {
     const DWORD dwNetwork = m_pStatusThread && m_pStatusThread->IsSelected()
                                 ? (m_pStatusThread->GetSelectedMode() & kStatusNetworkFlag)
                                 : 0;
-    auto pStatus =
-        m_StatusInfo.CreateStatusObject(dwChannel, pReply.get(), static_cast<int>(dwLength), 0, dwNetwork, bCommand);
-    pReply.reset();
+    auto pStatus = m_StatusInfo.CreateStatusObject(dwChannel, reply->data(), static_cast<int>(reply->size()), 0,
+                                                   dwNetwork, bCommand);
     if (!pStatus) pStatus = m_StatusInfo.CreateStatusObject(0, nullptr, 0, 0, 0, FALSE);
     if (pStatus) m_pPrinterStatus = std::move(pStatus);
     if (!m_bFirstStatus) {
@@ -241,7 +243,11 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
         SendMessageW(m_hWaitDialog, WM_WAITDLGERROR, 0, 0);
     }
     Module().LastStatusNo = iStatusNo;
-    if (iNew == KLV_DLGTYPE_CLOSE) return KLV_DLGTYPE_CLOSE;
+    if (iNew == KLV_DLGTYPE_CLOSE) {
+        // The window closes itself: a reminder the user turned off is offered again.
+        CInkOrder().SetDisableState(m_strMonitoringKey);
+        return KLV_DLGTYPE_CLOSE;
+    }
     if (iNew != m_View.GetDialogType()) {
         if (m_hWaitDialog && !IsWindowVisible(m_hWnd) && iNew == KLV_DLGTYPE_POPUP &&
             (iStatusNo == 20 || iStatusNo == 32)) {

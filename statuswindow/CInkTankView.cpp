@@ -199,8 +199,7 @@ void CInkTankView::SetViewStatus(const CPrinterStatus* pStatus, const CProgressI
     }
     BOOL abSend[kInkMeterCount] = {};
     for (int i = 0; i < m_iInkCount; ++i) abSend[i] = TRUE;
-    // A reply without cartridge codes keeps the meters as they are set up.
-    if (data.bCodeCount > 0 && !std::equal(m_wCodes.begin(), m_wCodes.end(), data.wCodeSlots)) {
+    if (!std::equal(m_wCodes.begin(), m_wCodes.end(), data.wCodeSlots)) {
         std::copy(data.wCodeSlots, data.wCodeSlots + kInkMeterCount, m_wCodes.begin());
         SetupMeters(m_hDlg, m_wCodes.data());
         Relabel();

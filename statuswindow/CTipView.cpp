@@ -135,6 +135,8 @@ BOOL CTipView::Enable(BOOL bEnable) {
     const BOOL bOld = CBaseView::Enable(bEnable);
     EnableItemWindow(IDC_TIP_BTN, bEnable);
     ApplyToTipControls(bEnable, FALSE);
+    // The tip button takes the focus, so that Space or Enter meant for the tips stop nothing.
+    if (HWND hTip = Item(IDC_TIP_BTN); hTip && IsWindowEnabled(hTip)) SetFocus(hTip);
     return bOld;
 }
 

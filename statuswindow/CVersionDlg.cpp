@@ -34,13 +34,9 @@ INT_PTR CVersionDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: return FillVersions();
     case WM_COMMAND:
         if (LOWORD(wParam) != IDOK) return 0;
-        EndDialog(m_hWnd, 1);
-        PostQuitMessage(1);
+        EndModeless(1);
         return 1;
-    case WM_CLOSE:
-        EndDialog(m_hWnd, 2);
-        PostQuitMessage(2);
-        return 1;
+    case WM_CLOSE: EndModeless(2); return 1;
     }
     return 0;
 }

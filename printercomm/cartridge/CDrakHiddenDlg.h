@@ -16,12 +16,10 @@ public:
 protected:
     CDrakHiddenDlg() { m_wTemplateId = IDD_DRAK_WAIT; }
 
-    // Sets the ended flag; with a window, EndDialog and PostQuitMessage with the value.
+    // Sets the ended flag; with a window, ends the modeless loop with the value.
     void End(int iValue) {
         m_bEnded = TRUE;
-        if (!m_hWnd) return;
-        EndDialog(m_hWnd, iValue);
-        PostQuitMessage(iValue);
+        if (m_hWnd) EndModeless(iValue);
     }
 
     BOOL m_bEnded = FALSE;

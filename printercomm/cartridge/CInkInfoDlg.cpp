@@ -76,8 +76,12 @@ void CInkInfoDlg::Close() {
 }
 
 int CInkInfoDlg::SetInkIcon(const WORD* pCodes) {
+    if (!pCodes) {
+        // A status without cartridge data: the next codes set the icons again.
+        m_bIconsSet = FALSE;
+        return 0;
+    }
     if (m_bIconsSet) return 0;
-    if (!pCodes) return 0;
     m_bIconsSet = TRUE;
     const HMODULE hResource = GetResourceModuleHandle();
     if (!hResource || hResource == GetOwnModuleHandle() || !m_hWnd) return 0;

@@ -184,19 +184,24 @@ std::optional<CWStr> CRegistryKey::GetString(LPCWSTR lpszValueName, DWORD dwType
 }
 
 std::optional<std::vector<BYTE>> CRegistryKey::GetBinary(LPCWSTR lpszValueName) const {
-    DWORD cbData = 0;
-    if (!m_bOpen ||
-        RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData > kMaxValueBytes) {
-        return std::nullopt;
+    if (!m_bOpen) return std::nullopt;
+    // Another writer may change the value's size between the calls: a read that finds it
+    // grown is repeated with the size it reports, and the copy keeps the size of the read
+    // that filled it.
+    std::vector<BYTE> data;
+    for (;;) {
+        DWORD cbData = static_cast<DWORD>(data.size());
+        const LONG status = RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr,
+                                         data.empty() ? nullptr : data.data(), &cbData);
+        if (cbData > kMaxValueBytes) return std::nullopt;
+        if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && data.empty() && cbData != 0)) {
+            data.resize(cbData);
+            continue;
+        }
+        if (status != ERROR_SUCCESS) return std::nullopt;
+        data.resize(cbData);
+        return data;
     }
-    std::vector<BYTE> data(cbData);
-    if (RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr, data.data(), &cbData) !=
-        ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    data.resize(cbData);
-    return data;
 }
 
 BOOL CRegistryKey::HasValue(LPCWSTR lpszValueName) const {

@@ -44,7 +44,7 @@ thread_local int t_iModelessDepth = 0;
 
 void CBaseDlg::EndModeless(int iCode) {
     if (m_hWnd) EndDialog(m_hWnd, iCode);
-    m_bQuitPosted = TRUE;
+    m_bQuitPosted = true;
     PostQuitMessage(iCode);
 }
 
@@ -54,6 +54,8 @@ int CBaseDlg::RunModeless() {
     const bool bHasParent = m_hParent && IsWindow(m_hParent);
     const bool bDisabledParent = bHasParent && IsWindowEnabled(m_hParent);
     if (bDisabledParent) EnableWindow(m_hParent, FALSE);
+    // Cleared before the window exists: a dialog may end itself during WM_INITDIALOG.
+    m_bQuitPosted = false;
     HWND hDlg = CreateDialogParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModelessDlgProc,
                                    reinterpret_cast<LPARAM>(this));
     if (!hDlg) {
@@ -61,7 +63,6 @@ int CBaseDlg::RunModeless() {
         if (bDisabledParent) EnableWindow(m_hParent, TRUE);
         return -1;
     }
-    m_bQuitPosted = FALSE;
     ++t_iModelessDepth;
     MSG msg{};
     int iResult;

@@ -21,13 +21,13 @@ public:
     // TRUE when the message was handled and must not be dispatched (modeless loop only).
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
-    // Runs modeless: the parent is disabled while the loop runs. Returns the PostQuitMessage
-    // code, or -1 when the dialog cannot start. The dialog ends itself with EndModeless (code).
-    // A loop nested in another one on the same thread that takes a WM_QUIT its own dialog did
-    // not post (the outer window ended meanwhile) ends too and posts the WM_QUIT again, so that
-    // the outer loop ends as well.
+    // Runs modeless: the parent is disabled while the loop runs. Returns the code given to
+    // EndModeless, or -1 when the dialog cannot start. A loop nested in another one on the same
+    // thread that takes a WM_QUIT its own dialog did not post (the outer window ended meanwhile)
+    // ends too and posts the WM_QUIT again, so that the outer loop ends as well.
     int RunModeless();
-    // EndDialog (code) and PostQuitMessage (code): ends the modeless loop of this dialog.
+    // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
+    // PostQuitMessage (code), marked as this dialog's own quit so that it ends only this loop.
     void EndModeless(int iCode);
     // DialogBoxParamW; -1 when there is no template or no module.
     int RunModal();
@@ -48,9 +48,10 @@ protected:
     HWND m_hParent = nullptr;       // owner window
     WORD m_wTemplateId = 0;         // 0: no dialog can be run
     CFont m_fixedFont;              // made by FixDialogFont; deleted on WM_DESTROY
-    BOOL m_bQuitPosted = FALSE;     // EndModeless posted the WM_QUIT of this dialog's loop
 
 private:
+    bool m_bQuitPosted = false;  // EndModeless posted the WM_QUIT of this dialog's loop
+
     bool ResolveModule();
     static INT_PTR DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT uPosFlags);
 };

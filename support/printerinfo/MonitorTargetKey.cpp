@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CModuleOwner.h"
@@ -62,6 +63,31 @@ bool CopyName(LPWSTR lpszOut, LPCWSTR lpszName) {
     if (!lpszName || wcslen(lpszName) >= MAX_PATH) return false;
     wcscpy(lpszOut, lpszName);
     return true;
+}
+
+using DwordValues = std::vector<std::pair<std::wstring, DWORD>>;
+
+// Every DWORD value of the key below HKEY_CURRENT_USER (none when it does not open).
+DwordValues ReadDwordValues(LPCWSTR lpszKeyPath) {
+    DwordValues values;
+    CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_READ);
+    if (!key.IsOpen()) return values;
+    for (DWORD i = 0;; ++i) {
+        WCHAR szName[MAX_PATH];
+        DWORD cchName = MAX_PATH, dwType = 0, dwValue = 0, cbValue = sizeof dwValue;
+        const LONG status = RegEnumValueW(key.GetHandle(), i, szName, &cchName, nullptr, &dwType,
+                                          reinterpret_cast<BYTE*>(&dwValue), &cbValue);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status == ERROR_SUCCESS && dwType == REG_DWORD && cbValue == sizeof dwValue)
+            values.emplace_back(szName, dwValue);
+    }
+    return values;
+}
+
+void WriteDwordValues(LPCWSTR lpszKeyPath, const DwordValues& values) {
+    if (values.empty()) return;
+    CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_ALL_ACCESS);
+    for (const auto& [name, dwValue] : values) key.SetDWORD(name.c_str(), dwValue);
 }
 
 }  // namespace
@@ -178,7 +204,14 @@ int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR 
     // nested refill must not start a fill of its own.
     if (TargetKeyState().bFillingTargetKeyDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
     CTraceLog log(L"CompleteTargetPrnKey()");
-    return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
+    // The model's library writes every default: the user's values already there are kept.
+    WCHAR szNotify[MAX_PATH];
+    if (!FormatPath(szNotify, MAX_PATH, lpszKeyPath, L"Notify")) return 1;
+    const DwordValues settings = ReadDwordValues(lpszKeyPath), notify = ReadDwordValues(szNotify);
+    const int iResult = FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
+    WriteDwordValues(lpszKeyPath, settings);
+    WriteDwordValues(szNotify, notify);
+    return iResult;
 }
 
 int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID) {

@@ -9,6 +9,7 @@
 #include "CartridgeTestSupport.h"
 #include "ChannelTestSupport.h"
 #include "DialogDriver.h"
+#include "ModuleState.h"
 #include "Screenshot.h"
 
 namespace cartridgetest {
@@ -109,6 +110,35 @@ TEST_F(InkInfoDialog, FlagWordDecidesTheVerdicts) {
             EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(2, 3)), Text(30692));
         },
         0x0201);
+}
+
+TEST_F(InkInfoDialog, IconsFollowTheCodesOfTheNextStatusAfterOneWithout) {
+    tqsim::PrinterSimulatorScript script;
+    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), GenuineChips());
+    ASSERT_TRUE(sim.Apply(script));
+    const WORD first[6] = {1, 3, 6, 4, 7, 5};
+    const WORD next[6] = {4, 6, 3, 1, 5, 7};
+    CInkInfoDlg dlg(nullptr, ShortPauses().command);
+    RunFilled(dlg, first, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        auto icon = [&](int row) {
+            return reinterpret_cast<HICON>(
+                SendDlgItemMessageW(hDlg, CInkInfoDlg::kFirstIconId + row, STM_GETICON, 0, 0));
+        };
+        auto iconOf = [](WORD id) { return LoadIconW(GetBitmapModuleHandle(), MAKEINTRESOURCEW(id)); };
+        ASSERT_EQ(icon(0), iconOf(779));  // code 1
+        // The status window hands over a status without cartridge data, then one with new codes.
+        int withoutCodes = -1, withCodes = -1;
+        d.OnUiThread([&] {
+            withoutCodes = dlg.SetInkIcon(nullptr);
+            withCodes = dlg.SetInkIcon(next);
+        });
+        ASSERT_TRUE(d.Flush());
+        EXPECT_EQ(withoutCodes, 0);
+        EXPECT_EQ(withCodes, 1);
+        EXPECT_EQ(icon(0), iconOf(782));  // code 4
+        EXPECT_EQ(icon(3), iconOf(779));  // code 1
+        klvtest::SaveScreenshot(L"cartridge_information_new_codes.png", hDlg);
+    });
 }
 
 TEST_F(InkInfoDialog, NoChannelShowsThePlaceholderEverywhere) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
 #include "CLabelFont.h"
 #include "CTextStyle.h"
 #include "ControlsTestSupport.h"
+#include "Screenshot.h"
 #include "TestResIds.h"
 #include "WindowText.h"
 
@@ -118,6 +120,65 @@ TEST_F(BaseDlg, HungDialogFailsAtTheDeadline) {
     EXPECT_EQ(iResult, -2);
     EXPECT_TRUE(driver.TimedOut());
 }
+
+// ---- modeless loops nested on one thread ----
+
+// How the inner dialog, run from a message of the outer dialog's loop, comes to an end.
+enum class InnerEnd { Button, InitDialog, OuterEnds };
+
+struct NestedCase {
+    const char* name;
+    const wchar_t* shot;  // the inner dialog's picture, when it shows
+    InnerEnd how;
+    int iInnerResult;
+    int iOuterResult;
+};
+
+class NestedModeless : public ControlsTest, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(NestedModeless, EachLoopEndsOnItsOwnQuit) {
+    const NestedCase& c = GetParam();
+    constexpr UINT WM_RUN_INNER = WM_APP + 1;
+    TestDialog outer(IDD_MODELESS, false);
+    TestDialog inner(IDD_MODELESS, false);
+    if (c.how == InnerEnd::InitDialog) inner.onInit = [&](HWND) { inner.End(5); };
+    std::atomic<int> iInnerResult{0};
+    std::atomic<bool> bInnerEnded{false};
+    outer.onPreTranslate = [&](MSG* pMsg) {
+        if (pMsg->message != WM_RUN_INNER) return FALSE;
+        iInnerResult = inner.Run();
+        bInnerEnded = true;
+        return TRUE;
+    };
+    const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
+        PostMessageW(hOuter, WM_RUN_INNER, 0, 0);
+        if (c.how != InnerEnd::InitDialog) {
+            HWND hInner = nullptr;
+            ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+                d.OnUiThread([&] { hInner = inner.GetSafeHwnd(); });
+                return hInner && IsWindowVisible(hInner);
+            }));
+            klvtest::SaveScreenshot(c.shot, hInner);
+            if (c.how == InnerEnd::Button) DialogDriver::PressButton(hInner, IDOK);
+            if (c.how == InnerEnd::OuterEnds) d.OnUiThread([&] { outer.End(3); });
+        }
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }));
+        if (c.iOuterResult == 3) return;
+        // The outer loop still runs: it handles what is posted to it after the inner one ended.
+        ASSERT_TRUE(d.Flush());
+        EXPECT_TRUE(IsWindowVisible(hOuter));
+        DialogDriver::PressButton(hOuter, IDOK);
+    });
+    EXPECT_EQ(iInnerResult.load(), c.iInnerResult);
+    EXPECT_EQ(iOuterResult, c.iOuterResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NestedModeless,
+                         ::testing::Values(NestedCase{"Button", L"basedlg_nested_button.png", InnerEnd::Button, 2, 2},
+                                           NestedCase{"InitDialog", nullptr, InnerEnd::InitDialog, 5, 2},
+                                           NestedCase{"OuterEnds", L"basedlg_nested_outer_ends.png",
+                                                      InnerEnd::OuterEnds, 3, 3}),
+                         [](const ::testing::TestParamInfo<NestedCase>& info) { return info.param.name; });
 
 // ---- double-byte font fix-up ----
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CRegistryKey.h"
 #include "CTrayCmdInfo.h"
 #include "DriverRegistrySwitch.h"
 #include "ModuleState.h"
@@ -186,6 +187,20 @@ TEST_F(PrinterInformation, KeyWithoutDefaultsIsCompletedAtTheNextRefill) {
 
     EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
     EXPECT_EQ(PrnRecorder::Calls(), 1u) << "a complete key is left as it is";
+
+    // The user's own settings in a key that lacks one value: only that value is filled.
+    CRegistryKey key(HKEY_CURRENT_USER, path, FALSE, KEY_ALL_ACCESS);
+    ASSERT_EQ(RegDeleteValueW(key.GetHandle(), L"TrayIconEnable"), ERROR_SUCCESS);
+    ASSERT_TRUE(key.SetDWORD(L"SoundNotifyEnable", 0));
+    ASSERT_TRUE(key.SetDWORD(L"TrayIconSelected", 3));
+    ASSERT_TRUE(CRegistryKey(HKEY_CURRENT_USER, (std::wstring(path) + L"\\Notify").c_str(), FALSE, KEY_ALL_ACCESS)
+                    .SetDWORD(L"012", 0));
+    EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
+    EXPECT_EQ(PrnRecorder::Calls(), 2u);
+    EXPECT_EQ(ReadUserDword(path, L"TrayIconEnable"), 1u);
+    EXPECT_EQ(ReadUserDword(path, L"SoundNotifyEnable"), 0u);
+    EXPECT_EQ(ReadUserDword(path, L"TrayIconSelected"), 3u);
+    EXPECT_EQ(ReadUserDword(std::wstring(path) + L"\\Notify", L"012"), 0u);
 }
 
 TEST_F(PrinterInformation, OldLogonCommandFileIsDeletedOnlyWhenItIsACommandFile) {
