@@ -28,6 +28,7 @@ struct DetailTimings {
     DWORD dwWatchdogSecondMs = 1000;  // one second of the watchdog's period
     UINT uTipTickMs = 3000;           // the tip timer
     ProgressPauses progress = {};     // the progress meter's worker
+    StatusThreadPauses status = {};   // the status thread's first pause and its cycle (a poll second)
 };
 
 class CDetail : public CBaseDlg {
@@ -66,6 +67,7 @@ public:
     BOOL IsHandedOver() const { return m_bHandedOver; }
     int GetLastSoundStatus() const { return m_iLastSoundStatus; }
     const CDetailTqStatus* GetStatusThread() const { return m_pStatusThread.get(); }
+    CTqCmdChnl* GetCommandChannel() const { return m_pCmdChannel.get(); }
     int GetLocalPeriod() const { return m_iLocalPeriod; }
     int GetNetworkPeriod() const { return m_iNetworkPeriod; }
     const CWavResource* GetSoundModule() const { return m_pWavResource.get(); }
