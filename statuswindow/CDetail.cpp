@@ -183,7 +183,7 @@ BOOL CDetail::InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
     const BOOL bByPrinter = lpszPrinterName && *lpszPrinterName;
     const int nKind = bByPrinter ? 1 : 0;
     LPCWSTR lpszName = bByPrinter ? lpszPrinterName : lpszPortName;
-    m_pStatusThread = std::make_unique<CDetailTqStatus>(nKind, lpszName);
+    m_pStatusThread = std::make_unique<CDetailTqStatus>(nKind, lpszName, m_Timings.status);
     m_pCmdChannel = std::make_unique<CTqCmdChnl>(nKind, lpszName, 0);
     m_pChipRemainChannel = std::make_unique<CTqCmdChnl>(nKind, lpszName, 0);
     m_pResetChannel = std::make_unique<CTqCmdChnl>(nKind, lpszName, 0);

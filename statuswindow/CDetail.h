@@ -30,6 +30,7 @@ struct DetailTimings {
     UINT uTipTickMs = 3000;           // the tip timer
     ProgressPauses progress = {};     // the progress meter's worker
     DrakCheckPauses drak = {};        // the in-job cartridge check's workers
+    StatusThreadPauses status = {};   // the status thread's first pause and its cycle (a poll second)
 };
 
 class CDetail : public CBaseDlg {
@@ -68,6 +69,7 @@ public:
     BOOL IsHandedOver() const { return m_bHandedOver; }
     int GetLastSoundStatus() const { return m_iLastSoundStatus; }
     const CDetailTqStatus* GetStatusThread() const { return m_pStatusThread.get(); }
+    CTqCmdChnl* GetCommandChannel() const { return m_pCmdChannel.get(); }
     int GetLocalPeriod() const { return m_iLocalPeriod; }
     int GetNetworkPeriod() const { return m_iNetworkPeriod; }
     const CWavResource* GetSoundModule() const { return m_pWavResource.get(); }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include "BindingFixture.h"
+#include "CScopedHandle.h"
 #include "CTqCmdChnl.h"
 #include "ChannelTestSupport.h"
 #include "PrinterCommands.h"
@@ -189,7 +190,11 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
     ASSERT_EQ(channel.StartBlockingThread(nullptr, callback, &owner), 1);
     const ULONGLONG deadline = GetTickCount64() + 4000;
     while (owner.calls == 0 && GetTickCount64() < deadline) Sleep(20);
-    Sleep(3 * kPauses.dwCallbackIntervalMs);  // two more cycles would have passed had the thread gone on
+    // The stopped thread ends by itself: once it has, no later cycle can call back.
+    ASSERT_NE(owner.threadId.load(), 0u);
+    const CScopedHandle worker(OpenThread(SYNCHRONIZE, FALSE, owner.threadId));
+    ASSERT_TRUE(worker.IsValid());
+    EXPECT_EQ(WaitForSingleObject(worker.Get(), 4000), WAIT_OBJECT_0) << "the thread went on";
     channel.EndBlockingThread(TRUE);
     EXPECT_EQ(owner.calls, 1);
     EXPECT_NE(owner.threadId, GetCurrentThreadId());

@@ -1,6 +1,9 @@
 #include "ProgramRecords.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,22 @@ std::wstring GetEnv(const std::wstring& name, bool* had) {
     DWORD n = GetEnvironmentVariableW(name.c_str(), buffer, 2048);
     *had = n > 0 && n < 2048;
     return *had ? std::wstring(buffer, n) : std::wstring();
+}
+
+// Whether a program of the file name (letter case ignored) that the process started runs;
+// true also when the process list cannot be read.
+bool ChildRuns(const std::wstring& exeName, DWORD dwParentId) {
+    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE) return true;
+    const std::unique_ptr<void, decltype(&CloseHandle)> snapshot(hSnapshot, &CloseHandle);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(hSnapshot, &entry); more; more = Process32NextW(hSnapshot, &entry)) {
+        if (entry.th32ParentProcessID == dwParentId &&
+            CompareStringOrdinal(entry.szExeFile, -1, exeName.c_str(), -1, TRUE) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -60,6 +79,15 @@ std::vector<ProgramRecord> ProgramRecords::WaitFor(const std::wstring& exeName, 
     for (;;) {
         std::vector<ProgramRecord> records = Read(exeName);
         if (records.size() >= count || GetTickCount64() >= deadline) return records;
+        Sleep(20);
+    }
+}
+
+bool ProgramRecords::WaitForStartsToEnd(const std::wstring& exeName, DWORD timeoutMs, DWORD dwParentId) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (!ChildRuns(exeName, dwParentId)) return true;
+        if (GetTickCount64() >= deadline) return false;
         Sleep(20);
     }
 }

@@ -43,6 +43,11 @@ public:
     std::vector<ProgramRecord> Read(const std::wstring& exeName) const;
     // Waits (at most the time given) until at least count records of the program are complete.
     std::vector<ProgramRecord> WaitFor(const std::wstring& exeName, size_t count, DWORD timeoutMs = 15000) const;
+    // Waits until no copy of the program that this process (or the process given) started still
+    // runs, so that every start made so far has left its complete record; FALSE when one still
+    // runs at the end.
+    static bool WaitForStartsToEnd(const std::wstring& exeName, DWORD timeoutMs = 15000,
+                                   DWORD dwParentId = GetCurrentProcessId());
 
     const std::wstring& Folder() const { return m_dir.Path(); }
 

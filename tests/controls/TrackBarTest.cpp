@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 
 #include "ControlClasses.h"
@@ -10,6 +11,24 @@
 
 using klvtest::Capture;
 using klvtest::DialogDriver;
+
+namespace {
+
+std::atomic<int> g_iTicks{0};
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_iTicks; }
+
+// Waits until a timer of the key repeat's period (100 ms) has fired iPeriods times on the
+// dialog's thread: a repeat still running there would have stepped as often.
+bool WaitForRepeatPeriods(DialogDriver& d, int iPeriods) {
+    g_iTicks = 0;
+    UINT_PTR uTimer = 0;
+    d.OnUiThread([&] { uTimer = SetTimer(nullptr, 0, 100, CountTick); });
+    const bool bTicked = DialogDriver::WaitUntil([&] { return g_iTicks >= iPeriods; });
+    d.OnUiThread([&] { KillTimer(nullptr, uTimer); });
+    return bTicked && d.Flush();
+}
+
+}  // namespace
 
 // ---- position to pixel ----
 
@@ -227,8 +246,7 @@ TEST_F(TrackBarWindow, ArrowKeysStepRepeatAndKeepTheFocus) {
         DialogDriver::KeyUp(hTrack, VK_RIGHT);
         d.Flush();
         const size_t nHeld = dlg.Notifications().size();
-        Sleep(300);
-        d.Flush();
+        EXPECT_TRUE(WaitForRepeatPeriods(d, 3));
         EXPECT_EQ(dlg.Notifications().size(), nHeld) << "the repeat stops with the key";
         DialogDriver::PressButton(hDlg, IDOK);
     });

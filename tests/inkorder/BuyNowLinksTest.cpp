@@ -105,7 +105,7 @@ TEST_F(BuyNow, OpensTheExactAddressOrNothing) {
                                           L"https://www.zorva.example/redirect?to=" + std::wstring(kShop) + L"&s=1"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Opened(3), expected);
-    Sleep(300);
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe"));
     EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 3u) << "nothing else was opened";
 }
 
@@ -147,7 +147,7 @@ TEST_F(BuyNow, MissingShopAddressOpensNothing) {
     m_key.SetString(L"INK_OrderURL", kShop);
     OpenBuyNowURL(nullptr, nullptr);
     EXPECT_EQ(Opened(1), std::vector<std::wstring>{kShop});
-    Sleep(300);
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe"));
     EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 1u);
 }
 
@@ -174,7 +174,7 @@ TEST_F(BuyNow, TheQuestionDecides) {
                    });
     }
     EXPECT_EQ(Opened(1), std::vector<std::wstring>{L"https://www.zorva.example/redirect?to=" + std::wstring(kShop)});
-    Sleep(300);
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe"));
     EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), 1u);
 }
 

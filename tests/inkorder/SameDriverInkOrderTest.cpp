@@ -15,11 +15,14 @@ namespace {
 
 std::wstring Recorder() { return klvtest::TestbedDir() + L"\\klvrecord.exe"; }
 
-// Runs the recorder as the ink-order program that calls PrQuorSameDrvs; its exit code.
+// Runs the recorder as the ink-order program that calls PrQuorSameDrvs; its exit code, once
+// the programs it started have ended too (their records are complete then).
 DWORD CallPrQuorSameDrvs(const std::wstring& driver, const std::wstring& model, const std::wstring& mode) {
-    std::wstring commandLine = L"\"" + Recorder() + L"\" --call-export \"" + klvprinters::SampleInstallDir() +
-                               L"\\klvcore.dll\" \"" + driver + L"\" \"" + model + L"\" \"" + mode + L"\"";
-    return klvtest::RunProgram(commandLine, 60000).value_or(0xFFFFFFFF);
+    klvtest::StartedProgram caller(L"\"" + Recorder() + L"\" --call-export \"" + klvprinters::SampleInstallDir() +
+                                   L"\\klvcore.dll\" \"" + driver + L"\" \"" + model + L"\" \"" + mode + L"\"");
+    const DWORD dwCode = caller.Wait(60000).value_or(0xFFFFFFFF);
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe", 15000, caller.Id()));
+    return dwCode;
 }
 
 // The printers of a driver as the spooler lists them: {name, port}.
@@ -64,14 +67,12 @@ TEST_F(InkOrderPrinter, PrQuorSameDrvsStartsOneProgramPerPrinterOfTheDriver) {
 
     EXPECT_EQ(CallPrQuorSameDrvs(kDriver, kModel, L"MENU"), 0u);
     EXPECT_EQ(Lines(m_records, expected.size()), expected);
-    Sleep(300);
     EXPECT_EQ(m_records.Read(L"klvrecord.exe").size(), expected.size()) << "exactly one start per printer";
 }
 
 TEST_F(InkOrderPrinter, PrQuorSameDrvsTakesOnlyModeMenu) {
     EXPECT_EQ(CallPrQuorSameDrvs(kDriver, kModel, L"menu"), 0u) << "the export returns 1 whatever happens";
     EXPECT_EQ(CallPrQuorSameDrvs(kDriver, kModel, L"AUTO20"), 0u);
-    Sleep(500);
     EXPECT_TRUE(m_records.Read(L"klvrecord.exe").empty());
 }
 

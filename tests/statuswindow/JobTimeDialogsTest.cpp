@@ -29,6 +29,14 @@ using progresstest::Simulation;
 
 constexpr DWORD kJob = 42;
 
+// Paints the dialog, lets its thread's loop hand the pixels to the display, and saves what the
+// display shows.
+void SaveShownDialog(DialogDriver& d, const std::wstring& name, HWND hDlg) {
+    d.OnUiThread([&] { RedrawWindow(hDlg, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); });
+    d.Flush();
+    klvtest::SaveScreenshot(name, hDlg);
+}
+
 // A meter that follows job 42 of the script until the job waits with the given flags.
 class WaitingJob {
 public:
@@ -93,15 +101,14 @@ TEST_F(JobTimeDialogsTest, DoubleSidedPromptContinuesWithOne) {
     WaitingJob job("4");
     ASSERT_TRUE(job.WaitsFor(4));
     CDoubleSidesDlg dialog;
-    const int iResult = RunDialog(dialog, job, 4, [&](DialogDriver&, HWND hDlg) {
+    const int iResult = RunDialog(dialog, job, 4, [&](DialogDriver& d, HWND hDlg) {
         HWND hNotice = nullptr;
         job.Meter().GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);
         EXPECT_EQ(hDlg, hNotice);  // the prompt takes the notices
         EXPECT_FALSE(dialog.IsRightToLeft());
         EXPECT_EQ(GetDlgItem(hDlg, CDoubleSidesDlg::IDC_TEXT), dialog.GetTextControl());
         EXPECT_EQ(0u, DialogDriver::Text(dialog.GetTextControl()).find(L"Printing of the first side"));
-        Sleep(300);
-        klvtest::SaveScreenshot(L"jobtime_doublesided_105.png", hDlg);
+        SaveShownDialog(d, L"jobtime_doublesided_105.png", hDlg);
         DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_CONTINUE);
     });
     EXPECT_EQ(1, iResult);
@@ -212,8 +219,7 @@ TEST_F(JobTimeDialogsTest, RightToLeftTextGetsTheReplacementRichEdit) {
         std::wstring text;
         d.OnUiThread([&] { text = RichText(hText); });
         EXPECT_EQ(0u, text.find(L"\x05D4\x05D3\x05E4\x05E1\x05EA"));
-        Sleep(300);
-        klvtest::SaveScreenshot(L"jobtime_doublesided_105_rtl.png", hDlg);
+        SaveShownDialog(d, L"jobtime_doublesided_105_rtl.png", hDlg);
         DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_CONTINUE);
     });
     RestoreResourceModules();
@@ -225,14 +231,13 @@ TEST_F(JobTimeDialogsTest, PaperSavingAlertResumesOrStopsWithItsReason) {
         WaitingJob job("100");
         ASSERT_TRUE(job.WaitsFor(256));
         CScrapeDlg dialog;
-        const int iResult = RunDialog(dialog, job, 256, [&](DialogDriver&, HWND hDlg) {
+        const int iResult = RunDialog(dialog, job, 256, [&](DialogDriver& d, HWND hDlg) {
             // The driver's alternative text replaces the standard one.
             EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_ALT_MESSAGE)));
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_MESSAGE_1)));
             EXPECT_EQ(0u, DialogDriver::ItemText(hDlg, CScrapeDlg::IDC_ALT_MESSAGE).find(L"Paper saving is on"));
             if (iButton == CScrapeDlg::IDC_RESUME) {
-                Sleep(300);
-                klvtest::SaveScreenshot(L"jobtime_papersaving_125.png", hDlg);
+                SaveShownDialog(d, L"jobtime_papersaving_125.png", hDlg);
             }
             DialogDriver::PressButton(hDlg, iButton);
         });

@@ -138,17 +138,13 @@ TEST_F(StatusWindowButtonsTest, StopButtonsCancelThePrintingJobOnlyInThePopupLay
             if (c.bCancelJob) {
                 EXPECT_TRUE(jobs.WaitForLog(kCancelled));
             } else {
-                Sleep(1000);  // many rounds of the meter: a cancel would be logged by now
+                ASSERT_TRUE(jobs.WaitForMeterRounds(3));
                 EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
                 EXPECT_EQ(42u, Progress(d, detail).dwJobId);
             }
-            if (c.bReset) {
-                EXPECT_TRUE(DialogDriver::WaitUntil([&] { return !SentCommands(*m_sim).empty(); }, 5000));
-                EXPECT_EQ(std::vector<std::string>{kResetBytes}, SentCommands(*m_sim));
-            } else {
-                if (c.bCancelJob) Sleep(1000);  // a command would be sent by now
-                EXPECT_TRUE(SentCommands(*m_sim).empty());
-            }
+            const std::vector<std::string> expected =
+                c.bReset ? std::vector<std::string>{kResetBytes, kProbeBytes} : std::vector<std::string>{kProbeBytes};
+            EXPECT_EQ(expected, SentCommandsUpToProbe(d, detail, *m_sim));
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         });
     }

@@ -100,6 +100,18 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
     return iResult;
 }
 
+bool StatusWindowTest::WaitForStatusRounds(klvtest::DialogDriver& d, int iRounds, DWORD dwTimeoutMs) const {
+    auto queries = [&] {
+        const std::vector<tqsim::SimCall> calls = m_sim->Calls("TQGetStatus");
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const tqsim::SimCall& call) { return call.Field("phase") == "query"; });
+    };
+    // A poll reports before the thread pauses for the next one: once the query after the last
+    // counted round is logged, that round's report has been posted.
+    const auto target = queries() + iRounds + 1;
+    return klvtest::DialogDriver::WaitUntil([&] { return queries() >= target; }, dwTimeoutMs) && d.Flush();
+}
+
 bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs) {
     return klvtest::DialogDriver::WaitUntil([&] { return klvtest::DialogDriver::ItemText(hDlg, iId) == text; },
                                             dwTimeoutMs);
@@ -117,6 +129,11 @@ ScopedJobs::~ScopedJobs() {
 
 bool ScopedJobs::WaitForLog(const char* text, DWORD dwTimeoutMs) const {
     return klvtest::DialogDriver::WaitUntil([&] { return m_sim.Has({text}); }, dwTimeoutMs);
+}
+
+bool ScopedJobs::WaitForMeterRounds(int iRounds, DWORD dwTimeoutMs) const {
+    const size_t target = m_sim.Lines({"TestJob "}).size() + static_cast<size_t>(iRounds);
+    return klvtest::DialogDriver::WaitUntil([&] { return m_sim.Lines({"TestJob "}).size() >= target; }, dwTimeoutMs);
 }
 
 int Layout(klvtest::DialogDriver& d, CDetail& detail) {
@@ -149,6 +166,18 @@ std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim) 
         sent.push_back(std::move(bytes));
     }
     return sent;
+}
+
+std::vector<std::string> SentCommandsUpToProbe(klvtest::DialogDriver& d, CDetail& detail,
+                                               const tqsim::ScopedPrinterSimulator& sim) {
+    d.OnUiThread([&] { detail.GetCommandChannel()->AddSendRequest(kCommandPrintJob.data(), 5); });
+    klvtest::DialogDriver::WaitUntil(
+        [&] {
+            const std::vector<std::string> sent = SentCommands(sim);
+            return std::find(sent.begin(), sent.end(), kProbeBytes) != sent.end();
+        },
+        8000);
+    return SentCommands(sim);
 }
 
 HWND OtherDialog(HWND hStatus) {

@@ -44,6 +44,11 @@ protected:
     static DetailTimings Fast() { return DetailTimings{1000, 3000}; }
     // Fast, with the progress meter's short pauses.
     static DetailTimings Quick() { return DetailTimings{1000, 3000, progresstest::kShortPauses}; }
+    // Fast, with a poll second of 50 ms: the sample's 5-second local period passes in 250 ms.
+    static DetailTimings Polling() { return DetailTimings{1000, 3000, {}, {50, 50}}; }
+    // Waits until the status thread has asked the printer for its status iRounds more times
+    // and the window has handled every report posted until then.
+    bool WaitForStatusRounds(klvtest::DialogDriver& d, int iRounds, DWORD dwTimeoutMs = 15000) const;
     // The printer's monitoring key below HKEY_CURRENT_USER.
     static std::wstring MonitoringKey();
     static std::wstring InstallFile(const std::wstring& name);
@@ -70,6 +75,9 @@ public:
 
     const progresstest::Simulation& Sim() const { return m_sim; }
     bool WaitForLog(const char* text, DWORD dwTimeoutMs = 8000) const;
+    // Waits until the progress meter has asked about its job iRounds more times: each later
+    // round has acted on what the window asked of the meter before the wait.
+    bool WaitForMeterRounds(int iRounds, DWORD dwTimeoutMs = 8000) const;
 
 private:
     progresstest::StandInLibraries m_libraries;
@@ -83,6 +91,12 @@ std::vector<DWORD> ListedJobs(klvtest::DialogDriver& d, CDetail& detail);
 ProgressData Progress(klvtest::DialogDriver& d, CDetail& detail);
 // The bytes of the printer commands the simulator received, as lower-case hex.
 std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim);
+// Queues "pj" on the window's command channel and waits until the simulator has received it;
+// commands go out in order, so every command queued before has gone out too. The commands
+// received until then.
+std::vector<std::string> SentCommandsUpToProbe(klvtest::DialogDriver& d, CDetail& detail,
+                                               const tqsim::ScopedPrinterSimulator& sim);
+inline constexpr char kProbeBytes[] = "706a010001";
 // A visible dialog of the status window's thread other than the status window, or null.
 HWND OtherDialog(HWND hStatus);
 HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs = 8000);

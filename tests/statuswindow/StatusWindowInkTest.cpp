@@ -48,17 +48,21 @@ TEST_F(StatusWindowInkTest, InkOrderProgramStartsOnceForTheDueLevel) {
     Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
     // Lowest ink 15 with the driver's borders 30, 15, 5, 0: the 30 level is due.
     Answer("ST:04;IQ:4E440F26;");
-    RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver&, HWND hDlg, CDetail&) {
-        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ReadDword(L"", L"InkOrderLast_3") == 15; }, 9000));
-        EXPECT_EQ(30u, ReadDword(L"", L"InkOrderLevel_1"));
-        const auto started = records.WaitFor(L"klvorder.EXE", 1, 8000);
-        ASSERT_EQ(1u, started.size());
-        EXPECT_NE(std::wstring::npos, klvtest::CommandFileText(started[0].commandFile).find(L"AUTO20"));
-        // Later reads of the same levels start nothing again.
-        Sleep(3000);
-        EXPECT_EQ(1u, records.Read(L"klvorder.EXE").size());
-        DialogDriver::PressButton(hDlg, IDOK);
-    });
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](DialogDriver& d, HWND hDlg, CDetail&) {
+            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ReadDword(L"", L"InkOrderLast_3") == 15; }, 9000));
+            EXPECT_EQ(30u, ReadDword(L"", L"InkOrderLevel_1"));
+            const auto started = records.WaitFor(L"klvorder.EXE", 1, 8000);
+            ASSERT_EQ(1u, started.size());
+            EXPECT_NE(std::wstring::npos, klvtest::CommandFileText(started[0].commandFile).find(L"AUTO20"));
+            // Later reads of the same levels start nothing again.
+            ASSERT_TRUE(WaitForStatusRounds(d, 3));
+            EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvorder.EXE"));
+            EXPECT_EQ(1u, records.Read(L"klvorder.EXE").size());
+            DialogDriver::PressButton(hDlg, IDOK);
+        },
+        {}, Polling());
 }
 
 // A progress report's ink-monitor start: the kind the status asks for and the ink it names.
@@ -112,7 +116,8 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
         EXPECT_EQ(0u, ReadDword(L"\\IC_JP", L"Initialize"));
         // The next report starts nothing for the same ink and state.
         PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 0);
-        Sleep(1500);
+        ASSERT_TRUE(d.Flush());
+        EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvinkmon.EXE"));
         EXPECT_EQ(1u, records.Read(L"klvinkmon.EXE").size());
         DialogDriver::PressButton(hDlg, IDOK);
     });

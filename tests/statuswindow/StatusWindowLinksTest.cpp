@@ -117,7 +117,8 @@ TEST_F(StatusWindowLinksTest, SupportButtonOpensTheKeyFileOrTheWebAddress) {
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         });
         if (!c.bOpens) {
-            Sleep(1000);  // a start would have been recorded by now
+            // The window has ended: a start it made has been made, and has its record once it ends.
+            EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe"));
             EXPECT_TRUE(records.Read(L"klvrecord.exe").empty());
             continue;
         }
@@ -237,7 +238,8 @@ TEST_F(StatusWindowLinksTest, BuyInkLinksOpenTheShopWithTheInkLevelsAfterTheQues
         L"https://www.zorva.example/go?model=KSI100&nation=244&to="
         L"https://www.zorva.example/inkstatus?count=6&levels=80,70,60,40,NA,NA",
         opened[0]);
-    Sleep(1000);  // the cancelled question opened nothing
+    // The cancelled question opened nothing: every start the window made has its record.
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe"));
     EXPECT_EQ(1u, records.Read(L"klvrecord.exe").size());
 }
 

@@ -3,6 +3,8 @@
 // nested-loop end.
 #include "StatusWindowFixture.h"
 
+#include <atomic>
+
 #include "CBaseDlg.h"
 #include "CModelSettings.h"
 #include "ModuleState.h"
@@ -92,17 +94,20 @@ TEST_F(StatusWindowTest, ErrorStatusThenCommunicationFailureWhenThePrinterStopsA
 TEST_F(StatusWindowTest, FailuresShowSearchingUntilTheFirstStatusPeriodIsOver) {
     Answer("");
     pModelSettings->CommErrDisableTime = 60000;
-    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
-        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
-        EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
-        EXPECT_EQ(L"Searching for the printer", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
-        EXPECT_FALSE(detail.IsFirstStatus());
-        // The status thread reports its failure within a poll; the window still searches.
-        Sleep(6500);
-        EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
-        EXPECT_FALSE(detail.IsFirstStatus());
-        klvtest::DialogDriver::PressButton(hDlg, IDOK);
-    });
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
+            EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
+            EXPECT_EQ(L"Searching for the printer", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
+            EXPECT_FALSE(detail.IsFirstStatus());
+            // The status thread reports a failure in each poll; the window still searches.
+            ASSERT_TRUE(WaitForStatusRounds(d, 3));
+            EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
+            EXPECT_FALSE(detail.IsFirstStatus());
+            klvtest::DialogDriver::PressButton(hDlg, IDOK);
+        },
+        {}, Polling());
     pModelSettings->CommErrDisableTime = 0;
 }
 
@@ -132,6 +137,8 @@ TEST_F(StatusWindowTest, SuspendAndEndOfSessionEndTheWindowButACancelledShutdown
     EXPECT_EQ(2, iResult);
 }
 
+std::atomic<HWND> g_hNestedDialog{nullptr};
+
 // A modeless dialog that never ends by itself, run nested inside the status window's loop.
 class NestedDialog : public CBaseDlg {
 public:
@@ -140,7 +147,11 @@ public:
         m_wTemplateId = IDD_STATUS_WINDOW;
     }
     int Run() override { return RunModeless(); }
-    INT_PTR WindowProc(HWND, UINT uMsg, WPARAM, LPARAM) override { return uMsg == WM_INITDIALOG; }
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM, LPARAM) override {
+        if (uMsg != WM_INITDIALOG) return FALSE;
+        g_hNestedDialog = hWnd;
+        return TRUE;
+    }
 };
 
 HMODULE g_hNestedModule = nullptr;
@@ -155,9 +166,12 @@ void CALLBACK RunNested(HWND, UINT, UINT_PTR uId, DWORD) {
 TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
     g_hNestedModule = m_resource.Get();
     g_iNestedResult = 0;
+    g_hNestedDialog = nullptr;
     const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
         d.OnUiThread([] { SetTimer(nullptr, 0, 10, RunNested); });
-        Sleep(300);  // the nested loop runs now
+        // Once the nested dialog exists, the thread's messages are dispatched by its loop.
+        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_hNestedDialog != nullptr; }));
+        ASSERT_TRUE(d.Flush());
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
     EXPECT_EQ(2, iResult);
@@ -225,9 +239,12 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
             HWND hIcon = GetDlgItem(hFirst, CInkInfoDlg::kFirstIconId + iRow);
             return reinterpret_cast<HICON>(SendMessageW(hIcon, STM_GETICON, 0, 0));
         };
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(0) != nullptr; }, 9000));
-        EXPECT_NE(nullptr, icon(3));
-        EXPECT_EQ(nullptr, icon(4));
+        // Each row's icon comes in a message of its own: once the last code's row has its icon
+        // and the thread's queue is worked off, every row has what it gets.
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(3) != nullptr; }, 9000));
+        ASSERT_TRUE(d.Flush());
+        for (int iRow : {0, 1, 2, 3}) EXPECT_NE(nullptr, icon(iRow)) << iRow;
+        for (int iRow : {4, 5}) EXPECT_EQ(nullptr, icon(iRow)) << iRow;
         // The popup layout closes it.
         layout(KLV_DLGTYPE_POPUP);
         EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hFirst); }));

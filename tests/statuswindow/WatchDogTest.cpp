@@ -7,11 +7,14 @@
 
 #include "CScopedHandle.h"
 #include "CWatchDog.h"
+#include "DialogDriver.h"
 
 namespace {
 
 std::atomic<int> g_iEmergencies{0};
 void CountEmergency() { ++g_iEmergencies; }
+std::atomic<int> g_iOtherEmergencies{0};
+void CountOtherEmergency() { ++g_iOtherEmergencies; }
 
 constexpr DWORD kSecondMs = 10;  // one watchdog second
 constexpr int kPeriod = 4;       // 40 ms
@@ -32,13 +35,20 @@ TEST_F(WatchDogTest, NoEmergencyWhileKickedThenOneEachPeriod) {
         Sleep(kSecondMs);
     }
     EXPECT_EQ(0, g_iEmergencies.load());
-    Sleep(10 * kPeriod * kSecondMs);  // ten periods without a kick
+    // Without kicks: one call per period, not more.
+    const ULONGLONG ullStart = GetTickCount64();
+    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iEmergencies >= 3; }));
     const int iCalls = g_iEmergencies.load();
-    EXPECT_GE(iCalls, 3);
-    EXPECT_LE(iCalls, 11);
+    const ULONGLONG ullPeriods = (GetTickCount64() - ullStart) / (kPeriod * kSecondMs);
+    EXPECT_LE(static_cast<ULONGLONG>(iCalls), ullPeriods + 1);
     m_dog.Shutdown();
     const int iAtShutdown = g_iEmergencies.load();
-    Sleep(3 * kPeriod * kSecondMs);
+    // A second dog of the same period calls three times: the stopped one had its periods.
+    CWatchDog other(kSecondMs);
+    other.SetPeriodSecond(kPeriod);
+    g_iOtherEmergencies = 0;
+    other.Wakeup(L"KLV WatchDog Other", CountOtherEmergency);
+    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iOtherEmergencies >= 3; }));
     EXPECT_EQ(iAtShutdown, g_iEmergencies.load());
 }
 

@@ -199,12 +199,17 @@ TEST_F(PrinterSimulatorTest, CancelFromAnotherThreadWakesABlockedReceive) {
     int h = lib.Open(1, "Sim Printer", 0x10000005);
     std::atomic<int> result{1};
     DWORD start = GetTickCount();
+    std::atomic<bool> done{false};
     std::thread reader([&] {
         int size = 0;
         result = lib.Receive(h, nullptr, &size, 10000);
+        done = true;
     });
-    Sleep(200);
-    EXPECT_EQ(0, lib.Cancel(h));
+    // A cancel reaches only a receive that already waits: cancel until the reader is back.
+    while (!done) {
+        EXPECT_EQ(0, lib.Cancel(h));
+        Sleep(20);
+    }
     reader.join();
     EXPECT_EQ(-10, result.load());
     EXPECT_LT(GetTickCount() - start, 5000u);

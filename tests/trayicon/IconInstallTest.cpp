@@ -140,9 +140,9 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
     }
     EXPECT_EQ(RunValue(L"KLV Icon Other"), L"<absent>");
 
-    // Tray starts for exactly the two, in icon-registration mode.
-    m_records.WaitFor(L"klvtrayrec.EXE", 2);
-    Sleep(300);
+    // Tray starts for exactly the two, in icon-registration mode (the export has returned: every
+    // start it made has its record once the programs have ended).
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvtrayrec.EXE"));
     const std::vector<klvtest::ProgramRecord> starts = m_records.Read(L"klvtrayrec.EXE");
     ASSERT_EQ(starts.size(), 2u);
     std::vector<std::vector<BYTE>> files;

@@ -304,7 +304,8 @@ TEST_F(TrayFrame, MenuHasThePrinterAsDefaultItemAndTheDriversItems) {
     std::thread closer([&] {
         HWND hMenu = nullptr;
         WaitFor([&] { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); });
-        Sleep(300);
+        // Two trips through the menu's loop: the paint that was pending at the first is done.
+        for (int i = 0; i < 2; ++i) SendMessageTimeoutW(hMenu, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
         if (hMenu) klvtest::SaveScreenshot(L"trayicon_menu.png", hMenu, 60000);
         PostMessageW(hWnd, WM_CANCELMODE, 0, 0);
         PostMessageW(hMenu, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -371,8 +372,6 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     EXPECT_EQ(first.find("|" + std::to_string(GetCurrentThreadId()) + "\n"), std::string::npos)
         << "not on the window's thread: " << first;
     Command(922);  // ignored while the first call runs
-    Sleep(200);
-    EXPECT_EQ(ReadLog(log).find("UtCleanHeadW"), std::string::npos);
 
     // Destroying the window waits for the running call.
     std::thread release([&] {
@@ -381,6 +380,8 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     });
     DestroyWindow(m_app.Frame()->Window());
     EXPECT_NE(ReadLog(log).find("UtPrintNozzleTestPatternW returns"), std::string::npos);
+    // The window's end has waited for the last call started: the second item started none.
+    EXPECT_EQ(ReadLog(log).find("UtCleanHeadW"), std::string::npos);
     release.join();
     m_app.Close();
     Pump();
