@@ -9,8 +9,6 @@ namespace {
 
 // The size hint of the tray program's string reads.
 constexpr DWORD kTrayStringHint = 260;
-// Values are read whole into memory: anything larger is refused.
-constexpr DWORD kMaxValueBytes = 1u << 20;
 
 LONG SystemQuery(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData) {
     return RegQueryValueExW(hKey, lpszValueName, nullptr, nullptr, lpData, lpcbData);
@@ -104,7 +102,7 @@ CWStr CRegistryKey::QueryString(LPCWSTR lpszValueName, LPCWSTR lpszDefault, DWOR
     if (cbHint == 0) {
         if (query(m_hKey, lpszValueName, nullptr, &cbHint) != ERROR_SUCCESS || cbHint == 0) return result;
     }
-    if (cbHint > kMaxValueBytes) return result;
+    if (cbHint > kMaxRegistryValueBytes) return result;
     // Two extra zero bytes end the text even when the stored data carries no NUL.
     std::vector<BYTE> buffer(static_cast<size_t>(cbHint) + 2 + sizeof(WCHAR), 0);
     DWORD cbData = cbHint;
@@ -120,7 +118,7 @@ DWORD CRegistryKey::QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const {
     DWORD value = 0;
     DWORD cbData = sizeof value;
     LONG status = query(m_hKey, lpszValueName, reinterpret_cast<LPBYTE>(&value), &cbData);
-    if (status == ERROR_MORE_DATA && cbData > sizeof value && cbData <= kMaxValueBytes) {
+    if (status == ERROR_MORE_DATA && cbData > sizeof value && cbData <= kMaxRegistryValueBytes) {
         std::vector<BYTE> whole(cbData, 0);
         status = query(m_hKey, lpszValueName, whole.data(), &cbData);
         if (status == ERROR_SUCCESS && cbData >= sizeof value) CopyMemory(&value, whole.data(), sizeof value);
@@ -142,6 +140,11 @@ BOOL CRegistryKey::SetDWORD(LPCWSTR lpszValueName, DWORD dwValue) {
                           sizeof dwValue) == ERROR_SUCCESS;
 }
 
+BOOL CRegistryKey::UpdateDWORD(LPCWSTR lpszValueName, DWORD dwValue) {
+    if (GetDWORD(lpszValueName) == dwValue) return TRUE;
+    return SetDWORD(lpszValueName, dwValue);
+}
+
 BOOL CRegistryKey::SetBinary(LPCWSTR lpszValueName, const BYTE* pData, DWORD cbData) {
     if (!m_bOpen) return FALSE;
     return RegSetValueExW(m_hKey, lpszValueName, 0, REG_BINARY, pData, pData ? cbData : 0) == ERROR_SUCCESS;
@@ -160,7 +163,7 @@ std::optional<CWStr> CRegistryKey::GetString(LPCWSTR lpszValueName, DWORD dwType
     dwTypes |= RRF_NOEXPAND;
     DWORD cbData = 0;
     if (!m_bOpen || RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData > kMaxValueBytes) {
+        cbData > kMaxRegistryValueBytes) {
         return std::nullopt;
     }
     std::vector<WCHAR> buffer(cbData / sizeof(WCHAR) + 1, L'\0');
@@ -174,7 +177,7 @@ std::optional<std::vector<BYTE>> CRegistryKey::GetBinary(LPCWSTR lpszValueName) 
     DWORD cbData = 0;
     if (!m_bOpen ||
         RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
-        cbData > kMaxValueBytes) {
+        cbData > kMaxRegistryValueBytes) {
         return std::nullopt;
     }
     std::vector<BYTE> data(cbData);
@@ -200,7 +203,7 @@ DWORD CRegistryKey::QueryStatusSize() const {
 
 std::unique_ptr<BYTE[]> CRegistryKey::QueryStatus() const {
     DWORD cbData = QueryStatusSize();
-    if (cbData == 0 || cbData > kMaxValueBytes) return nullptr;
+    if (cbData == 0 || cbData > kMaxRegistryValueBytes) return nullptr;
     std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[cbData]);
     if (!data) return nullptr;
     DWORD cbRead = cbData;
