@@ -1,14 +1,13 @@
 // Exports of the one-shot status read and of the genuine-cartridge check.
 #include <windows.h>
-#include <process.h>
 
 #include <vector>
 
 #include "CCheckGenuineCartridge.h"
 #include "CGetPrinterStatus.h"
 #include "CGlobalMemory.h"
-#include "CScopedHandle.h"
 #include "CWStr.h"
+#include "CWorkerThread.h"
 #include "ExportScope.h"
 
 namespace {
@@ -35,14 +34,13 @@ BYTE CartridgeVerdict(LPCWSTR lpszPrinter) {
     return static_cast<DWORD>(ullCode) == 0 ? 2 : 1;
 }
 
-unsigned __stdcall ExGetStatus2(void* pParam) {
+void ExGetStatus2(void* pParam) {
     auto* pRecord = static_cast<Status2Record*>(pParam);
     pRecord->iResult = CGetPrinterStatus().ProcMain(pRecord->lpszPrinter, pRecord->phStatus);
     if (pRecord->pbVerdict) {
         *pRecord->pbVerdict = 0;
         *pRecord->pbVerdict = CartridgeVerdict(pRecord->lpszPrinter);
     }
-    return 0;
 }
 
 }  // namespace
@@ -57,9 +55,9 @@ extern "C" __declspec(dllexport) int WINAPI
     PrGetPrinterStatus2(LPCWSTR PrinterName, HGLOBAL* phStatus, BYTE* pbVerdict) {
     CExportScope scope(ExportId::PrGetPrinterStatus2);
     Status2Record record{PrinterName, phStatus, pbVerdict, 0};
-    const CScopedHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ExGetStatus2, &record, 0, nullptr)));
-    if (!thread.IsValid()) return scope.Exit(kErrNoThread);
-    WaitForSingleObject(thread.Get(), INFINITE);
+    CWorkerThread thread;
+    if (!thread.Start(ExGetStatus2, &record)) return scope.Exit(kErrNoThread);
+    thread.Join();
     return scope.Exit(record.iResult);
 }
 

@@ -21,22 +21,19 @@ class SettingsPrinter {
 public:
     explicit SettingsPrinter(LPCWSTR lpszPrinter) {
         PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE};
-        m_bAdmin = OpenPrinterW(const_cast<LPWSTR>(lpszPrinter), &m_hPrinter, &admin);
+        m_bAdmin = OpenPrinterW(const_cast<LPWSTR>(lpszPrinter), m_printer.Receive(), &admin);
         if (m_bAdmin) return;
-        m_hPrinter = nullptr;
+        m_printer.Detach();
         PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
-        if (!OpenPrinterW(const_cast<LPWSTR>(lpszPrinter), &m_hPrinter, &use)) m_hPrinter = nullptr;
-    }
-    ~SettingsPrinter() {
-        if (m_hPrinter) ClosePrinter(m_hPrinter);
+        if (!OpenPrinterW(const_cast<LPWSTR>(lpszPrinter), m_printer.Receive(), &use)) m_printer.Detach();
     }
     SettingsPrinter(const SettingsPrinter&) = delete;
     SettingsPrinter& operator=(const SettingsPrinter&) = delete;
-    HANDLE Get() const { return m_hPrinter; }
+    HANDLE Get() const { return m_printer.Get(); }
     BOOL IsAdmin() const { return m_bAdmin; }
 
 private:
-    HANDLE m_hPrinter = nullptr;
+    COwnedPrinter m_printer;
     BOOL m_bAdmin = FALSE;
 };
 

@@ -15,8 +15,8 @@ extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, L
     CExportScope scope(ExportId::PrIconInstall, {.driver = DriverName});
     // Wait while another process registers; the mutex only marks a registration in progress.
     while (NamedMutexExists(kRegistrationMutex)) Sleep(50);
-    CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));
+    // Created, not owned: the registration is marked while the handle is open.
+    const CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));
     StartCallingIcon(PrinterName, DriverName, ModelID);
-    if (mutex.IsValid()) ReleaseMutex(mutex.Get());
     return scope.Exit(1);
 }

@@ -16,6 +16,7 @@
 #include "PrinterFunctions.h"
 #include "ProgramStart.h"
 #include "StartupRunValue.h"
+#include "SystemCalls.h"
 #include "TempCommandFile.h"
 
 extern "C" int WINAPI PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
@@ -59,14 +60,6 @@ BOOL GetModelID(LPCWSTR lpszDriver, std::wstring& model, LPCWSTR lpszPrinter) {
 BOOL GetIconPath(LPCWSTR lpszDriver, std::wstring& path, LPCWSTR lpszPrinter) {
     path = DriverValue(L"Z_KICN", lpszDriver, lpszPrinter);
     return !path.empty();
-}
-
-BOOL IsWow64() {
-    using PFN_IsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-    auto pfn = reinterpret_cast<PFN_IsWow64Process>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
-    BOOL bWow64 = FALSE;
-    return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "CStatusInfo.h"
 #include "CPrinterStatus.h"
@@ -50,8 +51,8 @@ int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, 
     nSize = 0;
     int nResult = api.TQGetStatus(hChannel, nullptr, &nSize);
     if (nResult == 0) return 0;
-    if (nResult == -17) return -2;
-    if (nResult < 0 && nResult != -4) return -1;
+    if (nResult == TQ_ERR_STATUS_READ) return -2;
+    if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return -1;
     // A reply larger than its readers take back from the monitoring key is not read.
     if (nSize <= 0 || nSize > TQ_MAX_ANSWER_SIZE) return -1;
     pReply.reset(new (std::nothrow) BYTE[nSize]());
@@ -59,7 +60,7 @@ int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, 
     int nAllocated = nSize;
     nResult = api.TQGetStatus(hChannel, pReply.get(), &nSize);
     if (nResult == 0) return 0;
-    if (nResult == -17) return -2;
+    if (nResult == TQ_ERR_STATUS_READ) return -2;
     if (nResult < 0) return -1;
     // A library that reports more than it was given room for is held to the buffer.
     if (nSize <= 0 || nSize > nAllocated) nSize = nAllocated;
@@ -194,6 +195,79 @@ extern "C" __declspec(dllexport) int WINAPI PrGetTimerValue(DWORD dwChannelNo, i
     return nPeriod;
 }
 
+namespace {
+
+// Where PrGetStatus hands its results back.
+struct PollResults {
+    BOOL* pbPopup;
+    BOOL* pbSoundPlay;
+    int* pbPrinting;
+    int* pnRealStatusNo;
+    int* pnSimpleStatusNo;
+};
+
+// A status reply read from the session's channel and decoded into pStatus: 1; otherwise the
+// read's result (0 no data, -1 failure or a communication-error status, -2 busy).
+int ReadSessionStatus(CTqApi& api, CStatusInfo& statusInfo, DWORD dwChannel, std::unique_ptr<BYTE[]>& pReply,
+                      int& nSize, std::unique_ptr<CPrinterStatus>& pStatus) {
+    const MonitorBuffer& session = *Module().pMonitorBuffer;
+    if (dwChannel == 0 || session.hStatusChannel == 0) return -1;
+    const int iCode = ReadStatusReply(api, session.hStatusChannel, pReply, nSize);
+    if (iCode != 1) return iCode;
+    pStatus = statusInfo.CreateStatusObject(dwChannel, pReply.get(), nSize, 0, 0, 0);
+    if (!pStatus || pStatus->GetStatusNo() == kStatusCommError || pStatus->GetStatusNo() == kStatusCommErrorAlt) {
+        pStatus.reset();
+        return -1;
+    }
+    return 1;
+}
+
+// Stores the reply read in the printer's monitoring key and reports its status; 1.
+int ReportReadStatus(CTraceLog& log, const BYTE* pReply, int nSize, DWORD dwChannel,
+                     std::unique_ptr<CPrinterStatus> pStatus, const PollResults& out) {
+    // One open of the printer's key serves the poll's writes and reads.
+    std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(pBaseInfo->PrinterName, pBaseInfo->PortName, KEY_ALL_ACCESS);
+    if (key) {
+        WriteStatusReply(*key, pReply, static_cast<DWORD>(nSize), dwChannel);
+        key->SetDWORD(L"ComStatus", kComStatusStored);
+    }
+    const StatusInfoEntry& row = pStatus->GetStatusInfo();
+    *out.pnRealStatusNo = row.iStatusNo;
+    *out.pnSimpleStatusNo = row.iRealStatusNo;
+    int iNotifyNo = row.iSimpleStatusNo;
+    PrinterStatusData data{};
+    if (pStatus->GetStatusBuffer(&data)) *out.pbPrinting = data.bStatusCode == 3 ? 2 : 1;
+    pStatus.reset();
+
+    if (*out.pbPrinting == 1 && *out.pnSimpleStatusNo == kSimpleStatusPrinting &&
+        *out.pnRealStatusNo == pModelSettings->LastRealStatusNo) {
+        log.Print(L"exit : same printing status %d, no notice\n", *out.pnRealStatusNo);
+        return 1;
+    }
+    pModelSettings->LastRealStatusNo = *out.pnRealStatusNo;
+    ReadNotifySetting(key.get(), iNotifyNo, out.pbSoundPlay, out.pbPopup);
+    log.Print(L"exit : status %d simple %d printing %d popup %d sound %d\n", *out.pnRealStatusNo, *out.pnSimpleStatusNo,
+              *out.pbPrinting, *out.pbPopup, *out.pbSoundPlay);
+    return 1;
+}
+
+// Reports the status that stands for a failed read; 1, or -1 when none can be built.
+int ReportFailedRead(CTraceLog& log, CStatusInfo& statusInfo, DWORD dwChannel, int iEnableGetStatusErr,
+                     const PollResults& out) {
+    // One open of the printer's key serves the made-up status's reads and writes.
+    std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(pBaseInfo->PrinterName, pBaseInfo->PortName, KEY_ALL_ACCESS);
+    int iStatus = MakeUpFailedStatus(key.get(), iEnableGetStatusErr);
+    std::unique_ptr<CPrinterStatus> pStatus = statusInfo.CreateStatusObject(dwChannel, nullptr, 0, iStatus, 0, 0);
+    if (!pStatus) return -1;
+    *out.pnSimpleStatusNo = pStatus->GetRealStatusNo();
+    pStatus.reset();
+    ReadNotifySetting(key.get(), *out.pnSimpleStatusNo, out.pbSoundPlay, out.pbPopup);
+    log.Print(L"exit : made-up status %d simple %d\n", iStatus, *out.pnSimpleStatusNo);
+    return 1;
+}
+
+}  // namespace
+
 extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr, BOOL* pbPopup, BOOL* pbSoundPlay,
                                                         int* bPrinting, int* pnRealStatusNo, int* pnSimpleStatusNo) {
     CExportScope scope(ExportId::PrGetStatus);
@@ -202,6 +276,7 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
     CTqApi api;
     if (!api.IsEnabled()) return 1;
     if (!pbPopup || !pbSoundPlay || !bPrinting || !pnRealStatusNo || !pnSimpleStatusNo) return 1;
+    const PollResults out{pbPopup, pbSoundPlay, bPrinting, pnRealStatusNo, pnSimpleStatusNo};
 
     *pbSoundPlay = FALSE;
     *pbPopup = FALSE;
@@ -210,53 +285,12 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
 
     CStatusInfo statusInfo;
     statusInfo.Initialize(pBaseInfo->ProfileName);
-    LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
-    LPCWSTR lpszPort = pBaseInfo->PortName;
-    DWORD dwChannel = Module().pMonitorBuffer->dwStatusChannelNo;
-
-    int iCode = -1;
+    const DWORD dwChannel = Module().pMonitorBuffer->dwStatusChannelNo;
     std::unique_ptr<BYTE[]> pReply;
     int nSize = 0;
     std::unique_ptr<CPrinterStatus> pStatus;
-    if (dwChannel != 0 && Module().pMonitorBuffer->hStatusChannel != 0) {
-        iCode = ReadStatusReply(api, Module().pMonitorBuffer->hStatusChannel, pReply, nSize);
-        if (iCode == 1) {
-            pStatus = statusInfo.CreateStatusObject(dwChannel, pReply.get(), nSize, 0, 0, 0);
-            if (!pStatus || pStatus->GetStatusNo() == kStatusCommError ||
-                pStatus->GetStatusNo() == kStatusCommErrorAlt) {
-                pStatus.reset();
-                iCode = -1;
-            }
-        }
-    }
-
-    if (iCode == 1) {
-        // One open of the printer's key serves the poll's writes and reads.
-        std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(lpszPrinter, lpszPort, KEY_ALL_ACCESS);
-        if (key) {
-            WriteStatusReply(*key, pReply.get(), static_cast<DWORD>(nSize), dwChannel);
-            key->SetDWORD(L"ComStatus", kComStatusStored);
-        }
-        pReply.reset();
-        const StatusInfoEntry& row = pStatus->GetStatusInfo();
-        *pnRealStatusNo = row.iStatusNo;
-        *pnSimpleStatusNo = row.iRealStatusNo;
-        int iNotifyNo = row.iSimpleStatusNo;
-        PrinterStatusData data{};
-        if (pStatus->GetStatusBuffer(&data)) *bPrinting = data.bStatusCode == 3 ? 2 : 1;
-        pStatus.reset();
-
-        if (*bPrinting == 1 && *pnSimpleStatusNo == kSimpleStatusPrinting &&
-            *pnRealStatusNo == pModelSettings->LastRealStatusNo) {
-            log.Print(L"exit : same printing status %d, no notice\n", *pnRealStatusNo);
-            return 1;
-        }
-        pModelSettings->LastRealStatusNo = *pnRealStatusNo;
-        ReadNotifySetting(key.get(), iNotifyNo, pbSoundPlay, pbPopup);
-        log.Print(L"exit : status %d simple %d printing %d popup %d sound %d\n", *pnRealStatusNo, *pnSimpleStatusNo,
-                  *bPrinting, *pbPopup, *pbSoundPlay);
-        return 1;
-    }
+    const int iCode = ReadSessionStatus(api, statusInfo, dwChannel, pReply, nSize, pStatus);
+    if (iCode == 1) return ReportReadStatus(log, pReply.get(), nSize, dwChannel, std::move(pStatus), out);
 
     pReply.reset();
     if (iCode == 0) {
@@ -267,16 +301,7 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
         log.Print(L"exit : busy\n");
         return -1;
     }
-    // One open of the printer's key serves the made-up status's reads and writes.
-    std::unique_ptr<CRegistryKey> key = OpenTargetPrnKey(lpszPrinter, lpszPort, KEY_ALL_ACCESS);
-    int iStatus = MakeUpFailedStatus(key.get(), iEnableGetStatusErr);
-    pStatus = statusInfo.CreateStatusObject(dwChannel, nullptr, 0, iStatus, 0, 0);
-    if (!pStatus) return -1;
-    *pnSimpleStatusNo = pStatus->GetRealStatusNo();
-    pStatus.reset();
-    ReadNotifySetting(key.get(), *pnSimpleStatusNo, pbSoundPlay, pbPopup);
-    log.Print(L"exit : made-up status %d simple %d\n", iStatus, *pnSimpleStatusNo);
-    return 1;
+    return ReportFailedRead(log, statusInfo, dwChannel, iEnableGetStatusErr, out);
 }
 
 extern "C" __declspec(dllexport) int WINAPI PrCheckModelID() {

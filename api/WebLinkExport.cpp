@@ -73,12 +73,12 @@ CWStr InkLevelText() {
     const int iLength = reader.ProcMain(pBaseInfo->PrinterName, block.Receive());
     CWStr text;
     if (HGLOBAL hBlock = block.Get(); iLength > 0 && hBlock) {
-        const auto* pReply = static_cast<const BYTE*>(GlobalLock(hBlock));
+        const CGlobalLock lock(hBlock);
+        const auto* pReply = lock.As<const BYTE>();
         CStatusInfo info;
         std::unique_ptr<CPrinterStatus> status =
             pReply ? info.CreateStatusObject(reader.GetChannelId(), pReply, iLength, 0, 0, 0) : nullptr;
         if (status) CPrinterStatus::GetInkStatusURL(text, &status->GetStatusData());
-        GlobalUnlock(hBlock);
     }
     return text;
 }

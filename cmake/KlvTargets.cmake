@@ -7,7 +7,7 @@ target_compile_options(klv_options INTERFACE
 # The runtime is linked statically so that every DLL and EXE runs in a bare prefix.
 target_link_options(klv_options INTERFACE -static -static-libgcc -static-libstdc++)
 
-# klv_library(NAME [STATIC|SHARED] DIRECTORY) : a library of every .cpp and .rc in a folder.
+# klv_glob_sources(OUT DIRECTORY) : every .cpp, .c and .rc file of a folder, into the variable OUT.
 function(klv_glob_sources out dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.rc)
   set(${out} ${srcs} PARENT_SCOPE)
@@ -51,44 +51,64 @@ function(klv_stand_in_exe name)
   klv_testbed_output(${name} "${A_DIR}" "${A_OUTPUT}")
 endfunction()
 
-# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [LOCKS ...]) : a GoogleTest program run by ctest under Wine.
+# Every test entry runs in a world of its own (cmake/test-world): a copy of the template Wine
+# prefix with its own wine server and Xvfb display, so that suites run side by side.
+set(KLV_TEST_WORLD ${CMAKE_SOURCE_DIR}/cmake/test-world)
+set(KLV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
+
+# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [DEPENDS ...]) : a GoogleTest program run
+# by ctest under Wine. A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that
+# run side by side, each in a world of its own, through GoogleTest's sharding.
 function(klv_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  klv_test_properties(${name} "${A_TIMEOUT}" "${A_LOCKS}")
+  if(NOT A_SHARDS)
+    add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    klv_test_properties(${name} "${A_TIMEOUT}")
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    klv_test_properties(${name}_${index} "${A_TIMEOUT}")
+    set_tests_properties(${name}_${index} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
-# Time limit (300 s unless given) and resource locks of a ctest entry.
-function(klv_test_properties name timeout locks)
+# Time limit of a ctest entry: 300 s unless given.
+function(klv_test_properties name timeout)
   if(NOT timeout)
     set(timeout 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
-  if(locks)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
-  endif()
 endfunction()
 
-# klv_test_variant(NAME TARGET [DISPLAY_8BIT] [ENV VAR=value ...] [ARGS ...] [LOCKS ...]) : one more
-# ctest entry for a test program of klv_test, run on the 8-bit (palette) Xvfb display in the 8-bit
-# Wine prefix and/or with other environment values (for example LANG=ja_JP LC_ALL=ja_JP) and
-# program arguments.
+# klv_test_variant(NAME TARGET [DISPLAY_8BIT] [ENV VAR=value ...] [ARGS ...]) : one more ctest
+# entry for a test program of klv_test, run on an 8-bit (palette) display and/or with other
+# environment values (for example LANG=ja_JP LC_ALL=ja_JP) and program arguments.
 function(klv_test_variant name target)
-  cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT" "ENV;ARGS;LOCKS" ${ARGN})
-  set(script "exec \"$0\" \"$@\"")
+  cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT" "ENV;ARGS" ${ARGN})
+  set(depth)
   if(A_DISPLAY_8BIT)
-    set(script "export DISPLAY=\"\${KLV_DISPLAY_8BIT:?the 8-bit display is not running}\" WINEPREFIX=\"\${KLV_WINEPREFIX_8BIT:?}\"; ${script}")
+    set(depth --depth 8)
   endif()
-  add_test(NAME ${name} COMMAND /bin/sh -c "${script}" ${CMAKE_SOURCE_DIR}/cmake/wine-run $<TARGET_FILE:${target}> ${A_ARGS})
-  klv_test_properties(${name} "${A_TIMEOUT}" "${A_LOCKS}")
+  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} ${depth} -- ${KLV_WINE_RUN} $<TARGET_FILE:${target}> ${A_ARGS})
+  klv_test_properties(${name} "${A_TIMEOUT}")
   if(A_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
   endif()
+endfunction()
+
+# klv_script_test(NAME [TIMEOUT s] COMMAND ...) : a test run by a shell script in a world of its own.
+function(klv_script_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${A_COMMAND})
+  klv_test_properties(${name} "${A_TIMEOUT}")
 endfunction()
 
 # klv_resource_dll(NAME SOURCES file.rc [INCLUDES dirs...] [OUTPUT name] [DIR subdir]) : a

@@ -1,6 +1,7 @@
 #include "CRemainInkView.h"
 
 #include "ModuleState.h"
+#include "WindowLink.h"
 
 CRemainInkView::~CRemainInkView() {
     if (Module().CurrentSectorGraph == this) Module().CurrentSectorGraph = nullptr;
@@ -27,7 +28,7 @@ BOOL CRemainInkView::Create(LPCWSTR lpszTitle, DWORD dwStyle, const RECT& rc, HW
                              rc.bottom - rc.top, hParent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nId)), m_hModule,
                              nullptr);
     if (!m_hWnd) return FALSE;
-    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    AttachToWindow(m_hWnd, this);
     return TRUE;
 }
 
@@ -51,9 +52,7 @@ void CRemainInkView::ResetPlacement() {
     m_nId = 0;
 }
 
-CRemainInkView* CRemainInkView::FromWindow(HWND hWnd) {
-    return reinterpret_cast<CRemainInkView*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
-}
+CRemainInkView* CRemainInkView::FromWindow(HWND hWnd) { return AttachedObject<CRemainInkView>(hWnd); }
 
 LRESULT CALLBACK CRemainInkView::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
@@ -82,7 +81,7 @@ LRESULT CRemainInkView::OnPaintMessage(HWND hWnd) {
 LRESULT CRemainInkView::OnNcDestroy(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (CRemainInkView* pView = FromWindow(hWnd)) {
         pView->m_hWnd = nullptr;
-        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        DetachFromWindow(hWnd);
     }
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }

@@ -163,9 +163,11 @@ int CGetPrinterStatus::GetPrnStatus(int hChannel, HGLOBAL* phStatus) {
     CGlobalMemory block(GlobalAlloc(GPTR, static_cast<SIZE_T>(nSize) + 1));
     if (!block) return GPS_ERR_MEMORY;
     const int nAllocated = nSize;
-    auto* lpBlock = static_cast<LPBYTE>(GlobalLock(block.Get()));
-    nResult = TqGuardedCall(log, L"TQGetStatus", [&] { return m_pfnTQGetStatus(hChannel, lpBlock, &nSize); });
-    GlobalUnlock(block.Get());
+    {
+        const CGlobalLock lock(block.Get());
+        auto* lpBlock = lock.As<BYTE>();
+        nResult = TqGuardedCall(log, L"TQGetStatus", [&] { return m_pfnTQGetStatus(hChannel, lpBlock, &nSize); });
+    }
     // A failed read leaves nothing for the host to free.
     if (nResult <= 0) return nResult;
     if (nResult > nAllocated) nResult = nAllocated;

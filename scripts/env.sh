@@ -11,7 +11,7 @@ export KLV_JOBS
 
 # Debian packages the build, the tests and the demo need.
 KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
-  clang imagemagick x11-apps tshark snmp snmpd python3)
+  clang clang-format imagemagick x11-apps tshark snmp snmpd python3)
 
 klv_log() { echo "[klv] $*" >&2; }
 
@@ -52,6 +52,7 @@ klv_take_build_dir() {
 
 klv_end_run() {
   klv_stop_session
+  klv_stop_worlds
   local file="$KLV_BUILD_DIR/.klv-run"
   [ "$(cat "$file" 2>/dev/null)" != "$(klv_process_id $$)" ] || rm -f "$file"
 }
@@ -90,47 +91,41 @@ klv_build() {
   fi
 }
 
-# Starts Xvfb displays (24-bit for the tests, 8-bit for the palette tests) and a
-# persistent wine server; klv_stop_session ends what klv_start_session started.
+# Starts an Xvfb display and a persistent wine server in the build's own prefix for the demo, the
+# bench and work by hand (test suites make worlds of their own); klv_stop_session ends them.
 klv_start_session() {
   klv_claim_build_dir
   KLV_SESSION_STARTED=1
   export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
-  export KLV_WINEPREFIX_8BIT="$KLV_BUILD_DIR/wineprefix8"
-  klv_start_displays
+  klv_start_display
   # The prefix is this run's alone (klv_claim_build_dir): a server left by an earlier run is
   # stopped. First use creates the prefix. Then a persistent server whose system processes
-  # (services, rpcss, ...) are started here with their output closed: a test runner would
-  # otherwise wait on output pipes that they inherit.
+  # (services, rpcss, ...) are started here with their output closed: a program run through a
+  # pipe would otherwise wait on output pipes that they inherit.
   klv_start_wine "$WINEPREFIX" "$DISPLAY"
-  # Palette (8-bit) test runs use a prefix and server of their own, whose desktop runs on the
-  # 8-bit display too (one server with desktops on both displays fails on unmanaged windows).
-  klv_start_wine "$KLV_WINEPREFIX_8BIT" "$KLV_DISPLAY_8BIT"
 }
 
-# Starts the Xvfb displays; Xvfb picks free display numbers itself, so parallel runs never
+# Starts the Xvfb display; Xvfb picks a free display number itself, so parallel runs never
 # collide. A display that does not come up ends the run with the server's own words.
-klv_start_displays() {
-  local log="$KLV_BUILD_DIR/xvfb.log" fd24 fd8 i
-  fd24=$(mktemp) fd8=$(mktemp)
+klv_start_display() {
+  local log="$KLV_BUILD_DIR/xvfb.log" fd i
+  fd=$(mktemp)
   : >"$log"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd24" >/dev/null 2>>"$log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd" >/dev/null 2>>"$log" &
   KLV_XVFB_PID=$!
-  Xvfb -displayfd 3 -screen 0 1280x1024x8 -nolisten tcp 3>"$fd8" >/dev/null 2>>"$log" &
-  KLV_XVFB8_PID=$!
   for i in $(seq 1 100); do
-    [ -s "$fd24" ] && [ -s "$fd8" ] && break
-    kill -0 "$KLV_XVFB_PID" 2>/dev/null && kill -0 "$KLV_XVFB8_PID" 2>/dev/null || break
+    [ -s "$fd" ] && break
+    kill -0 "$KLV_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  DISPLAY=:$(head -n1 "$fd24") KLV_DISPLAY_8BIT=:$(head -n1 "$fd8")
-  rm -f "$fd24" "$fd8"
-  if [ "$DISPLAY" = ":" ] || [ "$KLV_DISPLAY_8BIT" = ":" ]; then
+  DISPLAY=:$(head -n1 "$fd")
+  rm -f "$fd"
+  if [ "$DISPLAY" = ":" ]; then
     tail -n 20 "$log" >&2
-    klv_log "Xvfb did not start, so there is no display for the tests (its output: $log)"
+    klv_log "Xvfb did not start, so there is no display (its output: $log)"
     return 1
   fi
-  export DISPLAY KLV_DISPLAY_8BIT
+  export DISPLAY
 }
 
 # klv_start_wine PREFIX DISPLAY: a persistent wine server for the prefix, creating the prefix
@@ -147,8 +142,7 @@ klv_start_wine() {
     wineserver -p >/dev/null 2>&1 || true
     "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
     klv_configure_prefix
-    # The desktop, started here with its output closed and held until the server stops: started
-    # by a test, it would keep that test's output pipe open after the test ended.
+    # The desktop, started here with its output closed and held until the server stops.
     local holder="$KLV_BUILD_DIR/testbed/klvdesktopholder.exe"
     if [ -f "$holder" ] && ! "$KLV_ROOT/cmake/wine-run" "$holder" >/dev/null 2>&1 </dev/null; then
       klv_log "the desktop of $WINEPREFIX did not come up"
@@ -157,9 +151,32 @@ klv_start_wine() {
 }
 
 # Without a window manager, Wine waits 2 s for every managed window it hides (dialogs):
-# windows of the test prefixes are left unmanaged.
+# windows of the prefix are left unmanaged.
 klv_configure_prefix() {
   "$KLV_ROOT/cmake/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
+}
+
+# Test suites run each in a world of its own (cmake/test-world), copied from a template prefix
+# made once per build folder. Worlds left by an earlier run are removed first.
+klv_prepare_worlds() {
+  klv_claim_build_dir
+  KLV_WORLDS_STARTED=1
+  klv_stop_worlds
+  rm -rf "$KLV_BUILD_DIR/worlds"
+  # shellcheck source=../cmake/wine-template
+  source "$KLV_ROOT/cmake/wine-template"
+  klv_ensure_template "$KLV_BUILD_DIR"
+}
+
+# Stops what a world whose suite was killed (a timeout) left running: its wine server and display.
+klv_stop_worlds() {
+  [ -n "${KLV_WORLDS_STARTED:-}" ] || return 0
+  local world
+  for world in "$KLV_BUILD_DIR"/worlds/*/; do
+    [ -d "$world/prefix" ] || continue
+    WINEPREFIX="${world%/}/prefix" wineserver -k >/dev/null 2>&1 || true
+    [ ! -f "$world/xvfb.pid" ] || kill "$(cat "$world/xvfb.pid")" 2>/dev/null || true
+  done
 }
 
 # Ends what klv_start_session started: the servers of this build folder's own prefixes (named
@@ -167,9 +184,7 @@ klv_configure_prefix() {
 klv_stop_session() {
   [ -n "${KLV_SESSION_STARTED:-}" ] || return 0
   WINEPREFIX="$KLV_BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX="$KLV_BUILD_DIR/wineprefix8" wineserver -k >/dev/null 2>&1 || true
   [ -z "${KLV_XVFB_PID:-}" ] || kill "$KLV_XVFB_PID" 2>/dev/null || true
-  [ -z "${KLV_XVFB8_PID:-}" ] || kill "$KLV_XVFB8_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   KLV_SESSION_STARTED=
 }

@@ -21,6 +21,7 @@
 #include "RtlMessageBox.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
+#include "SystemCalls.h"
 #include "SystemHelpers.h"
 #include "TipHelpTopic.h"
 
@@ -56,7 +57,6 @@ LPCSTR UtilityEntry(DWORD dwType) {
     }
 }
 
-using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
 constexpr UINT kHhHelpContext = 0x000F;
 
 }  // namespace
@@ -275,9 +275,10 @@ void CDetail::OnTipHelpBtn() {
         return;
     }
     // HTML Help keeps its window only while its library stays loaded: the window holds it.
-    if (!m_htmlHelp.IsLoaded()) m_htmlHelp = CModuleOwner(L"hhctrl.ocx");
-    if (auto pfnHtmlHelp = m_htmlHelp.Proc<PFN_HtmlHelpW>("HtmlHelpW")) {
-        m_hHelpWindow = pfnHtmlHelp(GetDesktopWindow(), strHelpFile, kHhHelpContext, static_cast<DWORD_PTR>(iTopic));
+    if (!m_htmlHelp.IsLoaded()) m_htmlHelp = LoadHtmlHelpLibrary();
+    if (m_htmlHelp.IsLoaded()) {
+        m_hHelpWindow =
+            CallHtmlHelp(m_htmlHelp, GetDesktopWindow(), strHelpFile, kHhHelpContext, static_cast<DWORD_PTR>(iTopic));
     }
 }
 

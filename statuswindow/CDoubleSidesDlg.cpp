@@ -7,6 +7,7 @@
 #include "CTraceLog.h"
 #include "RtlMessageBox.h"
 #include "StatusWindowDefs.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ CWStr LoadText(UINT uId) {
 
 }  // namespace
 
-CDoubleSidesDlg::CDoubleSidesDlg(HWND hParent)
-    : CProgressIFDlg(IDD, hParent), m_richEdit(LoadLibraryW(L"RichEd32.Dll")) {}
+CDoubleSidesDlg::CDoubleSidesDlg(HWND hParent) : CProgressIFDlg(IDD, hParent), m_richEdit(LoadRichEditLibrary()) {}
 
 CDoubleSidesDlg::~CDoubleSidesDlg() { m_picture.StopAnimation(); }
 

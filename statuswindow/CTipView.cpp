@@ -5,6 +5,7 @@
 #include "CTraceLog.h"
 #include "StatusWindowDefs.h"
 #include "SubclassControl.h"
+#include "WindowLink.h"
 
 namespace {
 constexpr int kItems[] = {IDC_TIP_LINE, IDC_TIP_BTN, IDC_TIP_TEXT, IDC_TIP_HELP_BTN, IDC_TIP_ICON};
@@ -56,7 +57,7 @@ BOOL CTipView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames& names) {
 }
 
 LRESULT CALLBACK CTipView::TipTextProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pThis = reinterpret_cast<CTipView*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    auto* pThis = AttachedObject<CTipView>(hWnd);
     if (!pThis) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_TIMER && wParam == pThis->m_uTimer && pThis->m_uTimer) pThis->OnTipTimer();
     return CallWindowProcW(pThis->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);

@@ -1,7 +1,5 @@
 #include "CWatchDog.h"
 
-#include <process.h>
-
 #include "CDetail.h"
 #include "CTraceLog.h"
 #include "KernelObjectName.h"
@@ -26,18 +24,14 @@ CWStr CWatchDog::EventName(LPCWSTR lpszName) { return CWStr(L"WatchDogPeriodEven
 
 void CWatchDog::Wakeup(LPCWSTR lpszName, EmergencyFunc pfnEmergency) {
     CTraceLog log(L"CWatchDog::Wakeup");
-    if (m_hThread.IsValid()) return;
+    if (m_thread.HasThread()) return;
     m_iRunning = 0;
     m_pfnEmergency = pfnEmergency;
     const CWStr strEvent = EventName(lpszName);
     log.Print(L"EventName = %s\n", static_cast<LPCWSTR>(strEvent));
     m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, strEvent));
     m_iRunning = 1;
-    m_hThread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WatchDogMain, this, 0, nullptr)));
-    if (!m_hThread.IsValid()) {
-        m_hThread.Reset();
-        m_iRunning = 0;
-    }
+    if (!m_thread.Start(WatchDogMain, this)) m_iRunning = 0;
 }
 
 void CWatchDog::IncrementCounter() {
@@ -52,19 +46,17 @@ void CWatchDog::ResetCounter() {
 
 void CWatchDog::Shutdown() {
     CTraceLog log(L"CWatchDog::Shutdown");
-    if (m_hThread.IsValid()) {
+    if (m_thread.HasThread()) {
         log.Print(L"CWatchDog::Shutdown : thread is enable\n");
         m_iRunning = 0;
         if (m_hEvent.IsValid()) SetEvent(m_hEvent.Get());
         log.Print(L"CWatchDog::Shutdown : wait thread before\n");
-        WaitForSingleObject(m_hThread.Get(), INFINITE);
+        m_thread.Join();
         log.Print(L"CWatchDog::Shutdown : wait thread after\n");
-        m_hThread.Close();
         m_hEvent.Close();
         log.Print(L"CWatchDog::Shutdown : thread is disable\n");
     }
     m_iRunning = 0;
-    m_hThread.Reset();
     m_hEvent.Reset();
     m_iKickCounter = 0;
     m_pfnEmergency = nullptr;
@@ -72,10 +64,7 @@ void CWatchDog::Shutdown() {
     m_iPeriod = kDefaultPeriod;
 }
 
-unsigned __stdcall CWatchDog::WatchDogMain(void* pParam) {
-    static_cast<CWatchDog*>(pParam)->Watch();
-    return 0;
-}
+void CWatchDog::WatchDogMain(void* pParam) { static_cast<CWatchDog*>(pParam)->Watch(); }
 
 BOOL CWatchDog::WaitPeriod() {
     CTraceLog log;

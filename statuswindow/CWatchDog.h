@@ -6,6 +6,7 @@
 #include <atomic>
 #include "CScopedHandle.h"
 #include "CWStr.h"
+#include "CWorkerThread.h"
 
 // Posts WM_USERUPDATESTATUS (1, 0) to the module's current status window, when one runs.
 void EmergencyProc();
@@ -33,19 +34,19 @@ public:
     // Stops and joins the thread; every member back to its initial value.
     void Shutdown();
 
-    BOOL IsWatching() const { return m_hThread.IsValid(); }
+    BOOL IsWatching() const { return m_thread.HasThread(); }
     // "WatchDogPeriodEvent_" + the name with every backslash turned into a slash.
     static CWStr EventName(LPCWSTR lpszName);
 
 private:
-    static unsigned __stdcall WatchDogMain(void* pParam);
+    static void WatchDogMain(void* pParam);
     void Watch();
     // Waits one period; FALSE when the watch is to end.
     BOOL WaitPeriod();
 
     const DWORD m_dwSecondMs;
     std::atomic<int> m_iRunning{0};
-    CScopedHandle m_hThread;
+    CWorkerThread m_thread;
     CScopedHandle m_hEvent;
     std::atomic<int> m_iPeriod{kDefaultPeriod};
     std::atomic<int> m_iSleepCounter{0};

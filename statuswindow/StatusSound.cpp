@@ -6,24 +6,13 @@
 #include <atomic>
 
 #include "CTraceLog.h"
+#include "SystemCalls.h"
 
 namespace {
 
-// PlaySoundW from the multimedia library, loaded at the first sound and kept for the process
-// (an asynchronous sound plays on after the call): a library that never plays a sound does not
-// load it.
-BOOL SystemPlayer(LPCWSTR pszSound, HMODULE hModule, DWORD fdwSound) {
-    using PlaySoundFunc = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
-    static const PlaySoundFunc pfnPlay = [] {
-        HMODULE hWinmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return hWinmm
-                   ? reinterpret_cast<PlaySoundFunc>(reinterpret_cast<void (*)()>(GetProcAddress(hWinmm, "PlaySoundW")))
-                   : nullptr;
-    }();
-    return pfnPlay ? pfnPlay(pszSound, hModule, fdwSound) : FALSE;
-}
-
-std::atomic<SoundPlayer> g_pfnPlayer{SystemPlayer};
+// The system's player binds PlaySoundW at the first sound: a library that never plays a sound
+// does not load the multimedia library.
+std::atomic<SoundPlayer> g_pfnPlayer{CallPlaySound};
 
 }  // namespace
 
@@ -39,4 +28,6 @@ BOOL PlayStatusSound(LPCWSTR pszSound, HMODULE hModule, DWORD fdwSound) {
     return bResult;
 }
 
-SoundPlayer SetSoundPlayer(SoundPlayer pfnPlayer) { return g_pfnPlayer.exchange(pfnPlayer ? pfnPlayer : SystemPlayer); }
+SoundPlayer SetSoundPlayer(SoundPlayer pfnPlayer) {
+    return g_pfnPlayer.exchange(pfnPlayer ? pfnPlayer : CallPlaySound);
+}

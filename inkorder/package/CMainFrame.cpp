@@ -2,6 +2,8 @@
 
 #include "CTraceLog.h"
 
+namespace inkorder {
+
 BOOL CMainFrame::SelectInkInfo() {
     CTraceLog log(L"CMainFrame::SelectInkInfo() : start");
     PackageColor row;
@@ -9,3 +11,5 @@ BOOL CMainFrame::SelectInkInfo() {
     m_wBitmapId = row.wBitmapId;
     return TRUE;
 }
+
+}  // namespace inkorder

@@ -3,6 +3,8 @@
 #pragma once
 #include "CMainFrameBase.h"
 
+namespace inkorder {
+
 class CMainFrame : public CMainFrameBase {
 public:
     static constexpr WORD IDD = 120;
@@ -11,3 +13,5 @@ public:
 protected:
     BOOL SelectInkInfo() override;
 };
+
+}  // namespace inkorder

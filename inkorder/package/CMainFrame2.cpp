@@ -9,6 +9,8 @@
 #include "ShopSiteNumber.h"
 #include "TextTemplate.h"
 
+namespace inkorder {
+
 namespace {
 
 constexpr UINT IDS_SHOP = 31138;
@@ -108,3 +110,5 @@ void CMainFrame2::OnOpenUrl() {
         reinterpret_cast<INT_PTR>(ShellExecuteW(m_hWnd, L"open", url, nullptr, nullptr, SW_SHOWNORMAL));
     if (iResult <= 32) log.Print(L"Open failed : Error = %d\n", static_cast<int>(iResult));
 }
+
+}  // namespace inkorder

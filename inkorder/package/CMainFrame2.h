@@ -3,6 +3,8 @@
 #pragma once
 #include "CMainFrameBase.h"
 
+namespace inkorder {
+
 class CMainFrame2 : public CMainFrameBase {
 public:
     static constexpr WORD IDD = 129;
@@ -25,3 +27,5 @@ private:
 
     HWND m_hShop = nullptr;
 };
+
+}  // namespace inkorder

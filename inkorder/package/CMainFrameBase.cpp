@@ -5,9 +5,12 @@
 #include "CConfirm.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
+#include "GdiObjects.h"
 #include "ModuleState.h"
 #include "PackagePicturePrinting.h"
 #include "PackedDib.h"
+
+namespace inkorder {
 
 namespace {
 
@@ -144,12 +147,16 @@ void CMainFrameBase::OnPrintImageType1_2() {
         return;
     }
     HWND hPicture = GetDlgItem(m_hWnd, IDC_PICTURE);
-    HDC hdcScreen = GetDC(hPicture);
-    PackagePrintJob job{m_args.printer, L"", GetDeviceCaps(hdcScreen, LOGPIXELSX),
-                        GetDeviceCaps(hdcScreen, LOGPIXELSY)};
-    ReleaseDC(hPicture, hdcScreen);
+    PackagePrintJob job{m_args.printer, L"", 0, 0};
+    {
+        const CWindowDC dcScreen(hPicture);
+        job.iScreenDpiX = GetDeviceCaps(dcScreen, LOGPIXELSX);
+        job.iScreenDpiY = GetDeviceCaps(dcScreen, LOGPIXELSY);
+    }
     WCHAR szTitle[129] = {};
     GetWindowTextW(m_hWnd, szTitle, 129);
     job.lpszDocumentName = szTitle;
     PrintPackagePicture(job, *dib);
 }
+
+}  // namespace inkorder

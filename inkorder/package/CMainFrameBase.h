@@ -22,6 +22,8 @@ struct PackagePopupArgs {
     HMODULE hBitmaps = nullptr;
 };
 
+namespace inkorder {
+
 class CMainFrameBase : public CBaseDlg {
 public:
     static constexpr int IDC_PRINT = 31141;
@@ -72,3 +74,5 @@ private:
     void OnPrintImage();
     void OnPrintImageType1_2();
 };
+
+}  // namespace inkorder

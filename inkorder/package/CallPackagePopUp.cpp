@@ -133,21 +133,22 @@ int CallPackagePopUp(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWSTR lpszPort, 
     log.Print(L"csSiteNo = %s\n", static_cast<LPCWSTR>(args.siteNumber));
     args.urlTemplate.LoadString(IDS_SHOP_ADDRESS);
     log.Print(L"csUrl(for resource) = %s\n", static_cast<LPCWSTR>(args.urlTemplate));
-    const bool bDialogV2 = FindResourceW(resource.Get(), MAKEINTRESOURCEW(CMainFrame2::IDD), RT_DIALOG) != nullptr;
+    const bool bDialogV2 =
+        FindResourceW(resource.Get(), MAKEINTRESOURCEW(inkorder::CMainFrame2::IDD), RT_DIALOG) != nullptr;
     const bool bInkTable =
-        FindResourceW(resource.Get(), MAKEINTRESOURCEW(CMainFrame2::IDR_INK_TABLE), RT_RCDATA) != nullptr;
+        FindResourceW(resource.Get(), MAKEINTRESOURCEW(inkorder::CMainFrame2::IDR_INK_TABLE), RT_RCDATA) != nullptr;
     log.Print(L"hDlgV2Rsrc(for resource) = %d\n", bDialogV2);
     log.Print(L"hInkTblRsrc(for resource) = %d\n", bInkTable);
 
-    std::unique_ptr<CMainFrameBase> popup;
+    std::unique_ptr<inkorder::CMainFrameBase> popup;
     if (!args.siteNumber.IsEmpty() && !args.urlTemplate.IsEmpty() && bDialogV2 && bInkTable) {
         log.Print(L"Execute QUORIL Version 2\n");
         args.state = StateText(lpszInkStatus, true);
-        popup = std::make_unique<CMainFrame2>(args);
+        popup = std::make_unique<inkorder::CMainFrame2>(args);
     } else {
         log.Print(L"Execute QUORIL Version 1\n");
         args.state = StateText(lpszInkStatus, false);
-        popup = std::make_unique<CMainFrame>(args);
+        popup = std::make_unique<inkorder::CMainFrame>(args);
     }
     popup->Run();
     return 0;

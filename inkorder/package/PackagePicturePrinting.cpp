@@ -7,6 +7,7 @@
 
 #include "CPrinterHandle.h"
 #include "CTraceLog.h"
+#include "GdiObjects.h"
 
 namespace {
 
@@ -40,21 +41,6 @@ const DEVMODEW* PrinterSettings(LPCWSTR lpszPrinter, std::vector<BYTE>& block) {
     return nullptr;
 }
 
-class CPrinterDC {
-public:
-    CPrinterDC(LPCWSTR lpszPrinter, const DEVMODEW* pSettings)
-        : m_hdc(CreateDCW(nullptr, lpszPrinter, nullptr, pSettings)) {}
-    ~CPrinterDC() {
-        if (m_hdc) DeleteDC(m_hdc);
-    }
-    CPrinterDC(const CPrinterDC&) = delete;
-    CPrinterDC& operator=(const CPrinterDC&) = delete;
-    HDC Get() const { return m_hdc; }
-
-private:
-    HDC m_hdc;
-};
-
 }  // namespace
 
 PrintPlacement ComputePrintPlacement(int iWidth, int iHeight, int iScreenDpiX, int iScreenDpiY, int iPrinterDpiX,
@@ -75,7 +61,7 @@ BOOL PrintPackagePicture(const PackagePrintJob& job, const PackedDib& dib) {
         log.Print(L"Failed to get DEVMODE\n");
         return FALSE;
     }
-    CPrinterDC dc(job.lpszPrinter, pSettings);
+    const CCreatedDC dc(CreateDCW(nullptr, job.lpszPrinter, nullptr, pSettings));
     if (!dc.Get()) {
         log.Print(L"::CreateDC failed\n");
         return FALSE;

@@ -1,12 +1,11 @@
 #include "CUtyCall.h"
 
-#include <process.h>
-
 #include <cwchar>
 
 #include "CDatReader.h"
 #include "DriverPaths.h"
 #include "CModuleOwner.h"
+#include "CSemaphoreHold.h"
 #include "TrayDefs.h"
 
 namespace {
@@ -39,7 +38,7 @@ using PFN_UtilityCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
 CUtyCall::~CUtyCall() {
     // A running call keeps the object it reads: wait for it.
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);
+    m_thread.Join();
 }
 
 LPCSTR CUtyCall::FunctionName(int iId, BOOL* pbCalled) {
@@ -76,40 +75,35 @@ void CUtyCall::StartUtyCall(LPCWSTR lpszPrinter, LPCWSTR lpszCommand) {
         m_semaphore.Reset(CreateSemaphoreW(nullptr, 1, 1, SemaphoreName(lpszPrinter).c_str()));
         if (!m_semaphore.IsValid()) return;
     }
-    if (WaitForSingleObject(m_semaphore.Get(), 0) != WAIT_OBJECT_0) return;  // a call runs
+    CSemaphoreHold hold(m_semaphore.Get(), 0);
+    if (!hold.IsHeld()) return;  // a call runs
     const std::wstring command = lpszCommand ? lpszCommand : L"";
     const size_t at = command.find(L" /U");
     m_szPrinter = lpszPrinter ? lpszPrinter : L"";
-    if (at == std::wstring::npos || at >= MAX_PATH || m_szPrinter.size() >= MAX_PATH) {
-        ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
-        return;
-    }
+    if (at == std::wstring::npos || at >= MAX_PATH || m_szPrinter.size() >= MAX_PATH) return;
     m_szLibrary = command.substr(0, at);
     m_iId = static_cast<int>(wcstol(command.c_str() + at + 3, nullptr, 10));
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);  // the last one has released
-    m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UtyCallMain, this, 0, nullptr)));
-    if (!m_thread.IsValid()) ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
+    m_thread.Join();  // the last one has released
+    // The worker gives the count back when its call ends.
+    if (m_thread.Start(UtyCallMain, this)) hold.Detach();
 }
 
-unsigned __stdcall CUtyCall::UtyCallMain(void* pArg) {
+void CUtyCall::UtyCallMain(void* pArg) {
     CUtyCall& call = *static_cast<CUtyCall*>(pArg);
-    {
-        const CModuleOwner library(call.m_szLibrary.c_str());
-        BOOL bCalled = FALSE;
-        LPCSTR pszName = FunctionName(call.m_iId, &bCalled);
-        auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;
-        if (pfn && bCalled)
-            pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(), call.m_szArg2.c_str());
-    }
-    ReleaseSemaphore(call.m_semaphore.Get(), 1, nullptr);
-    return 0;
+    // Given back after the library is freed.
+    const CSemaphoreHold hold = CSemaphoreHold::Adopt(call.m_semaphore.Get());
+    const CModuleOwner library(call.m_szLibrary.c_str());
+    BOOL bCalled = FALSE;
+    LPCSTR pszName = FunctionName(call.m_iId, &bCalled);
+    auto pfn = pszName ? library.Proc<PFN_UtilityCall>(pszName) : nullptr;
+    if (pfn && bCalled)
+        pfn(call.m_szPrinter.c_str(), call.m_szArg3.c_str(), call.m_szArg1.c_str(), call.m_szArg2.c_str());
 }
 
 void CUtyCall::CheckUtyCall() {
     if (!m_semaphore.IsValid()) return;
-    WaitForSingleObject(m_semaphore.Get(), INFINITE);
     // Given back at once: a semaphore has no owner, and a count taken by an ending process
     // would keep every later call of the printer waiting.
-    ReleaseSemaphore(m_semaphore.Get(), 1, nullptr);
-    if (m_thread.IsValid()) WaitForSingleObject(m_thread.Get(), INFINITE);
+    { const CSemaphoreHold hold(m_semaphore.Get(), INFINITE); }
+    m_thread.Join();
 }

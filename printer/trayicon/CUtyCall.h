@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CScopedHandle.h"
+#include "CWorkerThread.h"
 
 class CUtyCall {
 public:
@@ -28,7 +29,7 @@ public:
     static LPCSTR FunctionName(int iId, BOOL* pbCalled);
 
 private:
-    static unsigned __stdcall UtyCallMain(void* pArg);
+    static void UtyCallMain(void* pArg);
 
     std::wstring m_szArg1, m_szArg2;  // empty text arguments of the function
     std::wstring m_szPrinter;
@@ -36,5 +37,5 @@ private:
     std::wstring m_szLibrary;
     int m_iId = 0;
     CScopedHandle m_semaphore;
-    CScopedHandle m_thread;
+    CWorkerThread m_thread;
 };

@@ -8,6 +8,8 @@
 #include "CHklmRegistryKey.h"
 #include "CMainFrame.h"
 #include "CRegistryKey.h"
+#include "GdiObjects.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -129,12 +131,9 @@ BOOL CMainFrame::IsDriverUpdateMenu(UINT uId, const std::wstring& name) const {
 void CMainFrame::OnMeasureItem(MEASUREITEMSTRUCT& mis) {
     const CExMenuItem* item = ExMenuItem(mis.itemID);
     if (!item) return;
-    HDC hdc = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);
+    const CCreatedDC ic(CreateICW(L"DISPLAY", nullptr, nullptr, nullptr));
     SIZE size{};
-    if (hdc) {
-        GetTextExtentPoint32W(hdc, item->text.c_str(), static_cast<int>(item->text.size()), &size);
-        DeleteDC(hdc);
-    }
+    if (ic) GetTextExtentPoint32W(ic.Get(), item->text.c_str(), static_cast<int>(item->text.size()), &size);
     mis.itemWidth = size.cx + GetSystemMetrics(SM_CXMENUCHECK);
     mis.itemHeight = GetSystemMetrics(SM_CYMENU);
 }
@@ -143,15 +142,9 @@ namespace {
 
 // The system's small shield icon over a picture (nothing where the shell has none).
 void DrawShieldIcon(HDC hdc, int x, int y, int cx, int cy) {
-    using PFN_SHGetStockIconInfo = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
-    HMODULE hShell = GetModuleHandleW(L"Shell32.dll");
-    auto pfn = hShell ? reinterpret_cast<PFN_SHGetStockIconInfo>(
-                            reinterpret_cast<void (*)()>(GetProcAddress(hShell, "SHGetStockIconInfo")))
-                      : nullptr;
-    if (!pfn) return;
     SHSTOCKICONINFO info{};
     info.cbSize = sizeof info;
-    if (FAILED(pfn(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)) || !info.hIcon) return;
+    if (FAILED(CallGetStockIconInfo(SIID_SHIELD, SHGSI_ICON | SHGSI_SMALLICON, &info)) || !info.hIcon) return;
     const CIconOwner icon(info.hIcon);
     DrawIconEx(hdc, x + 5, y + 5, icon.Get(), cx - 4, cy - 4, 0, nullptr, DI_NORMAL);
 }

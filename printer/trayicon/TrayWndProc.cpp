@@ -4,6 +4,7 @@
 
 #include "CMainFrame.h"
 #include "DebugLog.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ constexpr MessageHandler kHandlers[] = {
     {WM_TRAYICON_CHANGE, OnIconChange},
 };
 
-CMainFrame* FrameOf(HWND hWnd) { return reinterpret_cast<CMainFrame*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA)); }
+CMainFrame* FrameOf(HWND hWnd) { return AttachedObject<CMainFrame>(hWnd); }
 
 }  // namespace
 
 LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        AttachToWindow(hWnd, static_cast<CMainFrame*>(create->lpCreateParams));
     }
     if (CMainFrame* frame = FrameOf(hWnd)) {
         for (const MessageHandler& h : kHandlers) {
@@ -65,7 +66,7 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
                 break;
             }
         }
-        if (uMsg == WM_NCDESTROY) SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        if (uMsg == WM_NCDESTROY) DetachFromWindow(hWnd);
     }
     // Every message goes on to the default handling after it was handled.
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);

@@ -11,6 +11,7 @@
 #include "CTraceLog.h"
 #include "ModuleState.h"
 #include "ImageModule.h"
+#include "SystemCalls.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -47,7 +48,6 @@ BOOL ReadHexColor(UINT uId, COLORREF& cr) {
     return TRUE;
 }
 
-using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
 constexpr UINT kHhDisplayTopic = 0;
 
 }  // namespace
@@ -203,9 +203,8 @@ void CDrakFY06WrDlg::OnPaint() {
 
 void CDrakFY06WrDlg::OnHelp() const {
     if (IsChmFile(m_strHelpPath)) {
-        const CModuleOwner help(L"hhctrl.ocx");
-        auto pfnHtmlHelp = help.Proc<PFN_HtmlHelpW>("HtmlHelpW");
-        if (pfnHtmlHelp) pfnHtmlHelp(GetDesktopWindow(), m_strHelpPath, kHhDisplayTopic, 0);
+        const CModuleOwner help = LoadHtmlHelpLibrary();
+        CallHtmlHelp(help, GetDesktopWindow(), m_strHelpPath, kHhDisplayTopic, 0);
         return;
     }
     WinHelpW(GetDesktopWindow(), m_strHelpPath, HELP_FORCEFILE, 0);

@@ -12,7 +12,9 @@
 #include "MonitorTargetKey.h"
 #include "RtlMessageBox.h"
 #include "SharedPrinterMap.h"
+#include "SystemCalls.h"
 #include "SystemHelpers.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -83,14 +85,14 @@ INT_PTR CKlvEnvDlg::RunTemplate(WORD wTemplate) {
 INT_PTR CALLBACK CKlvEnvDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         auto* pThis = reinterpret_cast<CKlvEnvDlg*>(lParam);
-        SetWindowLongPtrW(hDlg, GWLP_USERDATA, lParam);
+        AttachToWindow(hDlg, pThis);
         pThis->m_hWnd = hDlg;
         pThis->m_iconList.Attach(GetDlgItem(hDlg, IDC_ICON_LIST));
         pThis->m_notifyList.SetWindow(GetDlgItem(hDlg, IDC_NOTIFY_LIST));
         CenterWindowOnScreen(hDlg);
         return pThis->OnInitDialog();
     }
-    auto* pThis = reinterpret_cast<CKlvEnvDlg*>(GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+    auto* pThis = AttachedObject<CKlvEnvDlg>(hDlg);
     return pThis ? pThis->OnMessage(uMsg, wParam, lParam) : 0;
 }
 
@@ -218,7 +220,7 @@ BOOL CKlvEnvDlg::OnInitDialog() {
     }
     InitSharedCheck();
 
-    m_htmlHelp = CModuleOwner(L"hhctrl.ocx");
+    m_htmlHelp = LoadHtmlHelpLibrary();
     HtmlHelp(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<DWORD_PTR>(&m_dwHelpCookie));
     if (HasChmHelp()) HtmlHelp(nullptr, m_strHelpFile, HH_GET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&m_helpWinType));
     ExchangeControls(0);

@@ -4,6 +4,8 @@
 
 #include "CModuleOwner.h"
 #include "CTraceLog.h"
+#include "GdiObjects.h"
+#include "SystemCalls.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -33,9 +35,7 @@ DWORD CKlvEnvDlg::HelpIdAt(POINT ptScreen) const {
 }
 
 HWND CKlvEnvDlg::HtmlHelp(HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData) const {
-    using PFN_HtmlHelpW = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
-    auto pfnHtmlHelp = m_htmlHelp.Proc<PFN_HtmlHelpW>("HtmlHelpW");
-    return pfnHtmlHelp ? pfnHtmlHelp(hWnd, lpszFile, uCommand, dwData) : nullptr;
+    return CallHtmlHelp(m_htmlHelp, hWnd, lpszFile, uCommand, dwData);
 }
 
 BOOL CKlvEnvDlg::HasChmHelp() const { return !m_strHelpFile.IsEmpty() && IsChmFile(m_strHelpFile); }
@@ -73,12 +73,11 @@ void CKlvEnvDlg::SetHelpWinType() const {
     for (int i = 0; i < HH_MAX_TABS + 1; ++i) type.tabOrder[i] = static_cast<BYTE>(i < 5 ? i : (i <= 10 ? 255 : i));
     POINT pt{};
     GetCursorPos(&pt);
-    HDC hdc = GetDC(nullptr);
-    const int cx = GetDeviceCaps(hdc, HORZRES) / 4;
-    const int cy = GetDeviceCaps(hdc, VERTRES) / 4;
-    const int cxScreen = GetDeviceCaps(hdc, HORZRES);
-    const int cyScreen = GetDeviceCaps(hdc, VERTRES);
-    ReleaseDC(nullptr, hdc);
+    const CWindowDC dc(nullptr);
+    const int cxScreen = GetDeviceCaps(dc, HORZRES);
+    const int cyScreen = GetDeviceCaps(dc, VERTRES);
+    const int cx = cxScreen / 4;
+    const int cy = cyScreen / 4;
     const int x = pt.x + cx > cxScreen ? pt.x - cx : pt.x;
     const int y = pt.y + cy > cyScreen ? pt.y - cy : pt.y;
     type.rcWindowPos = {x, y, x + cx, y + cy};

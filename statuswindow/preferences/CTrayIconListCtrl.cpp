@@ -5,6 +5,7 @@
 #include "CIconOwner.h"
 #include "GdiObjects.h"
 #include "SubclassControl.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void CTrayIconListCtrl::PaintSelection(HDC hdc) const {
 }
 
 LRESULT CALLBACK CTrayIconListCtrl::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pThis = reinterpret_cast<CTrayIconListCtrl*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    auto* pThis = AttachedObject<CTrayIconListCtrl>(hWnd);
     if (!pThis || !pThis->m_pfnPrevious) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     const WNDPROC pfnPrevious = pThis->m_pfnPrevious;
     switch (uMsg) {
@@ -135,7 +136,7 @@ LRESULT CALLBACK CTrayIconListCtrl::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wP
     }
     case WM_DESTROY:
         SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
-        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        DetachFromWindow(hWnd);
         return CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
     default: return CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
     }

@@ -14,7 +14,7 @@ public:
     static constexpr UINT IDI_FIRST_ICON = 700;
     static constexpr int kIconCount = 3;
 
-    // Subclasses the list view (the object in its GWLP_USERDATA) so that it paints the frames.
+    // Subclasses the list view (the object attached to it) so that it paints the frames.
     void Attach(HWND hList);
     HWND GetWindow() const { return m_hList; }
 

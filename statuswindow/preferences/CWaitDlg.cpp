@@ -5,6 +5,7 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ProgramStart.h"
+#include "WindowLink.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ INT_PTR CWaitDlg::DoModal() {
 
 INT_PTR CALLBACK CWaitDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
-        SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         CWaitDlg* self = reinterpret_cast<CWaitDlg*>(lParam);
+        AttachToWindow(hDlg, self, WindowSlot::Dialog);
         self->m_hWnd = hDlg;
         return self->OnInitDialog();
     }
-    CWaitDlg* self = reinterpret_cast<CWaitDlg*>(GetWindowLongPtrW(hDlg, DWLP_USER));
+    CWaitDlg* self = AttachedObject<CWaitDlg>(hDlg, WindowSlot::Dialog);
     return self ? self->OnMessage(uMsg, wParam) : 0;
 }
 

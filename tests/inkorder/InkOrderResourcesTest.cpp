@@ -20,7 +20,7 @@ TEST(InkOrderResources, EveryLanguageHasTheDialogsAndTheirTexts) {
         const CModuleOwner library(LoadLibraryExW((klvprinters::PackageDir() + L"\\KLVSMPL\\" + name).c_str(), nullptr,
                                                   LOAD_LIBRARY_AS_DATAFILE));
         ASSERT_TRUE(library.IsLoaded());
-        for (WORD id : {CInkOrderDialog::IDD, CMainFrame::IDD, CConfirm::IDD, CMainFrame2::IDD}) {
+        for (WORD id : {CInkOrderDialog::IDD, inkorder::CMainFrame::IDD, CConfirm::IDD, inkorder::CMainFrame2::IDD}) {
             EXPECT_NE(FindResourceW(library.Get(), MAKEINTRESOURCEW(id), RT_DIALOG), nullptr) << "dialog " << id;
         }
         // The dialog's headings, graph labels and shut-off text, the popups' and the
@@ -31,7 +31,7 @@ TEST(InkOrderResources, EveryLanguageHasTheDialogsAndTheirTexts) {
             EXPECT_TRUE(text.LoadString(id, library.Get())) << id;
         }
         // The ink table gives every version-2 ink code a row whose cartridge text is there.
-        HRSRC hTable = FindResourceW(library.Get(), MAKEINTRESOURCEW(CMainFrame2::IDR_INK_TABLE), RT_RCDATA);
+        HRSRC hTable = FindResourceW(library.Get(), MAKEINTRESOURCEW(inkorder::CMainFrame2::IDR_INK_TABLE), RT_RCDATA);
         ASSERT_NE(hTable, nullptr);
         const void* pTable = LockResource(LoadResource(library.Get(), hTable));
         for (int iInkCode = 0; iInkCode <= 13; ++iInkCode) {

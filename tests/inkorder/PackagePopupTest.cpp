@@ -32,7 +32,7 @@
 #include "TestSupport.h"
 
 using namespace inktest;
-using F = CMainFrameBase;
+using F = inkorder::CMainFrameBase;
 
 namespace {
 

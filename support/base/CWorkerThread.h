@@ -1,0 +1,54 @@
+// The one way the system starts a thread: the thread handle, the running flag that the owner
+// clears to stop it, and a stop event that cuts the thread's pauses short so that a stop does
+// not wait out a whole period.
+//
+// A class that runs a worker takes the lengths of its worker's pauses as a constructor
+// argument (a struct of its own whose defaults are the documented values), so that tests can
+// pass short ones instead of waiting out real seconds.
+#pragma once
+#include <windows.h>
+#include <atomic>
+
+#include "CScopedHandle.h"
+
+class CWorkerThread {
+public:
+    using ThreadMain = void (*)(void* pContext);
+
+    CWorkerThread();
+    ~CWorkerThread() { Stop(TRUE); }
+    CWorkerThread(const CWorkerThread&) = delete;
+    CWorkerThread& operator=(const CWorkerThread&) = delete;
+
+    // FALSE when the stop event could not be made: no thread can be started then.
+    BOOL IsReady() const { return m_hStopEvent.IsValid(); }
+    // Starts pfnMain(pContext) on a new thread and sets the running flag; FALSE when the
+    // thread could not be created (the flag stays clear).
+    BOOL Start(ThreadMain pfnMain, void* pContext);
+    // Clears the running flag and wakes the thread's pause. With bWait, waits for the thread
+    // to end and closes its handle; a thread that stops itself never waits for itself. While
+    // it waits, messages that other threads send to this thread's windows are handled, so a
+    // worker blocked in SendMessage to its owner cannot hang the stop.
+    void Stop(BOOL bWait);
+    // Waits, without a limit, for a thread that ends by itself (its running flag stays as it
+    // is) and closes its handle; never from the thread itself.
+    void Join();
+    BOOL IsRunning() const { return m_bRunning.load(); }
+    // TRUE from a successful Start until the thread is joined.
+    BOOL HasThread() const { return m_hThread.IsValid(); }
+    // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
+    BOOL Pause(DWORD dwMilliseconds) const;
+    // TRUE on the worker thread itself.
+    BOOL IsCurrentThread() const { return m_dwThreadId != 0 && GetCurrentThreadId() == m_dwThreadId; }
+
+private:
+    static DWORD WINAPI ThreadProc(LPVOID lpParameter);
+    void WaitForThread() const;
+
+    CScopedHandle m_hThread;
+    CScopedHandle m_hStopEvent;
+    std::atomic<DWORD> m_dwThreadId{0};
+    std::atomic<BOOL> m_bRunning{FALSE};
+    ThreadMain m_pfnMain = nullptr;
+    void* m_pContext = nullptr;
+};

@@ -1,0 +1,154 @@
+#include "CBaseDlg.h"
+
+#include "CTraceLog.h"
+#include "GdiObjects.h"
+#include "ModuleFlags.h"
+#include "WindowLink.h"
+
+namespace {
+
+const int DEFAULT_POINT_SIZE = 8;
+
+// Point size of a dialog font. Templates give a negative height (the character height); a
+// positive height is a cell height and is taken as it is; 0 means the default size.
+int PointSizeOf(const LOGFONTW& lf, int iLogPixelsY) {
+    if (lf.lfHeight < 0) return -MulDiv(lf.lfHeight, 72, iLogPixelsY);
+    if (lf.lfHeight > 0) return MulDiv(lf.lfHeight, 72, iLogPixelsY);
+    return DEFAULT_POINT_SIZE;
+}
+
+void CentreOnScreen(HWND hWnd, UINT uPosFlags) {
+    RECT rc;
+    GetWindowRect(hWnd, &rc);
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top)) / 2;
+    SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | uPosFlags);
+}
+
+}  // namespace
+
+void CBaseDlg::AttachControls(HWND) {}
+
+BOOL CBaseDlg::PreTranslateMessage(MSG*) { return FALSE; }
+
+bool CBaseDlg::ResolveModule() {
+    if (!m_hModule) m_hModule = GetResourceModuleHandle();
+    return m_hModule != nullptr;
+}
+
+namespace {
+// Modeless loops running on this thread, the outermost counted first.
+thread_local int t_iModelessDepth = 0;
+}  // namespace
+
+void CBaseDlg::EndModeless(int iCode) {
+    if (m_hWnd) EndDialog(m_hWnd, iCode);
+    m_bQuitPosted = TRUE;
+    PostQuitMessage(iCode);
+}
+
+int CBaseDlg::RunModeless() {
+    CTraceLog log(L"CBaseDlg::RunModeless");
+    if (!m_wTemplateId || !ResolveModule()) return -1;
+    const bool bHasParent = m_hParent && IsWindow(m_hParent);
+    const bool bDisabledParent = bHasParent && IsWindowEnabled(m_hParent);
+    if (bDisabledParent) EnableWindow(m_hParent, FALSE);
+    HWND hDlg = CreateDialogParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModelessDlgProc,
+                                   reinterpret_cast<LPARAM>(this));
+    if (!hDlg) {
+        log.Print(L"CreateDialogParamW failed, error %u\n", GetLastError());
+        if (bDisabledParent) EnableWindow(m_hParent, TRUE);
+        return -1;
+    }
+    m_bQuitPosted = FALSE;
+    ++t_iModelessDepth;
+    MSG msg{};
+    int iResult;
+    while ((iResult = GetMessageW(&msg, nullptr, 0, 0)) != 0 && iResult != -1) {
+        if (PreTranslateMessage(&msg)) continue;
+        if (IsDialogMessageW(hDlg, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    const bool bForeignQuit = iResult == 0 && !m_bQuitPosted && t_iModelessDepth > 1;
+    --t_iModelessDepth;
+    DestroyWindow(hDlg);
+    if (bForeignQuit) {
+        log.Print(L"WM_QUIT of an outer loop: passed on\n");
+        PostQuitMessage(static_cast<int>(msg.wParam));
+    }
+    // EndDialog enables the owner; a parent that was disabled before the dialog stays disabled.
+    if (bHasParent) EnableWindow(m_hParent, bDisabledParent ? TRUE : FALSE);
+    const int iCode = iResult == -1 ? -1 : static_cast<int>(msg.wParam);
+    log.Print(L"exit  : RunModeless %d\n", iCode);
+    return iCode;
+}
+
+int CBaseDlg::RunModal() {
+    CTraceLog log(L"CBaseDlg::RunModal");
+    if (!m_wTemplateId || !ResolveModule()) return -1;
+    const INT_PTR iResult = DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModalDlgProc,
+                                            reinterpret_cast<LPARAM>(this));
+    log.Print(L"exit  : RunModal %d\n", static_cast<int>(iResult));
+    return static_cast<int>(iResult);
+}
+
+INT_PTR CBaseDlg::DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT uPosFlags) {
+    CBaseDlg* pDlg;
+    if (uMsg == WM_INITDIALOG) {
+        pDlg = reinterpret_cast<CBaseDlg*>(lParam);
+        if (!pDlg) return FALSE;
+        pDlg->m_hWnd = hWnd;
+        pDlg->AttachControls(hWnd);
+        AttachToWindow(hWnd, pDlg, WindowSlot::Dialog);
+        pDlg->m_fixedFont.Reset(FixDialogFont(hWnd));
+        if (pDlg->m_fixedFont.Get()) {
+            EnumChildWindows(hWnd, SetChildFontProc, reinterpret_cast<LPARAM>(pDlg->m_fixedFont.Get()));
+        }
+        CentreOnScreen(hWnd, uPosFlags);
+    } else {
+        pDlg = AttachedObject<CBaseDlg>(hWnd, WindowSlot::Dialog);
+        if (uMsg == WM_DESTROY) {
+            if (!pDlg) return 0;
+            pDlg->m_fixedFont.Reset();
+        } else if (!pDlg) {
+            return -1;  // before WM_INITDIALOG
+        }
+    }
+    return pDlg->WindowProc(hWnd, uMsg, wParam, lParam);
+}
+
+INT_PTR CALLBACK CBaseDlg::ModelessDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return DispatchDlgMessage(hWnd, uMsg, wParam, lParam, SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK CBaseDlg::ModalDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return DispatchDlgMessage(hWnd, uMsg, wParam, lParam, 0);
+}
+
+HFONT CBaseDlg::FixDialogFont(HWND hWnd) {
+    CTraceLog log(L"CBaseDlg::FixDialogFont");
+    if (!GetSystemMetrics(SM_DBCSENABLED)) return nullptr;
+    HFONT hDlgFont = reinterpret_cast<HFONT>(SendMessageW(hWnd, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    if (!hDlgFont || !GetObjectW(hDlgFont, sizeof lf, &lf)) return nullptr;
+    if (lstrcmpW(lf.lfFaceName, L"MS Sans Serif") != 0 && lstrcmpW(lf.lfFaceName, L"Helv") != 0) return nullptr;
+    CWindowDC dc(hWnd);
+    if (!dc.Get()) return nullptr;
+    const int iLogPixelsY = GetDeviceCaps(dc, LOGPIXELSY);
+    const int iPoints = PointSizeOf(lf, iLogPixelsY);
+    HGDIOBJ hBase = GetStockObject(DEFAULT_GUI_FONT);
+    if (!hBase) hBase = GetStockObject(SYSTEM_FONT);
+    LOGFONTW lfBase{};
+    if (!hBase || !GetObjectW(hBase, sizeof lfBase, &lfBase)) return nullptr;
+    if (iPoints != DEFAULT_POINT_SIZE) lfBase.lfHeight = -MulDiv(iPoints, iLogPixelsY, 72);
+    HFONT hFont = CreateFontIndirectW(&lfBase);
+    if (hFont) SendMessageW(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), TRUE);
+    log.Print(L"font %s %d pt replaced by %s\n", lf.lfFaceName, iPoints, lfBase.lfFaceName);
+    return hFont;
+}
+
+BOOL CALLBACK SetChildFontProc(HWND hChild, LPARAM lParam) {
+    SendMessageW(hChild, WM_SETFONT, static_cast<WPARAM>(lParam), TRUE);
+    return TRUE;
+}

@@ -1,0 +1,176 @@
+#include "DriverPaths.h"
+
+#include <winspool.h>
+#include <strsafe.h>
+
+#include "CDatReader.h"
+#include "CLmwModule.h"
+#include "CPrinterHandle.h"
+#include "CTraceLog.h"
+#include "DriverDataFile.h"
+#include "LanguageSection.h"
+#include "SafeLibraryLoad.h"
+#include "SupportHost.h"
+
+namespace {
+
+constexpr WCHAR kDriverKeyPrefix[] = L"Software\\Zorva\\KLV3\\Driver\\";
+constexpr WCHAR kProfileKey[] = L"Software\\Zorva\\KLV3\\Profile";
+
+bool IsEmptyText(LPCWSTR lpsz) { return !lpsz || !*lpsz; }
+
+// Empties the out buffer and tells whether the common arguments are usable.
+bool BeginPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel) {
+    if (!lpszOut || cchOut == 0) return false;
+    lpszOut[0] = L'\0';
+    return !IsEmptyText(lpszDriver) && !IsEmptyText(lpszModel);
+}
+
+// A text of the install data under the key, through the printer when one is given, else
+// through the driver.
+CWStr InstallDataString(LPCWSTR lpszKey, LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszPrinter) {
+    CDatReader reader;
+    return IsEmptyText(lpszPrinter) ? reader.GetPrivateRegStringByDriver(lpszDriver, lpszKey, lpszValueName)
+                                    : reader.GetPrivateRegString(lpszPrinter, lpszKey, lpszValueName);
+}
+
+// The install path directly followed by a key of the profile's model section.
+int ProfileModelFile(LPCWSTR lpszKey, LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel,
+                     LPCWSTR lpszPrinter) {
+    if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel)) return 0;
+    WCHAR profile[MAX_PATH], installPath[MAX_PATH];
+    if (!GetProfilePath(profile, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return 0;
+    CWStr name = ReadIniValue(profile, lpszModel, lpszKey, MAX_PATH);
+    // Without the install folder there is no known place for the file.
+    if (name.IsEmpty() || !GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return 0;
+    CWStr path;
+    path.Format(L"%s%s", installPath, static_cast<LPCWSTR>(name));
+    return CopyToBuffer(lpszOut, cchOut, path);
+}
+
+BOOL LmwResourcePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    CLmwModule lmw;
+    WCHAR path[MAX_PATH] = {};
+    if (!lmw.Init(lpszPrinter, lpszDriver, lpszModel) ||
+        !lmw.GetLibraryPath(kDriverInfoSection, L"KLV3UIRESModuleI", path, MAX_PATH)) {
+        return FALSE;
+    }
+    // Only a full path to an existing file is taken.
+    return IsFullPath(path) && IsFileExist(path) && CopyToBuffer(lpszOut, cchOut, path);
+}
+
+}  // namespace
+
+CWStr GetDriverDefinitionKey(LPCWSTR lpszDriver) {
+    if (IsEmptyText(lpszDriver)) return CWStr();
+    CWStr key;
+    key.Format(L"%s%s", kDriverKeyPrefix, lpszDriver);
+    return key.GetLength() < MAX_PATH ? key : CWStr();
+}
+
+CWStr GetDriverDefinition(LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszPrinter) {
+    CWStr key = GetDriverDefinitionKey(lpszDriver);
+    return key.IsEmpty() ? CWStr() : InstallDataString(key, lpszValueName, lpszDriver, lpszPrinter);
+}
+
+int GetDriverRegString(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDriver, LPCWSTR lpszModel,
+                       LPCWSTR lpszPrinter) {
+    if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel) || IsEmptyText(lpszValueName)) return 0;
+    CWStr value = GetDriverDefinition(lpszValueName, lpszDriver, lpszPrinter);
+    return !value.IsEmpty() && CopyToBuffer(lpszOut, cchOut, value);
+}
+
+int GetInstallPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    CTraceLog log(L"GetInstallPath()");
+    if (!lpszOut || cchOut == 0) return 0;
+    lpszOut[0] = L'\0';
+    WCHAR path[MAX_PATH];
+    if (!GetDriverRegString(path, MAX_PATH, L"InstallPath", lpszDriver, lpszModel, lpszPrinter)) return 0;
+    size_t length = wcslen(path);
+    if (length > 0 && path[length - 1] == L'\\') path[length - 1] = L'\0';
+    if (!path[0] || !IsFileExist(path) || FAILED(StringCchCatW(path, MAX_PATH, L"\\"))) return 0;
+    log.Print(L"install path %s\n", path);
+    return CopyToBuffer(lpszOut, cchOut, path);
+}
+
+int GetDriverExePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszValueName, LPCWSTR lpszDefaultFile, LPCWSTR lpszDriver,
+                     LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    WCHAR value[MAX_PATH], installPath[MAX_PATH];
+    if (GetDriverRegString(value, MAX_PATH, lpszValueName, lpszDriver, lpszModel, lpszPrinter) && IsFileExist(value)) {
+        return CopyToBuffer(lpszOut, cchOut, value);
+    }
+    if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel) ||
+        !GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) {
+        return 0;
+    }
+    CWStr path;
+    path.Format(L"%s\\%s", installPath, lpszDefaultFile ? lpszDefaultFile : L"");
+    return path.GetLength() < MAX_PATH && IsFileExist(path) && CopyToBuffer(lpszOut, cchOut, path);
+}
+
+int GetProfilePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    CTraceLog log(L"GetProfilePath()");
+    if (GetDriverExePath(lpszOut, cchOut, L"Profile", L"", lpszDriver, lpszModel, lpszPrinter)) return 1;
+    if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel)) return 0;
+    CWStr value = InstallDataString(kProfileKey, lpszModel, lpszDriver, lpszPrinter);
+    return !value.IsEmpty() && CopyToBuffer(lpszOut, cchOut, value);
+}
+
+int GetPrnDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    return ProfileModelFile(L"PrnDll", lpszOut, cchOut, lpszDriver, lpszModel, lpszPrinter);
+}
+
+int GetBmpDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    return ProfileModelFile(L"BmpDll", lpszOut, cchOut, lpszDriver, lpszModel, lpszPrinter);
+}
+
+int GetResPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    CTraceLog log(L"GetResPath()");
+    if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel)) return 0;
+    // The tray program has no LMW step.
+    if (!IsTrayProgramHost() && LmwResourcePath(lpszOut, cchOut, lpszDriver, lpszModel, lpszPrinter)) return 1;
+    WCHAR profile[MAX_PATH], name[MAX_PATH];
+    if (!GetProfilePath(profile, MAX_PATH, lpszDriver, lpszModel, lpszPrinter) ||
+        GetResDllName(name, sizeof name, profile) != 0) {
+        return 0;
+    }
+    // The library lies where the language choice found it: beside the profile.
+    CWStr path = ProfileFolderFile(profile, name);
+    log.Print(L"resource library %s\n", static_cast<LPCWSTR>(path));
+    return !path.IsEmpty() && CopyToBuffer(lpszOut, cchOut, path);
+}
+
+int GetStatusServicePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
+    WCHAR installPath[MAX_PATH], name[MAX_PATH];
+    if (!BeginPath(lpszOut, cchOut, lpszDriver, lpszModel) ||
+        !GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) {
+        return 0;
+    }
+    if (!GetDriverRegString(name, MAX_PATH, L"KLVSRV_NAME", lpszDriver, lpszModel, lpszPrinter)) {
+        CopyToBuffer(name, MAX_PATH, L"klvsrv1.EXE");
+    }
+    CWStr path;
+    path.Format(L"%s\\%s", installPath, name);
+    return CopyToBuffer(lpszOut, cchOut, path);
+}
+
+DWORD GetTqApiVersion(LPCWSTR lpszDriver, LPCWSTR lpszPrinter) {
+    CWStr driver(lpszDriver);
+    if (driver.IsEmpty()) driver = CDatReader::GetDriverNameOfPrinter(lpszPrinter);
+    CWStr key = GetDriverDefinitionKey(driver);
+    if (key.IsEmpty()) return 0;
+    CDatReader reader;
+    LONG version = IsEmptyText(lpszPrinter) ? reader.GetPrivateRegNumberByDriver(driver, key, L"TQAPI_VERSION")
+                                            : reader.GetPrivateRegNumber(lpszPrinter, key, L"TQAPI_VERSION");
+    return version == -1 ? 0 : static_cast<DWORD>(version);
+}
+
+int IsMonitorMasked(LPCWSTR lpszPrinter) {
+    if (IsEmptyText(lpszPrinter)) return 0;
+    CPrinterHandle printer(lpszPrinter);
+    if (!printer.IsOpen()) return 1;
+    DWORD setting = 0, type = 0, cbNeeded = 0;
+    DWORD status = GetPrinterDataW(printer.Get(), const_cast<LPWSTR>(L"KLVSetting"), &type,
+                                   reinterpret_cast<LPBYTE>(&setting), sizeof setting, &cbNeeded);
+    return status == ERROR_SUCCESS && setting == 1 ? 1 : 0;
+}
