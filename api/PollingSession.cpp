@@ -45,14 +45,16 @@ std::unique_ptr<CTqApiChannel> MakeStatusChannel() {
 BOOL SessionUsable() { return Module().pMonitorBuffer && pBaseInfo->IsEnablePrnInfo() >= 0; }
 
 // Reads the status reply in two calls (size, then data). 1 with the reply on success;
-// otherwise 0 (no data), -1 (communication failure) or -2 (busy or out of memory).
+// otherwise 0 (no data), -1 (communication failure or a reply beyond the bound) or -2 (busy or
+// out of memory).
 int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, int& nSize) {
     nSize = 0;
     int nResult = api.TQGetStatus(hChannel, nullptr, &nSize);
     if (nResult == 0) return 0;
     if (nResult == TQ_ERR_STATUS_READ) return -2;
     if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return -1;
-    if (nSize <= 0) return -1;
+    // A reply larger than its readers take back from the monitoring key is not read.
+    if (nSize <= 0 || nSize > TQ_MAX_ANSWER_SIZE) return -1;
     pReply.reset(new (std::nothrow) BYTE[nSize]());
     if (!pReply) return -2;
     int nAllocated = nSize;

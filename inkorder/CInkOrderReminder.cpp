@@ -69,7 +69,7 @@ int CInkOrderReminder::Step(const PrinterStatusData& status) {
         order.ReadBorderLine(pBaseInfo->DriverName);
         DWORD dwLevel = ResetLevel(dwMinimum, order.GetBorderLines());
         log.Print(L"refill : levels reset to %lu\n", dwLevel);
-        for (int i = 0; i < kReminderInks; ++i) key.SetDWORD(IndexedName(L"InkOrderLevel_", i), dwLevel);
+        for (int i = 0; i < kReminderInks; ++i) key.UpdateDWORD(IndexedName(L"InkOrderLevel_", i), dwLevel);
         m_bStarted = FALSE;
     }
     DWORD dwOrderLevel = 0xFFFFFFFF;
@@ -104,7 +104,7 @@ int CInkOrderReminder::Step(const PrinterStatusData& status) {
         m_dwLastOrderLevel = dwOrderLevel;
     }
     if (bFeature) {
-        for (int i = 0; i < remembered; ++i) key.SetDWORD(IndexedName(L"InkOrderLast_", i), status.bRemainingInk[i]);
+        for (int i = 0; i < remembered; ++i) key.UpdateDWORD(IndexedName(L"InkOrderLast_", i), status.bRemainingInk[i]);
     }
     return iStarted;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "CRegistryKey.h"
+
 // One entry of the channel list that TQGetAvailableChannel fills (the library's layout).
 #pragma pack(push, 1)
 struct TqChannelEntry {
@@ -74,8 +76,9 @@ constexpr int TQ_ERR_STATUS_READ = -17;   // distinct status-read error
 constexpr int TQ_ERR_EXCEPTION = -99;     // an exception escaped a guarded call
 
 // The most bytes a device ID, channel list or status reply may take: a library that asks for
-// more is not believed.
-constexpr int TQ_MAX_ANSWER_SIZE = 1 << 20;
+// more is not believed. A status reply is stored in the printer's monitoring key for readers
+// that take it back whole, so the bound is that of a registry value.
+constexpr int TQ_MAX_ANSWER_SIZE = static_cast<int>(kMaxRegistryValueBytes);
 
 // A channel handle of 0 or less is never an open channel.
 inline bool IsOpenChannelHandle(int hChannel) { return hChannel > 0; }

@@ -1,6 +1,7 @@
 #include "CBaseView.h"
 
 #include "ModuleState.h"
+#include "WindowText.h"
 
 BOOL CBaseView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames&) {
     m_hDlg = hDlg;
@@ -75,11 +76,12 @@ void CBaseView::ShowItem(int iId, BOOL bShow) const {
 }
 
 void CBaseView::EnableItemWindow(int iId, BOOL bEnable) const {
-    if (HWND hItem = Item(iId)) EnableWindow(hItem, bEnable);
+    HWND hItem = Item(iId);
+    if (hItem && !IsWindowEnabled(hItem) != !bEnable) EnableWindow(hItem, bEnable);
 }
 
 void CBaseView::SetItemText(int iId, LPCWSTR lpszText) const {
-    if (HWND hItem = Item(iId)) SetWindowTextW(hItem, lpszText ? lpszText : L"");
+    if (HWND hItem = Item(iId)) SetChangedWindowText(hItem, lpszText);
 }
 
 void CBaseView::ApplyItemFlags(int iId, UINT uFlags) const {

@@ -56,7 +56,7 @@ BOOL UpdateInkRecord(const CWStr& strUserKey, int iPosition, WORD wInkCode, BYTE
     }
     if (!IsSpecialRemain(bRemain)) {
         if (bRemain > record.QueryDWORD(L"InkRemain", 0)) record.SetDWORD(L"Popup", 0);
-        record.SetDWORD(L"InkRemain", bRemain);
+        record.UpdateDWORD(L"InkRemain", bRemain);
     }
     return TRUE;
 }
@@ -87,8 +87,8 @@ void CDetail::PopupInkMonitor() {
     const CWStr strUserKey = m_strMonitoringKey + L"\\IC_JP";
     CRegistryKey userKey(HKEY_CURRENT_USER, strUserKey, TRUE, KEY_ALL_ACCESS);
     if (!userKey.IsOpen()) return;
-    userKey.SetDWORD(L"Initialize", dwInitialize);
-    userKey.SetDWORD(L"Disable", dwDisable);
+    userKey.UpdateDWORD(L"Initialize", dwInitialize);
+    userKey.UpdateDWORD(L"Disable", dwDisable);
     if (dwInitialize != 0) {
         for (CWStr strSub = userKey.EnumKey(0); !strSub.IsEmpty() && userKey.DeleteKey(strSub);
              strSub = userKey.EnumKey(0)) {}

@@ -11,8 +11,6 @@ namespace {
 
 // The size hint of the tray program's string reads.
 constexpr DWORD kTrayStringHint = 260;
-// Values are read whole into memory: anything larger is refused.
-constexpr DWORD kMaxValueBytes = 1u << 20;
 
 LONG SystemQuery(HKEY hKey, LPCWSTR lpszValueName, LPBYTE lpData, LPDWORD lpcbData) {
     return RegQueryValueExW(hKey, lpszValueName, nullptr, nullptr, lpData, lpcbData);
@@ -25,7 +23,7 @@ void SystemClose(HKEY hKey) { RegCloseKey(hKey); }
 // to whole characters plus one. The text ends at the first terminator inside what was read; a
 // last half character keeps its one byte. nullopt when the value is too large or the read fails.
 std::optional<CWStr> ReadText(DWORD cbValue, const std::function<LONG(LPBYTE, LPDWORD)>& read) {
-    if (cbValue > kMaxValueBytes) return std::nullopt;
+    if (cbValue > kMaxRegistryValueBytes) return std::nullopt;
     const size_t cchValue = (static_cast<size_t>(cbValue) + 1) / sizeof(WCHAR);
     std::vector<WCHAR> buffer(cchValue + 1, L'\0');
     LPBYTE pBytes = reinterpret_cast<LPBYTE>(buffer.data());
@@ -135,7 +133,7 @@ DWORD CRegistryKey::QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const {
     DWORD value = 0;
     DWORD cbData = sizeof value;
     LONG status = query(m_hKey, lpszValueName, reinterpret_cast<LPBYTE>(&value), &cbData);
-    if (status == ERROR_MORE_DATA && cbData > sizeof value && cbData <= kMaxValueBytes) {
+    if (status == ERROR_MORE_DATA && cbData > sizeof value && cbData <= kMaxRegistryValueBytes) {
         std::vector<BYTE> whole(cbData, 0);
         status = query(m_hKey, lpszValueName, whole.data(), &cbData);
         if (status == ERROR_SUCCESS && cbData >= sizeof value) CopyMemory(&value, whole.data(), sizeof value);
@@ -157,6 +155,11 @@ BOOL CRegistryKey::SetDWORD(LPCWSTR lpszValueName, DWORD dwValue) {
                           sizeof dwValue) == ERROR_SUCCESS;
 }
 
+BOOL CRegistryKey::UpdateDWORD(LPCWSTR lpszValueName, DWORD dwValue) {
+    if (GetDWORD(lpszValueName) == dwValue) return TRUE;
+    return SetDWORD(lpszValueName, dwValue);
+}
+
 BOOL CRegistryKey::SetBinary(LPCWSTR lpszValueName, const BYTE* pData, DWORD cbData) {
     if (!m_bOpen) return FALSE;
     return RegSetValueExW(m_hKey, lpszValueName, 0, REG_BINARY, pData, pData ? cbData : 0) == ERROR_SUCCESS;
@@ -174,7 +177,8 @@ std::optional<DWORD> CRegistryKey::GetDWORD(LPCWSTR lpszValueName) const {
 std::optional<CWStr> CRegistryKey::GetString(LPCWSTR lpszValueName, DWORD dwTypes) const {
     dwTypes |= RRF_NOEXPAND;
     DWORD cbData = 0;
-    if (!m_bOpen || RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, nullptr, &cbData) != ERROR_SUCCESS) {
+    if (!m_bOpen || RegGetValueW(m_hKey, nullptr, lpszValueName, dwTypes, nullptr, nullptr, &cbData) != ERROR_SUCCESS ||
+        cbData > kMaxRegistryValueBytes) {
         return std::nullopt;
     }
     const HKEY hKey = m_hKey;
@@ -193,7 +197,7 @@ std::optional<std::vector<BYTE>> CRegistryKey::GetBinary(LPCWSTR lpszValueName) 
         DWORD cbData = static_cast<DWORD>(data.size());
         const LONG status = RegGetValueW(m_hKey, nullptr, lpszValueName, RRF_RT_REG_BINARY, nullptr,
                                          data.empty() ? nullptr : data.data(), &cbData);
-        if (cbData > kMaxValueBytes) return std::nullopt;
+        if (cbData > kMaxRegistryValueBytes) return std::nullopt;
         if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && data.empty() && cbData != 0)) {
             data.resize(cbData);
             continue;
@@ -218,7 +222,7 @@ DWORD CRegistryKey::QueryStatusSize() const {
 
 std::unique_ptr<BYTE[]> CRegistryKey::QueryStatus() const {
     DWORD cbData = QueryStatusSize();
-    if (cbData == 0 || cbData > kMaxValueBytes) return nullptr;
+    if (cbData == 0 || cbData > kMaxRegistryValueBytes) return nullptr;
     std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[cbData]);
     if (!data) return nullptr;
     DWORD cbRead = cbData;

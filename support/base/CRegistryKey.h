@@ -10,6 +10,10 @@
 
 #include "CWStr.h"
 
+// Values are read whole into memory: a value larger than this is refused by every read. What
+// the system stores for another reader to take back (a printer's status reply) keeps to it.
+inline constexpr DWORD kMaxRegistryValueBytes = 1u << 20;
+
 // How an open key is read and closed: through the system registry, or through a library that
 // stands in for it (the driver's registry library).
 struct CRegistryAccess {
@@ -52,6 +56,9 @@ public:
     DWORD QueryDWORD(LPCWSTR lpszValueName, DWORD dwDefault) const;
     DWORD ReadDWORD(LPCWSTR lpszValueName) const { return QueryDWORD(lpszValueName, 0xFFFFFFFF); }
     BOOL SetDWORD(LPCWSTR lpszValueName, DWORD dwValue);
+    // Writes the DWORD only when the key does not hold that value already (a value of another
+    // type, or none, is written): readers that watch the key see no write that changes nothing.
+    BOOL UpdateDWORD(LPCWSTR lpszValueName, DWORD dwValue);
     BOOL SetBinary(LPCWSTR lpszValueName, const BYTE* pData, DWORD cbData);
 
     // Typed reads of the system registry (RegGetValueW with the RRF_RT_* type flags given; texts

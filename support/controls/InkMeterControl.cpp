@@ -1,6 +1,7 @@
 #include "InkMeterControl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "ControlState.h"
@@ -260,8 +261,10 @@ LRESULT CALLBACK InkMeterWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         const int iCode = static_cast<int>(wParam);
         const auto* pData = reinterpret_cast<const InkMeterData*>(lParam);
         if (IsCommandValid(*st, iCode, pData)) {
+            // A command that leaves the meter as it was (the same level again) paints nothing.
+            const InkMeterState before = *st;
             ApplyCommand(*st, iCode, pData);
-            RepaintMeter(hWnd, *st);
+            if (memcmp(&before, st, sizeof before) != 0) RepaintMeter(hWnd, *st);
         }
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }

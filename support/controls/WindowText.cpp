@@ -27,6 +27,13 @@ void GetWindowTextString(HWND hWnd, CWStr& strText) {
     }
 }
 
+void SetChangedWindowText(HWND hWnd, LPCWSTR lpszText) {
+    if (!lpszText) lpszText = L"";
+    CWStr strNow;
+    GetWindowTextString(hWnd, strNow);
+    if (wcscmp(strNow, lpszText) != 0) SetWindowTextW(hWnd, lpszText);
+}
+
 void SetTextWithEllipsis(HWND hWnd, LPCWSTR lpszText) {
     CTraceLog log(L"SetTextWithEllipsis()");
     if (!lpszText) lpszText = L"";
@@ -66,5 +73,5 @@ void SetTextWithEllipsis(HWND hWnd, LPCWSTR lpszText) {
         }
     }
     strShown.ReleaseBuffer();
-    SetWindowTextW(hWnd, strShown);
+    SetChangedWindowText(hWnd, strShown);
 }

@@ -56,16 +56,27 @@ LONG CDatReader::GetPrivateRegNumberByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey
     return data.FindNumber(lpszKey, lpszValueName);
 }
 
-CWStr CDatReader::GetDriverDirectory(LPCWSTR lpszPrinter) {
+BOOL CDatReader::GetDriverFilesByPrinter(LPCWSTR lpszPrinter, CWStr& strDataFile, CWStr& strDirectory) {
+    strDataFile.Empty();
+    strDirectory.Empty();
     CPrinterDriverInfo info;
-    return info.LoadByPrinter(lpszPrinter, 3) ? DriverFolder(info) : CWStr();
+    if (!info.LoadByPrinter(lpszPrinter, 3)) return FALSE;
+    strDirectory = DriverFolder(info);
+    CWStr dataFile = info.DataFile();
+    if (!dataFile.IsEmpty()) strDataFile = JoinFolderFile(strDirectory, dataFile);
+    return TRUE;
+}
+
+CWStr CDatReader::GetDriverDirectory(LPCWSTR lpszPrinter) {
+    CWStr dataFile, directory;
+    GetDriverFilesByPrinter(lpszPrinter, dataFile, directory);
+    return directory;
 }
 
 CWStr CDatReader::GetDataFilePath(LPCWSTR lpszPrinter) {
-    CPrinterDriverInfo info;
-    if (!info.LoadByPrinter(lpszPrinter, 3)) return CWStr();
-    CWStr dataFile = info.DataFile();
-    return dataFile.IsEmpty() ? CWStr() : JoinFolderFile(DriverFolder(info), dataFile);
+    CWStr dataFile, directory;
+    GetDriverFilesByPrinter(lpszPrinter, dataFile, directory);
+    return dataFile;
 }
 
 CWStr CDatReader::SaDatPathFor(LPCWSTR lpszDataFile, LPCWSTR lpszDirectory) {
@@ -78,7 +89,9 @@ CWStr CDatReader::SaDatPathFor(LPCWSTR lpszDataFile, LPCWSTR lpszDirectory) {
 }
 
 CWStr CDatReader::GetSaDatPath(LPCWSTR lpszPrinter) {
-    return SaDatPathFor(GetDataFilePath(lpszPrinter), GetDriverDirectory(lpszPrinter));
+    CWStr dataFile, directory;
+    if (!GetDriverFilesByPrinter(lpszPrinter, dataFile, directory)) return CWStr();
+    return SaDatPathFor(dataFile, directory);
 }
 
 CWStr CDatReader::GetDriverNameOfPrinter(LPCWSTR lpszPrinter) {

@@ -16,6 +16,9 @@ public:
     CWStr GetPrivateRegStringByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey, LPCWSTR lpszValueName);
     LONG GetPrivateRegNumberByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey, LPCWSTR lpszValueName);
 
+    // The printer driver's data file (a bare name joined to the driver folder) and folder, from
+    // one question to the spooler; FALSE when the printer's driver is not found.
+    static BOOL GetDriverFilesByPrinter(LPCWSTR lpszPrinter, CWStr& strDataFile, CWStr& strDirectory);
     // The printer driver's folder: its driver path up to the last backslash (the whole path
     // when it has none).
     static CWStr GetDriverDirectory(LPCWSTR lpszPrinter);

@@ -67,9 +67,12 @@ BOOL CInstallRegData::Load(LPCWSTR lpszPrinter) {
     CTraceLog log(L"CInstallRegData::Load");
     Clear();
     if (!lpszPrinter || !*lpszPrinter) return FALSE;
+    // The spooler is asked once for the data file and the folder that the lookup needs.
+    CWStr dataFile, directory;
+    if (!CDatReader::GetDriverFilesByPrinter(lpszPrinter, dataFile, directory)) return FALSE;
     CIniFileReader reader;
-    if (!reader.Load(CDatReader::GetSaDatPath(lpszPrinter))) return FALSE;
-    return LoadFrom(reader, CDatReader::GetDriverDirectory(lpszPrinter));
+    if (!reader.Load(CDatReader::SaDatPathFor(dataFile, directory))) return FALSE;
+    return LoadFrom(reader, directory);
 }
 
 BOOL CInstallRegData::LoadByDriver(LPCWSTR lpszDriver) {

@@ -1,13 +1,15 @@
-// The least a poll must do, written out without the library: two status reads from the
-// printer's communication library, one open of the printer's known monitoring key, the writes
-// of Status, Channel and ComStatus, and the reads of the notification settings.
+// The least a poll must do, written out with Win32 calls only (none of the project's own code):
+// two status reads from the printer's communication library, one open of the printer's known
+// monitoring key, the writes of Status, Channel and ComStatus, and the reads of the
+// notification settings.
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "CModuleOwner.h"
 #include "TqApiDefs.h"
 
 class BareStatusPoll {
@@ -24,8 +26,18 @@ public:
     const std::vector<BYTE>& Reply() const { return m_reply; }
 
 private:
-    CModuleOwner m_module;
-    TqApiFunctionTable m_api;
+    template <class F>
+    F Entry(const char* name) const;
+
+    struct ModuleFree {
+        void operator()(HMODULE hModule) const { FreeLibrary(hModule); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree> m_module;
+    PFN_TQInitialize m_pfnInitialize = nullptr;
+    PFN_TQRelease m_pfnRelease = nullptr;
+    PFN_TQOpenChannel m_pfnOpen = nullptr;
+    PFN_TQCloseChannel m_pfnClose = nullptr;
+    PFN_TQGetStatus m_pfnGetStatus = nullptr;
     bool m_initialized = false;
     int m_hChannel = 0;
     DWORD m_channel;

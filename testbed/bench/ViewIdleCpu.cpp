@@ -24,6 +24,28 @@ ULONGLONG ProcessCpu() {
     return GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) ? Ticks(kernel) + Ticks(user) : 0;
 }
 
+DWORD WINAPI Spin(LPVOID pParam) {
+    auto* pStop = static_cast<volatile LONG*>(pParam);
+    while (!*pStop) {}
+    return 0;
+}
+
+// The smallest step in which the system counts another thread's CPU time, in 100-ns units: a
+// spinning thread is watched until its time has moved twice, and the second step is taken.
+ULONGLONG CpuTimeStep() {
+    volatile LONG stop = 0;
+    CScopedHandle spinner(CreateThread(nullptr, 0, Spin, const_cast<LONG*>(&stop), 0, nullptr));
+    if (!spinner.IsValid()) return 0;
+    const ULONGLONG t0 = ThreadCpu(spinner.Get());
+    ULONGLONG t1 = t0;
+    while (t1 == t0) t1 = ThreadCpu(spinner.Get());
+    ULONGLONG t2 = t1;
+    while (t2 == t1) t2 = ThreadCpu(spinner.Get());
+    stop = 1;
+    WaitForSingleObject(spinner.Get(), INFINITE);
+    return t2 - t1;
+}
+
 double Seconds() {
     LARGE_INTEGER frequency, now;
     QueryPerformanceFrequency(&frequency);
@@ -56,8 +78,9 @@ DWORD WINAPI MeasureIdle(LPVOID pParam) {
     PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     m->result.ok = bReady && seconds > 0;
     m->result.seconds = seconds;
-    m->result.windowMsPerSecond = static_cast<double>(window1 - window0) / 1e4 / seconds;
-    m->result.processMsPerSecond = static_cast<double>(process1 - process0) / 1e4 / seconds;
+    m->result.windowShare = static_cast<double>(window1 - window0) / 1e7 / seconds;
+    m->result.processShare = static_cast<double>(process1 - process0) / 1e7 / seconds;
+    m->result.resolution = static_cast<double>(CpuTimeStep()) / 1e7 / seconds;
     return 0;
 }
 

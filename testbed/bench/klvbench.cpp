@@ -1,14 +1,16 @@
 // klvbench: what one poll of the polling session (PrGetStatus) costs, as ratios measured in one
 // process, so that a busy machine moves both sides alike. Each ratio is the median of many
-// timed polls against the median of a bare loop run interleaved with them.
+// timed polls against the median of a bare loop run interleaved with them; every timed poll's
+// result is checked.
 //
 //   klvbench PRINTER [KEYS] [POLLS]
 //
 // KEYS: other printers' monitoring keys before the printer's for the third ratio (default 500);
 // POLLS: polls per timed measure (default 1000; the many-keys measure takes a twentieth, at
 // least 20), and the memory measure compares the process after POLLS and after 10 x POLLS polls.
-// Last, the status window at rest: the window open on the ready printer for a few seconds, the
-// CPU time of its thread and of all the process's threads per second.
+// The decode share is timed inside the library's own poll (PollProbe). Last, the status window
+// at rest: the window open on the ready printer for a minute, the CPU time of its thread and of
+// all the process's threads as a share of one core.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,14 +22,11 @@
 
 #include "BareStatusPoll.h"
 #include "CDatReader.h"
-#include "CPrinterStatus.h"
-#include "CStatusInfo.h"
 #include "DriverPaths.h"
-#include "ExportScope.h"
 #include "HostLibrary.h"
 #include "HostPrinter.h"
-#include "ModuleState.h"
 #include "MonitoringKeyLayout.h"
+#include "PollProbe.h"
 #include "PrinterSimulatorScript.h"
 #include "ProcessResources.h"
 #include "ViewIdleCpu.h"
@@ -35,8 +34,9 @@
 namespace {
 
 constexpr DWORD kChannel = 0x10000005;
-// Two local status polls (every 5 s) fall into it; the system counts CPU time in 10-ms ticks.
-constexpr DWORD kViewIdleMs = 10000;
+// Twelve local status refreshes (every 5 s) fall into it; CPU time counted in 10-ms ticks then
+// resolves 0.017 % of a core.
+constexpr DWORD kViewIdleMs = 60000;
 
 struct Scenario {
     const char* label;
@@ -78,15 +78,17 @@ double Median(std::vector<double> times) {
     ExitProcess(1);
 }
 
-// Runs the actions in turns, the order rotating each round, and gives each one's median time.
-std::vector<double> Interleaved(int rounds, const std::vector<std::function<void()>>& actions) {
+// Runs the actions in turns, the order rotating each round, and gives each one's median time;
+// an action that reports a failure ends the bench.
+std::vector<double> Interleaved(int rounds, const std::vector<std::function<bool()>>& actions) {
     std::vector<std::vector<double>> times(actions.size());
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < actions.size(); ++k) {
             size_t i = (k + round) % actions.size();
             double start = Now();
-            actions[i]();
+            const bool ok = actions[i]();
             times[i].push_back(Now() - start);
+            if (!ok) Fail("a timed poll fails");
         }
     }
     std::vector<double> medians;
@@ -100,28 +102,36 @@ public:
         : m_printer(printer), m_core(core), m_sim(sim), m_keys(printer.name) {}
 
     void Run(int others, int polls) {
-        OpenSession();
-        m_keys.Arrange(0);
-        BareStatusPoll bare(CommunicationLibrary(), m_printer.name, kChannel);
-        if (!bare.Ok()) Fail("the communication library does not open its status channel");
-
         double pollRatio = 0;
         double shares[2] = {};
-        const Scenario* scenarios[] = {&kReady, &kCartridgeOut};
-        for (int s = 0; s < 2; ++s) {
-            const Scenario& scenario = *scenarios[s];
-            m_sim.Apply(Script(m_printer.name, scenario));
-            CheckPoll(scenario);
-            if (!bare.Poll(m_keys.PrinterKey())) Fail("the bare poll fails");
-            std::vector<BYTE> reply = bare.Reply();
-            CheckDecode(reply, scenario);
-            std::wstring key = m_keys.PrinterKey();
-            auto m = Interleaved(polls, {[&] { Poll(scenario); }, [&] { bare.Poll(key); }, [&] { Decode(reply); }});
-            printf("%-14s poll %.3f ms, least poll %.3f ms, decode %.3f ms\n", scenario.label, m[0] * 1e3, m[1] * 1e3,
-                   m[2] * 1e3);
-            fflush(stdout);
-            if (s == 0) pollRatio = m[0] / m[1];
-            shares[s] = m[2] / m[0];
+        {
+            PollProbe probe(m_core.Module());
+            if (!probe.Ok()) Fail("the library's imports cannot be probed");
+            OpenSession();
+            m_keys.Arrange(0);
+            BareStatusPoll bare(CommunicationLibrary(), m_printer.name, kChannel);
+            if (!bare.Ok()) Fail("the communication library does not open its status channel");
+            const Scenario* scenarios[] = {&kReady, &kCartridgeOut};
+            for (int s = 0; s < 2; ++s) {
+                const Scenario& scenario = *scenarios[s];
+                m_sim.Apply(Script(m_printer.name, scenario));
+                CheckPoll(scenario);
+                std::wstring key = m_keys.PrinterKey();
+                std::vector<double> decodes;
+                auto m = Interleaved(polls, {[&] {
+                                                 probe.Start();
+                                                 const bool ok = Poll(scenario);
+                                                 decodes.push_back(probe.DecodeSeconds());
+                                                 return ok && decodes.back() >= 0;
+                                             },
+                                             [&] { return bare.Poll(key); }});
+                const double decode = Median(std::move(decodes));
+                printf("%-14s poll %.3f ms, least poll %.3f ms, decode inside the poll %.3f ms\n", scenario.label,
+                       m[0] * 1e3, m[1] * 1e3, decode * 1e3);
+                fflush(stdout);
+                if (s == 0) pollRatio = m[0] / m[1];
+                shares[s] = decode / m[0];
+            }
         }
 
         m_sim.Apply(Script(m_printer.name, kReady));
@@ -133,8 +143,9 @@ public:
             before[l] = m_keys.Arrange(layouts[l]);
             if (before[l] < 0) Fail("the printer's monitoring key is gone");
             CheckPoll(kReady);
+            BareStatusPoll bare(CommunicationLibrary(), m_printer.name, kChannel);
             std::wstring key = m_keys.PrinterKey();
-            auto m = Interleaved(keyPolls, {[&] { Poll(kReady); }, [&] { bare.Poll(key); }});
+            auto m = Interleaved(keyPolls, {[&] { return Poll(kReady); }, [&] { return bare.Poll(key); }});
             printf("%4d keys before the printer's: poll %.3f ms, least poll %.3f ms\n", before[l], m[0] * 1e3,
                    m[1] * 1e3);
             fflush(stdout);
@@ -142,30 +153,32 @@ public:
         }
         m_keys.Arrange(0);
 
-        for (int i = 0; i < polls; ++i) Poll(kReady);
+        PollMany(polls);
         const size_t after1 = klvtest::CommittedPrivateBytes();
-        for (int i = 0; i < 9 * polls; ++i) Poll(kReady);
+        PollMany(9 * polls);
         const size_t after10 = klvtest::CommittedPrivateBytes();
+        const double growth = (static_cast<double>(after10) - static_cast<double>(after1)) / (9.0 * polls);
         printf("committed private memory after %d polls %zu KiB, after %d polls %zu KiB\n", polls, after1 / 1024,
                10 * polls, after10 / 1024);
         m_keys.Remove();
         m_core.PrMonitoringEnd();
 
-        printf("\n%-58s %8s %8s\n", "measure", "ratio", "goal");
-        printf("%-58s %8.2f %8s\n", "one PrGetStatus / the least a poll must do", pollRatio, "<= 1.2");
-        printf("%-58s %7.1f%% %8s\n", "share of a poll spent decoding (\"ready\")", shares[0] * 100, "<= 10%");
-        printf("%-58s %7.1f%% %8s\n", "share of a poll spent decoding (\"cartridge out\")", shares[1] * 100, "<= 10%");
-        char label[80];
+        printf("\n%-58s %9s %9s\n", "measure", "value", "goal");
+        printf("%-58s %9.2f %9s\n", "one PrGetStatus / the least a poll must do", pollRatio, "<= 1.2");
+        printf("%-58s %8.1f%% %9s\n", "share of a poll spent decoding (\"ready\")", shares[0] * 100, "<= 10%");
+        printf("%-58s %8.1f%% %9s\n", "share of a poll spent decoding (\"cartridge out\")", shares[1] * 100, "<= 10%");
+        char label[96];
         snprintf(label, sizeof label, "a poll behind %d other keys / behind %d", before[1], before[0]);
-        printf("%-58s %8.2f %8s\n", label, perKey[1] / perKey[0], "<= 1.5");
-        snprintf(label, sizeof label, "memory after %d polls / after %d", 10 * polls, polls);
-        printf("%-58s %8.3f %8s\n", label, static_cast<double>(after10) / static_cast<double>(after1), "flat");
+        printf("%-58s %9.2f %9s\n", label, perKey[1] / perKey[0], "<= 1.5");
+        snprintf(label, sizeof label, "memory growth per poll (%d to %d polls)", polls, 10 * polls);
+        printf("%-58s %7.1f B %9s\n", label, growth, "0 B");
         const ViewIdleCpu idle = MeasureViewIdle(m_core, m_printer, kViewIdleMs);
         if (!idle.ok) Fail("the status window does not show the printer's status");
         snprintf(label, sizeof label, "status window at rest for %.0f s: CPU of its thread", idle.seconds);
-        printf("%-58s %5.2f ms/s\n", label, idle.windowMsPerSecond);
+        printf("%-58s %7.3f%% %9s\n", label, idle.windowShare * 100, "<= 0.15%");
         snprintf(label, sizeof label, "status window at rest for %.0f s: CPU of all its threads", idle.seconds);
-        printf("%-58s %5.2f ms/s\n", label, idle.processMsPerSecond);
+        printf("%-58s %7.3f%%\n", label, idle.processShare * 100);
+        printf("%-58s %7.3f%%\n", "resolution of the CPU shares (one tick of CPU time)", idle.resolution * 100);
     }
 
 private:
@@ -176,13 +189,6 @@ private:
             Fail("PrMonitoringStart refused");
         DWORD channel = 0;
         if (m_core.PrGetChannel(&channel) != 0 || channel != kChannel) Fail("no status channel");
-        // The decode measured on its own runs in this process on the same printer information.
-        CExportScope refill(ExportId::PrMonitoringStart, {.printer = m_printer.name.c_str(),
-                                                          .driver = m_printer.driver.c_str(),
-                                                          .port = m_printer.port.c_str(),
-                                                          .model = m_printer.model.c_str()});
-        if (refill.RefillResult() < 0) Fail("the printer information does not refill");
-        m_profile = static_cast<LPCWSTR>(pBaseInfo->ProfileName);
     }
 
     std::wstring CommunicationLibrary() const {
@@ -195,38 +201,25 @@ private:
         return std::wstring(folder) + static_cast<LPCWSTR>(file);
     }
 
-    int Poll(const Scenario&) const {
+    // One poll; true when it reports the scenario's status.
+    bool Poll(const Scenario& scenario) const {
         BOOL popup = FALSE, sound = FALSE;
         int printing = 0, real = 0, simple = 0;
-        int result = m_core.PrGetStatus(0, &popup, &sound, &printing, &real, &simple);
-        return result == 1 ? real : -1;
+        return m_core.PrGetStatus(0, &popup, &sound, &printing, &real, &simple) == 1 && real == scenario.realStatus;
     }
 
     void CheckPoll(const Scenario& scenario) const {
-        if (Poll(scenario) != scenario.realStatus) Fail("PrGetStatus does not report the scripted status");
+        if (!Poll(scenario)) Fail("PrGetStatus does not report the scripted status");
     }
 
-    // What PrGetStatus does to decode a reply.
-    int Decode(const std::vector<BYTE>& reply) const {
-        CStatusInfo info;
-        info.Initialize(m_profile.c_str());
-        std::unique_ptr<CPrinterStatus> status =
-            info.CreateStatusObject(kChannel, reply.data(), static_cast<int>(reply.size()), 0, 0, 0);
-        if (!status) return -1;
-        PrinterStatusData data{};
-        status->GetStatusBuffer(&data);
-        return status->GetStatusInfo().iStatusNo;
-    }
-
-    void CheckDecode(const std::vector<BYTE>& reply, const Scenario& scenario) const {
-        if (Decode(reply) != scenario.realStatus) Fail("the reply does not decode to the scripted status");
+    void PollMany(int count) const {
+        for (int i = 0; i < count; ++i) CheckPoll(kReady);
     }
 
     const HostPrinter& m_printer;
     const HostLibrary& m_core;
     const tqsim::ScopedPrinterSimulator& m_sim;
     MonitoringKeyLayout m_keys;
-    std::wstring m_profile;
 };
 
 }  // namespace

@@ -40,10 +40,11 @@ bool SectionExists(const std::wstring& store, const std::wstring& section) {
 }
 
 // Keys of the store are this module's heap objects; everything else came from the registry.
-std::vector<StoreKey*>& StoreKeys() {
-    static std::vector<StoreKey*> keys;
-    return keys;
-}
+// Made when the library loads, not on first use: a guarded first use would start the thread
+// runtime's record for the caller's thread, which outlives the library.
+std::vector<StoreKey*> s_storeKeys;
+
+std::vector<StoreKey*>& StoreKeys() { return s_storeKeys; }
 
 bool IsRegistryKey(HKEY key) {
     const auto& keys = StoreKeys();

@@ -14,6 +14,7 @@ public:
     HostLibrary& operator=(const HostLibrary&) = delete;
     // TRUE when the library loaded and every export was found.
     bool Ok() const;
+    HMODULE Module() const { return m_module.Get(); }
 
     int(WINAPI* PrMonitoringStart)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*) = nullptr;
     int(WINAPI* PrGetChannel)(DWORD*) = nullptr;

@@ -56,10 +56,15 @@ LONG PutText(BYTE* buffer, LONG size, const std::wstring& text, LONG* returned) 
 
 }  // namespace
 
-JobSimulation& JobSimulation::Instance() {
-    static JobSimulation simulation;
-    return simulation;
-}
+namespace {
+
+// Made when the module loads, not on first use: a guarded first use would start the thread
+// runtime's record for the caller's thread, which outlives a freed library.
+JobSimulation s_simulation;
+
+}  // namespace
+
+JobSimulation& JobSimulation::Instance() { return s_simulation; }
 
 bool JobSimulation::Configure(const std::wstring& scriptPath, const std::wstring& logPath) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

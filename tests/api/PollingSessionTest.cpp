@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -225,6 +226,47 @@ TEST_F(PollingSession, SizeQueryResults) {
     EXPECT_FALSE(ReadDword(key, L"ComStatus").has_value());
 }
 
+// A poll stores only a reply that the monitoring key's readers take back whole: a reply of the
+// bound's size is delivered, stored and read back; one byte more is refused at the poll as an
+// unreadable reply (a made-up status), and the reply stored before stays.
+TEST_F(PollingSession, ReplySizeIsBoundByWhatItsReadersTakeBack) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(core.PrGetChannel(nullptr), 0);
+    const std::wstring key = printer.MonitoringKey();
+    ASSERT_NE(key, L"");
+    const tqsim::ByteString before = TextReply("ST:04;IQ:50463C28;");
+    const struct {
+        const char* name;
+        size_t size;
+        int real;
+        int simple;
+        DWORD comStatus;
+        bool stored;
+    } cases[] = {
+        {"at the bound", kMaxRegistryValueBytes, 1, 1, 1, true},
+        {"one byte over", kMaxRegistryValueBytes + 1, 0, 11, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Apply(Standard(before)));
+        ASSERT_EQ(GetStatus().real, 1);
+        tqsim::ByteString large = TextReply("ST:04;IQ:50463C28;");
+        large.resize(c.size, ' ');  // blanks after the reply's end mark
+        ASSERT_TRUE(Apply(Standard(large)));
+        Poll p = GetStatus();
+        EXPECT_EQ(p.result, 1);
+        EXPECT_EQ(p.real, c.real);
+        EXPECT_EQ(p.simple, c.simple);
+        EXPECT_EQ(ReadDword(key, L"ComStatus"), c.comStatus);
+        const std::vector<BYTE> stored = ReadBinary(key, L"Status");
+        const tqsim::ByteString& expected = c.stored ? large : before;
+        EXPECT_EQ(stored.size(), expected.size());
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), expected.begin(), expected.end()));
+        // The status window's reader takes back whatever a poll stored.
+        EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, key.c_str()).GetBinary(L"Status").has_value());
+    }
+}
+
 TEST_F(PollingSession, FailedReadsGiveMadeUpStatuses) {
     ASSERT_EQ(Start(), 0);
     std::wstring key = printer.MonitoringKey();
@@ -405,30 +447,15 @@ TEST(PrintToFileWait, TheRecordsJobIdReachesTheProgressWorker) {
     EXPECT_EQ(trace.find(L"error ZVMA_Load"), std::wstring::npos);
 }
 
-// Runs the work a few times to settle what the process keeps once, then many times more, and
-// expects the process's handles and committed memory where they were.
-void ExpectFlat(const std::function<void()>& work, int nTimes) {
-    work();
-    work();
-    const klvtest::ProcessResources before = klvtest::MeasureProcess();
-    ASSERT_GT(before.handles, 0u);
-    for (int i = 0; i < nTimes && !::testing::Test::HasFatalFailure(); ++i) work();
-    const klvtest::ProcessResources after = klvtest::MeasureProcess();
-    EXPECT_EQ(after.handles, before.handles)
-        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
-    EXPECT_LT(after.committedBytes, before.committedBytes + 512 * 1024)
-        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << nTimes << " runs";
-}
-
 TEST_F(PollingSession, ManySessionsLeaveNothingBehind) {
-    ExpectFlat(
+    klvtest::ExpectFlat(
         [&] {
             ASSERT_EQ(Start(), 0);
             ASSERT_EQ(core.PrGetChannel(nullptr), 0);
             EXPECT_EQ(GetStatus().result, 1);
             EXPECT_EQ(core.PrMonitoringEnd(), 0);
         },
-        30);
+        30, 512 * 1024);
 }
 
 TEST(SessionResources, LoadingAndFreeingTheLibraryLeavesNothingBehind) {
@@ -438,7 +465,7 @@ TEST(SessionResources, LoadingAndFreeingTheLibraryLeavesNothingBehind) {
     PrinterSimulatorScript script;
     script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"));
     ASSERT_TRUE(sim.Apply(script));
-    ExpectFlat(
+    klvtest::ExpectFlat(
         [&] {
             KlvCore core;
             ASSERT_NE(core.Module(), nullptr);
@@ -451,7 +478,7 @@ TEST(SessionResources, LoadingAndFreeingTheLibraryLeavesNothingBehind) {
             EXPECT_EQ(core.PrGetStatus(0, &popup, &sound, &printing, &real, &simple), 1);
             EXPECT_EQ(core.PrMonitoringEnd(), 0);
         },
-        20);
+        20, 512 * 1024);
 }
 
 struct TimerCase {

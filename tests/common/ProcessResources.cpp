@@ -1,5 +1,7 @@
 #include "ProcessResources.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -77,6 +79,19 @@ ProcessResources MeasureProcess() { return {CountProcessHandles(), CommittedPriv
 std::wstring Describe(const ProcessResources& r) {
     return L"handles " + std::to_wstring(r.handles) + L", committed " + std::to_wstring(r.committedBytes / 1024) +
            L" KiB";
+}
+
+void ExpectFlat(const std::function<void()>& work, int nTimes, size_t cbSlack) {
+    work();
+    work();
+    const ProcessResources before = MeasureProcess();
+    ASSERT_GT(before.handles, 0u);
+    for (int i = 0; i < nTimes && !::testing::Test::HasFatalFailure(); ++i) work();
+    const ProcessResources after = MeasureProcess();
+    EXPECT_EQ(after.handles, before.handles)
+        << Describe(before) << " before, " << Describe(after) << " after " << nTimes << " runs";
+    EXPECT_LT(after.committedBytes, before.committedBytes + cbSlack)
+        << Describe(before) << " before, " << Describe(after) << " after " << nTimes << " runs";
 }
 
 }  // namespace klvtest

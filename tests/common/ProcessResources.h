@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace klvtest {
@@ -23,5 +24,9 @@ ProcessResources MeasureProcess();
 
 // "handles N, committed M KiB", for failure messages.
 std::wstring Describe(const ProcessResources& r);
+
+// Runs the work twice (what the process keeps once), measures, runs it nTimes more (until a
+// fatal failure) and expects the same open handles and less than cbSlack more committed memory.
+void ExpectFlat(const std::function<void()>& work, int nTimes, size_t cbSlack);
 
 }  // namespace klvtest

@@ -2,11 +2,13 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <functional>
 #include <string>
 
 #include "CDatReader.h"
 #include "CDrvSettingDll.h"
 #include "DriverPaths.h"
+#include "ImportCounter.h"
 #include "PrinterFixture.h"
 #include "SamplePrinters.h"
 #include "SupportHost.h"
@@ -75,6 +77,37 @@ TEST(DriverDefinitions, AnsweredFromInstallDataByPrinterAndByDriver) {
     EXPECT_EQ(GetDriverRegString(text, MAX_PATH, L"ModelID", kDriver, L"", kPrinter), 0);
     EXPECT_EQ(GetTqApiVersion(kDriver, nullptr), 4u);
     EXPECT_EQ(GetTqApiVersion(nullptr, kPrinter), 4u);
+}
+
+// Every lookup reads the install data again, but it asks the spooler for the printer's driver
+// (its folder and data file) once.
+TEST(DriverDefinitions, ALookupAsksTheSpoolerOnce) {
+    struct OpenPrinterTag;
+    klvtest::ImportCounter<OpenPrinterTag, decltype(::OpenPrinterW)> opens(GetModuleHandleW(nullptr), "winspool.drv",
+                                                                           "OpenPrinterW");
+    ASSERT_TRUE(opens.Ok());
+    const wstring inkOrderKey = kKey + wstring(L"\\InkOrder");
+    const struct {
+        const char* name;
+        std::function<bool()> lookup;
+    } lookups[] = {
+        {"string", [&] { return wstring(CDatReader().GetPrivateRegString(kPrinter, kKey, L"DepExe")) != L""; }},
+        {"string of another key",
+         [&] {
+             return wstring(CDatReader().GetPrivateRegString(kPrinter, inkOrderKey.c_str(), L"InkTankType")) == L"1";
+         }},
+        {"number", [&] { return CDatReader().GetPrivateRegNumber(kPrinter, kKey, L"WardelType") == 1; }},
+        {"install-data path",
+         [&] { return wstring(CDatReader::GetSaDatPath(kPrinter)) == samples::DriverDir() + L"\\KLVSMPL.DAT"; }},
+        {"driver folder", [&] { return wstring(CDatReader::GetDriverDirectory(kPrinter)) == samples::DriverDir(); }},
+        {"data file", [&] { return wstring(CDatReader::GetDataFilePath(kPrinter)) != L""; }},
+    };
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(l.name);
+        opens.Reset();
+        EXPECT_TRUE(l.lookup());
+        EXPECT_EQ(opens.Calls(), 1);
+    }
 }
 
 TEST(DriverPaths, SampleDriverPaths) {

@@ -4,6 +4,7 @@
 
 #include "CInkOrder.h"
 #include "CInkOrderReminder.h"
+#include "ImportCounter.h"
 #include "InkOrderFixture.h"
 #include "ModuleState.h"
 #include "PrinterInfoTestSupport.h"
@@ -258,6 +259,34 @@ TEST_F(Reminder, ARefillResetsTheLevels) {
     EXPECT_EQ(m_reminder.Step(StatusWithInks({{100, 1}, {100, 3}, {20, 6}})), CInkOrderReminder::kNoStart);
     EXPECT_EQ(Value(L"InkOrderLevel_4"), 15u);
     EXPECT_TRUE(m_records.Read(kProgram).empty());
+}
+
+// The step remembers each ink's level in the monitoring key, and writes only what changed: a
+// window at rest, whose printer reports the same inks, writes nothing.
+TEST_F(Reminder, RemembersOnlyChangedInkLevels) {
+    for (int i = 1; i <= 6; ++i) m_monitorKey.SetDword((L"InkOrderLevel_" + std::to_wstring(i)).c_str(), 20);
+    struct RegSetValueTag;
+    klvtest::ImportCounter<RegSetValueTag, decltype(::RegSetValueExW)> writes(GetModuleHandleW(nullptr), "advapi32.dll",
+                                                                              "RegSetValueExW");
+    ASSERT_TRUE(writes.Ok());
+    const struct {
+        const char* name;
+        PrinterStatusData status;
+        LONG writes;
+    } steps[] = {
+        {"first levels", StatusWithInks({{50, 1}, {40, 3}}), 2},
+        {"the same levels", StatusWithInks({{50, 1}, {40, 3}}), 0},
+        {"one ink lower", StatusWithInks({{50, 1}, {39, 3}}), 1},
+        {"the same again", StatusWithInks({{50, 1}, {39, 3}}), 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        writes.Reset();
+        EXPECT_EQ(m_reminder.Step(step.status), CInkOrderReminder::kNoStart);
+        EXPECT_EQ(writes.Calls(), step.writes);
+        EXPECT_EQ(Value(L"InkOrderLast_1"), step.status.bRemainingInk[0]);
+        EXPECT_EQ(Value(L"InkOrderLast_2"), step.status.bRemainingInk[1]);
+    }
 }
 
 TEST_F(Reminder, SwitchesAndTheDisableValueHoldItOff) {

@@ -3,10 +3,12 @@
 // nested-loop end.
 #include "StatusWindowFixture.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "CBaseDlg.h"
 #include "CModelSettings.h"
+#include "ImportCounter.h"
 #include "ModuleState.h"
 #include "Screenshot.h"
 #include "StatusWindowDefs.h"
@@ -72,6 +74,45 @@ TEST_F(StatusWindowTest, DetailLayoutShowsTheReadyPrinterAndClosesWithTheMainBut
         klvtest::DialogDriver::PressButton(hDlg, IDOK);
     });
     EXPECT_EQ(1, iResult);
+}
+
+// A window at rest, whose printer answers the same status at every poll, changes nothing on the
+// screen when it refreshes: no text set again, no control enabled again, no meter painted.
+TEST_F(StatusWindowTest, RefreshesOfAnUnchangedStatusPaintNothing) {
+    // Each status poll ends with one read of the reply.
+    auto reads = [&] {
+        const std::vector<tqsim::SimCall> calls = m_sim->Calls("TQGetStatus");
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const tqsim::SimCall& c) { return c.Field("phase") == "read"; });
+    };
+    auto waitForPolls = [&](long nPolls) {
+        const long nFrom = reads();
+        return klvtest::DialogDriver::WaitUntil([&] { return reads() >= nFrom + nPolls; }, 30000);
+    };
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        // The first status's layout and painting are over once a later refresh was handled.
+        ASSERT_TRUE(waitForPolls(2));
+        d.Flush();
+        struct BitBltTag;
+        struct SetTextTag;
+        struct EnableTag;
+        const HMODULE hSelf = GetModuleHandleW(nullptr);
+        klvtest::ImportCounter<BitBltTag, decltype(::BitBlt)> blits(hSelf, "gdi32.dll", "BitBlt");
+        klvtest::ImportCounter<SetTextTag, decltype(::SetWindowTextW)> texts(hSelf, "user32.dll", "SetWindowTextW");
+        klvtest::ImportCounter<EnableTag, decltype(::EnableWindow)> enables(hSelf, "user32.dll", "EnableWindow");
+        ASSERT_TRUE(blits.Ok() && texts.Ok() && enables.Ok());
+        // Two polls later at least one refresh has run inside the counted time: the first poll's
+        // result was posted before the second poll began.
+        ASSERT_TRUE(waitForPolls(2));
+        d.Flush();
+        EXPECT_EQ(blits.Calls(), 0);
+        EXPECT_EQ(texts.Calls(), 0);
+        EXPECT_EQ(enables.Calls(), 0);
+        EXPECT_EQ(L"Ready", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
+        klvtest::SaveScreenshot(L"statuswindow_at_rest.png", hDlg);
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
 }
 
 TEST_F(StatusWindowTest, ErrorStatusThenCommunicationFailureWhenThePrinterStopsAnswering) {

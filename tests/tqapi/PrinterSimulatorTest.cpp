@@ -401,17 +401,7 @@ void UseOneLoad() {
 
 TEST_F(PrinterSimulatorTest, FreeingTheLibraryReturnsEverything) {
     // The first loads settle what the process keeps once (the loader's own state).
-    UseOneLoad();
-    UseOneLoad();
-    const klvtest::ProcessResources before = klvtest::MeasureProcess();
-    ASSERT_GT(before.handles, 0u);
-    constexpr int kLoads = 40;
-    for (int i = 0; i < kLoads; ++i) UseOneLoad();
-    const klvtest::ProcessResources after = klvtest::MeasureProcess();
-    EXPECT_EQ(after.handles, before.handles)
-        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after " << kLoads << " loads";
-    EXPECT_LT(after.committedBytes, before.committedBytes + 256 * 1024)
-        << klvtest::Describe(before) << " before, " << klvtest::Describe(after) << " after";
+    klvtest::ExpectFlat(UseOneLoad, 40, 256 * 1024);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Counts the calls a module makes to one system function: for its lifetime the module's import
+// address table entry of the function points to a counter that passes every call on to the
+// system's function unchanged. The statically linked code of a test program is counted through
+// GetModuleHandleW(nullptr), a library's code through the library's handle.
+#pragma once
+#include <windows.h>
+
+namespace klvtest {
+
+// Any function, as an import table entry holds it.
+using ImportFunc = void (*)();
+
+// Replaces the import table entry of the function (imported from the library of that name,
+// compared without regard to case) and gives the function it held; null when the module does
+// not import it.
+ImportFunc ReplaceImport(HMODULE hModule, const char* library, const char* function, ImportFunc replacement);
+
+// Tag: any type that tells two counters of the same signature apart; Signature: the function's
+// type, decltype(::Function) (x64 has one calling convention).
+template <class Tag, class Signature>
+class ImportCounter;
+
+template <class Tag, class R, class... A>
+class ImportCounter<Tag, R(A...)> {
+public:
+    ImportCounter(HMODULE hModule, const char* library, const char* function)
+        : m_hModule(hModule), m_library(library), m_function(function) {
+        s_count = 0;
+        s_system =
+            reinterpret_cast<System>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(&Count)));
+    }
+    ~ImportCounter() {
+        if (s_system) ReplaceImport(m_hModule, m_library, m_function, reinterpret_cast<ImportFunc>(s_system));
+    }
+    ImportCounter(const ImportCounter&) = delete;
+    ImportCounter& operator=(const ImportCounter&) = delete;
+
+    // Whether the module imports the function (else nothing is counted).
+    bool Ok() const { return s_system != nullptr; }
+    // Calls since the counter was made or last reset, from any thread.
+    LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
+    void Reset() { InterlockedExchange(&s_count, 0); }
+
+private:
+    using System = R (*)(A...);
+    static R Count(A... args) {
+        InterlockedIncrement(&s_count);
+        return s_system(args...);
+    }
+
+    HMODULE m_hModule;
+    const char* m_library;
+    const char* m_function;
+    static inline System s_system = nullptr;
+    static inline LONG s_count = 0;
+};
+
+}  // namespace klvtest
