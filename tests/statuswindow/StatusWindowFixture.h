@@ -45,7 +45,7 @@ protected:
     // Fast, with the progress meter's short pauses.
     static DetailTimings Quick() { return DetailTimings{1000, 3000, progresstest::kShortPauses}; }
     // Fast, with a poll second of 50 ms: the sample's 5-second local period passes in 250 ms.
-    static DetailTimings Polling() { return DetailTimings{1000, 3000, {}, {50, 50}}; }
+    static DetailTimings Polling() { return DetailTimings{.status = {50, 50}}; }
     // Waits until the status thread has asked the printer for its status iRounds more times
     // and the window has handled every report posted until then.
     bool WaitForStatusRounds(klvtest::DialogDriver& d, int iRounds, DWORD dwTimeoutMs = 15000) const;
