@@ -13,6 +13,7 @@
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
 #include "StatusWindowFixture.h"
+#include "TqApiDefs.h"
 
 namespace swtest {
 namespace {
@@ -24,7 +25,10 @@ std::vector<BYTE> Reply(const std::string& fields) {
     return {text.begin(), text.end()};
 }
 
+// A reply of the local channel, as the status thread stores it.
 void WriteStatus(HKEY hKey, const std::vector<BYTE>& reply) {
+    const DWORD dwChannel = TQ_CHANNEL_LOCAL;
+    RegSetValueExW(hKey, L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwChannel), sizeof dwChannel);
     RegSetValueExW(hKey, L"Status", 0, REG_BINARY, reply.data(), static_cast<DWORD>(reply.size()));
 }
 
