@@ -294,14 +294,15 @@ TEST_F(InkTank, LowAndEmptyMarksSitAtTheLowerRight) {
     TestDialog dlg(IDD_INK_METERS, false);
     RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
         HWND hTank = GetDlgItem(hDlg, IDC_TANK);
-        Capture low = ShowTank(d, hTank, 4, 10, INKCMD_TANK_LOW);
+        // Cyan ink: a yellow or red tank below would hide whether the corners show the mark.
+        Capture low = ShowTank(d, hTank, 2, 10, INKCMD_TANK_LOW);
         const int W = low.Width(), H = low.Height();
         ASSERT_GE(W, 32);
         // The largest mark (32 pixels) fits: a yellow disc in a square at the lower right.
         EXPECT_EQ(low.At(W - 16, H - 16), RGB(0xFF, 0xFF, 0x00));
         EXPECT_FALSE(MarkCornersShow(low, RGB(0xFF, 0xFF, 0x00))) << "the round mask is not applied";
         EXPECT_TRUE(klvtest::SaveScreenshot(Shot(L"low"), hDlg));
-        Capture empty = ShowTank(d, hTank, 4, 10, INKCMD_TANK_EMPTY);
+        Capture empty = ShowTank(d, hTank, 2, 10, INKCMD_TANK_EMPTY);
         EXPECT_EQ(empty.At(W - 16, H - 16), RGB(0xFF, 0x00, 0x00));
         EXPECT_FALSE(MarkCornersShow(empty, RGB(0xFF, 0x00, 0x00))) << "the round mask is not applied";
         EXPECT_TRUE(klvtest::SaveScreenshot(Shot(L"empty"), hDlg));
