@@ -17,9 +17,19 @@ void LogModule() {
 
 extern "C" {
 
+// A test makes a copy unloadable by its file name in HKCU "Software\KLV Test\Unloadable" (a
+// value of 1): the switch lives in the test's own registry, so suites side by side keep their
+// copies.
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
-    return TRUE;
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    g_hModule = hInstance;
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(hInstance, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    DWORD dwRefuse = 0, cbRefuse = sizeof dwRefuse;
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\KLV Test\\Unloadable", name ? name + 1 : path, RRF_RT_REG_DWORD,
+                 nullptr, &dwRefuse, &cbRefuse);
+    return dwRefuse != 1;
 }
 
 // Test control: loads the script and starts the log.

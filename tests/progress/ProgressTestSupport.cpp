@@ -20,23 +20,30 @@ std::wstring UniqueSuffix() {
 }  // namespace
 
 StandInLibraries::StandInLibraries() {
-    for (const wchar_t* name : kLibraries)
-        CopyFileW((klvtest::TestbedDir() + L"\\" + name).c_str(), PathOf(name).c_str(), FALSE);
+    for (const wchar_t* name : kLibraries) {
+        // Copied under a name of its own, then renamed into place: a copy that another suite has
+        // loaded keeps its file, and a rename that finds it in use leaves it (the same build's).
+        const std::wstring temp = PathOf(name) + L"." + UniqueSuffix();
+        if (CopyFileW((klvtest::TestbedDir() + L"\\" + name).c_str(), temp.c_str(), FALSE) &&
+            !MoveFileExW(temp.c_str(), PathOf(name).c_str(), MOVEFILE_REPLACE_EXISTING))
+            DeleteFileW(temp.c_str());
+    }
 }
 
-StandInLibraries::~StandInLibraries() {
-    for (const wchar_t* name : kLibraries) DeleteFileW(PathOf(name).c_str());
-}
+StandInLibraries::~StandInLibraries() = default;
 
 std::wstring StandInLibraries::PathOf(const wchar_t* name) { return klvtest::ExeDir() + L"\\" + name; }
 
+namespace {
+constexpr wchar_t kUnloadableKey[] = L"Software\\KLV Test\\Unloadable";
+}  // namespace
+
 StandInLibraries::Hide::Hide() {
-    MoveFileExW(PathOf(L"zvipgi10.dll").c_str(), PathOf(L"zvipgi10.hidden").c_str(), MOVEFILE_REPLACE_EXISTING);
+    const DWORD dwRefuse = 1;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUnloadableKey, L"zvipgi10.dll", REG_DWORD, &dwRefuse, sizeof dwRefuse);
 }
 
-StandInLibraries::Hide::~Hide() {
-    MoveFileExW(PathOf(L"zvipgi10.hidden").c_str(), PathOf(L"zvipgi10.dll").c_str(), MOVEFILE_REPLACE_EXISTING);
-}
+StandInLibraries::Hide::~Hide() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kUnloadableKey, L"zvipgi10.dll"); }
 
 Simulation::Simulation(const std::string& script) : m_script(m_dir.File(L"jobs.txt")), m_log(m_dir.File(L"calls.log")) {
     klvtest::WriteFileText(m_script, script);

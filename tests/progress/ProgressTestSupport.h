@@ -21,15 +21,17 @@ inline constexpr wchar_t kPort[] = L"KLVTEST:";
 // Short worker pauses for the meters of the tests (the job simulation advances per call).
 inline constexpr ProgressPauses kShortPauses{50, 10};
 
-// Copies the two library stand-ins into the test program's folder, where the interface
-// loads its library from, and removes them at the end.
+// Puts the two library stand-ins into the test program's folder, where the interface loads its
+// library from. The folder is shared by suites that run side by side: a copy is put in place by a
+// rename and left there.
 class StandInLibraries {
 public:
     StandInLibraries();
     ~StandInLibraries();
     static std::wstring PathOf(const wchar_t* name);
 
-    // Moves the default library away for one scope, so that no interface can be loaded.
+    // Makes the default library refuse to load for one scope (a switch in this suite's registry),
+    // so that no interface can be loaded.
     class Hide {
     public:
         Hide();
