@@ -18,9 +18,8 @@ void* GetControlState(HWND hWnd) { return reinterpret_cast<void*>(GetWindowLongP
 
 void FreeControlState(HWND hWnd, void* pState) {
     SetWindowLongPtrA(hWnd, 0, 0);
-    HGLOBAL hMem = GlobalHandle(pState);
-    GlobalUnlock(hMem);
-    GlobalFree(hMem);
+    CGlobalMemory mem(GlobalHandle(pState));
+    GlobalUnlock(mem.Get());
 }
 
 bool HasClassName(HWND hWnd, LPCSTR lpszClass) {

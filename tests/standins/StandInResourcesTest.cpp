@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "CGlobalMemory.h"
+#include "CModuleOwner.h"
 #include "ProcessResources.h"
 #include "TestSupport.h"
 
@@ -49,7 +51,7 @@ bool UseWebLink(HMODULE h, bool bOwnFree) {
     if (bOwnFree && free)
         free(url);
     else
-        GlobalFree(url);
+        const CGlobalMemory handedOut(url);  // a library without its own free hands out global memory
     return ok && (free != nullptr) == bOwnFree;
 }
 
@@ -166,10 +168,12 @@ protected:
     // One load, use and free, as the system goes around each operation.
     void Cycle() const {
         const std::wstring path = klvtest::TestbedDir() + L"\\" + GetParam().file;
-        HMODULE hModule = LoadLibraryW(path.c_str());
-        ASSERT_NE(hModule, nullptr) << "cannot load " << testing::PrintToString(path);
-        const bool used = GetParam().use(hModule);
-        FreeLibrary(hModule);
+        bool used = false;
+        {
+            const CModuleOwner module(LoadLibraryW(path.c_str()));
+            ASSERT_TRUE(module.IsLoaded()) << "cannot load " << testing::PrintToString(path);
+            used = GetParam().use(module.Get());
+        }
         ASSERT_TRUE(used);
     }
 };
