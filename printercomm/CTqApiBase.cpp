@@ -27,7 +27,6 @@ CTqApiBase::~CTqApiBase() {
 CTqApiBase* CTqApiBase::GetInstance() { return Module().TqApiBinding.GetOrBuild<CTqApiBase>(); }
 
 CWStr CTqApiBase::GetDriverLibraryFile() const {
-    if (!pBaseInfo) return CWStr();
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
     CWStr strFile =
         CDatReader().GetPrivateRegString(lpszPrinter, GetDriverDefinitionKey(pBaseInfo->DriverName), L"TQAPI32");

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr DWORD kCancelReason = 0x10000;
-
 // A UTF-16 decimal value of the record, read with its explicit length (a value without its
 // NUL is not read past); FALSE when it does not parse to a 32-bit number.
 BOOL ParseEntryValue(const BYTE* pValue, DWORD cbValue, LONG* plValue) {
