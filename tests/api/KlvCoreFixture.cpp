@@ -12,7 +12,7 @@
 namespace apitest {
 namespace {
 
-// The sample install data with the driver's own key and the chosen timer definitions.
+// The sample install data with the driver's own key and the chosen driver definitions.
 std::string InstallData(const std::wstring& driver, const DriverDefinitions& defs) {
     std::string text = klvprinters::SampleInstallDataText(driver);
     auto replace = [&](const char* name, const std::optional<std::string>& value) {
@@ -24,6 +24,8 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     replace("NetworkMonitoringTimer", defs.networkTimer);
     replace("DepExe", defs.depExe);
     replace("Z_KICN", defs.trayProgram);
+    replace("Z_KRUN", defs.launcher);
+    replace("Profile", defs.profile);
     replace("SMRT_QUORIL", defs.quoril);
     return text;
 }

@@ -599,19 +599,6 @@ namespace {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// The command files in a folder.
-std::vector<std::wstring> CommandFilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE hFind = FindFirstFileW((folder + L"\\Z_K*.tmp").c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE) return names;
-    do {
-        names.push_back(fd.cFileName);
-    } while (FindNextFileW(hFind, &fd));
-    FindClose(hFind);
-    return names;
-}
-
 }  // namespace
 
 // A profile whose languages name a resource library that is nowhere: the program says so before
@@ -702,7 +689,8 @@ TEST_F(TrayFrame, MenuProgramInAFolderWithBlanks) {
     klvtest::ScopedTempDir temp;
     klvtest::ScopedEnv tmpEnv(L"TMP", temp.Path());
     m_app.Frame()->OnUniAux(926);
-    EXPECT_EQ(CommandFilesIn(temp.Path()), std::vector<std::wstring>{}) << "the failed start's file is deleted";
+    EXPECT_EQ(klvtest::CommandFilesIn(temp.Path()), std::vector<std::wstring>{})
+        << "the failed start's file is deleted";
     m_app.Close();
     RemoveMonitoringKey(printerName);
 }
