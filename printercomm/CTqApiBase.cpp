@@ -24,7 +24,11 @@ CTqApiBase::~CTqApiBase() {
     m_CsTQGetDeviceID.Delete();
 }
 
-CTqApiBase* CTqApiBase::GetInstance() { return Module().TqApiBinding.GetOrBuild<CTqApiBase>(); }
+namespace {
+constinit CUpperObject<CTqApiBase> s_binding;
+}  // namespace
+
+CTqApiBase* CTqApiBase::GetInstance() { return s_binding.Get(); }
 
 CWStr CTqApiBase::GetDriverLibraryFile() const {
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;

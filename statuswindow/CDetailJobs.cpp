@@ -12,9 +12,9 @@
 #include "CScrapeDlg.h"
 #include "CTraceLog.h"
 #include "JobDataRecord.h"
-#include "ModuleState.h"
 #include "PrinterCommands.h"
 #include "StatusWindowDefs.h"
+#include "StatusWindowState.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ int CDetail::RunWaitDialog(DWORD dwReason, DWORD dwJobId, BOOL* pbReturn) {
     }
     case 2:
     case 4: {
-        auto& module = Module();
+        CStatusWindowState& module = StatusWindowState();
         if (module.bDoubleSidedPrompt) {
             *pbReturn = TRUE;
             return 0;
