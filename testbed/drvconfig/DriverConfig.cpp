@@ -54,7 +54,7 @@ void Log(const std::string& line) {
 WORD PrivateBytes() {
     const std::wstring bytes = Env(L"KLV_DRVCFG_PRIVATE");
     const int n = bytes.empty() ? kDefaultPrivateBytes : _wtoi(bytes.c_str());
-    return static_cast<WORD>(n > 0 && n <= 0xFFFF - sizeof(DEVMODEW) ? n : kDefaultPrivateBytes);
+    return static_cast<WORD>(n > 0 && n <= static_cast<int>(0xFFFF - sizeof(DEVMODEW)) ? n : kDefaultPrivateBytes);
 }
 
 DWORD RecordSize() { return sizeof(DEVMODEW) + PrivateBytes(); }
