@@ -66,9 +66,9 @@ protected:
                                       L"KSI-100", Profile().c_str(), resource.c_str());
     }
     // Opens the preferences with the dialog driven by `drive` (it gets the dialog window).
-    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive) {
+    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive, const std::wstring& resource = Resource()) {
         DialogDriver driver(30000);
-        return driver.Run([&] { return Start(); },
+        return driver.Run([&] { return Start(resource); },
                           [&](DialogDriver& d) {
                               HWND hDlg =
                                   d.WaitForDialog((L"Monitoring Preferences : " + printer.Name()).c_str(), 15000);
@@ -480,6 +480,40 @@ TEST_F(PromotionPreferences, InkOrderReminderAndInkCheckAreReadAndWritten) {
                   DialogDriver::PressButton(hDlg, IDOK);
               }));
     EXPECT_EQ(std::optional<DWORD>(0), Dword(L"IoEnablePopup"));
+}
+
+TEST_F(PromotionPreferences, InkCheckBoxShowsAndWritesEnvCheck) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    for (const DWORD stored : {0u, 1u}) {
+        SCOPED_TRACE(stored);
+        const std::wstring icjp = printer.MonitoringKey() + L"\\IC_JP";
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetKeyValueW(HKEY_CURRENT_USER, icjp.c_str(), L"EnvCheck", REG_DWORD, &stored, sizeof stored));
+        EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                      EXPECT_EQ(stored == 1, Checked(hDlg, kEnvCheck));
+                      SendDlgItemMessageW(hDlg, kEnvCheck, BM_SETCHECK, stored ? BST_UNCHECKED : BST_CHECKED, 0);
+                      DialogDriver::PressButton(hDlg, IDOK);
+                  }));
+        EXPECT_EQ(std::optional<DWORD>(stored ? 0 : 1), Dword(L"EnvCheck", L"IC_JP"));
+    }
+}
+
+// A promotion template without the ink-check box: EnvCheck is left as it was.
+TEST_F(PromotionPreferences, WithoutTheInkCheckBoxEnvCheckIsNotWritten) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    const std::wstring icjp = printer.MonitoringKey() + L"\\IC_JP";
+    const DWORD zero = 0;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetKeyValueW(HKEY_CURRENT_USER, icjp.c_str(), L"EnvCheck", REG_DWORD, &zero, sizeof zero));
+    const std::wstring resource = klvtest::TestbedDir() + L"\\api\\klvres_en_noenvcheck.dll";
+    EXPECT_EQ(0, StartDriven(
+                     [&](DialogDriver&, HWND hDlg) {
+                         EXPECT_NE(nullptr, GetDlgItem(hDlg, kBanner)) << "not the promotion template";
+                         EXPECT_EQ(nullptr, GetDlgItem(hDlg, kEnvCheck));
+                         DialogDriver::PressButton(hDlg, IDOK);
+                     },
+                     resource));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"EnvCheck", L"IC_JP"));
 }
 
 TEST_F(PreferenceExport, WithoutTheInkOrderKeyThePromotionBoxesAreHiddenAndUntouched) {
