@@ -30,7 +30,8 @@ extern "C" __declspec(dllexport) int WINAPI
         return scope.Exit(-1);
     }
     CRegistryKey key(HKEY_CURRENT_USER, pBaseInfo->CurrentUserKey, FALSE, KEY_READ | KEY_SET_VALUE);
-    if (!key.IsOpen()) {
+    // An empty path (the refill could not make the printer's key) opens the hive's root.
+    if (pBaseInfo->CurrentUserKey.IsEmpty() || !key.IsOpen()) {
         scope.Log().Print(L"no monitoring key\n");
         return scope.Exit(-1);
     }

@@ -11,6 +11,7 @@
 #include "CModelSettings.h"
 #include "ModuleState.h"
 #include "ProgramStart.h"
+#include "StatusWindowState.h"
 
 namespace {
 
@@ -69,11 +70,11 @@ extern "C" __declspec(dllexport) int WINAPI
     Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;
     {
         CDetail detail;
-        Module().CurrentDetail = &detail;
+        StatusWindowState().CurrentDetail = &detail;
         detail.DoModal(PrinterName, PortName, ModelID, strProfile, ViewType, pExtra, cbExtra,
                        GetResourceModuleHandle());
         // The window's end joined the watchdog, so no emergency call can reach the object now.
-        Module().CurrentDetail = nullptr;
+        StatusWindowState().CurrentDetail = nullptr;
     }
     Module().CurrentDriverKey.Empty();
     return scope.Exit(0);

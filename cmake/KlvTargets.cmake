@@ -2,10 +2,16 @@
 add_library(klv_options INTERFACE)
 target_compile_definitions(klv_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
   _WIN32_WINNT=0x0601 WINVER=0x0601 STRICT)
+# In a unity build every source file is an included one, for which GCC warns about classes that
+# derive from a class in an anonymous namespace (every test fixture's tests): -Wno-subobject-linkage.
 target_compile_options(klv_options INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -fno-strict-aliasing>)
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -fno-strict-aliasing -Wno-subobject-linkage>)
 # The runtime is linked statically so that every DLL and EXE runs in a bare prefix.
 target_link_options(klv_options INTERFACE -static -static-libgcc -static-libstdc++)
+
+# Test code (the programs and libraries under tests/ and GoogleTest) is compiled without
+# optimisation: it halves their compile time, and their run time is Wine's, not theirs.
+set(KLV_TEST_COMPILE_OPTIONS -O0)
 
 # klv_glob_sources(OUT DIRECTORY) : every .cpp, .c and .rc file of a folder, into the variable OUT.
 function(klv_glob_sources out dir)

@@ -20,8 +20,6 @@ CWStr TwoDigits(int value) {
 bool IsEmptyText(LPCWSTR p) { return !p || !*p; }
 
 // One line of the command file: the switch, the quoted value and a line feed.
-CWStr Line(LPCWSTR lpszSwitch, LPCWSTR lpszValue) { return CWStr(lpszSwitch) + L"\"" + lpszValue + L"\"\n"; }
-
 }  // namespace
 
 CWStr CInkMonitor::PopupInkKey(int iInkPosition) {
@@ -64,8 +62,9 @@ BOOL CInkMonitor::InkMonitorExec(LPCWSTR lpszPrinter, LPCWSTR lpszDriver, LPCWST
     }
     if (IsEmptyText(lpszState) || !CheckQuotable(lpszState, L"ink state", log)) return FALSE;
 
-    CWStr text = CWStr(L"/PPOP\n") + Line(L" /p", lpszPrinter) + Line(L" /d", lpszDriver) + Line(L" /o", lpszPort) +
-                 Line(L" /m", lpszModelID) + Line(L" /PS ", lpszState) + Line(L" /X ", number);
+    CWStr text = CWStr(L"/PPOP\n") + CommandFileLine(L" /p", lpszPrinter) + CommandFileLine(L" /d", lpszDriver) +
+                 CommandFileLine(L" /o", lpszPort) + CommandFileLine(L" /m", lpszModelID) +
+                 CommandFileLine(L" /PS ", lpszState) + CommandFileLine(L" /X ", number);
     if (!StartWithCommandFile(program, text, log)) return FALSE;
 
     CRegistryKey record(HKEY_CURRENT_USER, PopupInkKey(iInkPosition), FALSE, KEY_ALL_ACCESS);

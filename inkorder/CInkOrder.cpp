@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CDatReader.h"
+#include "CInkOrderInfo.h"
 #include "CRegistryKey.h"
 #include "CStatusInfo.h"
 #include "CTraceLog.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr int kMaxOrderInks = 6;
-constexpr LPCWSTR kOrderLevelNames[] = {L"InkOrderLevel_1", L"InkOrderLevel_2", L"InkOrderLevel_3",
-                                        L"InkOrderLevel_4", L"InkOrderLevel_5", L"InkOrderLevel_6"};
 constexpr LPCWSTR kModes[] = {L"AUTO20", L"AUTO10", L"AUTO05", L"AUTO00"};
 
 CWStr InkOrderKey(LPCWSTR lpszDriver) {
@@ -41,8 +39,6 @@ CWStr Dec2(int value) {
     s.Format(L"%02d", value);
     return s;
 }
-
-CWStr Line(LPCWSTR lpszSwitch, LPCWSTR lpszValue) { return CWStr(lpszSwitch) + L"\"" + lpszValue + L"\"\n"; }
 
 }  // namespace
 
@@ -107,15 +103,16 @@ CWStr CInkOrder::ModeOfLevel(int iLevel) const {
 
 CWStr CInkOrder::BuildCommandText(const PrinterStatusData& status, LPCWSTR lpszMode) {
     CWStr remains, orders, codes;
-    int count = std::min<int>(status.bInkCount, kMaxOrderInks);
+    int count = std::min<int>(status.bInkCount, kOrderInks);
     for (int i = 0; i < count; ++i) {
         remains += Hex2(status.bRemainingInk[i]);
         orders += Dec2(CStatusInfo::GetInkColorOrder(status.wCodeSlots[i]));
         codes += Dec2(status.wCodeSlots[i]);
     }
-    return CWStr(L" /A\n") + Line(L" /T ", lpszMode) + Line(L" /P ", pBaseInfo->PrinterName) +
-           Line(L" /D ", pBaseInfo->DriverName) + Line(L" /M ", pBaseInfo->ModelID) +
-           Line(L" /O ", pBaseInfo->PortName) + Line(L"/L ", remains) + Line(L"/N ", orders) + Line(L"/IC ", codes);
+    return CWStr(L" /A\n") + CommandFileLine(L" /T ", lpszMode) + CommandFileLine(L" /P ", pBaseInfo->PrinterName) +
+           CommandFileLine(L" /D ", pBaseInfo->DriverName) + CommandFileLine(L" /M ", pBaseInfo->ModelID) +
+           CommandFileLine(L" /O ", pBaseInfo->PortName) + CommandFileLine(L"/L ", remains) +
+           CommandFileLine(L"/N ", orders) + CommandFileLine(L"/IC ", codes);
 }
 
 int CInkOrder::CallInkOrder(const PrinterStatusData& status, int iLevel) {

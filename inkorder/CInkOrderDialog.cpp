@@ -40,9 +40,6 @@ constexpr int kLowInkBelow = 20;
 // The cartridge codes of the default order, by position (their order numbers 1, 2, 5, 3, 6, 4).
 constexpr WORD kDefaultInkCodes[kOrderInks] = {1, 3, 6, 4, 7, 5};
 
-constexpr LPCWSTR kOrderLevelNames[kOrderInks] = {L"InkOrderLevel_1", L"InkOrderLevel_2", L"InkOrderLevel_3",
-                                                  L"InkOrderLevel_4", L"InkOrderLevel_5", L"InkOrderLevel_6"};
-
 LPCWSTR ShutOffName(int iState) {
     switch (iState) {
     case kShutOffEnable: return L"ENABLE";
@@ -63,12 +60,6 @@ bool IsWhiteStatic(int iId) {
     case D::IDC_INK2_NAME: return true;
     default: return (iId >= 31450 && iId <= 31457) || (iId >= 31470 && iId <= 31477);
     }
-}
-
-CWStr LoadText(UINT uId) {
-    CWStr text;
-    text.LoadString(uId);
-    return text;
 }
 
 // The first of two strings that loads; empty when neither does.

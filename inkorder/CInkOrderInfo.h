@@ -17,6 +17,10 @@ inline constexpr int kShutOffUndecided = 2;
 
 inline constexpr int kOrderInks = 6;
 
+// The monitoring key's values of the order levels, by ink.
+inline constexpr LPCWSTR kOrderLevelNames[kOrderInks] = {L"InkOrderLevel_1", L"InkOrderLevel_2", L"InkOrderLevel_3",
+                                                         L"InkOrderLevel_4", L"InkOrderLevel_5", L"InkOrderLevel_6"};
+
 class CInkOrderInfo : public CRootObject {
 public:
     struct Cartridge {

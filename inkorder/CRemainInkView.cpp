@@ -3,8 +3,14 @@
 #include "ModuleState.h"
 #include "WindowLink.h"
 
+namespace {
+constinit CUpperValues<CRemainInkView*> s_currentGraph;
+}  // namespace
+
+CRemainInkView*& CurrentSectorGraph() { return s_currentGraph.Get(); }
+
 CRemainInkView::~CRemainInkView() {
-    if (Module().CurrentSectorGraph == this) Module().CurrentSectorGraph = nullptr;
+    if (CurrentSectorGraph() == this) CurrentSectorGraph() = nullptr;
     // A window destroyed with its dialog has already cleared m_hWnd (WM_NCDESTROY).
     if (m_hWnd) DestroyWindow(m_hWnd);
     if (m_bRegistered) UnregisterClassW(kClassName, m_hModule);
@@ -65,7 +71,7 @@ LRESULT CALLBACK CRemainInkView::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,
 
 LRESULT CRemainInkView::OnCreate(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     // A new graph paints only once its creation has succeeded.
-    Module().CurrentSectorGraph = nullptr;
+    CurrentSectorGraph() = nullptr;
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
@@ -73,7 +79,7 @@ LRESULT CRemainInkView::OnPaintMessage(HWND hWnd) {
     PAINTSTRUCT ps{};
     HDC hdc = BeginPaint(hWnd, &ps);
     CRemainInkView* pView = FromWindow(hWnd);
-    if (pView && pView == Module().CurrentSectorGraph) pView->OnPaint(hdc);
+    if (pView && pView == CurrentSectorGraph()) pView->OnPaint(hdc);
     EndPaint(hWnd, &ps);
     return 0;
 }

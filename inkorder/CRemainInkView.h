@@ -46,3 +46,6 @@ private:
     HWND m_hWnd = nullptr;
     bool m_bRegistered = false;
 };
+
+// The module's half-dial graph that paints, a part of the module state; null when none does.
+CRemainInkView*& CurrentSectorGraph();

@@ -1,7 +1,6 @@
 #include "CSectorGraph.h"
 
 #include "GdiObjects.h"
-#include "ModuleState.h"
 
 SectorGeometry ComputeSectorGeometry(const RECT& rc) {
     SectorGeometry g;
@@ -43,7 +42,7 @@ BOOL CSectorGraph::Create(HWND hDlg) {
         m_geometry = ComputeSectorGeometry(m_rcClient);
     }
     InvalidateRect(GetWindow(), &m_rcClient, TRUE);
-    Module().CurrentSectorGraph = this;
+    CurrentSectorGraph() = this;
     ShowWindow(GetWindow(), SW_SHOW);
     return TRUE;
 }

@@ -27,3 +27,5 @@ BOOL CheckQuotable(LPCWSTR lpszText, LPCWSTR lpszWhat, CTraceLog& log) {
     log.Print(L"%s holds a quote or line break : skipped\n", lpszWhat);
     return FALSE;
 }
+
+CWStr CommandFileLine(LPCWSTR lpszSwitch, LPCWSTR lpszValue) { return CWStr(lpszSwitch) + L"\"" + lpszValue + L"\"\n"; }

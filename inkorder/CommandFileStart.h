@@ -12,6 +12,9 @@
 BOOL StartWithCommandFile(LPCWSTR lpszProgram, const CWStr& strText, CTraceLog& log,
                           LPCWSTR lpszLogFormat = L"CmdLine = %s\n");
 
+// One line of a command file: the switch, then the value between quotes.
+CWStr CommandFileLine(LPCWSTR lpszSwitch, LPCWSTR lpszValue);
+
 // FALSE, with a log line naming the value, when the text cannot stand between quotes in a
 // command line or command file (see IsQuotableValue).
 BOOL CheckQuotable(LPCWSTR lpszText, LPCWSTR lpszWhat, CTraceLog& log);

@@ -24,10 +24,13 @@ CTqApiBase::~CTqApiBase() {
     m_CsTQGetDeviceID.Delete();
 }
 
-CTqApiBase* CTqApiBase::GetInstance() { return Module().TqApiBinding.GetOrBuild<CTqApiBase>(); }
+namespace {
+constinit CUpperObject<CTqApiBase> s_binding;
+}  // namespace
+
+CTqApiBase* CTqApiBase::GetInstance() { return s_binding.Get(); }
 
 CWStr CTqApiBase::GetDriverLibraryFile() const {
-    if (!pBaseInfo) return CWStr();
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
     CWStr strFile =
         CDatReader().GetPrivateRegString(lpszPrinter, GetDriverDefinitionKey(pBaseInfo->DriverName), L"TQAPI32");

@@ -2,10 +2,10 @@
 #include "CModuleOwner.h"
 #include "CRpcBinding.h"
 #include "CTraceLog.h"
-#include "ModuleState.h"
 #include "SehGuard.h"
 #include "SystemHelpers.h"
 #include "ZvmaRemote.h"
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -17,6 +17,8 @@ namespace {
 const BYTE kDummyData[] = {'Z', 'V', 'M', 'A', '_', 'D', 'U', 'M', 'M', 'Y', '_', 'D', 'A', 'T', 'A'};
 
 const ZvmaSpoolerProbe kSpoolerProbe = {IsEmfJob, IsServerDespooling};
+// The spooler queries of the loader; null: the real spooler's.
+constinit std::atomic<const ZvmaSpoolerProbe*> s_pSpoolerProbe{nullptr};
 
 ZVMA_RPC_CONTEXT* RpcContext(ZvmaContext* pCtx) { return reinterpret_cast<ZVMA_RPC_CONTEXT*>(&pCtx->hRpcContext); }
 
@@ -142,7 +144,7 @@ INT_PTR LoadLibraryMode(ZvmaContext* pCtx, LPCWSTR lpszLibrary) {
 
 }  // namespace
 
-void ZVMA_SetSpoolerProbe(const ZvmaSpoolerProbe* pProbe) { ModuleFlags().pSpoolerProbe = pProbe; }
+void ZVMA_SetSpoolerProbe(const ZvmaSpoolerProbe* pProbe) { s_pSpoolerProbe = pProbe; }
 
 ZvmaContext* ZVMA_CreateContext() {
     ZvmaContext* pCtx = new (std::nothrow) ZvmaContext{};
@@ -171,7 +173,7 @@ INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, D
     BOOL bTooLong = FALSE;
     const BOOL bServerPrinter = ServerOfPrinter(lpszPrinter, szServer, &bTooLong);
     if (bTooLong) return 0;
-    const ZvmaSpoolerProbe* pProbe = ModuleFlags().pSpoolerProbe;
+    const ZvmaSpoolerProbe* pProbe = s_pSpoolerProbe;
     if (!pProbe) pProbe = &kSpoolerProbe;
     if (IsWindowsNT() && bServerPrinter && pProbe->pfnIsEmfJob(lpszPrinter, dwStartJobId) &&
         pProbe->pfnIsServerDespooling(lpszPrinter))

@@ -11,7 +11,7 @@ export KLV_JOBS
 
 # Debian packages the build, the tests and the demo need.
 KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
-  clang clang-format imagemagick x11-apps tshark snmp snmpd python3)
+  clang clang-format lld imagemagick x11-apps tshark snmp snmpd python3)
 
 klv_log() { echo "[klv] $*" >&2; }
 
@@ -78,7 +78,7 @@ klv_build() {
   if [ ! -f "$KLV_BUILD_DIR/build.ninja" ]; then
     cmake -S "$KLV_ROOT" -B "$KLV_BUILD_DIR" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$KLV_ROOT/cmake/mingw-w64-x86_64.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   local rc=0
   local targets=()

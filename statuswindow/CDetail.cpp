@@ -26,12 +26,6 @@ constexpr DWORD kMissingPosition = 0x70000000;
 constexpr DWORD kCommandChannelIds[] = {0x10000005, 0};
 constexpr DWORD kResetChannelIds[] = {4, 0x10000005, 0};
 
-CWStr LoadText(UINT uId) {
-    CWStr str;
-    str.LoadString(uId);
-    return str;
-}
-
 // Static controls on the white part of the window.
 constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
                                  IDC_JOB_DOCUMENT,

@@ -169,6 +169,8 @@ private:
     static constexpr UINT kButtonsOff = 0xFE;  // shown, disabled while a command is under way
     static constexpr UINT kButtonsOn = 0xFF;
     void EnableCommandButtons(UINT uFlags);
+    // Reason given to the progress library when the window cancels a job.
+    static constexpr DWORD kCancelReason = 0x10000;
     // Queues a printer command on the command channel.
     void SendCommand(const PrinterCommand5& command);
     CWStr GetSupportURL();

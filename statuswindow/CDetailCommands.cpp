@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr DWORD kCancelReason = 0x10000;
-
 // Resources of the support button and of the service-call message.
 enum : UINT {
     IDS_SUPPORT_FAILED = 1225,
@@ -36,12 +34,6 @@ enum : UINT {
     IDS_SUPPORT_QUESTION = 1610,
     IDS_SUPPORT_QUESTION_CAPTION = 1611,
 };
-
-CWStr LoadText(UINT uId) {
-    CWStr str;
-    str.LoadString(uId);
-    return str;
-}
 
 // The entry points of the driver's utility library by troubleshooting type.
 using PFN_UtilityCall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);

@@ -12,13 +12,11 @@
 #include "CScrapeDlg.h"
 #include "CTraceLog.h"
 #include "JobDataRecord.h"
-#include "ModuleState.h"
 #include "PrinterCommands.h"
 #include "StatusWindowDefs.h"
+#include "StatusWindowState.h"
 
 namespace {
-
-constexpr DWORD kCancelReason = 0x10000;
 
 // A UTF-16 decimal value of the record, read with its explicit length (a value without its
 // NUL is not read past); FALSE when it does not parse to a 32-bit number.
@@ -189,7 +187,7 @@ int CDetail::RunWaitDialog(DWORD dwReason, DWORD dwJobId, BOOL* pbReturn) {
     }
     case 2:
     case 4: {
-        auto& module = Module();
+        CStatusWindowState& module = StatusWindowState();
         if (module.bDoubleSidedPrompt) {
             *pbReturn = TRUE;
             return 0;

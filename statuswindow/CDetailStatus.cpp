@@ -19,6 +19,7 @@
 #include "ServicePrintingMap.h"
 #include "StatusSound.h"
 #include "StatusWindowDefs.h"
+#include "StatusWindowState.h"
 
 namespace {
 
@@ -225,7 +226,8 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     CTraceLog log(L"CDetail::CheckDialogCondition");
     const int iStatusNo = pStatus ? pStatus->GetStatusNo() : 0;
     const DWORD dwCondition = ConditionWord();
-    const ConditionFlags flags{m_bPopup, iStatusNo == Module().LastStatusNo, m_hHelpWindow && IsWindow(m_hHelpWindow)};
+    const ConditionFlags flags{m_bPopup, iStatusNo == StatusWindowState().LastStatusNo,
+                               m_hHelpWindow && IsWindow(m_hHelpWindow)};
     const int iRow = FindConditionRow(m_View.GetDialogType(), dwCondition, flags);
     const int iNew = iRow >= 0 ? ConditionTable[iRow].iNewType : m_View.GetDialogType();
     log.Print(L"condition 0x%X row %d type %d\n", dwCondition, iRow, iNew);
@@ -242,7 +244,7 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     } else if (bError) {
         SendMessageW(m_hWaitDialog, WM_WAITDLGERROR, 0, 0);
     }
-    Module().LastStatusNo = iStatusNo;
+    StatusWindowState().LastStatusNo = iStatusNo;
     if (iNew == KLV_DLGTYPE_CLOSE) {
         // The window closes itself: a reminder the user turned off is offered again.
         CInkOrder().SetDisableState(m_strMonitoringKey);

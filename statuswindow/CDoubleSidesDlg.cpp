@@ -11,15 +11,9 @@
 
 namespace {
 
-constexpr int kPictureWidth = 418;
-constexpr int kPictureHeight = 102;
+constexpr int kSidesPictureWidth = 418;
+constexpr int kSidesPictureHeight = 102;
 constexpr int kRtlTextTop = 150;
-
-CWStr LoadText(UINT uId) {
-    CWStr str;
-    str.LoadString(uId);
-    return str;
-}
 
 }  // namespace
 
@@ -150,8 +144,8 @@ BOOL CDoubleSidesDlg::OnInitDialog() {
     }
     m_bFollowStatusWindow = TRUE;
     m_picture.Attach(GetDlgItem(m_hWnd, IDC_PICTURE), FALSE);
-    m_picture.m_iWidth = kPictureWidth;
-    m_picture.m_iHeight = kPictureHeight;
+    m_picture.m_iWidth = kSidesPictureWidth;
+    m_picture.m_iHeight = kSidesPictureHeight;
     const int iBitmap = IDB_TURN_OVER;
     m_picture.SetAnimation(1, &iBitmap);
     BringToFront();

@@ -12,16 +12,10 @@
 
 namespace {
 
-constexpr std::array<int, 10> kItems = {IDC_PRN_BANNER,    IDC_PRN_DOCUMENT, IDC_PRN_SHEETS, IDC_PRN_TIME,
-                                        IDC_PRN_ANIMATION, IDC_PRN_PROGRESS, IDC_PRN_PAPER,  IDC_PRNSTOP_BTN,
-                                        IDC_PRNPAUSE_BTN,  IDC_PRN_BUYINK};
+constexpr std::array<int, 10> kProgressItems = {IDC_PRN_BANNER,    IDC_PRN_DOCUMENT, IDC_PRN_SHEETS, IDC_PRN_TIME,
+                                                IDC_PRN_ANIMATION, IDC_PRN_PROGRESS, IDC_PRN_PAPER,  IDC_PRNSTOP_BTN,
+                                                IDC_PRNPAUSE_BTN,  IDC_PRN_BUYINK};
 constexpr DWORD kJobPaused = 0x10;
-
-CWStr LoadText(UINT uId) {
-    CWStr str;
-    str.LoadString(uId);
-    return str;
-}
 
 CWStr FormatText(UINT uId, DWORD dwValue) {
     CWStr str;
@@ -62,17 +56,17 @@ BOOL CProgressView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames& name
 
 void CProgressView::Destroy() { m_Animation.StopAnimation(); }
 
-std::span<const int> CProgressView::MovedItems() const { return kItems; }
+std::span<const int> CProgressView::MovedItems() const { return kProgressItems; }
 
 BOOL CProgressView::Enable(BOOL bEnable) {
     const BOOL bOld = CBaseView::Enable(bEnable);
-    for (int iId : kItems) EnableItemWindow(iId, bEnable);
+    for (int iId : kProgressItems) EnableItemWindow(iId, bEnable);
     return bOld;
 }
 
 BOOL CProgressView::Show(BOOL bShow) {
     const BOOL bOld = CBaseView::Show(bShow);
-    for (int iId : kItems) ShowItem(iId, bShow && (iId != IDC_PRN_BUYINK || m_bLinkOn));
+    for (int iId : kProgressItems) ShowItem(iId, bShow && (iId != IDC_PRN_BUYINK || m_bLinkOn));
     return bOld;
 }
 

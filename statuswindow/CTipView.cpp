@@ -8,7 +8,7 @@
 #include "WindowLink.h"
 
 namespace {
-constexpr int kItems[] = {IDC_TIP_LINE, IDC_TIP_BTN, IDC_TIP_TEXT, IDC_TIP_HELP_BTN, IDC_TIP_ICON};
+constexpr int kTipItems[] = {IDC_TIP_LINE, IDC_TIP_BTN, IDC_TIP_TEXT, IDC_TIP_HELP_BTN, IDC_TIP_ICON};
 constexpr DWORD kLowInkWarnings = 0x11111111;
 
 BOOL BothLoad(UINT uTip, UINT uHelp) {
@@ -19,7 +19,7 @@ BOOL BothLoad(UINT uTip, UINT uHelp) {
 
 CTipView::CTipView(UINT uTickMs) : m_uTickMs(uTickMs ? uTickMs : 1) {}
 
-std::span<const int> CTipView::MovedItems() const { return kItems; }
+std::span<const int> CTipView::MovedItems() const { return kTipItems; }
 
 void CTipView::BuildTipList() {
     m_Tips.clear();

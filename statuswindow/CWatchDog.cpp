@@ -2,12 +2,12 @@
 
 #include "CDetail.h"
 #include "CTraceLog.h"
-#include "ModuleState.h"
 #include "StatusWindowDefs.h"
+#include "StatusWindowState.h"
 
 void EmergencyProc() {
     CTraceLog log(L"EmergencyProc");
-    if (CDetail* pDetail = Module().CurrentDetail) {
+    if (CDetail* pDetail = StatusWindowState().CurrentDetail) {
         log.Print(L"CDetail::Emergency\n");
         PostMessageW(pDetail->GetSafeHwnd(), WM_USERUPDATESTATUS, CALL_REASON_WATCHDOG, 0);
     }

@@ -25,12 +25,6 @@ constexpr int kHiddenLine = 1;
 constexpr int kFirstCartridgeLine = 2;
 constexpr int kFirstExtraLine = kFirstCartridgeLine + kCartridgeSlots;
 
-CWStr LoadText(UINT uId) {
-    CWStr str;
-    str.LoadString(uId);
-    return str;
-}
-
 // Eight hex digits: the upper four and the lower four; FALSE when the string is empty or absent.
 BOOL ReadHexPair(UINT uId, int& iHigh, int& iLow) {
     const CWStr str = LoadText(uId);

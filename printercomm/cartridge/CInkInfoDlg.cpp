@@ -32,12 +32,6 @@ WORD IconOfCode(WORD wCode) {
     return 0;
 }
 
-CWStr LoadText(UINT uId) {
-    CWStr str;
-    str.LoadString(uId);
-    return str;
-}
-
 }  // namespace
 
 int CInkInfoDlg::CellId(int iRow, int iColumn) { return 30615 + 5 * iRow + kColumnOffset[iColumn]; }

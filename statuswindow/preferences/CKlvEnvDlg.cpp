@@ -14,7 +14,6 @@
 #include "SharedPrinterMap.h"
 #include "SystemCalls.h"
 #include "SystemHelpers.h"
-#include "WindowLink.h"
 #include "OrdinalText.h"
 
 namespace {
@@ -24,14 +23,6 @@ constexpr WCHAR kTrayIconEnable[] = L"TrayIconEnable";
 constexpr WCHAR kTrayIconSelected[] = L"TrayIconSelected";
 constexpr int kPreviewNone = 3;  // index of the "no tray icon" preview
 constexpr int kSmallIcon = 16;
-
-void CenterWindowOnScreen(HWND hWnd) {
-    RECT rc{};
-    GetWindowRect(hWnd, &rc);
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top)) / 2;
-    SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
 
 }  // namespace
 
@@ -79,26 +70,21 @@ INT_PTR CKlvEnvDlg::DoModal() { return RunTemplate(IDD); }
 
 INT_PTR CKlvEnvDlg::RunTemplate(WORD wTemplate) {
     CTraceLog log(L"CKlvEnvDlg::DoModal");
-    return DialogBoxParamW(m_resource.Get(), MAKEINTRESOURCEW(wTemplate), nullptr, &CKlvEnvDlg::DialogProc,
-                           reinterpret_cast<LPARAM>(this));
+    // Only the loaded resource library holds the template: the current resource module is not asked.
+    if (!m_resource.IsLoaded()) return -1;
+    m_hModule = m_resource.Get();
+    m_wTemplateId = wTemplate;
+    return RunModal();
 }
 
-INT_PTR CALLBACK CKlvEnvDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_INITDIALOG) {
-        auto* pThis = reinterpret_cast<CKlvEnvDlg*>(lParam);
-        AttachToWindow(hDlg, pThis);
-        pThis->m_hWnd = hDlg;
-        pThis->m_iconList.Attach(GetDlgItem(hDlg, IDC_ICON_LIST));
-        pThis->m_notifyList.SetWindow(GetDlgItem(hDlg, IDC_NOTIFY_LIST));
-        CenterWindowOnScreen(hDlg);
-        return pThis->OnInitDialog();
-    }
-    auto* pThis = AttachedObject<CKlvEnvDlg>(hDlg);
-    return pThis ? pThis->OnMessage(uMsg, wParam, lParam) : 0;
+void CKlvEnvDlg::AttachControls(HWND hWnd) {
+    m_iconList.Attach(GetDlgItem(hWnd, IDC_ICON_LIST));
+    m_notifyList.SetWindow(GetDlgItem(hWnd, IDC_NOTIFY_LIST));
 }
 
-INT_PTR CKlvEnvDlg::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+INT_PTR CKlvEnvDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case WM_NOTIFY:
         OnNotify(reinterpret_cast<const NMHDR*>(lParam));

@@ -1,7 +1,7 @@
 // The monitoring preferences of one printer (dialog template 100): which statuses pop up the
 // status window, whether a sound plays, whether and with which icon the tray program runs,
 // and, where offered, whether printers shared from this computer are monitored. A modal
-// dialog with its own dialog procedure; settings are read when it opens and written on OK.
+// dialog; settings are read when it opens and written on OK.
 #pragma once
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "CBaseDlg.h"
 #include "CModuleOwner.h"
 #include "CNotifyListCtrl.h"
-#include "CRootObject.h"
 #include "CScopedHandle.h"
 #include "CSharedPrinterMonitoring.h"
 #include "CTrayIconListCtrl.h"
@@ -31,7 +31,7 @@ struct CNotifyItem {
     WCHAR szText[MAX_PATH];
 };
 
-class CKlvEnvDlg : public CRootObject {
+class CKlvEnvDlg : public CBaseDlg {
 public:
     // A row of a context-help table: control id and help id (the layout WinHelp reads).
     struct HelpIdRow {
@@ -80,11 +80,14 @@ public:
     virtual void ExchangeControls(int iDirection);
     // 1 after OK, 2 after Cancel or closing, 0 or -1 when the dialog cannot be created.
     virtual INT_PTR DoModal();
+    int Run() override { return static_cast<int>(DoModal()); }
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    // Subclasses the tray icon list and hands the notification list its window.
+    void AttachControls(HWND hWnd) override;
 
 protected:
+    // Runs the template from the resource library; -1 when that library is not loaded.
     INT_PTR RunTemplate(WORD wTemplate);
-    static INT_PTR CALLBACK DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-    INT_PTR OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void OnCommand(WORD wId);
     void OnNotify(const NMHDR* pHeader);
 
@@ -152,7 +155,6 @@ protected:
     std::unique_ptr<CSharedPrinterMonitoring> m_pShared;
     CWStr m_strServiceName;
     HH_WINTYPE m_helpWinType{};
-    HWND m_hWnd = nullptr;
     BOOL m_bSoundSuppressed = TRUE;
     BOOL m_bInitialized = FALSE;
     CTrayIconListCtrl m_iconList;

@@ -5,7 +5,6 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "ProgramStart.h"
-#include "WindowLink.h"
 
 namespace {
 
@@ -22,8 +21,13 @@ CWStr SetupFolder() {
 
 CWaitDlg::CWaitDlg(LPCWSTR lpszDriver, LPCWSTR lpszPrinter, LPCWSTR lpszResourcePath, HWND hOwner,
                    const WaitDlgPauses& pauses)
-    : m_hOwner(hOwner), m_strDriver(lpszDriver), m_strPrinter(lpszPrinter), m_pauses(pauses) {
+    : m_strDriver(lpszDriver), m_strPrinter(lpszPrinter), m_pauses(pauses) {
+    m_hParent = hOwner;
+    m_wTemplateId = IDD;
+    // The dialog stays where its template places it over the owner.
+    m_bCentreOnScreen = false;
     if (lpszResourcePath && *lpszResourcePath) m_resource = CModuleOwner(lpszResourcePath);
+    m_hModule = m_resource.Get();
     m_control.Load(m_strDriver, m_strPrinter);
 }
 
@@ -31,25 +35,12 @@ BOOL CWaitDlg::HasTemplate() const {
     return m_resource.IsLoaded() && FindResourceW(m_resource.Get(), MAKEINTRESOURCEW(IDD), RT_DIALOG) != nullptr;
 }
 
-INT_PTR CWaitDlg::DoModal() {
-    if (!m_resource.IsLoaded()) return -1;
-    return DialogBoxParamW(m_resource.Get(), MAKEINTRESOURCEW(IDD), m_hOwner, DialogProc,
-                           reinterpret_cast<LPARAM>(this));
-}
+// Without its resource library the dialog is not run (the current resource module is not asked).
+INT_PTR CWaitDlg::DoModal() { return m_resource.IsLoaded() ? RunModal() : -1; }
 
-INT_PTR CALLBACK CWaitDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_INITDIALOG) {
-        CWaitDlg* self = reinterpret_cast<CWaitDlg*>(lParam);
-        AttachToWindow(hDlg, self, WindowSlot::Dialog);
-        self->m_hWnd = hDlg;
-        return self->OnInitDialog();
-    }
-    CWaitDlg* self = AttachedObject<CWaitDlg>(hDlg, WindowSlot::Dialog);
-    return self ? self->OnMessage(uMsg, wParam) : 0;
-}
-
-INT_PTR CWaitDlg::OnMessage(UINT uMsg, WPARAM wParam) {
+INT_PTR CWaitDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_TIMER: OnTimer(wParam); return TRUE;
     case WM_TQAPISETUPMESSAGE:
     case WM_AGENTCONTROLMESSAGE: OnAnswer(); return TRUE;

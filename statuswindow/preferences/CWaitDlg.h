@@ -7,8 +7,8 @@
 #pragma once
 #include <windows.h>
 
+#include "CBaseDlg.h"
 #include "CModuleOwner.h"
-#include "CRootObject.h"
 #include "CWStr.h"
 #include "CWardelControl.h"
 
@@ -21,7 +21,7 @@ struct WaitDlgPauses {
     UINT uAnswerLimitMs = 10000;  // how long the dialog waits for the switch's answer
 };
 
-class CWaitDlg : public CRootObject {
+class CWaitDlg : public CBaseDlg {
 public:
     static constexpr WORD IDD = 111;
     static constexpr int IDC_MESSAGE = 222;
@@ -49,6 +49,8 @@ public:
     // Runs the dialog until the answer, the answer limit or a failed switch; 2 (not used), or
     // -1 when it cannot be shown. The switch's result is read with GetSwitchResult afterwards.
     INT_PTR DoModal();
+    int Run() override { return static_cast<int>(DoModal()); }
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     // 1 when the switch was handed to the agent control's worker or the set-up program started.
     int GetSwitchResult() const { return m_nSwitchResult; }
 
@@ -64,16 +66,12 @@ public:
     CWStr SetupCommandLine(BOOL bOn) const;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-    INT_PTR OnMessage(UINT uMsg, WPARAM wParam);
     BOOL OnInitDialog();
     void OnTimer(UINT_PTR uTimer);
     void OnAnswer();
     void KillRunningTimer();
     void StartTimer(UINT_PTR uTimer, UINT uMs);
 
-    HWND m_hWnd = nullptr;
-    HWND m_hOwner = nullptr;
     CModuleOwner m_resource;
     int m_nSwitchResult = 0;
     UINT_PTR m_uTimer = 0;

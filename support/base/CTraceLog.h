@@ -1,8 +1,8 @@
 // The library's trace log: indented, time-stamped UTF-16 lines in one file shared by every
 // process, written only while the trace switch is on. One CTraceLog per open scope, on the
 // stack of the function that opened it:
-//     CTraceLog log(L"CDetail::OnTimer");
-//     log.Print(L"timer %u\n", nID);
+//     CTraceLog log(L"CBaseInfo::SetPrinterInformation");
+//     log.Print(L"printer %s\n", lpszPrinter);
 #pragma once
 #include <windows.h>
 

@@ -408,3 +408,9 @@ BOOL CWStr::LoadString(UINT nID, HINSTANCE hModule) {
     ReleaseBuffer();
     return nLength > 0;
 }
+
+CWStr LoadText(UINT nID) {
+    CWStr str;
+    str.LoadString(nID);
+    return str;
+}

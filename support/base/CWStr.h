@@ -69,3 +69,6 @@ private:
 
     LPWSTR m_pchData;
 };
+
+// String resource nID of the current string module; empty when it has none.
+CWStr LoadText(UINT nID);

@@ -8,8 +8,6 @@
 
 #include "SupportHost.h"
 
-struct ZvmaSpoolerProbe;
-
 struct CModuleFlags {
     std::atomic<HMODULE> hOwnModule{nullptr};       // null: the module that holds this code
     std::atomic<HMODULE> hResourceModule{nullptr};  // null: the own module
@@ -21,8 +19,6 @@ struct CModuleFlags {
     SupportHost host = SupportHost::Library;
     BOOL bDebugLogOn = FALSE;
     wchar_t szDebugLogPath[MAX_PATH] = {};
-    // The spooler queries of the progress library's loader; null: the real spooler's.
-    std::atomic<const ZvmaSpoolerProbe*> pSpoolerProbe{nullptr};
 };
 CModuleFlags& ModuleFlags();
 // Puts the resource, string and bitmap modules and the terminating flag back to their defaults,

@@ -107,7 +107,7 @@ INT_PTR CBaseDlg::DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         if (pDlg->m_fixedFont.Get()) {
             EnumChildWindows(hWnd, SetChildFontProc, reinterpret_cast<LPARAM>(pDlg->m_fixedFont.Get()));
         }
-        CentreOnScreen(hWnd, uPosFlags);
+        if (pDlg->m_bCentreOnScreen) CentreOnScreen(hWnd, uPosFlags);
     } else {
         pDlg = AttachedObject<CBaseDlg>(hWnd, WindowSlot::Dialog);
         if (uMsg == WM_DESTROY) {

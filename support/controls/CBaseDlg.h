@@ -1,7 +1,7 @@
 // Base of the system's dialogs: runs a dialog from a template of the resource library, modal or
 // modeless with a message loop of its own, attaches the object to the window, replaces the
-// dialog font on double-byte systems, centres the dialog and hands every message to the derived
-// class's WindowProc.
+// dialog font on double-byte systems, centres the dialog (unless it asks not to be) and hands
+// every message to the derived class's WindowProc.
 #pragma once
 #include <windows.h>
 
@@ -48,6 +48,7 @@ protected:
     HWND m_hParent = nullptr;       // owner window
     WORD m_wTemplateId = 0;         // 0: no dialog can be run
     CFont m_fixedFont;              // made by FixDialogFont; deleted on WM_DESTROY
+    bool m_bCentreOnScreen = true;  // false: the dialog stays where its template places it
 
 private:
     bool m_bQuitPosted = false;  // EndModeless posted the WM_QUIT of this dialog's loop

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "CTraceLog.h"
+#include "SrwLockScope.h"
 #include "SystemHelpers.h"
 
 namespace {
@@ -26,24 +27,40 @@ ModuleStateLifetime s_lifetime;
 
 }  // namespace
 
-void CModuleSlot::Close() {
-    std::unique_ptr<CRootObject> pObject;
-    AcquireSRWLockExclusive(&m_lock);
-    m_bClosed = true;
-    pObject.swap(m_pObject);
-    ReleaseSRWLockExclusive(&m_lock);
-}
-
 CModuleState::CModuleState() {
     CTraceLog::ReadSwitch();
     ModelSettings.IsWinNT = IsWindowsNT();
 }
 
 // Members go in the reverse order of their declaration; the steps that free outside libraries
-// run first, in the order of the unload: the driver registry holder, then the binding.
+// run first, in the order of the unload: the driver registry holder, then the parts of the layers
+// above (the binding of the bidirectional library among them).
 CModuleState::~CModuleState() {
     DriverRegistry.Unload();
-    TqApiBinding.Close();
+    TearDownParts();
+}
+
+bool CModuleState::BuildPart(CUpperPart& part) {
+    CSrwLockScope lock(m_partsLock);
+    if (!part.m_bBuilt && !m_bPartsTornDown) {
+        part.m_pfnBuild(part);
+        part.m_bBuilt = true;
+        m_parts.push_back(&part);
+    }
+    return part.m_bBuilt;
+}
+
+// The parts leave the list under the lock, so that no user gets one that is being torn down; they
+// are torn down outside it.
+void CModuleState::TearDownParts() {
+    std::vector<CUpperPart*> parts;
+    {
+        CSrwLockScope lock(m_partsLock);
+        m_bPartsTornDown = true;
+        parts.swap(m_parts);
+        for (CUpperPart* pPart : parts) pPart->m_bBuilt = false;
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) (*it)->m_pfnTearDown(**it);
 }
 
 CModuleState& Module() { return *StatePointer(); }

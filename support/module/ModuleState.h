@@ -10,56 +10,49 @@
 //     1. CurrentDriverKey
 //     2. ModelSettings and BaseInfo (pModelSettings, pBaseInfo); the trace switch is read and
 //        the platform flag set; no monitor record
-//     3. the binding of the bidirectional library (TqApiBinding, printercomm's CTqApiBase,
-//        built on its first use)
+//     3. the parts of the layers above (CUpperPart: the binding of the bidirectional library and
+//        the values of the windows), each built on its first use
 //     4. the driver registry holder (its clean-up: unbind both tables, free the library)
-//   and the status window's values (CurrentDetail, LastStatusNo, bDoubleSidedPrompt).
 //   The objects of the lower layers live in their layers' storage (DriverDataState.h,
 //   BaseInfoState.h, TargetKeyState.h); the module state builds them at their places and names
-//   them here.
+//   them here. The layers above keep their parts in storage of their own; the module state knows
+//   them only as parts.
 //
 // A test gets a fresh state with ResetModuleState().
 #pragma once
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "BaseInfoState.h"
-#include "CRootObject.h"
 #include "CWStr.h"
 #include "DriverDataState.h"
 #include "ModuleFlags.h"
 #include "MonitorBuffer.h"
 #include "TargetKeyState.h"
 
-class CDetail;
-class CRemainInkView;
-
-// Holds an object of a higher layer (the binding of the bidirectional library) for the module:
-// built on first use, destroyed at its place in the unload; closed once destroyed.
-class CModuleSlot {
+// A module-wide object of a layer above the module state, kept in that layer's storage. The
+// module state builds it on its first use and tears it down at its place in the unload, the
+// last built first; once torn down it is not built again until the state is (ResetModuleState).
+// The steps are plain functions, not virtual ones: the unload may reach a part after the
+// part's own (empty) static destructor has run.
+class CUpperPart {
 public:
-    CModuleSlot() = default;
-    ~CModuleSlot() { Close(); }
-    CModuleSlot(const CModuleSlot&) = delete;
-    CModuleSlot& operator=(const CModuleSlot&) = delete;
+    CUpperPart(const CUpperPart&) = delete;
+    CUpperPart& operator=(const CUpperPart&) = delete;
 
-    // The object, built with T's default constructor on the first call; null once closed.
-    template <class T>
-    T* GetOrBuild() {
-        AcquireSRWLockExclusive(&m_lock);
-        if (!m_pObject && !m_bClosed) m_pObject = std::make_unique<T>();
-        T* pObject = static_cast<T*>(m_pObject.get());
-        ReleaseSRWLockExclusive(&m_lock);
-        return pObject;
-    }
-    // Destroys the object; none is built again.
-    void Close();
+protected:
+    using Step = void (*)(CUpperPart& part);
+    // pfnBuild must not use another part.
+    constexpr CUpperPart(Step pfnBuild, Step pfnTearDown) : m_pfnBuild(pfnBuild), m_pfnTearDown(pfnTearDown) {}
+    ~CUpperPart() = default;
 
 private:
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    std::unique_ptr<CRootObject> m_pObject;
-    bool m_bClosed = false;
+    friend class CModuleState;
+    Step m_pfnBuild;
+    Step m_pfnTearDown;
+    bool m_bBuilt = false;  // guarded by the module state's lock of the parts
 };
 
 class CModuleState {
@@ -86,18 +79,15 @@ public:
     CBaseInfo& BaseInfo = BaseInfoStorage().Get();
     // The polling session's record; null outside a session.
     std::unique_ptr<MonitorBuffer> pMonitorBuffer;
-    // The binding of the bidirectional library (CTqApiBase; printercomm's TqApiBinding()).
-    CModuleSlot TqApiBinding;
-    // The status window while PrStartView runs it; null otherwise.
-    CDetail* CurrentDetail = nullptr;
-    // The ink-order dialog's half-dial graph that paints; null when none does.
-    CRemainInkView* CurrentSectorGraph = nullptr;
-    // The status number of the status window's last condition check (0 at load).
-    int LastStatusNo = 0;
-    // Set while a double-sided printing prompt is shown.
-    BOOL bDoubleSidedPrompt = FALSE;
+    // Builds the part when it is not built and the parts were not torn down; whether it stands.
+    bool BuildPart(CUpperPart& part);
+    // Tears the built parts down, the last built first; none is built again.
+    void TearDownParts();
 
 private:
+    SRWLOCK m_partsLock = SRWLOCK_INIT;
+    std::vector<CUpperPart*> m_parts;
+    bool m_bPartsTornDown = false;
     CModuleStorage<CTargetKeyState>::Lifetime m_targetKeys{TargetKeyStorage()};
 
 public:
@@ -114,3 +104,45 @@ CModuleState& Module();
 // Tears the state down as an unload does and builds it again as a load does: for tests.
 // The module handles go back to their defaults and the process is no longer terminating.
 void ResetModuleState();
+
+// A part whose object is built on its first use and destroyed when the module state tears the
+// parts down.
+template <class T>
+class CUpperObject final : public CUpperPart {
+public:
+    constexpr CUpperObject() : CUpperPart(&Build, &TearDown) {}
+    ~CUpperObject() {}
+
+    // The object, built on the first call; null once the module state has torn it down.
+    T* Get() { return Module().BuildPart(*this) ? &m_object : nullptr; }
+
+private:
+    static void Build(CUpperPart& part) { std::construct_at(&static_cast<CUpperObject&>(part).m_object); }
+    static void TearDown(CUpperPart& part) { std::destroy_at(&static_cast<CUpperObject&>(part).m_object); }
+
+    // The placeholder is the union's member while no object is built: a constant initializer
+    // needs one.
+    union {
+        char m_placeholder = 0;
+        T m_object;
+    };
+};
+
+// A part of values with constant defaults, valid before any constructor runs and put back to
+// their defaults when the module state tears the parts down.
+template <class T>
+class CUpperValues final : public CUpperPart {
+public:
+    constexpr CUpperValues() : CUpperPart(&Build, &TearDown) {}
+
+    T& Get() {
+        Module().BuildPart(*this);
+        return m_values;
+    }
+
+private:
+    static void Build(CUpperPart&) {}
+    static void TearDown(CUpperPart& part) { static_cast<CUpperValues&>(part).m_values = T{}; }
+
+    T m_values{};
+};

@@ -40,14 +40,12 @@ int GetNation() {
 }
 
 BOOL GetEnableStatUrl(CWStr& szUrl) {
-    if (!pBaseInfo) return FALSE;
     if (GetPrivateProfileIntW(pBaseInfo->ModelID, L"EnableStatUrl", 0, pBaseInfo->ProfileName) != 1) return FALSE;
     return szUrl.LoadString(31086);
 }
 
 int CheckIniFlagIC_JP(LPCWSTR lpszModelID, int* piEnvCheck) {
     CTraceLog log(L"CheckIniFlagIC_JP()");
-    if (!pBaseInfo) return -1;
     CWStr keyPath;
     keyPath.Format(L"%s\\IC_JP", static_cast<LPCWSTR>(pBaseInfo->CurrentUserKey));
     if (keyPath.IsEmpty() || keyPath.GetLength() >= MAX_PATH) return -1;

@@ -1,12 +1,15 @@
 // Stand-in of a printer driver's configuration library. DrvDocumentPropertySheets answers the
 // spooler's document-properties calls: the size of its settings record (the public DEVMODEW and
-// 32 private bytes) and the record itself (the input settings carried over, else defaults);
-// for a prompt it adds one empty page to the common property sheet, and that page presses the
+// its private bytes, whose last one is 0x5A) and the record itself (the input settings
+// carried over, else defaults), refusing an output record known to be smaller; for
+// a prompt it adds one empty page to the common property sheet, and that page presses the
 // sheet's OK or Cancel as the environment of the calling process scripts:
+//   KLV_DRVCFG_PRIVATE the number of private bytes (32), as a newer driver has more
 //   KLV_DRVCFG_ANSWER  "OK" (default) or "CANCEL"; OK sets dmCopies to KLV_DRVCFG_COPIES (7)
 //   KLV_DRVCFG_HOLD    "1": the page signals the event "KLV_DRVCFG_PROMPTING" and waits (at
 //                      most 20 s) for the event "KLV_DRVCFG_RELEASE", as an open sheet would
-//   KLV_DRVCFG_LOG     a file that gets one line per call: "size", "fill" or "prompt <answer>"
+//   KLV_DRVCFG_LOG     a file that gets one line per call: "size", "fill", "output too small" or
+//                      "prompt <answer>"
 #include <windows.h>
 #include <prsht.h>
 
@@ -15,7 +18,8 @@
 
 namespace {
 
-constexpr WORD PRIVATE_BYTES = 32;
+constexpr WORD kDefaultPrivateBytes = 32;
+constexpr BYTE kPrivateMark = 0x5A;
 
 // The request record of a document-properties call.
 struct DocumentPropertyHeader {
@@ -47,14 +51,29 @@ void Log(const std::string& line) {
     CloseHandle(h);
 }
 
-DWORD RecordSize() { return sizeof(DEVMODEW) + PRIVATE_BYTES; }
+WORD PrivateBytes() {
+    const std::wstring bytes = Env(L"KLV_DRVCFG_PRIVATE");
+    const int n = bytes.empty() ? kDefaultPrivateBytes : _wtoi(bytes.c_str());
+    return static_cast<WORD>(n > 0 && n <= static_cast<int>(0xFFFF - sizeof(DEVMODEW)) ? n : kDefaultPrivateBytes);
+}
+
+DWORD RecordSize() { return sizeof(DEVMODEW) + PrivateBytes(); }
+
+// Whether the caller's output record can hold the record: the size the caller gives, else, for
+// an output record that is the input record, that record's own size; nothing else tells.
+bool OutputFits(const DocumentPropertyHeader* pHeader) {
+    DWORD cbOut = pHeader->cbOut;
+    if (cbOut == 0 && pHeader->pdmOut == pHeader->pdmIn && pHeader->pdmIn)
+        cbOut = static_cast<DWORD>(pHeader->pdmIn->dmSize) + pHeader->pdmIn->dmDriverExtra;
+    return cbOut == 0 || cbOut >= RecordSize();
+}
 
 void FillDefaults(DEVMODEW* pdm, LPCWSTR lpszPrinter) {
     std::memset(pdm, 0, RecordSize());
     if (lpszPrinter) lstrcpynW(pdm->dmDeviceName, lpszPrinter, CCHDEVICENAME);
     pdm->dmSpecVersion = DM_SPECVERSION;
     pdm->dmSize = sizeof(DEVMODEW);
-    pdm->dmDriverExtra = PRIVATE_BYTES;
+    pdm->dmDriverExtra = PrivateBytes();
     pdm->dmFields = DM_ORIENTATION | DM_COPIES;
     pdm->dmOrientation = DMORIENT_PORTRAIT;
     pdm->dmCopies = 1;
@@ -68,8 +87,9 @@ void Fill(DocumentPropertyHeader* pHeader) {
         const DWORD cbIn = static_cast<DWORD>(pIn->dmSize) + pIn->dmDriverExtra;
         std::memcpy(pHeader->pdmOut, pIn, cbIn < RecordSize() ? cbIn : RecordSize());
         pHeader->pdmOut->dmSize = sizeof(DEVMODEW);
-        pHeader->pdmOut->dmDriverExtra = PRIVATE_BYTES;
+        pHeader->pdmOut->dmDriverExtra = PrivateBytes();
     }
+    reinterpret_cast<BYTE*>(pHeader->pdmOut)[RecordSize() - 1] = kPrivateMark;
 }
 
 // The user's answer to the sheet: waits first while a test holds the sheet open.
@@ -140,6 +160,10 @@ LONG SheetCall(PropSheetUiInfo* pInfo, LPARAM lParam) {
     if (pInfo->wReason == REASON_INIT) {
         auto* pHeader = reinterpret_cast<DocumentPropertyHeader*>(pInfo->lParamInit);
         if (!pHeader || !pHeader->pdmOut) return -1;
+        if (!OutputFits(pHeader)) {
+            Log("output too small");
+            return -1;
+        }
         Log("fill");
         Fill(pHeader);
         static HMODULE hSelf = nullptr;
@@ -175,7 +199,10 @@ LONG WINAPI DrvDocumentPropertySheets(void* pPSUIInfo, LPARAM lParam) {
         return static_cast<LONG>(RecordSize());
     }
     // The spooler may give no output size: the record is then as large as answered above.
-    if (pHeader->cbOut != 0 && pHeader->cbOut < RecordSize()) return -1;
+    if (!OutputFits(pHeader)) {
+        Log("output too small");
+        return -1;
+    }
     Log("fill");
     Fill(pHeader);
     return IDOK;

@@ -183,6 +183,8 @@ std::wstring DriverDirectory() {
 
 std::wstring SampleInstallDir() { return DriverDirectory() + L"\\" + kSampleInstallFolder; }
 
+std::wstring SampleResourceLibrary() { return SampleInstallDir() + L"\\klvres_en.dll"; }
+
 bool InstallSampleDriver() { return CopyPackage() && AddDriver(kSampleDriver, kSampleDataFile); }
 
 std::string SampleDataFileText(const std::wstring& driverName) { return PackageText(kSampleDataFile, driverName); }

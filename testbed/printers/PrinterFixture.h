@@ -22,6 +22,8 @@ std::wstring PackageDir();
 std::wstring DriverDirectory();
 // The sample driver's install folder (driver folder + "\KLVSMPL").
 std::wstring SampleInstallDir();
+// The sample driver's English resource library in its install folder.
+std::wstring SampleResourceLibrary();
 
 // Copies the package into the driver folder (files that are there already unchanged are left
 // alone) and installs the sample driver. Repeatable.

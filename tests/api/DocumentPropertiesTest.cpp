@@ -18,8 +18,13 @@ class SheetScript {
 public:
     SheetScript() { SetEnvironmentVariableW(L"KLV_DRVCFG_LOG", m_dir.File(L"drvcfg.log").c_str()); }
     ~SheetScript() {
-        for (const wchar_t* name : {L"KLV_DRVCFG_LOG", L"KLV_DRVCFG_ANSWER", L"KLV_DRVCFG_COPIES", L"KLV_DRVCFG_HOLD"})
+        for (const wchar_t* name :
+             {L"KLV_DRVCFG_LOG", L"KLV_DRVCFG_ANSWER", L"KLV_DRVCFG_COPIES", L"KLV_DRVCFG_HOLD", L"KLV_DRVCFG_PRIVATE"})
             SetEnvironmentVariableW(name, nullptr);
+    }
+    // The size of the driver's private settings from now on, as after a driver update.
+    void PrivateBytes(int bytes) const {
+        SetEnvironmentVariableW(L"KLV_DRVCFG_PRIVATE", std::to_wstring(bytes).c_str());
     }
     void Answer(const wchar_t* answer, int copies) const {
         SetEnvironmentVariableW(L"KLV_DRVCFG_ANSWER", answer);
@@ -38,20 +43,34 @@ private:
     klvtest::ScopedTempDir m_dir;
 };
 
-// The copies of the printer's stored default settings; -1 when it has none.
-int StoredCopies(const std::wstring& printer) {
+// The printer's stored default settings, the public part and the driver's private bytes; empty
+// when it has none.
+std::vector<BYTE> StoredSettings(const std::wstring& printer) {
     HANDLE h = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return -1;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return {};
     DWORD needed = 0;
     GetPrinterW(h, 2, nullptr, 0, &needed);
     std::vector<BYTE> buffer(needed ? needed : 1);
-    int copies = -1;
+    std::vector<BYTE> settings;
     if (GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
-        const DEVMODEW* pdm = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode;
-        if (pdm) copies = pdm->dmCopies;
+        const auto* pdm = reinterpret_cast<const BYTE*>(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode);
+        if (pdm) {
+            const auto* pPublic = reinterpret_cast<const DEVMODEW*>(pdm);
+            settings.assign(pdm, pdm + pPublic->dmSize + pPublic->dmDriverExtra);
+        }
     }
     ClosePrinter(h);
-    return copies;
+    return settings;
+}
+
+const DEVMODEW* Public(const std::vector<BYTE>& settings) {
+    return settings.size() < sizeof(DEVMODEW) ? nullptr : reinterpret_cast<const DEVMODEW*>(settings.data());
+}
+
+// The copies of the printer's stored default settings; -1 when it has none.
+int StoredCopies(const std::wstring& printer) {
+    const std::vector<BYTE> settings = StoredSettings(printer);
+    return Public(settings) ? Public(settings)->dmCopies : -1;
 }
 
 class DocumentSheet : public ::testing::Test {
@@ -101,6 +120,25 @@ TEST_F(DocumentSheet, SecondSheetForThePrinterIsRefusedWhileOneIsOpen) {
     script.Answer(L"OK", 6);
     EXPECT_TRUE(Show()) << "the guard went with the first sheet";
     EXPECT_EQ(6, StoredCopies(printer.Name()));
+}
+
+// A newer driver's settings are larger than the stored ones: the sheet gets a record of the
+// driver's size, and the whole record is stored.
+TEST_F(DocumentSheet, LargerSettingsOfANewerDriverAreStoredWhole) {
+    script.Answer(L"OK", 3);
+    EXPECT_TRUE(Show());
+    ASSERT_EQ(3, StoredCopies(printer.Name()));
+    ASSERT_EQ(32, Public(StoredSettings(printer.Name()))->dmDriverExtra);
+
+    constexpr WORD kNewerPrivateBytes = 8192;
+    script.PrivateBytes(kNewerPrivateBytes);
+    script.Answer(L"OK", 4);
+    EXPECT_TRUE(Show());
+    const std::vector<BYTE> settings = StoredSettings(printer.Name());
+    ASSERT_NE(nullptr, Public(settings));
+    EXPECT_EQ(4, Public(settings)->dmCopies);
+    EXPECT_EQ(kNewerPrivateBytes, Public(settings)->dmDriverExtra);
+    EXPECT_EQ(0x5A, settings.back()) << "the driver's last private byte";
 }
 
 TEST(DocumentPropertiesOther, PrinterOfAnotherProgramGetsNoSheet) {

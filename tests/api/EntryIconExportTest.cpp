@@ -4,11 +4,26 @@
 
 #include "DialogDriver.h"
 #include "KlvCoreFixture.h"
+#include "MonitorTargetKey.h"
 
 namespace apitest {
 namespace {
 
 using klvtest::DialogDriver;
+
+// The icon entry question for the printer, as a host asks it.
+int AskEntryIcon(const KlvCore& core, const SessionPrinter& printer) {
+    return core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(), L"KSI-100");
+}
+
+// The question asked with nothing to answer it: a question that opened would stay until the
+// deadline.
+int AskUnanswered(const KlvCore& core, const SessionPrinter& printer) {
+    DialogDriver driver(30000);
+    const int iResult = driver.Run([&] { return AskEntryIcon(core, printer); }, [](DialogDriver&) {});
+    EXPECT_FALSE(driver.TimedOut()) << "the question opened";
+    return iResult;
+}
 
 class EntryIconExport : public ::testing::Test {
 protected:
@@ -16,10 +31,7 @@ protected:
         ASSERT_TRUE(printer.Ok());
         ASSERT_NE(nullptr, core.PrEntryIconDlg);
     }
-    int Ask() {
-        return core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
-                                   L"KSI-100");
-    }
+    int Ask() { return AskEntryIcon(core, printer); }
     // Asks with the dialog driven by `answer` (it gets the dialog window).
     int AskDriven(const std::function<void(DialogDriver&, HWND)>& answer) {
         DialogDriver driver(30000);
@@ -74,6 +86,59 @@ TEST_F(EntryIconExport, AnotherProcessIsRefusedAtOnceWhileTheQuestionIsOpen) {
 
 TEST_F(EntryIconExport, RefusesWhenTheRefillFails) {
     EXPECT_EQ(-1, core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100"));
+}
+
+// A model profile beside the sample's in the install folder: the sample's with the model's
+// bitmap library renamed to one that does not exist. Removed at the end.
+class ProfileWithoutBitmaps {
+public:
+    ProfileWithoutBitmaps() {
+        std::vector<uint8_t> bytes = klvtest::ReadFileBytes(klvprinters::SampleInstallDir() + L"\\KLVSMPL.PRF");
+        std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("BmpDll=klvbmp.dll");
+        m_ok = at != std::string::npos && klvtest::WriteFileText(m_path, text.replace(at, 17, "BmpDll=klvnobmp.dll"));
+    }
+    ~ProfileWithoutBitmaps() { DeleteFileW(m_path.c_str()); }
+    ProfileWithoutBitmaps(const ProfileWithoutBitmaps&) = delete;
+    ProfileWithoutBitmaps& operator=(const ProfileWithoutBitmaps&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    std::wstring m_path = klvprinters::SampleInstallDir() + L"\\KLVNOBMP.PRF";
+    bool m_ok = false;
+};
+
+TEST(EntryIconExportRefusal, WithoutTheBitmapLibraryNothingIsAsked) {
+    ProfileWithoutBitmaps profile;
+    ASSERT_TRUE(profile.Ok());
+    SessionPrinter printer(L"KLV Api EntryIcon NoBmp", {.profile = R"(DRIVERDIR+"\KLVSMPL\KLVNOBMP.PRF")"});
+    ASSERT_TRUE(printer.Ok());
+    KlvCore core;
+    EXPECT_EQ(-1, AskUnanswered(core, printer));
+    EXPECT_FALSE(printer.MonitoringKey().empty()) << "the refill made the printer's key: only the library is missing";
+}
+
+// The monitoring keys' parent made volatile: the registry refuses the printer's key (a child of
+// a volatile key must be volatile too), so the refill leaves the printer without one.
+TEST(EntryIconExportRefusal, WithoutAMonitoringKeyNothingIsAskedOrWritten) {
+    SessionPrinter printer(L"KLV Api EntryIcon NoKey");
+    ASSERT_TRUE(printer.Ok());
+    RegDeleteTreeW(HKEY_CURRENT_USER, kZvlTargetPath);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kZvlTargetPath);
+    HKEY hParent = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kZvlTargetPath, 0, nullptr, REG_OPTION_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, &hParent, nullptr));
+    RegCloseKey(hParent);
+    KlvCore core;
+    const int iResult = AskUnanswered(core, printer);
+    const bool bPrinterKeyMade = !printer.MonitoringKey().empty();
+    const std::optional<DWORD> rootValue = ReadDword(L"", L"TrayIconEnable");
+    RegDeleteValueW(HKEY_CURRENT_USER, L"TrayIconEnable");
+    RegDeleteTreeW(HKEY_CURRENT_USER, kZvlTargetPath);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kZvlTargetPath);
+    ASSERT_FALSE(bPrinterKeyMade);
+    EXPECT_EQ(-1, iResult);
+    EXPECT_EQ(std::nullopt, rootValue) << "a value written outside the monitoring keys";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace apitest {
 namespace {
 
-// The sample install data with the driver's own key and the chosen timer definitions.
+// The sample install data with the driver's own key and the chosen driver definitions.
 std::string InstallData(const std::wstring& driver, const DriverDefinitions& defs) {
     std::string text = klvprinters::SampleInstallDataText(driver);
     auto replace = [&](const char* name, const std::optional<std::string>& value) {
@@ -24,6 +24,8 @@ std::string InstallData(const std::wstring& driver, const DriverDefinitions& def
     replace("NetworkMonitoringTimer", defs.networkTimer);
     replace("DepExe", defs.depExe);
     replace("Z_KICN", defs.trayProgram);
+    replace("Z_KRUN", defs.launcher);
+    replace("Profile", defs.profile);
     replace("SMRT_QUORIL", defs.quoril);
     return text;
 }
@@ -47,7 +49,18 @@ tqsim::ByteString TextReply(const std::string& fields) { return tqsim::TextBytes
 
 std::wstring KlvCore::Path() { return klvprinters::SampleInstallDir() + L"\\klvcore.dll"; }
 
-KlvCore::KlvCore() : m_module(Path().c_str()) {
+namespace {
+
+// The library's path once the sample package is in the driver folder: a test that starts with
+// the library alone finds it there whichever test ran before.
+std::wstring InstalledPath() {
+    klvprinters::InstallSampleDriver();
+    return KlvCore::Path();
+}
+
+}  // namespace
+
+KlvCore::KlvCore() : m_module(InstalledPath().c_str()) {
     PrMonitoringStart = Get<PFN_PrMonitoringStart>("PrMonitoringStart");
     PrGetChannel = Get<PFN_PrGetChannel>("PrGetChannel");
     PrGetTimerValue = Get<PFN_PrGetTimerValue>("PrGetTimerValue");

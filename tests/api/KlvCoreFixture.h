@@ -79,6 +79,8 @@ struct DriverDefinitions {
     std::optional<std::string> networkTimer{};  // nullopt: the sample's; "": none
     std::optional<std::string> depExe{};        // nullopt: the sample's; "": none
     std::optional<std::string> trayProgram{};   // Z_KICN; nullopt: the sample's; "": none
+    std::optional<std::string> launcher{};      // Z_KRUN; nullopt: the sample's; "": none
+    std::optional<std::string> profile{};       // Profile; nullopt: the sample's; "": none
     std::optional<std::string> quoril{};        // SMRT_QUORIL; nullopt: the sample's; "": none
     // Data-file keys of the web-link library: nullopt the sample's; "": none.
     std::optional<std::string> webLinkModule32{}, webLinkModule{};

@@ -31,7 +31,6 @@ constexpr int kNotifyList = 200, kInkOrderPopup = 31036, kBanner = 31037, kEnvCh
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::wstring Profile() { return klvprinters::SampleInstallDir() + L"\\KLVSMPL.PRF"; }
-std::wstring Resource() { return klvprinters::SampleInstallDir() + L"\\klvres_en.dll"; }
 
 // A value of the installed model profile for one scope.
 class ScopedProfileValue {
@@ -136,7 +135,7 @@ protected:
     }
     void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str()); }
 
-    int Start(const std::wstring& resource = Resource()) {
+    int Start(const std::wstring& resource = klvprinters::SampleResourceLibrary()) {
         return core.PrStartPreference(printer.Name().c_str(), printer.Driver().c_str(), printer.Port().c_str(),
                                       L"KSI-100", Profile().c_str(), resource.c_str());
     }
@@ -164,7 +163,7 @@ protected:
     int StartFromAnotherProcess() const {
         std::wstring cmd = L"\"" + klvtest::ExeDir() + L"\\api_preference_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
                            printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100 \"" +
-                           Profile() + L"\" \"" + Resource() + L"\"";
+                           Profile() + L"\" \"" + klvprinters::SampleResourceLibrary() + L"\"";
         return RunProbe(cmd);
     }
 
@@ -419,7 +418,7 @@ TEST_F(PreferenceExport, ResultsForAMissingLibraryATemplateThatDoesNotRunAndAMas
     }
     EXPECT_EQ(1, Start());
     EXPECT_EQ(1, core.PrStartPreference(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100",
-                                        Profile().c_str(), Resource().c_str()));
+                                        Profile().c_str(), klvprinters::SampleResourceLibrary().c_str()));
 }
 
 TEST_F(PreferenceExport, OkWritesTheLogonEntryAndStartsOrRemovesTheTrayProgram) {
@@ -634,7 +633,7 @@ TEST_F(PreferenceExport, WithoutTheInkOrderKeyThePromotionBoxesAreHiddenAndUntou
                      [&] {
                          return this->core.PrStartPreference(promotion.Name().c_str(), promotion.Driver().c_str(),
                                                              promotion.Port().c_str(), L"KSI-100", Profile().c_str(),
-                                                             Resource().c_str());
+                                                             klvprinters::SampleResourceLibrary().c_str());
                      },
                      [&](DialogDriver& d) {
                          HWND hDlg = d.WaitForDialog((L"Monitoring Preferences : " + promotion.Name()).c_str(), 15000);
@@ -682,7 +681,8 @@ protected:
         return driver.Run(
             [&] {
                 return core.PrStartPreference(printer.Printer().c_str(), printer.Driver().c_str(), port.c_str(),
-                                              L"KSI-100", Profile().c_str(), Resource().c_str());
+                                              L"KSI-100", Profile().c_str(),
+                                              klvprinters::SampleResourceLibrary().c_str());
             },
             [&](DialogDriver& d) {
                 HWND hDlg = d.WaitForDialog((L"Monitoring Preferences : " + printer.Printer()).c_str(), 15000);

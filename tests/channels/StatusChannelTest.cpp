@@ -19,12 +19,12 @@ using tqsim::TextBytes;
 
 namespace {
 
-constexpr wchar_t kPrinter[] = L"\\\\PS1\\Stat Printer";
+constexpr wchar_t kStatusPrinter[] = L"\\\\PS1\\Stat Printer";
 constexpr wchar_t kMapName[] = L"Z_KSRV_//PS1/Stat Printer";
 constexpr wchar_t kModel[] = L"KSI-100";
 const std::string kReply = "@BDC ST2\r\nST:04;IQ:414141;";
 // Short pauses: a polling period of n "seconds" is n cycles of 100 ms.
-constexpr StatusThreadPauses kPauses{20, 100};
+constexpr StatusThreadPauses kStatusPauses{20, 100};
 
 int Param(const PostedMessage& m) { return static_cast<int>(static_cast<INT_PTR>(m.wParam)); }
 
@@ -62,18 +62,18 @@ protected:
     tqsim::PrinterSimulatorScript Script(const std::string& deviceId = "MFG:Zorva;CMD:ESCPL2;MDL:ksi-100;CLS:PRINTER;",
                                          uint32_t channel = TQ_CHANNEL_LOCAL, uint16_t mode = 0x0007) const {
         tqsim::PrinterSimulatorScript script;
-        script.Printer(kPrinter).DeviceId(deviceId).Channel(channel, mode).Status(TextBytes(kReply));
+        script.Printer(kStatusPrinter).DeviceId(deviceId).Channel(channel, mode).Status(TextBytes(kReply));
         return script;
     }
 
     void AddKey() {
         WCHAR path[MAX_PATH];
-        ASSERT_EQ(AddTargetPrnKey(kPrinter, 0, path), 0);
+        ASSERT_EQ(AddTargetPrnKey(kStatusPrinter, 0, path), 0);
         keyPath = path;
     }
     void DeleteKey() {
         WCHAR path[MAX_PATH];
-        while (GetTargetPrnKey(kPrinter, 0, path, MAX_PATH) == 0) ASSERT_EQ(DeleteRegTree(path), 0);
+        while (GetTargetPrnKey(kStatusPrinter, 0, path, MAX_PATH) == 0) ASSERT_EQ(DeleteRegTree(path), 0);
     }
     std::vector<BYTE> StoredStatus() const {
         DWORD cb = 0;
@@ -90,9 +90,9 @@ protected:
         return v;
     }
     std::unique_ptr<CDetailTqStatus> Start(MessageSink& sink, int localPeriod = 0, int networkPeriod = 0,
-                                           StatusThreadPauses pauses = kPauses) {
-        auto status = std::make_unique<CDetailTqStatus>(TQ_KIND_PRINTER, kPrinter, pauses);
-        EXPECT_TRUE(status->Initialize(kPrinter, L"", kModel, kPrinter));
+                                           StatusThreadPauses pauses = kStatusPauses) {
+        auto status = std::make_unique<CDetailTqStatus>(TQ_KIND_PRINTER, kStatusPrinter, pauses);
+        EXPECT_TRUE(status->Initialize(kStatusPrinter, L"", kModel, kStatusPrinter));
         status->SetPollPeriods(localPeriod, networkPeriod);
         EXPECT_EQ(status->StartStatusThread(sink.Window(), nullptr, nullptr), 1);
         return status;
@@ -109,7 +109,7 @@ TEST_F(StatusChannelTest, StoresEachReplyAndPollsAtTheLocalPeriod) {
     auto status = Start(sink, 2, 0, {20, 250});
     EXPECT_STREQ(status->GetMapName(), kMapName);
     EXPECT_EQ(status->StartStatusThread(sink.Window(), nullptr, nullptr), 0) << "already running";
-    EXPECT_FALSE(status->Initialize(kPrinter, L"", kModel, L"other")) << "refused while running";
+    EXPECT_FALSE(status->Initialize(kStatusPrinter, L"", kModel, L"other")) << "refused while running";
     ASSERT_TRUE(sink.WaitFor(2, 6000, WM_RESULT_TQSTATUS));
     EXPECT_EQ(status->GetPollSeconds(), 2);
     status->EndStatusThread(TRUE);
@@ -143,10 +143,10 @@ TEST_F(StatusChannelTest, NetworkChannelUsesTheNetworkPeriod) {
 TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
     AddKey();
     const std::string stored = "@BDC ST2\r\nST:03;";
-    ASSERT_EQ(SetStatusInfoToRegistry(kPrinter, L"", reinterpret_cast<const BYTE*>(stored.data()),
+    ASSERT_EQ(SetStatusInfoToRegistry(kStatusPrinter, L"", reinterpret_cast<const BYTE*>(stored.data()),
                                       static_cast<DWORD>(stored.size()), TQ_CHANNEL_LOCAL),
               0);
-    SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
+    SetComStatus(kStatusPrinter, L"", COMSTATUS_NEW_REPLY);
     klvtest::ScopedServiceMap map(kMapName);
     ASSERT_TRUE(map.Ok());
     MessageSink sink;
@@ -154,15 +154,15 @@ TEST_F(StatusChannelTest, TakesTheStoredReplyWhileTheServicePrints) {
     ASSERT_TRUE(sink.WaitFor(1, 2500, WM_RESULT_TQSTATUS));
     EXPECT_TRUE(status->IsPrinting());
     EXPECT_EQ(status->GetPollSeconds(), 1);
-    EXPECT_EQ(GetComStatus(kPrinter, L""), COMSTATUS_NO_NEW_REPLY) << "taken over";
+    EXPECT_EQ(GetComStatus(kStatusPrinter, L""), COMSTATUS_NO_NEW_REPLY) << "taken over";
     // The next cycles find no new reply and post nothing.
-    sink.Pump(4 * kPauses.dwCycleMs);
+    sink.Pump(4 * kStatusPauses.dwCycleMs);
     EXPECT_EQ(sink.Messages(WM_RESULT_TQSTATUS).size(), 1u);
     // A polling host stores a new reply: it is handed on within a cycle.
-    SetComStatus(kPrinter, L"", COMSTATUS_NEW_REPLY);
+    SetComStatus(kStatusPrinter, L"", COMSTATUS_NEW_REPLY);
     ASSERT_TRUE(sink.WaitFor(2, 2000, WM_RESULT_TQSTATUS));
     // A communication state that the host wrote arrives as a device-ID verdict.
-    SetComStatus(kPrinter, L"", COMSTATUS_ERROR);
+    SetComStatus(kStatusPrinter, L"", COMSTATUS_ERROR);
     ASSERT_TRUE(sink.WaitFor(1, 2000, WM_RESULT_TQDEVICEID));
     status->EndStatusThread(TRUE);
 
@@ -228,11 +228,11 @@ TEST(ServicePrintingMap, OnlyTheServicesRecordCounts) {
 
 TEST_F(StatusChannelTest, ComStatusVerdicts) {
     AddKey();
-    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
-    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    CDetailTqStatus status(TQ_KIND_PRINTER, kStatusPrinter);
+    ASSERT_TRUE(status.Initialize(kStatusPrinter, L"", kModel, kStatusPrinter));
     const std::pair<DWORD, int> table[] = {{0, -1}, {1, 1}, {2, 0}, {3, -2}, {4, -3}, {5, -4}, {6, 0}, {0xFFFFFFFF, 0}};
     for (const auto& [value, verdict] : table) {
-        SetComStatus(kPrinter, L"", value);
+        SetComStatus(kStatusPrinter, L"", value);
         EXPECT_EQ(status.GetComStatusResult(), verdict) << value;
     }
 }
@@ -269,8 +269,8 @@ TEST_F(StatusChannelTest, ModelCheckVerdicts) {
 
 TEST_F(StatusChannelTest, AnotherModelIsAskedForAgainUntilTheRightPrinterAnswers) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
-    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
-    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    CDetailTqStatus status(TQ_KIND_PRINTER, kStatusPrinter);
+    ASSERT_TRUE(status.Initialize(kStatusPrinter, L"", kModel, kStatusPrinter));
     EXPECT_EQ(status.CheckModelIDFromTQAPI(), -2);
     ASSERT_TRUE(sim.Apply(Script()));  // the right printer is connected
     EXPECT_EQ(status.CheckModelIDFromTQAPI(), 1);
@@ -298,8 +298,8 @@ TEST_F(StatusChannelTest, PollingWithoutAWindowReportsThroughTheCallback) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;MDL:KSI-200;")));
     AddKey();
     CallbackOwner owner;
-    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter, kPauses);
-    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    CDetailTqStatus status(TQ_KIND_PRINTER, kStatusPrinter, kStatusPauses);
+    ASSERT_TRUE(status.Initialize(kStatusPrinter, L"", kModel, kStatusPrinter));
     ASSERT_EQ(status.StartStatusThread(nullptr, CallbackOwner::Record, &owner), 1);
     ASSERT_EQ(WaitForSingleObject(owner.done.Get(), 3000), WAIT_OBJECT_0);
     status.EndStatusThread(TRUE);
@@ -340,7 +340,7 @@ TEST_F(StatusChannelTest, MissingKeyIsAFailedReadAndNotCreated) {
     status->EndStatusThread(TRUE);
     EXPECT_EQ(Param(sink.Messages(WM_RESULT_TQSTATUS)[0]), 0);
     WCHAR path[MAX_PATH];
-    EXPECT_EQ(GetTargetPrnKey(kPrinter, 0, path, MAX_PATH), 1) << "the worker thread creates no key";
+    EXPECT_EQ(GetTargetPrnKey(kStatusPrinter, 0, path, MAX_PATH), 1) << "the worker thread creates no key";
 }
 
 TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
@@ -351,8 +351,8 @@ TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
         tqsim::PrinterSimulatorScript script = Script();
         script.Rule("TQGetStatus.query", rule);
         ASSERT_TRUE(sim.Apply(script));
-        CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
-        ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+        CDetailTqStatus status(TQ_KIND_PRINTER, kStatusPrinter);
+        ASSERT_TRUE(status.Initialize(kStatusPrinter, L"", kModel, kStatusPrinter));
         ASSERT_EQ(status.OpenStatusChannel(), 1);
         EXPECT_EQ(status.GetPrinterStatus(), expected) << rule;
         status.CloseChannel();
@@ -360,8 +360,8 @@ TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
     tqsim::PrinterSimulatorScript script = Script();
     script.Rule("TQGetStatus.read", "result -5");
     ASSERT_TRUE(sim.Apply(script));
-    CDetailTqStatus status(TQ_KIND_PRINTER, kPrinter);
-    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    CDetailTqStatus status(TQ_KIND_PRINTER, kStatusPrinter);
+    ASSERT_TRUE(status.Initialize(kStatusPrinter, L"", kModel, kStatusPrinter));
     ASSERT_EQ(status.OpenStatusChannel(), 1);
     EXPECT_EQ(status.GetPrinterStatus(), -1);
     status.CloseChannel();
@@ -369,7 +369,7 @@ TEST_F(StatusChannelTest, FailedReadsMapToTheirResults) {
 
 TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
     MessageSink sink;
-    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter, kPauses);
+    CTqStatChannel channel(TQ_KIND_PRINTER, kStatusPrinter, kStatusPauses);
     ASSERT_EQ(channel.StartStatusThread(sink.Window(), nullptr, nullptr), 1);
     ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
     sink.Pump(300);
@@ -384,7 +384,7 @@ TEST_F(StatusChannelTest, OneShotReadsOnceIntoItsBuffer) {
 TEST_F(StatusChannelTest, OneShotReportsAMissingChannelThroughItsCallback) {
     ASSERT_TRUE(sim.Apply(Script("MDL:KSI-100;", 0x7777, 0x0007)));
     CallbackOwner owner;
-    CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter, kPauses);
+    CTqStatChannel channel(TQ_KIND_PRINTER, kStatusPrinter, kStatusPauses);
     ASSERT_EQ(channel.StartStatusThread(nullptr, CallbackOwner::Record, &owner), 1);
     ASSERT_EQ(WaitForSingleObject(owner.done.Get(), 3000), WAIT_OBJECT_0);
     channel.EndStatusThread(TRUE);
@@ -402,7 +402,7 @@ TEST_F(StatusChannelTest, OneShotPassesAFailedReadThrough) {
         script.Rule("TQGetStatus.query", rule);
         ASSERT_TRUE(sim.Apply(script));
         MessageSink sink;
-        CTqStatChannel channel(TQ_KIND_PRINTER, kPrinter);
+        CTqStatChannel channel(TQ_KIND_PRINTER, kStatusPrinter);
         ASSERT_EQ(channel.StartStatusThread(sink.Window(), nullptr, nullptr), 1);
         ASSERT_TRUE(sink.WaitFor(1, 3000, WM_RESULT_TQSTATUS));
         channel.EndStatusThread(TRUE);

@@ -75,6 +75,8 @@ bool WriteFileText(const std::wstring& path, const std::string& text);
 bool FileExists(const std::wstring& path);
 void DeleteTree(const std::wstring& path);
 std::wstring TempFolder();
+// The names of the command files ("Z_K*.tmp") in a folder, sorted.
+std::vector<std::wstring> CommandFilesIn(const std::wstring& folder);
 
 // A program started from a command line as CreateProcessW takes it; its handles are owned and
 // a program still running when the object goes is ended.

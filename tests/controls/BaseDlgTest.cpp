@@ -84,6 +84,20 @@ TEST_F(BaseDlg, DialogIsCentredOnTheScreen) {
     }
 }
 
+TEST_F(BaseDlg, DialogThatKeepsItsTemplatePlaceIsNotMoved) {
+    for (bool bModal : {false, true}) {
+        TestDialog dlg(IDD_MODELESS, bModal);
+        dlg.KeepTemplatePlace();
+        RECT rc{};
+        RunDriven(dlg, [&](DialogDriver&, HWND hDlg) {
+            GetWindowRect(hDlg, &rc);
+            DialogDriver::PressButton(hDlg, IDOK);
+        });
+        EXPECT_EQ(rc.left, 0) << "the template's place, modal " << bModal;
+        EXPECT_EQ(rc.top, 0) << "modal " << bModal;
+    }
+}
+
 TEST_F(BaseDlg, ModalDialogReturnsEndDialogCode) {
     TestDialog dlg(IDD_MODELESS, true);
     EXPECT_EQ(RunDriven(dlg, [](DialogDriver&, HWND hDlg) { DialogDriver::PressButton(hDlg, IDCANCEL); }), 3);

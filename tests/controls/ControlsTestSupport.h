@@ -50,6 +50,8 @@ public:
     std::vector<Notification> Notifications();
     void ClearNotifications();
     HFONT FixedFont() const { return m_fixedFont.Get(); }
+    // The dialog stays where its template places it.
+    void KeepTemplatePlace() { m_bCentreOnScreen = false; }
 
     std::function<void(HWND)> onInit;          // after the base's WM_INITDIALOG steps
     std::function<BOOL(MSG*)> onPreTranslate;  // the modeless loop's filter

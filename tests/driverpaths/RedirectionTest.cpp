@@ -15,7 +15,7 @@ using std::wstring;
 
 namespace {
 
-constexpr wchar_t kDriver[] = L"KLV Sample Inkjet";
+constexpr wchar_t kSampleDriver[] = L"KLV Sample Inkjet";
 // A key that both the real registry and the drvinfo1 stand-in's store hold, with other values.
 constexpr wchar_t kProbeKey[] = L"Software\\Zorva\\KLV3\\DrvInfoProbe";
 

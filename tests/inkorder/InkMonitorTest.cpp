@@ -11,7 +11,7 @@ using klvtest::ReadUserDword;
 
 namespace {
 
-constexpr wchar_t kProgram[] = L"klvinkmon.EXE";
+constexpr wchar_t kInkMonitorProgram[] = L"klvinkmon.EXE";
 
 class InkMonitor : public InkOrderPrinter {
 protected:
@@ -35,9 +35,9 @@ TEST_F(InkMonitor, StartsOncePerInkAndStateAndAdvancesPopup) {
     klvtest::ScopedTestKey record(RecordKey(3));
     ASSERT_TRUE(Exec(L"L", 3));
     EXPECT_EQ(m_monitor.GetInkPosition(), 3);
-    auto records = m_records.WaitFor(kProgram, 1);
+    auto records = m_records.WaitFor(kInkMonitorProgram, 1);
     ASSERT_EQ(records.size(), 1u);
-    ExpectStarted(records[0], InstallFile(kProgram), ExpectedText(L"L", L"03"));
+    ExpectStarted(records[0], InstallFile(kInkMonitorProgram), ExpectedText(L"L", L"03"));
     EXPECT_EQ(ReadUserDword(RecordKey(3), L"Popup"), 1u);
 
     EXPECT_FALSE(Exec(L"L", 3));  // a low notice was started already
@@ -46,12 +46,12 @@ TEST_F(InkMonitor, StartsOncePerInkAndStateAndAdvancesPopup) {
     EXPECT_FALSE(Exec(L"E", 3));
     EXPECT_FALSE(Exec(L"L", 3));
 
-    records = m_records.WaitFor(kProgram, 2);
+    records = m_records.WaitFor(kInkMonitorProgram, 2);
     ASSERT_EQ(records.size(), 2u);
     int empties = 0;
     for (const auto& r : records) {
         if (klvtest::CommandFileText(r.commandFile) == ExpectedText(L"E", L"03")) {
-            ExpectStarted(r, InstallFile(kProgram), ExpectedText(L"E", L"03"));
+            ExpectStarted(r, InstallFile(kInkMonitorProgram), ExpectedText(L"E", L"03"));
             ++empties;
         }
     }
@@ -97,7 +97,7 @@ TEST_F(InkMonitor, VetoesAndMissingNamesStartNothing) {
     EXPECT_FALSE(Exec(L"L", 2, L"port\" /X \"07")) << "a quote in the port name";
     EXPECT_EQ(ReadUserDword(RecordKey(2), L"Popup", 0xFFFF), 0xFFFFu);
     EXPECT_EQ(CountCommandFiles(), filesBefore);
-    EXPECT_TRUE(m_records.Read(kProgram).empty());
+    EXPECT_TRUE(m_records.Read(kInkMonitorProgram).empty());
 
     record.SetDword(L"IsPopup", 1);
     EXPECT_FALSE(Exec(L"E", 2));

@@ -98,7 +98,7 @@ TEST(SectorGraphGeometry, IntegerLayout) {
 
 class SectorGraphWindow : public ::testing::Test {
 protected:
-    void SetUp() override { Module().CurrentSectorGraph = nullptr; }
+    void SetUp() override { CurrentSectorGraph() = nullptr; }
     HINSTANCE m_hModule = GetModuleHandleW(nullptr);
 };
 
@@ -107,7 +107,7 @@ TEST_F(SectorGraphWindow, DrawsTheGaugeOverThePlaceholder) {
     CSectorGraph graph(m_hModule);
     ASSERT_TRUE(graph.Create(dlg.Get()));
     EXPECT_FALSE(IsWindowVisible(dlg.Placeholder()));
-    EXPECT_EQ(Module().CurrentSectorGraph, &graph);
+    EXPECT_EQ(CurrentSectorGraph(), &graph);
     EXPECT_EQ(GetDlgCtrlID(graph.GetWindow()), CSectorGraph::kPlaceholderId);
 
     RECT rcGraph{}, rcPlaceholder{};
@@ -153,7 +153,7 @@ TEST_F(SectorGraphWindow, ASecondGraphOfTheModuleIsRefused) {
     EXPECT_FALSE(second.Create(dlg2.Get()));  // the class is still registered by the first
     EXPECT_EQ(second.GetWindow(), nullptr);
     EXPECT_FALSE(IsWindowVisible(dlg2.Placeholder()));
-    EXPECT_EQ(Module().CurrentSectorGraph, &first);
+    EXPECT_EQ(CurrentSectorGraph(), &first);
 }
 
 TEST_F(SectorGraphWindow, WindowEndingWithItsDialogIsNotDestroyedAgain) {
@@ -163,7 +163,7 @@ TEST_F(SectorGraphWindow, WindowEndingWithItsDialogIsNotDestroyedAgain) {
     dlg.Destroy();
     EXPECT_EQ(graph->GetWindow(), nullptr);
     graph.reset();
-    EXPECT_EQ(Module().CurrentSectorGraph, nullptr);
+    EXPECT_EQ(CurrentSectorGraph(), nullptr);
     // The class went with the graph: a new one registers again.
     PlaceholderDialog again({10, 10, 110, 60});
     CSectorGraph next(m_hModule);

@@ -9,8 +9,8 @@ using namespace progresstest;
 
 namespace {
 
-constexpr DWORD kJob = 42;
-constexpr DWORD kDeadline = 20000;
+constexpr DWORD kRemoteJob = 42;
+constexpr DWORD kRemoteDeadline = 20000;
 
 std::wstring SharedPrinter() { return L"\\\\" + ComputerName() + L"\\" + kUnknownPrinter; }
 
@@ -45,8 +45,8 @@ TEST_F(RemoteMeter, ScriptedJobOverLocalRpc) {
             while (meter.GetWaitReason(&dwReason)) meter.ClearWaitReason(dwReason);
         if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data)) documents.push_back(data.szDocument);
     };
-    ASSERT_TRUE(meter.AddPMJob(kJob, 1));
-    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    ASSERT_TRUE(meter.AddPMJob(kRemoteJob, 1));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kRemoteDeadline));
     meter.Destroy();
 
     EXPECT_EQ(1u, window.Count(WM_PROGRESSIF_WAIT));
@@ -64,8 +64,8 @@ TEST_F(RemoteMeter, ScriptedJobOverLocalRpc) {
 TEST_F(RemoteMeter, StoppedServerDropsTheJobAndTheProcessLivesOn) {
     Simulation sim("id=42;doc=Nobody;steps=1\n");
     StartMeter();
-    ASSERT_TRUE(meter.AddPMJob(kJob, 1));
-    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    ASSERT_TRUE(meter.AddPMJob(kRemoteJob, 1));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kRemoteDeadline));
     EXPECT_FALSE(sim.Has({"Open"})) << "the library is not tried instead";
 }
 
@@ -75,11 +75,11 @@ TEST_F(RemoteMeter, ServerEndingMidJob) {
     StatusServer server(sim, L"local");
     ASSERT_TRUE(server.Running());
     StartMeter();
-    ASSERT_TRUE(meter.AddPMJob(kJob, 1));
-    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 1; }, kDeadline));
+    ASSERT_TRUE(meter.AddPMJob(kRemoteJob, 1));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 1; }, kRemoteDeadline));
     server.Stop();
     // The failed job test reads as the job's end: the job leaves the list and the worker ends.
-    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kRemoteDeadline));
     const ULONGLONG start = GetTickCount64();
     meter.Destroy();
     EXPECT_LT(GetTickCount64() - start, 5000u);

@@ -16,7 +16,7 @@ using namespace progresstest;
 
 namespace {
 
-constexpr DWORD kDeadline = 20000;
+constexpr DWORD kSpoolerDeadline = 20000;
 const wchar_t kDebugKey[] = L"Software\\Zorva\\KLV3\\Debug";
 
 class SpoolerEnvironment : public ::testing::Environment {
@@ -87,7 +87,7 @@ TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn) {
     EXPECT_STREQ(c.chosenLibrary, meter.GetProgressLibrary());
     EXPECT_EQ(c.chosenLevel, meter.GetInterfaceLevel());
     ASSERT_TRUE(meter.AddPMJob(42, 0));
-    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kSpoolerDeadline));
     EXPECT_TRUE(sim.Has({"Library", c.loadedLibrary}));
     EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Choice", c.openLevel}));
 }
@@ -121,7 +121,7 @@ TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     ASSERT_TRUE(meter.AddPMJob(9999, 0));
     ASSERT_TRUE(meter.AddPMJob(job.Id(), 0));
-    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kSpoolerDeadline));
     EXPECT_FALSE(sim.Has({"job=9999"})) << "the forgotten job is never opened";
     EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Vanish", ("job=" + std::to_string(job.Id())).c_str()}));
     EXPECT_TRUE(sim.Has({"EndProgress"}));
@@ -138,7 +138,7 @@ TEST(ProgressSpooler, WithoutTheInterfaceEveryForgottenJobIsDropped) {
     CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     for (DWORD dwJobId : {9997u, 9998u, 9999u}) ASSERT_TRUE(meter.AddPMJob(dwJobId, 0));
-    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline))
+    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kSpoolerDeadline))
         << meter.GetJobCount() << " jobs left, the first " << meter.GetJobId(0);
     meter.Destroy();
 }
@@ -152,7 +152,7 @@ TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs) {
     CProgressMeter meter{kShortPauses};
     ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
     ASSERT_TRUE(meter.AddPMJob(9999, 0));
-    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kDeadline));
+    ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kSpoolerDeadline));
     EXPECT_TRUE(sim.Has({"Open printer=KLV Progress Keep", "job=9999"}));
     EXPECT_TRUE(sim.Has({"EndProgress"}));
 }

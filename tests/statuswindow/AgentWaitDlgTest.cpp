@@ -19,7 +19,6 @@ namespace {
 constexpr wchar_t kTqApiInfoKey[] = L"Software\\Zorva\\TQAPIInfo";
 constexpr wchar_t kSetupProgram[] = L"tqapiset.exe";
 
-std::wstring ResourcePath() { return klvprinters::SampleInstallDir() + L"\\klvres_en.dll"; }
 std::wstring SetupFolder() { return klvtest::TestbedDir() + L"\\tqapiinfo"; }
 
 std::wstring Hex(ULONG_PTR value) {
@@ -59,8 +58,8 @@ TEST_F(AgentWaitDlgTest, ControlLibrarySwitchesTheAgentOnAndItsAnswerClosesTheDi
     ScopedAgentPrinter printer(L"Wait Library", {});
     ASSERT_TRUE(printer.Ok());
     // The first tick is the driver's: the dialog is looked at before the switch.
-    CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), ResourcePath().c_str(), nullptr,
-                 {.uFirstTickMs = 60000, .uAnswerLimitMs = 60000});
+    CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), klvprinters::SampleResourceLibrary().c_str(),
+                 nullptr, {.uFirstTickMs = 60000, .uAnswerLimitMs = 60000});
     ASSERT_TRUE(dlg.HasTemplate());
     dlg.SetMode(CWaitDlg::kModeOn);
     const int nResult = RunDialog(dlg, [&](DialogDriver& d, HWND hDlg) {
@@ -96,8 +95,8 @@ TEST_F(AgentWaitDlgTest, ControlLibraryModesChooseTheRequest) {
          {Case{0, L"UninstallWardel"}, Case{1, L"InstallWardel CheckWardel StartWardel"}, Case{7, L"InstallWardel"}}) {
         SCOPED_TRACE(c.nMode);
         klvagent::ScopedAgentStore caseStore;
-        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), ResourcePath().c_str(), nullptr,
-                     {.uFirstTickMs = 10, .uAnswerLimitMs = 60000});
+        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), klvprinters::SampleResourceLibrary().c_str(),
+                     nullptr, {.uFirstTickMs = 10, .uAnswerLimitMs = 60000});
         dlg.SetMode(c.nMode);
         EXPECT_EQ(2, RunDialog(dlg));
         EXPECT_EQ(1, dlg.GetSwitchResult());
@@ -130,8 +129,8 @@ TEST_F(AgentWaitDlgTest, SetupProgramIsStartedWithItsCommandLineAndItsAnswerClos
         SCOPED_TRACE(c.folder);
         klvtest::ProgramRecords caseRecords;
         installDir.SetString(c.folder);
-        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), ResourcePath().c_str(), nullptr,
-                     {.uFirstTickMs = 300, .uAnswerLimitMs = 60000});
+        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), klvprinters::SampleResourceLibrary().c_str(),
+                     nullptr, {.uFirstTickMs = 300, .uAnswerLimitMs = 60000});
         dlg.SetMode(c.nMode);
         HWND hWnd = nullptr;  // seen by the driver before the first tick
         // The answer limit is a minute: the dialog ends within the driver's deadline only by the answer.
@@ -149,8 +148,8 @@ TEST_F(AgentWaitDlgTest, DialogClosesAtTheAnswerLimitWithTheSwitchRequested) {
     ASSERT_TRUE(printer.Ok());
     installDir.SetString(SetupFolder());
     klvtest::ScopedEnv silent(L"KLV_RECORD_NO_ANSWER", L"1");
-    CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), ResourcePath().c_str(), nullptr,
-                 {.uFirstTickMs = 10, .uAnswerLimitMs = 300});
+    CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), klvprinters::SampleResourceLibrary().c_str(),
+                 nullptr, {.uFirstTickMs = 10, .uAnswerLimitMs = 300});
     dlg.SetMode(CWaitDlg::kModeOn);
     EXPECT_EQ(2, RunDialog(dlg));
     EXPECT_EQ(1, dlg.GetSwitchResult());
@@ -161,8 +160,8 @@ TEST_F(AgentWaitDlgTest, AnAnswerBeforeTheFirstTickClosesTheDialogWithoutASwitch
     ScopedAgentPrinter printer(L"Wait Early", {});
     ASSERT_TRUE(printer.Ok());
     for (UINT uMsg : {WM_TQAPISETUPMESSAGE, WM_AGENTCONTROLMESSAGE}) {
-        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), ResourcePath().c_str(), nullptr,
-                     {.uFirstTickMs = 60000, .uAnswerLimitMs = 60000});
+        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), klvprinters::SampleResourceLibrary().c_str(),
+                     nullptr, {.uFirstTickMs = 60000, .uAnswerLimitMs = 60000});
         dlg.SetMode(CWaitDlg::kModeOn);
         EXPECT_EQ(2, RunDialog(dlg, [&](DialogDriver&, HWND hDlg) { PostMessageW(hDlg, uMsg, 0, 0); }));
         EXPECT_EQ(0, dlg.GetSwitchResult());
@@ -177,8 +176,8 @@ TEST_F(AgentWaitDlgTest, WithoutLibraryOrSetupProgramTheDialogClosesAtTheFirstTi
     for (const std::wstring& folder : {std::wstring(), SetupFolder() + L"\" /Evil=1 \"", klvtest::TempFolder()}) {
         SCOPED_TRACE(folder);
         if (!folder.empty()) installDir.SetString(folder);
-        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), ResourcePath().c_str(), nullptr,
-                     {.uFirstTickMs = 10, .uAnswerLimitMs = 60000});
+        CWaitDlg dlg(printer.Driver().c_str(), printer.Printer().c_str(), klvprinters::SampleResourceLibrary().c_str(),
+                     nullptr, {.uFirstTickMs = 10, .uAnswerLimitMs = 60000});
         dlg.SetMode(CWaitDlg::kModeOn);
         EXPECT_EQ(2, RunDialog(dlg));
         EXPECT_EQ(0, dlg.GetSwitchResult());

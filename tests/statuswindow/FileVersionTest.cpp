@@ -68,7 +68,7 @@ struct VersionCase {
     std::wstring expected;
 };
 
-const VersionCase kCases[] = {
+const VersionCase kVersionCases[] = {
     {"sound block", Block({Strings(L"040904B0", Text(L"1.2.3\0"), 6), Translations(kTranslation, 4)}), MAX_PATH, TRUE,
      L"1.2.3"},
     {"cut to the output", Block({Strings(L"040904B0", Text(L"1.2.3\0"), 6), Translations(kTranslation, 4)}), 4, TRUE,
@@ -90,7 +90,7 @@ const VersionCase kCases[] = {
 // A version block read from a file is outside input: its translation and text are taken only
 // from inside the block, which here ends at an inaccessible page.
 TEST(FileVersion, VersionBlockIsReadOnlyInsideItsBytes) {
-    for (const VersionCase& c : kCases) {
+    for (const VersionCase& c : kVersionCases) {
         SCOPED_TRACE(c.label);
         klvtest::GuardedAllocations guard;
         const Bytes block(c.block);

@@ -23,7 +23,7 @@ namespace {
 
 using klvtest::DialogDriver;
 
-constexpr DWORD kJob = 42;
+constexpr DWORD kChannelJob = 42;
 constexpr wchar_t kChannelPrinter[] = L"Job Channel Printer";
 constexpr int kReplyRead = 3, kNoReply = 4;  // the test dialog's own results
 
@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(m_resources->Ok());
         m_meter.Initialize(progresstest::kUnknownPrinter, progresstest::kPort);
         m_meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_notice.Get()));
-        m_meter.AddPMJob(kJob, 1);
+        m_meter.AddPMJob(kChannelJob, 1);
         ASSERT_TRUE(DialogDriver::WaitUntil([&] { return m_meter.GetWaitReason(nullptr) != FALSE; }, 8000));
     }
     void TearDown() override {
@@ -78,7 +78,7 @@ protected:
     int Run(StatusReadingDlg& dialog, LPCWSTR lpszName, const std::function<void(DialogDriver&, HWND)>& drive) {
         dialog.SetStatusWindow(m_notice.Get());
         DialogDriver driver(20000);
-        return driver.Run([&] { return dialog.DoModal(256, &m_meter, 1, lpszName, kJob); },
+        return driver.Run([&] { return dialog.DoModal(256, &m_meter, 1, lpszName, kChannelJob); },
                           [&](DialogDriver& d) { drive(d, d.WaitForDialog(nullptr, 5000)); });
     }
 
@@ -139,7 +139,8 @@ TEST_F(ProgressIFChannelTest, FailedReadAndMissingChannel) {
     StatusReadingDlg dialog;
     DialogDriver driver(20000);
     dialog.SetStatusWindow(m_notice.Get());
-    EXPECT_EQ(1, driver.Run([&] { return dialog.DoModal(256, &m_meter, 1, L"Nobody", kJob); }, [](DialogDriver&) {}));
+    EXPECT_EQ(
+        1, driver.Run([&] { return dialog.DoModal(256, &m_meter, 1, L"Nobody", kChannelJob); }, [](DialogDriver&) {}));
     EXPECT_EQ(0, dialog.nReports);
     HWND hNotice = nullptr;
     m_meter.GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);

@@ -28,7 +28,6 @@ constexpr wchar_t kShare4Key[] = L"Software\\Zorva\\TQPrinter4\\SHARE4";
 constexpr wchar_t kNwLinkKey[] = L"Enum\\Network\\NWLINK";
 constexpr int kShared = CSharedPrinterMonitoring::IDC_SHARED;
 
-std::wstring ResourcePath() { return klvprinters::SampleInstallDir() + L"\\klvres_en.dll"; }
 std::wstring Destination() { return klvagent::ScopedStatusService::DestinationFolder() + L"\\" + kServiceProgram; }
 
 FILETIME LastWrite(const std::wstring& path) {
@@ -395,7 +394,7 @@ TEST_F(SharedMonitoringTest, OkWithTheBoxUnchangedDoesNothing) {
     BoxWindow window;
     for (BOOL bValue : {FALSE, TRUE}) {
         const SharedBoxState box{.bSharedMonitoring = bValue, .bAllowedAtOpen = bValue};
-        EXPECT_FALSE(Monitoring(printer).ApplyOnOK(window.Get(), ResourcePath().c_str(), box));
+        EXPECT_FALSE(Monitoring(printer).ApplyOnOK(window.Get(), klvprinters::SampleResourceLibrary().c_str(), box));
     }
     EXPECT_TRUE(store.Calls().empty());
     EXPECT_EQ(CSharedPrinterMonitoring::kNotInstalled, service.State());
@@ -408,8 +407,11 @@ TEST_F(SharedMonitoringTest, TickingSwitchesTheAgentOnAndInstallsTheServiceUntic
     BoxWindow window;
     auto apply = [&](const SharedBoxState& box) {
         DialogDriver driver(15000);
-        return driver.Run([&] { return Monitoring(printer).ApplyOnOK(window.Get(), ResourcePath().c_str(), box); },
-                          [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); });
+        return driver.Run(
+            [&] {
+                return Monitoring(printer).ApplyOnOK(window.Get(), klvprinters::SampleResourceLibrary().c_str(), box);
+            },
+            [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); });
     };
     EXPECT_TRUE(apply({.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE}));
     EXPECT_EQ(std::optional<DWORD>(1), store.State(printer.Printer()));
@@ -433,7 +435,7 @@ TEST_F(SharedMonitoringTest, TickingThroughTheSetupProgramInstallsTheServiceOnIt
     // The second-generation agent still does not allow monitoring: the requested switch decides.
     EXPECT_TRUE(driver.Run(
         [&] {
-            return Monitoring(printer).ApplyOnOK(window.Get(), ResourcePath().c_str(),
+            return Monitoring(printer).ApplyOnOK(window.Get(), klvprinters::SampleResourceLibrary().c_str(),
                                                  {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE});
         },
         [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); }));
@@ -472,7 +474,7 @@ TEST_F(SharedMonitoringTest, Windows9xWithIpxRefusesTheTickAndSwitchesTheAgentOf
     installDir.SetString(klvtest::TestbedDir() + L"\\tqapiinfo");
     CSharedPrinterMonitoring shared = Monitoring(printer, L"KLVSRV1", VER_PLATFORM_WIN32_WINDOWS);
     EXPECT_TRUE(shared.IsNwLinkInstalled());
-    CModuleOwner resource(ResourcePath().c_str());
+    CModuleOwner resource(klvprinters::SampleResourceLibrary().c_str());
     BoxWindow window;
     auto answerMessage = [](DialogDriver& d) {
         HWND hBox = d.WaitForDialog();
@@ -500,7 +502,7 @@ TEST_F(SharedMonitoringTest, Windows9xWithIpxRefusesTheTickAndSwitchesTheAgentOf
     // is left alone.
     EXPECT_TRUE(driver.Run(
         [&] {
-            return shared.ApplyOnOK(window.Get(), ResourcePath().c_str(),
+            return shared.ApplyOnOK(window.Get(), klvprinters::SampleResourceLibrary().c_str(),
                                     {.bSharedMonitoring = TRUE, .bAllowedAtOpen = FALSE});
         },
         [](DialogDriver& d) { EXPECT_TRUE(d.WaitForDialog()); }));

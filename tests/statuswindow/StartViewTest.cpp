@@ -6,9 +6,11 @@
 // exits with its result + 100.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 
+#include "CTraceLog.h"
 #include "DialogDriver.h"
 #include "JobRecordBuilder.h"
 #include "KlvCoreFixture.h"
@@ -30,17 +32,23 @@ constexpr int kCentreFlag = -1;
 
 std::wstring Install(const wchar_t* name) { return klvprinters::SampleInstallDir() + L"\\" + name; }
 
-int StartView(const apitest::KlvCore& core, int iType, const BYTE* pJob = nullptr, UINT cbJob = 0) {
+// PrStartView for a printer of the driver given.
+int StartViewOf(const apitest::KlvCore& core, int iType, const std::wstring& printer, const std::wstring& driver,
+                const BYTE* pJob = nullptr, UINT cbJob = 0) {
     auto pfn = core.Get<PFN_PrStartView>("PrStartView");
     if (!pfn) return -100;
-    const std::wstring port = klvprinters::PrinterPort(kPrinter);
-    return pfn(iType, kPrinter, klvprinters::kSampleDriver, port.c_str(), klvprinters::kSampleModelId,
+    const std::wstring port = klvprinters::PrinterPort(printer);
+    return pfn(iType, printer.c_str(), driver.c_str(), port.c_str(), klvprinters::kSampleModelId,
                Install(L"KLVSMPL.PRF").c_str(), Install(L"klvres_en.dll").c_str(), pJob, cbJob);
 }
 
-tqsim::PrinterSimulatorScript ReadyScript() {
+int StartView(const apitest::KlvCore& core, int iType, const BYTE* pJob = nullptr, UINT cbJob = 0) {
+    return StartViewOf(core, iType, kPrinter, klvprinters::kSampleDriver, pJob, cbJob);
+}
+
+tqsim::PrinterSimulatorScript ReadyScript(const wchar_t* lpszPrinter = kPrinter) {
     tqsim::PrinterSimulatorScript script;
-    script.Printer(kPrinter)
+    script.Printer(lpszPrinter)
         .DeviceId(apitest::kDeviceId)
         .Channel(apitest::kChannelLocal, 0x0007)
         .Status(apitest::TextReply("ST:04;IQ:50463C28;"));
@@ -114,6 +122,44 @@ DWORD RunSecondHost(int iType, DWORD* pdwMs) {
 void SetTrayIconEnable(DWORD dwValue) {
     RegSetKeyValueW(HKEY_CURRENT_USER, MonitoringKey().c_str(), L"TrayIconEnable", REG_DWORD, &dwValue, sizeof dwValue);
 }
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Opens the detail view of the printer and closes it again with its close button.
+int OpenAndClose(const apitest::KlvCore& core, const std::wstring& printer = kPrinter,
+                 const std::wstring& printerDriver = klvprinters::kSampleDriver) {
+    klvtest::DialogDriver driver(30000);
+    return driver.Run([&] { return StartViewOf(core, 2, printer, printerDriver); },
+                      [&](klvtest::DialogDriver& d) {
+                          HWND hDlg = d.WaitForDialog();
+                          ASSERT_NE(nullptr, hDlg);
+                          klvtest::DialogDriver::PressButton(hDlg, IDOK);
+                      });
+}
+
+// The printer data value that masks monitoring (1) for one scope; 0 again at its end (the
+// spooler cannot delete printer data values).
+class ScopedMonitoringMask {
+public:
+    explicit ScopedMonitoringMask(const wchar_t* lpszPrinter) : m_printer(lpszPrinter) { m_bSet = Set(1); }
+    ~ScopedMonitoringMask() { Set(0); }
+    ScopedMonitoringMask(const ScopedMonitoringMask&) = delete;
+    ScopedMonitoringMask& operator=(const ScopedMonitoringMask&) = delete;
+    bool Ok() const { return m_bSet; }
+
+private:
+    bool Set(DWORD dwValue) const {
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE hPrinter = nullptr;
+        if (!OpenPrinterW(const_cast<LPWSTR>(m_printer), &hPrinter, &defaults)) return false;
+        const DWORD dwStatus = SetPrinterDataW(hPrinter, const_cast<LPWSTR>(L"KLVSetting"), REG_DWORD,
+                                               reinterpret_cast<LPBYTE>(&dwValue), sizeof dwValue);
+        ClosePrinter(hPrinter);
+        return dwStatus == ERROR_SUCCESS;
+    }
+    LPCWSTR m_printer;
+    bool m_bSet = false;
+};
 
 class StartViewTest : public ::testing::Test {
 protected:
@@ -231,19 +277,9 @@ TEST_F(StartViewTest, SecondHostHandsOverToTheRunningWindowAndReturnsPromptly) {
 }
 
 TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
-    static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter);
     klvtest::ProgramRecords records;
-    // Opens the view and closes it again with its close button.
-    auto openAndClose = [&] {
-        klvtest::DialogDriver driver(30000);
-        return driver.Run([&] { return StartView(m_core, 2); },
-                          [&](klvtest::DialogDriver& d) {
-                              HWND hDlg = d.WaitForDialog();
-                              ASSERT_NE(nullptr, hDlg);
-                              klvtest::DialogDriver::PressButton(hDlg, IDOK);
-                          });
-    };
+    auto openAndClose = [&] { return OpenAndClose(m_core); };
 
     // Another host asks the icon entry question and keeps it open meanwhile.
     HANDLE hAsking = StartSecondHost(L"--entry-icon");
@@ -276,6 +312,54 @@ TEST_F(StartViewTest, EmptyResourceNameRefuses) {
     EXPECT_EQ(1, pfn(2, kPrinter, klvprinters::kSampleDriver, port.c_str(), klvprinters::kSampleModelId,
                      Install(L"KLVSMPL.PRF").c_str(), L"", nullptr, 0));
     EXPECT_EQ(nullptr, FindStatusWindow());
+}
+
+TEST_F(StartViewTest, MaskedPrinterIsRefusedWithoutAWindow) {
+    ScopedMonitoringMask mask(kPrinter);
+    ASSERT_TRUE(mask.Ok());
+    // A window that opened would stay until the deadline: the detail view does not close itself.
+    klvtest::DialogDriver driver(30000);
+    EXPECT_EQ(1, driver.Run([&] { return StartView(m_core, 2); }, [](klvtest::DialogDriver&) {}));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_EQ(nullptr, FindStatusWindow());
+}
+
+TEST_F(StartViewTest, LogonEntryQuestionIsAskedOnlyWithoutALogonEntry) {
+    SetTrayIconEnable(1);
+    klvtest::ProgramRecords records;
+    // An entry with a command line: nothing to ask.
+    RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter, REG_SZ, L"\"klvpanel.EXE\" /FU \"Z_K1.tmp\"",
+                    sizeof L"\"klvpanel.EXE\" /FU \"Z_K1.tmp\"");
+    EXPECT_EQ(0, OpenAndClose(m_core));
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvlaunch.EXE"));
+    EXPECT_TRUE(records.Read(L"klvlaunch.EXE").empty());
+
+    // An empty entry starts nothing at logon: it counts as none.
+    RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter, REG_SZ, L"", sizeof L"");
+    EXPECT_EQ(0, OpenAndClose(m_core));
+    EXPECT_EQ(1u, records.WaitFor(L"klvlaunch.EXE", 1).size());
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter);
+}
+
+// The launcher's file is no program: the question's command file goes again, and the view
+// still opens.
+TEST(StartViewLauncher, ALauncherThatDoesNotStartLeavesNoCommandFile) {
+    apitest::SessionPrinter printer(L"KLV Start View Launcher", {.launcher = R"(DRIVERDIR+"\KLVSMPL\KLVSMPL.PRF")"});
+    ASSERT_TRUE(printer.Ok());
+    tqsim::ScopedPrinterSimulator sim;
+    ASSERT_TRUE(sim.Apply(ReadyScript(printer.Name().c_str())));
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str());
+    const std::wstring logPath = static_cast<LPCWSTR>(CTraceLog::GetLogPath());
+    SHCreateDirectoryExW(nullptr, logPath.substr(0, logPath.find_last_of(L'\\')).c_str(), nullptr);
+    DeleteFileW(logPath.c_str());
+    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
+    logSwitch.SetDword(1);  // read while the library loads
+    apitest::KlvCore core;
+
+    const std::vector<std::wstring> before = klvtest::CommandFilesIn(klvtest::TempFolder());
+    EXPECT_EQ(0, OpenAndClose(core, printer.Name(), printer.Driver()));
+    EXPECT_EQ(before, klvtest::CommandFilesIn(klvtest::TempFolder()));
+    EXPECT_NE(std::wstring::npos, apitest::TakeTraceText(logPath).find(L"Kick Error Entry icon dialog"));
 }
 
 }  // namespace

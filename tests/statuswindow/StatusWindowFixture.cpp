@@ -8,6 +8,7 @@
 #include "CRegistryKey.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
+#include "StatusWindowState.h"
 
 namespace swtest {
 namespace {
@@ -78,7 +79,7 @@ void StatusWindowTest::TearDown() {
 int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
                                 const std::vector<BYTE>& job, DetailTimings timings) {
     CDetail detail(timings);
-    Module().CurrentDetail = &detail;
+    StatusWindowState().CurrentDetail = &detail;
     klvtest::DialogDriver driver(30000);
     const int iResult = driver.Run(
         [&] {
@@ -96,7 +97,7 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
                 PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
             }
         });
-    Module().CurrentDetail = nullptr;
+    StatusWindowState().CurrentDetail = nullptr;
     return iResult;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CModuleOwner.h"
 #include "ModuleState.h"
@@ -12,6 +13,27 @@ namespace {
 
 std::wstring TestStrings() { return klvtest::TestbedDir() + L"\\klvteststr.dll"; }
 
+// Values and an object of a layer above the module state, as the status window and the binding
+// keep theirs.
+struct PartValues {
+    int nStatus = 0;
+    BOOL bPrompt = FALSE;
+};
+constinit CUpperValues<PartValues> s_partValues;
+
+// Records its building and tearing down in a list that outlives the module state.
+std::vector<int>& PartEvents() {
+    static std::vector<int> events;
+    return events;
+}
+template <int N>
+struct RecordingPart {
+    RecordingPart() { PartEvents().push_back(N); }
+    ~RecordingPart() { PartEvents().push_back(-N); }
+};
+constinit CUpperObject<RecordingPart<1>> s_firstPart;
+constinit CUpperObject<RecordingPart<2>> s_secondPart;
+
 TEST(ModuleState, ResetGivesTheStateOfALoad) {
     CModuleState& state = Module();
     state.CurrentDriverKey = L"software\\Zorva\\KLV3\\Driver\\X";
@@ -19,8 +41,7 @@ TEST(ModuleState, ResetGivesTheStateOfALoad) {
     pModelSettings->LastRealStatusNo = 12;
     pModelSettings->InkColorNum = 6;
     state.pMonitorBuffer = std::make_unique<MonitorBuffer>();
-    state.LastStatusNo = 7;
-    state.bDoubleSidedPrompt = TRUE;
+    s_partValues.Get() = {7, TRUE};
     SetStringModuleHandle(GetModuleHandleW(nullptr));
 
     ResetModuleState();
@@ -33,12 +54,45 @@ TEST(ModuleState, ResetGivesTheStateOfALoad) {
     EXPECT_EQ(pModelSettings->LastRealStatusNo, -1);
     EXPECT_EQ(pModelSettings->InkColorNum, 4);
     EXPECT_EQ(state.pMonitorBuffer, nullptr);
-    EXPECT_EQ(state.CurrentDetail, nullptr);
-    EXPECT_EQ(state.LastStatusNo, 0);
-    EXPECT_FALSE(state.bDoubleSidedPrompt);
+    EXPECT_EQ(s_partValues.Get().nStatus, 0);
+    EXPECT_FALSE(s_partValues.Get().bPrompt);
     EXPECT_FALSE(state.bDriverRegistryEnabled);
     EXPECT_EQ(GetStringModuleHandle(), nullptr);
     EXPECT_EQ(GetResourceModuleHandle(), GetOwnModuleHandle());
+}
+
+TEST(ModuleState, PartsAreBuiltOnFirstUseAndTornDownTheLastBuiltFirst) {
+    ResetModuleState();
+    PartEvents().clear();
+    RecordingPart<2>* pSecond = s_secondPart.Get();
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(s_firstPart.Get(), s_firstPart.Get());
+    EXPECT_EQ(s_secondPart.Get(), pSecond) << "built once";
+    EXPECT_EQ((std::vector<int>{2, 1}), PartEvents());
+
+    ResetModuleState();
+
+    EXPECT_EQ((std::vector<int>{2, 1, -1, -2}), PartEvents());
+    EXPECT_NE(s_firstPart.Get(), nullptr) << "a rebuilt state builds its parts again";
+    EXPECT_EQ((std::vector<int>{2, 1, -1, -2, 1}), PartEvents());
+    ResetModuleState();
+}
+
+TEST(ModuleState, TornDownPartsAreNotBuiltAgain) {
+    ResetModuleState();
+    PartEvents().clear();
+    ASSERT_NE(s_firstPart.Get(), nullptr);
+    s_partValues.Get().nStatus = 3;
+
+    Module().TearDownParts();
+
+    EXPECT_EQ(s_firstPart.Get(), nullptr);
+    EXPECT_EQ(s_secondPart.Get(), nullptr);
+    EXPECT_EQ((std::vector<int>{1, -1}), PartEvents());
+    EXPECT_EQ(s_partValues.Get().nStatus, 0) << "values keep their defaults";
+    ResetModuleState();
+    EXPECT_NE(s_secondPart.Get(), nullptr);
+    ResetModuleState();
 }
 
 TEST(ModuleOwner, FreesItsLibraryOnceAndMovesIt) {

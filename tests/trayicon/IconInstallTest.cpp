@@ -240,3 +240,82 @@ TEST_F(IconInstall, TheSweepKeepsTheKeyOfAPrinterThatIsOnlyUnavailable) {
     }
     EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 1).size(), 1u);
 }
+
+namespace {
+
+// One registration of a printer of a driver of its own, and what it leaves.
+struct RegistrationCase {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> definitions;  // over the host-owned driver's
+    const wchar_t* model;                                          // the export's model argument
+    bool keyMade;
+    bool entryWritten;
+    std::wstring trayStart;  // the tray start's command file after its /P line; empty: no start
+};
+
+std::vector<RegistrationCase> RegistrationCases() {
+    return {
+        {"icon off in the model's defaults", {}, L"KSI-200", true, true, L"/M7 \"KSI-200\"\n/R\n/I\n"},
+        {"no tray program", {{"Z_KICN", ""}}, L"KSI-100", true, false, L""},
+        {"no model", {{"ModelID", ""}}, L"", false, false, L""},
+        {"another program's printer",
+         {{"DepExe", "DRIVERDIR+\"\\KLVSMPL\\klvorder.EXE\""}},
+         L"KSI-100",
+         false,
+         false,
+         L""},
+    };
+}
+
+// Registers the printer of a driver of the case's own (the index names both) and checks what
+// the registration left.
+void RegisterCase(const RegistrationCase& c, size_t index) {
+    const std::wstring driver = L"KLV Icon Case " + std::to_wstring(index);
+    const std::wstring printer = driver + L" Printer";
+    std::vector<std::pair<std::string, std::string>> definitions = {
+        {"DepExe", "\"" + Narrow(HostPath()) + "\""}, {"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}};
+    for (const auto& replaced : c.definitions) {
+        std::erase_if(definitions, [&](const auto& d) { return d.first == replaced.first; });
+        definitions.push_back(replaced);
+    }
+    const auto variant = TrayDriverVariant(driver, definitions);
+    ASSERT_TRUE(variant->Ok());
+    klvprinters::ScopedTestPrinter scoped(printer, driver);
+    ASSERT_TRUE(scoped.Ok());
+    // The driver's ink-order key exists: no wait for it.
+    const klvtest::ScopedTestKey inkOrder(L"Software\\Zorva\\" + driver + L" IO_URL", HKEY_LOCAL_MACHINE);
+    RemoveKeys(printer);
+    DeleteRunValue(printer);
+    klvtest::ProgramRecords records;
+
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn(printer.c_str(), driver.c_str(), c.model), 1);
+    core.Free();
+
+    EXPECT_EQ(!KeyOf(printer).empty(), c.keyMade);
+    const std::wstring entry = RunValue(printer);
+    EXPECT_EQ(entry != L"<absent>", c.entryWritten) << entry;
+    EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvtrayrec.EXE"));
+    const std::vector<klvtest::ProgramRecord> starts = records.Read(L"klvtrayrec.EXE");
+    EXPECT_EQ(starts.size(), c.trayStart.empty() ? 0u : 1u);
+    if (!starts.empty() && !c.trayStart.empty()) {
+        const std::wstring printerLine = L"/P" + std::to_wstring(printer.size()) + L" \"" + printer + L"\"\n";
+        EXPECT_EQ(starts[0].commandFile, Utf16Z(printerLine + c.trayStart));
+    }
+    if (entry != L"<absent>") DeleteFileW(CommandFileOf(entry).c_str());
+    DeleteRunValue(printer);
+    RemoveKeys(printer);
+}
+
+}  // namespace
+
+TEST(IconInstallCases, EachCaseLeavesItsKeyEntryAndStart) {
+    ASSERT_TRUE(klvprinters::InstallSampleDriver());
+    const std::vector<RegistrationCase> cases = RegistrationCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        RegisterCase(cases[i], i);
+    }
+}

@@ -1,7 +1,12 @@
-# Precompiled headers: the system headers and the standard library (and GoogleTest for the test
-# programs) are compiled once per build and shared by every C++ target, instead of being parsed
-# again for each source file. Called at the end of the top-level CMakeLists, once every target
-# exists, so that a new target takes part without a line of its own.
+# Settings applied to every target once all exist (called at the end of the top-level
+# CMakeLists, so that a new target takes part without a line of its own):
+# - Precompiled headers: the system headers and the standard library (and GoogleTest for the test
+#   programs) are compiled once per build and shared by every C++ target, instead of being parsed
+#   again for each source file.
+# - Test code is compiled without optimisation (KLV_TEST_COMPILE_OPTIONS).
+# - The test programs and the stand-ins are linked by LLVM's linker when it is installed, about ten
+#   times faster than GNU ld. GCC for this target calls GNU ld whatever -fuse-ld says, so its link
+#   step (collect2) is replaced through -B by cmake/lld/collect2. The deliverables keep GNU ld.
 set(KLV_PCH_HEADERS <windows.h> <winspool.h> <algorithm> <array> <atomic> <cstdint> <cstdio> <cstring>
   <cwchar> <functional> <memory> <new> <optional> <string> <utility> <vector>)
 
@@ -26,9 +31,12 @@ function(klv_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-function(klv_precompile_all)
+find_program(KLV_LLD ld.lld)
+
+function(klv_apply_build_settings)
   klv_pch_source(klv_pch "${KLV_PCH_HEADERS}")
   klv_pch_source(klv_test_pch "${KLV_PCH_HEADERS};<gtest/gtest.h>" gtest)
+  target_compile_options(klv_test_pch PRIVATE ${KLV_TEST_COMPILE_OPTIONS})
   klv_collect_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
@@ -48,8 +56,12 @@ function(klv_precompile_all)
       set_source_files_properties(${c_sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
+    if(KLV_LLD AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|testbed)" AND NOT type STREQUAL "STATIC_LIBRARY")
+      target_link_options(${target} PRIVATE -B${CMAKE_SOURCE_DIR}/cmake/lld/)
+    endif()
     if(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests")
       target_link_libraries(${target} PRIVATE gtest)
+      target_compile_options(${target} PRIVATE ${KLV_TEST_COMPILE_OPTIONS})
       target_precompile_headers(${target} REUSE_FROM klv_test_pch)
     else()
       target_precompile_headers(${target} REUSE_FROM klv_pch)

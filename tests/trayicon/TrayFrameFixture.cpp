@@ -1,0 +1,77 @@
+#include "TrayFrameFixture.h"
+
+#include <cstring>
+#include <vector>
+
+#include "SharedPrinterMap.h"
+#include "TestSupport.h"
+
+namespace trayframe {
+
+namespace {
+constexpr wchar_t kSampleMap[] = L"KLVSampleMap";
+}  // namespace
+
+TrayTimings ShortTimings() {
+    TrayTimings t;
+    t.dwMaskCheckMs = 100;
+    t.dwHklmStartWaitMs = 0;
+    t.dwStartWaitMs = 0;
+    t.dwOtherTrayWaitMs = 0;
+    return t;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs) {
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (!condition()) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return condition();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (GetTickCount() - start > dwTimeoutMs) return condition();
+        Sleep(10);
+    }
+    return true;
+}
+
+void Pump() {
+    PumpUntil([] { return false; }, 200);
+}
+
+HWND TraySlot(const std::wstring& printer) {
+    HANDLE hMap = OpenFileMappingW(FILE_MAP_READ, FALSE, kSampleMap);
+    if (!hMap) return nullptr;
+    HWND hWnd = nullptr;
+    if (auto* rec = static_cast<const PrinterMapRecord*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, 0))) {
+        for (DWORD i = 0; i < kPrinterMapRecords && rec[i].szName[0] != kPrinterMapEndMark; ++i) {
+            if (rec[i].szName[0] && lstrcmpiW(rec[i].szName, printer.c_str()) == 0) {
+                uint64_t slot = 0;
+                memcpy(&slot, reinterpret_cast<const BYTE*>(&rec[i]) + offsetof(PrinterMapRecord, hTrayWindow),
+                       sizeof slot);
+                hWnd = reinterpret_cast<HWND>(static_cast<INT_PTR>(slot));
+                break;
+            }
+        }
+        UnmapViewOfFile(rec);
+    }
+    CloseHandle(hMap);
+    return hWnd;
+}
+
+std::string ReadLog(const std::wstring& path) {
+    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+bool IconShown(HWND hWnd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hWnd;
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+}  // namespace trayframe

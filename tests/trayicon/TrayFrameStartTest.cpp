@@ -1,0 +1,189 @@
+// The tray program's start from a command line or a command file, and its end: a masked,
+// deleted or unknown printer ends it, an unavailable one is asked for again.
+#include "TrayFrameFixture.h"
+
+#include <string>
+
+#include "CMainFrame.h"
+#include "CTrayCmdInfo.h"
+#include "PrinterPresence.h"
+
+using namespace traytest;
+using namespace trayframe;
+
+TEST_F(TrayFrame, StartsFromTheCommandLineWithTheSpoolersNames) {
+    ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
+    const CTrayCmdInfo& options = m_app.Options();
+    EXPECT_EQ(std::wstring(options.m_szDriverName), klvprinters::kSampleDriver);
+    EXPECT_EQ(std::wstring(options.m_szPortName), m_port);
+    EXPECT_EQ(std::wstring(options.m_szModelID), L"KSI-100");
+
+    HWND hWnd = m_app.Frame()->Window();
+    EXPECT_EQ(FindWindowW(L"TrayIconWClass", L"KLV3 TrayIcon"), hWnd);
+    EXPECT_FALSE(IsWindowVisible(hWnd));
+    EXPECT_EQ(TraySlot(kPrinter), hWnd) << "the map's tray slot holds the window";
+    EXPECT_FALSE(MonitoringKey().empty()) << "the key is made and filled by the model's library";
+
+    m_app.Close();
+    EXPECT_EQ(TraySlot(kPrinter), nullptr) << "the slot is released at the end";
+}
+
+TEST_F(TrayFrame, ReadsACommandFileAndDeletesItUnlessItBelongsToTheLogonEntry) {
+    for (const wchar_t* origin : {L"", L" /EF \"HKCU\""}) {
+        SCOPED_TRACE(origin);
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(kPrinter, L"", L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        ASSERT_TRUE(Start(L"/FU \"" + std::wstring(writer.m_szFileName) + L"\"" + origin));
+        EXPECT_EQ(std::wstring(m_app.Options().m_szPrinterName), kPrinter);
+        EXPECT_EQ(std::wstring(m_app.Options().m_szPortName), m_port);
+        EXPECT_EQ(klvtest::FileExists(file), *origin != 0);
+        EXPECT_EQ(m_app.Options().m_IconFrom, *origin ? 1 : 0);
+        m_app.Close();
+        DeleteFileW(file.c_str());
+    }
+}
+
+TEST_F(TrayFrame, EndsQuietlyWithoutAModelOrAKnownPrinter) {
+    const auto variant = TrayDriverVariant(L"KLV Tray No Model", {{"ModelID", ""}});
+    ASSERT_TRUE(variant->Ok());
+    klvprinters::ScopedTestPrinter noModel(L"KLV Tray No Model Printer", L"KLV Tray No Model");
+    ASSERT_TRUE(noModel.Ok());
+    EXPECT_FALSE(Start(L"/P \"KLV Tray No Model Printer\""));
+    EXPECT_EQ(m_app.Frame(), nullptr);
+    EXPECT_FALSE(Start(L"/P \"KLV Tray Nowhere\" /M \"KSI-100\""));
+    EXPECT_EQ(FindWindowW(L"TrayIconWClass", L"KLV3 TrayIcon"), nullptr);
+}
+
+TEST_F(TrayFrame, AMaskedPrinterRemovesItsLogonEntryFileAndIcon) {
+    const std::wstring port = m_port;
+    // A logon entry as the library writes it, and the printer's key with the icon on.
+    CTrayCmdInfo writer;
+    ASSERT_TRUE(writer.Build(kPrinter, port.c_str(), L"KSI-100"));
+    const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+    SetRunValue(kPrinter, L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"");
+    ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
+    m_app.Close();
+    const std::wstring key = MonitoringKey();
+    ASSERT_FALSE(key.empty());
+
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &hPrinter, nullptr));
+    DWORD one = 1;
+    SetPrinterDataW(hPrinter, const_cast<LPWSTR>(L"KLVSetting"), REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof one);
+    ClosePrinter(hPrinter);
+
+    EXPECT_FALSE(Start(L"/FU \"" + file + L"\" /EF \"HKCU\""));
+    EXPECT_EQ(RunValue(kPrinter), L"<absent>");
+    EXPECT_FALSE(klvtest::FileExists(file));
+    DWORD enable = 1, size = sizeof enable;
+    EXPECT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"TrayIconEnable", RRF_RT_REG_DWORD, nullptr, &enable, &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(enable, 0u);
+}
+
+TEST_F(TrayFrame, DeletingThePrinterWhileItRunsRemovesEntryFileAndKey) {
+    klvprinters::ScopedTestPrinter doomed(L"KLV Tray Doomed");
+    ASSERT_TRUE(doomed.Ok());
+    const std::wstring port = klvprinters::PrinterPort(L"KLV Tray Doomed");
+    CTrayCmdInfo writer;
+    ASSERT_TRUE(writer.Build(L"KLV Tray Doomed", port.c_str(), L"KSI-100"));
+    const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+    SetRunValue(L"KLV Tray Doomed", L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"");
+    ASSERT_TRUE(Start(L"/P \"KLV Tray Doomed\""));
+    wchar_t key[MAX_PATH] = {};
+    ASSERT_EQ(GetTargetPrnKey(L"KLV Tray Doomed", 0, key, MAX_PATH), 0);
+
+    ASSERT_TRUE(klvprinters::RemoveTestPrinter(L"KLV Tray Doomed"));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(m_app.Frame()->Window()); })) << "the mask check ends it";
+    EXPECT_EQ(RunValue(L"KLV Tray Doomed"), L"<absent>");
+    EXPECT_FALSE(klvtest::FileExists(file));
+    EXPECT_NE(GetTargetPrnKey(L"KLV Tray Doomed", 0, key, MAX_PATH), 0);
+}
+
+namespace {
+
+// The presence answers of a printer that is unavailable for a number of questions, then
+// answers as the spooler does.
+struct UnavailableFor {
+    static inline int s_unavailable = 0;
+    static inline int s_questions = 0;
+    static PrinterPresence Ask(LPCWSTR lpszPrinter) {
+        ++s_questions;
+        return s_questions <= s_unavailable ? PrinterPresence::Unavailable : GetPrinterPresence(lpszPrinter);
+    }
+};
+
+}  // namespace
+
+TEST_F(TrayFrame, AnUnavailablePrinterIsAskedForAgainABoundedNumberOfTimes) {
+    SetRunValue(kPrinter, L"\"C:\\klvpanel.EXE\" /FU \"C:\\keep.tmp\" /EF \"HKCU\"");
+    struct Case {
+        int unavailable;  // questions answered "unavailable"
+        int retries;      // questions after the first
+        bool runs;        // the icon shows in the end
+    };
+    for (const Case& c : {Case{3, 5, true}, Case{100, 4, false}}) {
+        SCOPED_TRACE(c.unavailable);
+        UnavailableFor::s_unavailable = c.unavailable;
+        UnavailableFor::s_questions = 0;
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        timings.nStartRetries = c.retries;
+        {
+            CMainFrame frame(timings);
+            frame.SetPresenceProbe(UnavailableFor::Ask);
+            ASSERT_TRUE(frame.Create(GetModuleHandleW(nullptr)));
+            ASSERT_TRUE(frame.SetNames(L"KSI-100", kPrinter, m_port.c_str(), klvprinters::kSampleDriver));
+            HWND hWnd = frame.Window();
+            EXPECT_EQ(frame.StartUp(), 1) << "it waits for the printer";
+            EXPECT_EQ(frame.PopupMenu(), nullptr);
+            if (c.runs) {
+                EXPECT_TRUE(PumpUntil([&] { return frame.PopupMenu() != nullptr; }));
+                EXPECT_EQ(UnavailableFor::s_questions, c.unavailable + 1);
+                EXPECT_TRUE(IconShown(hWnd));
+                EXPECT_EQ(TraySlot(kPrinter), hWnd);
+                DestroyWindow(hWnd);
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); })) << "it gives up and ends";
+                EXPECT_EQ(UnavailableFor::s_questions, 1 + c.retries);
+                EXPECT_EQ(frame.PopupMenu(), nullptr);
+            }
+        }
+        Pump();
+        EXPECT_EQ(TraySlot(kPrinter), nullptr);
+        EXPECT_EQ(RunValue(kPrinter), L"\"C:\\klvpanel.EXE\" /FU \"C:\\keep.tmp\" /EF \"HKCU\"")
+            << "a printer that was only unavailable keeps its logon entry";
+    }
+}
+
+// A double or right click on the icon of a printer that has been deleted removes the logon
+// entry, its command file and the monitoring key, and ends the program. The mask check is
+// kept out of the way: only the click can find the printer gone.
+TEST_F(TrayFrame, AClickOnTheIconOfADeletedPrinterCleansUpAndEnds) {
+    TrayTimings timings = ShortTimings();
+    timings.dwMaskCheckMs = 600000;
+    const std::wstring name = L"KLV Tray Clicked";
+    for (LPARAM click : {WM_LBUTTONDBLCLK, WM_RBUTTONDOWN}) {
+        SCOPED_TRACE(click);
+        klvprinters::ScopedTestPrinter doomed(name);
+        ASSERT_TRUE(doomed.Ok());
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(name.c_str(), klvprinters::PrinterPort(name).c_str(), L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        SetRunValue(name, L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"");
+        CTrayIconApp app{timings};
+        ASSERT_TRUE(app.InitInstance((L"/P \"" + name + L"\"").c_str(), GetModuleHandleW(nullptr)));
+        wchar_t key[MAX_PATH] = {};
+        ASSERT_EQ(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
+
+        ASSERT_TRUE(klvprinters::RemoveTestPrinter(name));
+        PostMessageW(app.Frame()->Window(), WM_TRAYICON_NOTIFY, 0, click);
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(app.Frame()->Window()); }));
+        EXPECT_EQ(RunValue(name), L"<absent>");
+        EXPECT_FALSE(klvtest::FileExists(file));
+        EXPECT_NE(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
+        app.Close();
+    }
+}
