@@ -140,7 +140,8 @@ protected:
                                       L"KSI-100", Profile().c_str(), resource.c_str());
     }
     // Opens the preferences with the dialog driven by `drive` (it gets the dialog window).
-    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive, const std::wstring& resource = Resource()) {
+    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive,
+                    const std::wstring& resource = klvprinters::SampleResourceLibrary()) {
         DialogDriver driver(30000);
         return driver.Run([&] { return Start(resource); },
                           [&](DialogDriver& d) {
@@ -700,9 +701,9 @@ protected:
     klvagent::ScopedAgentStore store;
     klvtest::ProgramRecords records;
     klvagent::ScopedAgentPrinter printer{L"KLV Api Shared", {}};
-    // After the printer: installing the sample driver copies the profile afresh.
-    ScopedProfileValue show{L"KSI-100", L"ShowSharedChk", L"1"};
     KlvCore core;
+    // After the printer and the library: installing the sample driver copies the profile afresh.
+    ScopedProfileValue show{L"KSI-100", L"ShowSharedChk", L"1"};
 };
 
 TEST_F(SharedBoxPreferences, TickingInstallsTheServiceUntickingRemovesItAndNoChangeDoesNothing) {
