@@ -49,18 +49,7 @@ tqsim::ByteString TextReply(const std::string& fields) { return tqsim::TextBytes
 
 std::wstring KlvCore::Path() { return klvprinters::SampleInstallDir() + L"\\klvcore.dll"; }
 
-namespace {
-
-// The library's path once the sample package is in the driver folder: a test that starts with
-// the library alone finds it there whichever test ran before.
-std::wstring InstalledPath() {
-    klvprinters::InstallSampleDriver();
-    return KlvCore::Path();
-}
-
-}  // namespace
-
-KlvCore::KlvCore() : m_module(InstalledPath().c_str()) {
+KlvCore::KlvCore() : m_module(Path().c_str()) {
     PrMonitoringStart = Get<PFN_PrMonitoringStart>("PrMonitoringStart");
     PrGetChannel = Get<PFN_PrGetChannel>("PrGetChannel");
     PrGetTimerValue = Get<PFN_PrGetTimerValue>("PrGetTimerValue");

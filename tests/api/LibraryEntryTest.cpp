@@ -11,6 +11,8 @@ namespace {
 
 // All 23 exports, each by name and by its ordinal, and nothing else in the export directory.
 TEST(LibraryEntry, ExportsHaveTheirFixedOrdinals) {
+    // The library is loaded from the sample package, whichever test ran before.
+    ASSERT_TRUE(klvprinters::InstallSampleDriver());
     KlvCore core;
     ASSERT_NE(core.Module(), nullptr);
     const struct {

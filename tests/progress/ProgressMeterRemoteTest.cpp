@@ -49,6 +49,8 @@ TEST_F(RemoteMeter, ScriptedJobOverLocalRpc) {
     ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kRemoteDeadline));
     meter.Destroy();
 
+    // The end's status may still be queued when the job leaves the list.
+    PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 3; }, kRemoteDeadline);
     EXPECT_EQ(1u, window.Count(WM_PROGRESSIF_WAIT));
     EXPECT_EQ(3u, window.Count(WM_PROGRESSIF_STATUS));
     EXPECT_EQ((std::vector<std::wstring>{L"Shared Report", L"Shared Report"}), documents);

@@ -281,6 +281,9 @@ TEST_F(MeterFixture, StatusReadFailureSendsNoStatus) {
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     ASSERT_TRUE(WaitJobsDone());
+    // The end's status is the last message posted; it may still be queued when the job leaves
+    // the list. Once it is in, any status posted before it is counted too.
+    PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 1; }, kDeadline);
     EXPECT_EQ(1u, window.Count(WM_PROGRESSIF_STATUS)) << "only the job's end is announced";
 }
 
