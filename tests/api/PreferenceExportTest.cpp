@@ -701,9 +701,9 @@ protected:
     klvagent::ScopedAgentStore store;
     klvtest::ProgramRecords records;
     klvagent::ScopedAgentPrinter printer{L"KLV Api Shared", {}};
-    KlvCore core;
-    // After the printer and the library: installing the sample driver copies the profile afresh.
+    // After the printer: installing the sample driver copies the profile afresh.
     ScopedProfileValue show{L"KSI-100", L"ShowSharedChk", L"1"};
+    KlvCore core;
 };
 
 TEST_F(SharedBoxPreferences, TickingInstallsTheServiceUntickingRemovesItAndNoChangeDoesNothing) {
