@@ -94,6 +94,8 @@ bool JobSimulation::Configure(const std::wstring& scriptPath, const std::wstring
                 job.inkCount = static_cast<WORD>(Number(value, 10));
             else if (name == L"waits")
                 for (const std::wstring& flag : Split(value, L',')) job.waits.push_back(Number(flag, 16));
+            else if (name == L"waitstep")
+                job.waitStep = Number(value, 10);
             else if (name == L"fail")
                 for (const std::wstring& type : Split(value, L','))
                     job.failTypes.push_back(static_cast<LONG>(Number(type, 10)));
@@ -141,7 +143,7 @@ JobSimulation::Job* JobSimulation::FindJob(LONG job) {
 }
 
 DWORD JobSimulation::CurrentWait(const Job& job) const {
-    return job.waitIndex < job.waits.size() ? job.waits[job.waitIndex] : 0;
+    return job.step >= job.waitStep && job.waitIndex < job.waits.size() ? job.waits[job.waitIndex] : 0;
 }
 
 LONG JobSimulation::SetSize(LONG type) {

@@ -1,9 +1,10 @@
 // A scripted print-job simulation answering the job-progress interface's calls, with a call
 // log. Script: a UTF-8 text file, one job per line, fields "name=value" separated by ';':
-//   id=42;doc=Report;steps=2;pages=3;status=0;waits=1,4;ink=3;fail=24,102;failfirst=23
+//   id=42;doc=Report;steps=2;pages=3;status=0;waits=1,4;waitstep=1;ink=3;fail=24,102;failfirst=23
 // id      spooler job id (required)        doc    document name
 // steps   progress steps (default 1)       pages  sheet count (default 1)
 // status  job status bits                  waits  wait flags (hex), shown one entry at a time
+// waitstep  the progress step from which the waits show (default 0: from the start)
 // ink     ink-set count                    fail   job-information types whose get fails
 // failfirst  job-information types whose first get fails
 // Lines starting with '#' are comments. Every call appends one line to the log file; a job
@@ -42,7 +43,7 @@ private:
     struct Job {
         DWORD winJobId = 0;
         std::wstring document;
-        DWORD steps = 1, step = 0, pages = 1, status = 0;
+        DWORD steps = 1, step = 0, pages = 1, status = 0, waitStep = 0;
         std::vector<DWORD> waits;
         size_t waitIndex = 0;
         WORD inkCount = 0;

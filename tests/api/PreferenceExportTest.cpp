@@ -4,14 +4,18 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <htmlhelp.h>
 #include <winspool.h>
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "AgentFixture.h"
 #include "DialogDriver.h"
+#include "ImportCounter.h"
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
 #include "ProgramRecords.h"
@@ -50,6 +54,77 @@ private:
 
 bool Checked(HWND hDlg, int id) { return IsDlgButtonChecked(hDlg, id) == BST_CHECKED; }
 
+// The library's HTML Help calls, recorded instead of made, and its "What's This?" menu, which
+// answers with its item at once: both replaced through the library's import table for a scope.
+struct HelpCall {
+    UINT uCommand;
+    std::wstring file;
+};
+std::mutex g_helpLock;
+std::vector<HelpCall> g_helpCalls;
+
+HWND WINAPI RecordHtmlHelp(HWND, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR) {
+    std::lock_guard<std::mutex> lock(g_helpLock);
+    g_helpCalls.push_back({uCommand, lpszFile ? lpszFile : L""});
+    return nullptr;
+}
+
+FARPROC WINAPI ProcOrHelpRecorder(HMODULE hModule, LPCSTR lpszName) {
+    if (!IS_INTRESOURCE(lpszName) && std::string(lpszName) == "HtmlHelpW")
+        return reinterpret_cast<FARPROC>(&RecordHtmlHelp);
+    return GetProcAddress(hModule, lpszName);
+}
+
+BOOL WINAPI ChooseTheItem(HMENU hMenu, UINT, int, int, int, HWND, const RECT*) {
+    return static_cast<BOOL>(GetMenuItemID(hMenu, 0));
+}
+
+class ScopedHelpRecorder {
+public:
+    explicit ScopedHelpRecorder(HMODULE hLibrary) : m_hLibrary(hLibrary) {
+        std::lock_guard<std::mutex> lock(g_helpLock);
+        g_helpCalls.clear();
+        m_getProc = klvtest::ReplaceImport(hLibrary, "kernel32.dll", "GetProcAddress",
+                                           reinterpret_cast<klvtest::ImportFunc>(&ProcOrHelpRecorder));
+        m_trackMenu = klvtest::ReplaceImport(hLibrary, "user32.dll", "TrackPopupMenu",
+                                             reinterpret_cast<klvtest::ImportFunc>(&ChooseTheItem));
+    }
+    ~ScopedHelpRecorder() {
+        if (m_getProc) klvtest::ReplaceImport(m_hLibrary, "kernel32.dll", "GetProcAddress", m_getProc);
+        if (m_trackMenu) klvtest::ReplaceImport(m_hLibrary, "user32.dll", "TrackPopupMenu", m_trackMenu);
+    }
+    ScopedHelpRecorder(const ScopedHelpRecorder&) = delete;
+    ScopedHelpRecorder& operator=(const ScopedHelpRecorder&) = delete;
+    bool Ok() const { return m_getProc && m_trackMenu; }
+    // The topics shown (HH_DISPLAY_TOPIC) since the last call.
+    static std::vector<std::wstring> TakeTopics() {
+        std::lock_guard<std::mutex> lock(g_helpLock);
+        std::vector<std::wstring> topics;
+        for (const HelpCall& call : g_helpCalls)
+            if (call.uCommand == HH_DISPLAY_TOPIC) topics.push_back(call.file);
+        g_helpCalls.clear();
+        return topics;
+    }
+
+private:
+    HMODULE m_hLibrary;
+    klvtest::ImportFunc m_getProc = nullptr;
+    klvtest::ImportFunc m_trackMenu = nullptr;
+};
+
+// The topic of a help id in the help file, as context help shows it.
+std::wstring HelpTopic(DWORD dwHelpId) {
+    wchar_t id[8] = {};
+    _snwprintf(id, 7, L"%04X", dwHelpId);
+    return L"::HTML\\0X" + std::wstring(id) + L".htm>KlvHH_Context";
+}
+
+POINT CentreOf(HWND hWnd) {
+    RECT rc{};
+    GetWindowRect(hWnd, &rc);
+    return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
 class PreferenceExport : public ::testing::Test {
 protected:
     explicit PreferenceExport(const DriverDefinitions& defs = {.trayProgram = R"(DRIVERDIR+"\KLVSMPL\klvtrayrec.EXE")"})
@@ -65,9 +140,10 @@ protected:
                                       L"KSI-100", Profile().c_str(), resource.c_str());
     }
     // Opens the preferences with the dialog driven by `drive` (it gets the dialog window).
-    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive) {
+    int StartDriven(const std::function<void(DialogDriver&, HWND)>& drive,
+                    const std::wstring& resource = klvprinters::SampleResourceLibrary()) {
         DialogDriver driver(30000);
-        return driver.Run([&] { return Start(); },
+        return driver.Run([&] { return Start(resource); },
                           [&](DialogDriver& d) {
                               HWND hDlg =
                                   d.WaitForDialog((L"Monitoring Preferences : " + printer.Name()).c_str(), 15000);
@@ -479,6 +555,73 @@ TEST_F(PromotionPreferences, InkOrderReminderAndInkCheckAreReadAndWritten) {
                   DialogDriver::PressButton(hDlg, IDOK);
               }));
     EXPECT_EQ(std::optional<DWORD>(0), Dword(L"IoEnablePopup"));
+}
+
+TEST_F(PromotionPreferences, InkCheckBoxShowsAndWritesEnvCheck) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    for (const DWORD stored : {0u, 1u}) {
+        SCOPED_TRACE(stored);
+        const std::wstring icjp = printer.MonitoringKey() + L"\\IC_JP";
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetKeyValueW(HKEY_CURRENT_USER, icjp.c_str(), L"EnvCheck", REG_DWORD, &stored, sizeof stored));
+        EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                      EXPECT_EQ(stored == 1, Checked(hDlg, kEnvCheck));
+                      SendDlgItemMessageW(hDlg, kEnvCheck, BM_SETCHECK, stored ? BST_UNCHECKED : BST_CHECKED, 0);
+                      DialogDriver::PressButton(hDlg, IDOK);
+                  }));
+        EXPECT_EQ(std::optional<DWORD>(stored ? 0 : 1), Dword(L"EnvCheck", L"IC_JP"));
+    }
+}
+
+// A promotion template without the ink-check box: EnvCheck is left as it was.
+TEST_F(PromotionPreferences, WithoutTheInkCheckBoxEnvCheckIsNotWritten) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    const std::wstring icjp = printer.MonitoringKey() + L"\\IC_JP";
+    const DWORD zero = 0;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetKeyValueW(HKEY_CURRENT_USER, icjp.c_str(), L"EnvCheck", REG_DWORD, &zero, sizeof zero));
+    const std::wstring resource = klvtest::TestbedDir() + L"\\api\\klvres_en_noenvcheck.dll";
+    EXPECT_EQ(0, StartDriven(
+                     [&](DialogDriver&, HWND hDlg) {
+                         EXPECT_NE(nullptr, GetDlgItem(hDlg, kBanner)) << "not the promotion template";
+                         EXPECT_EQ(nullptr, GetDlgItem(hDlg, kEnvCheck));
+                         DialogDriver::PressButton(hDlg, IDOK);
+                     },
+                     resource));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"EnvCheck", L"IC_JP"));
+}
+
+// "What's This?" on a control shows its topic; on the dialog, the group box or the banner box
+// under the click chooses it; the help key on a control shows the control's topic.
+TEST_F(PromotionPreferences, ContextHelpChoosesTheTopicOfTheControlOrThePlace) {
+    ScopedHelpRecorder help(core.Module());
+    ASSERT_TRUE(help.Ok());
+    EXPECT_EQ(1, StartDriven([&](DialogDriver& d, HWND hDlg) {
+                  const auto contextMenu = [&](HWND hClicked, POINT pt) {
+                      PostMessageW(hDlg, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hClicked), MAKELPARAM(pt.x, pt.y));
+                      d.Flush();
+                      return ScopedHelpRecorder::TakeTopics();
+                  };
+                  const auto endsWith = [](const std::vector<std::wstring>& topics, const std::wstring& end) {
+                      return topics.size() == 1 && topics[0].size() > end.size() &&
+                             topics[0].compare(topics[0].size() - end.size(), end.size(), end) == 0;
+                  };
+                  ScopedHelpRecorder::TakeTopics();
+                  HWND hBanner = GetDlgItem(hDlg, kBanner);
+                  EXPECT_TRUE(endsWith(contextMenu(hBanner, CentreOf(hBanner)), HelpTopic(0x3025)));
+                  HWND hReminder = GetDlgItem(hDlg, kInkOrderPopup);
+                  EXPECT_TRUE(endsWith(contextMenu(hReminder, CentreOf(hReminder)), HelpTopic(0x3020)));
+                  // On the dialog itself: the place decides.
+                  EXPECT_TRUE(endsWith(contextMenu(hDlg, CentreOf(hBanner)), HelpTopic(0x3025)));
+                  EXPECT_TRUE(endsWith(contextMenu(hDlg, CentreOf(GetDlgItem(hDlg, kIconList))), HelpTopic(0x3010)));
+                  EXPECT_TRUE(contextMenu(hDlg, {0, 0}).empty());
+                  // The help key on the ink-check box.
+                  HWND hEnvCheck = GetDlgItem(hDlg, kEnvCheck);
+                  HELPINFO info{sizeof info, HELPINFO_WINDOW, kEnvCheck, hEnvCheck, 0, CentreOf(hEnvCheck)};
+                  d.OnUiThread([&] { SendMessageW(hDlg, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)); });
+                  EXPECT_TRUE(endsWith(ScopedHelpRecorder::TakeTopics(), HelpTopic(0x3020)));
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
 }
 
 TEST_F(PreferenceExport, WithoutTheInkOrderKeyThePromotionBoxesAreHiddenAndUntouched) {

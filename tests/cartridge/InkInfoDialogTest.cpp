@@ -50,6 +50,17 @@ protected:
             });
     }
 
+    // Runs the dialog without cartridge codes; check looks at it as it opened and closes it.
+    static int RunOpened(CInkInfoDlg& dlg, const std::function<void(klvtest::DialogDriver&, HWND)>& check) {
+        klvtest::DialogDriver driver(15000);
+        return driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, nullptr); },
+                          [&](klvtest::DialogDriver& d) {
+                              HWND hDlg = d.WaitForDialog();
+                              ASSERT_NE(hDlg, nullptr);
+                              check(d, hDlg);
+                          });
+    }
+
     std::optional<LentDriverResources> resources;
 };
 
@@ -146,22 +157,55 @@ TEST_F(InkInfoDialog, NoChannelShowsThePlaceholderEverywhere) {
     script.Printer(kPrinter).DeviceId(kDeviceId).Channel(0x10010003, 4);  // no command channel
     ASSERT_TRUE(sim.Apply(script));
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
-    klvtest::DialogDriver driver(15000);
-    const int result =
-        driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, nullptr); },
-                   [&](klvtest::DialogDriver& d) {
-                       HWND hDlg = d.WaitForDialog();
-                       ASSERT_NE(hDlg, nullptr);
-                       EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(5, 2)), Text(30690));
-                       EXPECT_TRUE(dlg.IsRunning());
-                       // A notice that no exchange sent is ignored.
-                       PostMessageW(hDlg, WM_TQSENDREV, 0, 5);
-                       d.Flush();
-                       d.OnUiThread([&] { dlg.Close(); });
-                   });
+    const int result = RunOpened(dlg, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(5, 2)), Text(30690));
+        EXPECT_TRUE(dlg.IsRunning());
+        // A notice that no exchange sent is ignored.
+        PostMessageW(hDlg, WM_TQSENDREV, 0, 5);
+        d.Flush();
+        d.OnUiThread([&] { dlg.Close(); });
+    });
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(dlg.IsRunning());
     EXPECT_TRUE(SentInkInfo(sim).empty());
+}
+
+// A printer behind a print server is asked on the network channel, each command wrapped in an
+// SNMP request, once the print server has answered a status request.
+TEST_F(InkInfoDialog, PrintServerIsAskedOnTheNetworkChannel) {
+    ChipReplies chips = GenuineChips();
+    chips.perPosition[4] = InkInfoReply("OTHER", 1, 4663, 86);  // COLOR02, a foreign logo
+    tqsim::PrinterSimulatorScript script;
+    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), chips, true);
+    ASSERT_TRUE(sim.Apply(script));
+    CInkInfoDlg dlg(nullptr, ShortPauses().command);
+    const int result = RunFilled(dlg, nullptr, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(4, 1)), L"KSI-YE10");
+        EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(4, 3)), L"OTHER");
+        EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(5, 3)), Text(30692));
+    });
+    EXPECT_EQ(result, 2);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 6; ++i) expected.push_back(InkInfoCommandHex(i));
+    EXPECT_EQ(SentInkInfo(sim), expected);
+    const std::vector<tqsim::SimCall> opened = sim.Calls("TQOpenChannel");
+    ASSERT_FALSE(opened.empty());
+    for (const tqsim::SimCall& call : opened) EXPECT_EQ(call.Number("channel"), 4);
+}
+
+// A print server that does not answer its status request: nothing is sent to the cartridges.
+TEST_F(InkInfoDialog, SilentPrintServerShowsThePlaceholderEverywhere) {
+    tqsim::PrinterSimulatorScript script;
+    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), GenuineChips(), true).Rule("TQReceive", "result -10");
+    ASSERT_TRUE(sim.Apply(script));
+    CInkInfoDlg dlg(nullptr, ShortPauses().command);
+    const int result = RunOpened(dlg, [&](klvtest::DialogDriver& d, HWND hDlg) {
+        for (int row = 0; row < 6; ++row) EXPECT_EQ(d.ItemText(hDlg, CInkInfoDlg::CellId(row, 3)), Text(30690)) << row;
+        klvtest::DialogDriver::PressButton(hDlg, IDCANCEL);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(SentInkInfo(sim).empty());
+    EXPECT_FALSE(sim.Calls("TQSend").empty()) << "the print server was not asked";
 }
 
 }  // namespace

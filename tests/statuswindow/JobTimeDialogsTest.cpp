@@ -68,6 +68,36 @@ private:
     CProgressMeter m_meter;
 };
 
+// A test resource library of the testbed's status window folder, lent to the module as its
+// resource and string module for a scope (the bitmap module stays).
+class LentTestLibrary {
+public:
+    explicit LentTestLibrary(const wchar_t* name)
+        : m_library(LoadLibraryExW((klvtest::TestbedDir() + L"\\statuswindow\\" + name).c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
+        if (m_library.IsLoaded()) LendResourceModules(m_library.Get(), GetBitmapModuleHandle());
+    }
+    ~LentTestLibrary() {
+        if (m_library.IsLoaded()) RestoreResourceModules();
+    }
+    LentTestLibrary(const LentTestLibrary&) = delete;
+    LentTestLibrary& operator=(const LentTestLibrary&) = delete;
+    bool Ok() const { return m_library.IsLoaded(); }
+
+private:
+    CModuleOwner m_library;
+};
+
+// Whether the status window received the wait notice of the job (messages posted to the test's
+// thread are handled first).
+bool WaitNoticeReposted(WaitingJob& job, LPARAM lJob) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    for (const auto& m : job.Notices().messages)
+        if (m.uMsg == WM_PROGRESSIF_WAIT && m.lParam == lJob) return true;
+    return false;
+}
+
 std::wstring RichText(HWND hEdit) {
     WCHAR text[512] = {};
     GETTEXTEX get{sizeof text, GT_DEFAULT, 1200, nullptr, nullptr};
@@ -203,10 +233,8 @@ TEST_F(JobTimeDialogsTest, MissingMeterOrJobGivesOneWithoutADialog) {
 }
 
 TEST_F(JobTimeDialogsTest, RightToLeftTextGetsTheReplacementRichEdit) {
-    CModuleOwner rtl(LoadLibraryExW((klvtest::TestbedDir() + L"\\statuswindow\\klvjobtimertl.dll").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    ASSERT_TRUE(rtl.IsLoaded());
-    LendResourceModules(rtl.Get(), GetBitmapModuleHandle());
+    LentTestLibrary rtl(L"klvjobtimertl.dll");
+    ASSERT_TRUE(rtl.Ok());
     WaitingJob job("4");
     ASSERT_TRUE(job.WaitsFor(4));
     CDoubleSidesDlg dialog;
@@ -222,7 +250,6 @@ TEST_F(JobTimeDialogsTest, RightToLeftTextGetsTheReplacementRichEdit) {
         SaveShownDialog(d, L"jobtime_doublesided_105_rtl.png", hDlg);
         DialogDriver::PressButton(hDlg, CDoubleSidesDlg::IDC_CONTINUE);
     });
-    RestoreResourceModules();
 }
 
 TEST_F(JobTimeDialogsTest, PaperSavingAlertResumesOrStopsWithItsReason) {
@@ -249,21 +276,60 @@ TEST_F(JobTimeDialogsTest, PaperSavingAlertResumesOrStopsWithItsReason) {
     }
 }
 
+// A new wait notice while a job-time dialog shows goes on to the status window and ends the
+// dialog: the paper-saving alert with 1, the double-sided prompt with 2.
 TEST_F(JobTimeDialogsTest, ANewWaitNoticeIsHandedToTheStatusWindow) {
     ASSERT_TRUE(m_resources.Ok());
-    WaitingJob job("100");
-    ASSERT_TRUE(job.WaitsFor(256));
-    CScrapeDlg dialog;
-    job.Notices().messages.clear();
-    const int iResult =
-        RunDialog(dialog, job, 256, [&](DialogDriver&, HWND hDlg) { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, 77); });
-    EXPECT_EQ(1, iResult);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    bool bReposted = false;
-    for (const auto& m : job.Notices().messages)
-        bReposted = bReposted || (m.uMsg == WM_PROGRESSIF_WAIT && m.lParam == 77);
-    EXPECT_TRUE(bReposted);
+    struct Case {
+        const char* waits;
+        DWORD dwReason;
+        int iExpected;
+    };
+    for (const Case& c : {Case{"100", 256, 1}, Case{"4", 4, 2}}) {
+        SCOPED_TRACE(c.dwReason);
+        WaitingJob job(c.waits);
+        ASSERT_TRUE(job.WaitsFor(c.dwReason));
+        CScrapeDlg scrape;
+        CDoubleSidesDlg sides;
+        CProgressIFDlg& dialog = c.dwReason == 256 ? static_cast<CProgressIFDlg&>(scrape) : sides;
+        job.Notices().messages.clear();
+        const int iResult = RunDialog(dialog, job, c.dwReason,
+                                      [&](DialogDriver&, HWND hDlg) { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, 77); });
+        EXPECT_EQ(c.iExpected, iResult);
+        EXPECT_TRUE(WaitNoticeReposted(job, 77));
+    }
+}
+
+// A template without the alternative message's item, or no alternative text: the standard
+// message shows.
+TEST_F(JobTimeDialogsTest, PaperSavingAlertWithoutItsAlternativeShowsTheStandardMessage) {
+    struct Case {
+        const wchar_t* library;
+        bool bAltItem;
+    };
+    for (const Case& c : {Case{L"klvscrapenoitem.dll", false}, Case{L"klvscrapenotext.dll", true}}) {
+        SCOPED_TRACE(testing::PrintToString(c.library));
+        LentTestLibrary library(c.library);
+        ASSERT_TRUE(library.Ok());
+        WaitingJob job("100");
+        ASSERT_TRUE(job.WaitsFor(256));
+        CScrapeDlg dialog;
+        const int iResult = RunDialog(dialog, job, 256, [&](DialogDriver& d, HWND hDlg) {
+            EXPECT_EQ(c.bAltItem, GetDlgItem(hDlg, CScrapeDlg::IDC_ALT_MESSAGE) != nullptr);
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_ALT_MESSAGE)));
+            EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_MESSAGE_1)));
+            EXPECT_TRUE(IsWindowVisible(GetDlgItem(hDlg, CScrapeDlg::IDC_MESSAGE_2)));
+            EXPECT_EQ(L"Standard message, first line.", DialogDriver::ItemText(hDlg, CScrapeDlg::IDC_MESSAGE_1));
+            if (c.bAltItem) {
+                EXPECT_EQ(L"Item of the alternative message",
+                          DialogDriver::ItemText(hDlg, CScrapeDlg::IDC_ALT_MESSAGE));
+            }
+            SaveShownDialog(
+                d, c.bAltItem ? L"jobtime_papersaving_125_notext.png" : L"jobtime_papersaving_125_noitem.png", hDlg);
+            DialogDriver::PressButton(hDlg, CScrapeDlg::IDC_RESUME);
+        });
+        EXPECT_EQ(1, iResult);
+    }
 }
 
 }  // namespace

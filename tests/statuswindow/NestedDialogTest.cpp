@@ -65,9 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Ends, VersionInStatusWindow,
 struct WarningAnswerCase {
     const char* name;
     const wchar_t* shot;
+    const char* job;  // the job-progress script: the job waits for the check from its start or after a step
     int iButton;
     const wchar_t* lastCheck;  // DrakLastCheck afterwards (empty: not written)
     bool bReset;               // the reset command follows a confirmation
+    DWORD dwRecordJob;         // the window's progress record's job while the warning shows
 };
 
 class InJobCheckInStatusWindow : public NestedDialogTest, public testing::WithParamInterface<WarningAnswerCase> {
@@ -103,6 +105,11 @@ protected:
 };
 
 constexpr char kResetCommand[] = "65780600000000001900";
+// The stop of the status window's buttons, at job 42 (the simulation's job number 100).
+constexpr char kStopped[] = "Command job=100 cancel reason=0x00010000";
+// The job waits for the check from its start, or once it has reported its first step.
+constexpr char kWaitAtStart[] = "id=42;doc=Cartridges;steps=100000;waits=1\n";
+constexpr char kWaitAfterAReport[] = "id=42;doc=Cartridges;steps=100000;waits=1;waitstep=2\n";
 
 bool ResetSent(const tqsim::ScopedPrinterSimulator& sim) {
     for (const std::string& command : SentCommands(sim))
@@ -112,10 +119,10 @@ bool ResetSent(const tqsim::ScopedPrinterSimulator& sim) {
 
 TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) {
     const WarningAnswerCase& c = GetParam();
-    ScopedJobs jobs("id=42;doc=Cartridges;steps=100000;waits=1\n");
+    ScopedJobs jobs(c.job);
     const int iResult = RunWindow(
         KLV_DLGTYPE_PROGRESS,
-        [&](DialogDriver& d, HWND hDlg, CDetail&) {
+        [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
             HWND hWarning = WaitForOtherDialog(hDlg, 15000);
             ASSERT_NE(nullptr, hWarning) << "no warning shown";
             // The warning's thread has handled everything queued so far: the warning is still
@@ -123,6 +130,7 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
             ASSERT_TRUE(d.Flush());
             ASSERT_TRUE(IsWindowVisible(hWarning)) << "the warning ended without an answer";
             ASSERT_TRUE(IsWindow(hDlg));
+            EXPECT_EQ(c.dwRecordJob, Progress(d, detail).dwJobId);
             klvtest::SaveScreenshot(c.shot, hWarning);
             DialogDriver::PressButton(hWarning, c.iButton);
             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hWarning); }, 5000));
@@ -130,6 +138,10 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
                 // After a confirmation the job goes on, and so does the window.
                 EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ResetSent(*m_sim); }, 8000));
                 ExpectWindowStillRuns(hDlg);
+                ASSERT_TRUE(jobs.WaitForMeterRounds(3));
+            } else {
+                // After a refusal the window stops the job.
+                EXPECT_TRUE(jobs.WaitForLog(kStopped));
             }
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
@@ -137,14 +149,20 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
     EXPECT_EQ(2, iResult) << "the status window's own end did not run";
     EXPECT_EQ(c.lastCheck, LastCheck());
     if (!c.bReset) EXPECT_FALSE(ResetSent(*m_sim));
+    EXPECT_EQ(!c.bReset, jobs.Sim().Has({kStopped}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, InJobCheckInStatusWindow,
-                         testing::Values(WarningAnswerCase{"Confirmed", L"statuswindow_nested_warning_confirm.png",
-                                                           IDC_DRAKWARN_CONFIRM, L"2012,0001,0010", true},
-                                         WarningAnswerCase{"Refused", L"statuswindow_nested_warning_refuse.png",
-                                                           IDCANCEL, L"", false}),
-                         [](const testing::TestParamInfo<WarningAnswerCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InJobCheckInStatusWindow,
+    testing::Values(WarningAnswerCase{"Confirmed", L"statuswindow_nested_warning_confirm.png", kWaitAtStart,
+                                      IDC_DRAKWARN_CONFIRM, L"2012,0001,0010", true, 0},
+                    // Without a progress report the record names no job:
+                    // the stop is meant for whatever job is current.
+                    WarningAnswerCase{"Refused", L"statuswindow_nested_warning_refuse.png", kWaitAtStart, IDCANCEL, L"",
+                                      false, 0},
+                    WarningAnswerCase{"RefusedAfterAProgressReport", L"statuswindow_nested_warning_refuse_reported.png",
+                                      kWaitAfterAReport, IDCANCEL, L"", false, 42}),
+    [](const testing::TestParamInfo<WarningAnswerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace swtest

@@ -167,6 +167,32 @@ TEST_F(StatusWindowTest, ServiceRepliesAndCommunicationStatesGiveTheirStatuses) 
     });
 }
 
+// The watchdog's call while the service prints makes the window ask the service's communication
+// state itself. The status thread takes the first reply and then waits a minute, so that only
+// the watchdog (a period of 450 ms) acts on the states that follow.
+TEST_F(StatusWindowTest, WatchdogCallWhileTheServicePrintsTakesTheServicesState) {
+    ScopedStatusService service;
+    ASSERT_TRUE(service.Ok());
+    service.State(COMSTATUS_NO_NEW_REPLY);
+    ASSERT_TRUE(service.Reply(kPaperOut));
+    const DetailTimings timings{.dwWatchdogSecondMs = 10, .status = {50, 60000}};
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
+            ASSERT_TRUE(service.Taken());
+            // No new reply: searching.
+            EXPECT_TRUE(WaitForStatus(d, detail, STATUS_SEARCHING));
+            service.State(COMSTATUS_NO_CHANNEL);
+            EXPECT_TRUE(WaitForStatus(d, detail, STATUS_NO_CHANNEL));
+            service.State(COMSTATUS_OFFLINE);
+            EXPECT_TRUE(WaitForStatus(d, detail, STATUS_OFFLINE));
+            EXPECT_TRUE(IsWindowVisible(hDlg));
+            Suspend(hDlg);
+        },
+        {}, timings);
+}
+
 // The common messages' switches set to 1 below the local machine for one scope.
 class ScopedCommonMessages {
 public:

@@ -249,25 +249,31 @@ TEST_F(StartViewTest, ProgressTypeWithAJobRecordStartsHiddenAndSuspendEndsIt) {
     EXPECT_EQ(0u, StatusSlot());
 }
 
+// A second host asking for the detail window or for the popup hands its request to the
+// running window and returns at once.
 TEST_F(StartViewTest, SecondHostHandsOverToTheRunningWindowAndReturnsPromptly) {
-    DWORD dwCode = 0, dwMs = 0;
-    uint64_t slotWhileOpen = 0;
-    klvtest::DialogDriver driver(60000);
-    const int iResult = driver.Run([&] { return StartView(m_core, 2); },
-                                   [&](klvtest::DialogDriver& d) {
-                                       HWND hDlg = d.WaitForDialog();
-                                       ASSERT_NE(nullptr, hDlg);
-                                       slotWhileOpen = StatusSlot();
-                                       dwCode = RunSecondHost(2, &dwMs);
-                                       EXPECT_TRUE(IsWindow(hDlg));
-                                       EXPECT_EQ(slotWhileOpen, StatusSlot());  // the second host left the slot alone
-                                       klvtest::DialogDriver::PressButton(hDlg, IDOK);
-                                   });
-    EXPECT_EQ(0, iResult);
-    EXPECT_EQ(0u, dwCode);
-    EXPECT_LT(dwMs, 15000u);
-    EXPECT_NE(0u, slotWhileOpen);
-    EXPECT_EQ(0u, StatusSlot());
+    for (const int iSecondType : {2, 1}) {
+        SCOPED_TRACE(iSecondType);
+        DWORD dwCode = 0, dwMs = 0;
+        uint64_t slotWhileOpen = 0;
+        klvtest::DialogDriver driver(60000);
+        const int iResult = driver.Run([&] { return StartView(m_core, 2); },
+                                       [&](klvtest::DialogDriver& d) {
+                                           HWND hDlg = d.WaitForDialog();
+                                           ASSERT_NE(nullptr, hDlg);
+                                           slotWhileOpen = StatusSlot();
+                                           dwCode = RunSecondHost(iSecondType, &dwMs);
+                                           EXPECT_TRUE(IsWindowVisible(hDlg));
+                                           // The second host left the slot alone.
+                                           EXPECT_EQ(slotWhileOpen, StatusSlot());
+                                           klvtest::DialogDriver::PressButton(hDlg, IDOK);
+                                       });
+        EXPECT_EQ(0, iResult);
+        EXPECT_EQ(0u, dwCode);
+        EXPECT_LT(dwMs, 15000u);
+        EXPECT_NE(0u, slotWhileOpen);
+        EXPECT_EQ(0u, StatusSlot());
+    }
 }
 
 TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {

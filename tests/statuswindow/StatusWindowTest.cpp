@@ -307,5 +307,25 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
     EXPECT_EQ(2, iResult);
 }
 
+// The model profile's EnableGetStatusErr: a printer that stops answering shows the
+// communication error instead of the communication failure.
+TEST_F(StatusWindowTest, StatusErrorSwitchTurnsAFailureIntoTheCommunicationError) {
+    struct ProfileSwitch {
+        ProfileSwitch() { Write(L"1"); }
+        ~ProfileSwitch() { Write(nullptr); }
+        static void Write(LPCWSTR lpszValue) {
+            WritePrivateProfileStringW(klvprinters::kSampleModelId, L"EnableGetStatusErr", lpszValue,
+                                       pBaseInfo->ProfileName);
+        }
+    } statusErrors;
+    Answer(kPaperOut);
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
+        Answer("");
+        EXPECT_TRUE(WaitForStatus(d, detail, STATUS_COMM_ERROR));
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
+}
+
 }  // namespace
 }  // namespace swtest
