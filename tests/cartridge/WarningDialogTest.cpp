@@ -9,6 +9,7 @@
 #include "CProgressMeter.h"
 #include "CartridgeTestSupport.h"
 #include "DialogDriver.h"
+#include "WindowLink.h"
 #include "ModuleState.h"
 #include "Screenshot.h"
 
@@ -25,7 +26,7 @@ public:
         wc.lpszClassName = L"KlvCartridgeOwner";
         RegisterClassW(&wc);
         m_hWnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        AttachToWindow(m_hWnd, this);
     }
     ~OwnerWindow() { DestroyWindow(m_hWnd); }
     HWND Get() const { return m_hWnd; }
@@ -33,7 +34,7 @@ public:
 
 private:
     static LRESULT CALLBACK Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<OwnerWindow*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+        auto* self = AttachedObject<OwnerWindow>(hWnd);
         if (self && uMsg == WM_PROGRESSIF_WAIT) self->waits.emplace_back(wParam, lParam);
         return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     }

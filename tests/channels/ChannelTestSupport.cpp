@@ -1,6 +1,7 @@
 #include "ChannelTestSupport.h"
 
 #include "MessagePump.h"
+#include "WindowLink.h"
 
 namespace channeltest {
 
@@ -15,7 +16,7 @@ MessageSink::MessageSink() {
     wc.lpszClassName = kClassName;
     RegisterClassW(&wc);
     m_hWnd = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    AttachToWindow(m_hWnd, this);
 }
 
 MessageSink::~MessageSink() {
@@ -23,7 +24,7 @@ MessageSink::~MessageSink() {
 }
 
 LRESULT CALLBACK MessageSink::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<MessageSink*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    auto* self = AttachedObject<MessageSink>(hWnd);
     if (self && uMsg >= WM_USER) {
         const PostedMessage msg{uMsg, wParam, lParam, static_cast<DWORD>(GetMessageTime())};
         self->m_Messages.push_back(msg);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ZvmaInterface.h"
+#include "WindowLink.h"
 
 namespace progresstest {
 
@@ -103,9 +104,8 @@ size_t NoticeWindow::Count(UINT uMsg) const {
 
 LRESULT CALLBACK NoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_NCCREATE)
-        SetWindowLongPtrW(hWnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    auto* self = reinterpret_cast<NoticeWindow*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+        AttachToWindow(hWnd, static_cast<NoticeWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* self = AttachedObject<NoticeWindow>(hWnd);
     if (self && uMsg >= WM_USER + 30 && uMsg <= WM_USER + 32) {
         const PostedMessage message = {uMsg, wParam, lParam};
         self->messages.push_back(message);
