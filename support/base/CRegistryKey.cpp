@@ -46,6 +46,10 @@ CRegistryKey::CRegistryKey(HKEY hOpenKey, REGSAM samAccess, const CRegistryAcces
 
 CRegistryKey::CRegistryKey(HKEY hRoot, LPCWSTR lpszSubKey, BOOL bCreate, REGSAM samAccess) {
     if (samAccess == 0) samAccess = bCreate ? KEY_ALL_ACCESS : KEY_READ;
+    m_samAccess = samAccess;
+    // An empty path (a printer whose key path could not be made) would open the root itself, and
+    // writes meant for the printer's key would land in the root of the hive.
+    if (!lpszSubKey || !*lpszSubKey) return;
     if (bCreate) {
         Create(hRoot, lpszSubKey, samAccess);
     } else {
@@ -64,6 +68,7 @@ void CRegistryKey::Close() {
 BOOL CRegistryKey::Create(HKEY hRoot, LPCWSTR lpszSubKey, REGSAM samAccess) {
     DWORD disposition = 0;
     m_samAccess = samAccess;
+    if (!lpszSubKey || !*lpszSubKey) return FALSE;
     m_bOpen = RegCreateKeyExW(hRoot, lpszSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, samAccess, nullptr, &m_hKey,
                               &disposition) == ERROR_SUCCESS;
     if (!m_bOpen) m_hKey = nullptr;

@@ -24,7 +24,8 @@ struct CRegistryAccess {
 
 class CRegistryKey {
 public:
-    // access 0 means KEY_ALL_ACCESS when creating, else KEY_READ.
+    // access 0 means KEY_ALL_ACCESS when creating, else KEY_READ. An empty path opens nothing
+    // (never the root itself).
     CRegistryKey(HKEY hRoot, LPCWSTR lpszSubKey, BOOL bCreate = FALSE, REGSAM samAccess = 0);
     // A key opened elsewhere (null: not open), read and closed through the given access.
     CRegistryKey(HKEY hOpenKey, REGSAM samAccess, const CRegistryAccess& access);

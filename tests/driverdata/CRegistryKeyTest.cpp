@@ -35,6 +35,23 @@ TEST(CRegistryKey, CreateOpensExistingWithFullAccess) {
     EXPECT_EQ(std::wstring(missing.EnumKey(0)), L"");
 }
 
+// An empty path (a printer without a key path) opens and creates nothing: a write through it
+// would otherwise land in the root of the hive.
+TEST(CRegistryKey, EmptyPathNeverOpensTheRoot) {
+    for (BOOL bCreate : {FALSE, TRUE}) {
+        SCOPED_TRACE(bCreate);
+        CRegistryKey key(HKEY_CURRENT_USER, L"", bCreate);
+        EXPECT_FALSE(key.IsOpen());
+        EXPECT_FALSE(key.SetDWORD(L"KlvEmptyPathProbe", 1));
+    }
+    CRegistryKey created;
+    EXPECT_FALSE(created.Create(HKEY_CURRENT_USER, L"", KEY_ALL_ACCESS));
+    EXPECT_FALSE(created.IsOpen());
+    EXPECT_FALSE(created.SetDWORD(L"KlvEmptyPathProbe", 1));
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, nullptr, L"KlvEmptyPathProbe", RRF_RT_ANY, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+}
+
 TEST(CRegistryKey, StringsAndSizeHints) {
     ScopedTestKey key;
     std::wstring longText(300, L'x');
