@@ -1,4 +1,5 @@
 #include "ServiceFolder.h"
+#include "CLocalMemory.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -8,26 +9,23 @@
 
 namespace {
 
-// A security descriptor made from a descriptor string (LocalAlloc'ed), freed once.
+// A security descriptor made from a descriptor string.
 class CLocalSecurityDescriptor {
 public:
     explicit CLocalSecurityDescriptor(LPCWSTR lpszSddl) {
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(lpszSddl, SDDL_REVISION_1, &m_pSd, nullptr);
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(lpszSddl, SDDL_REVISION_1, m_sd.Receive(), nullptr);
     }
-    ~CLocalSecurityDescriptor() { LocalFree(m_pSd); }
-    CLocalSecurityDescriptor(const CLocalSecurityDescriptor&) = delete;
-    CLocalSecurityDescriptor& operator=(const CLocalSecurityDescriptor&) = delete;
 
-    PSECURITY_DESCRIPTOR Get() const { return m_pSd; }
+    PSECURITY_DESCRIPTOR Get() const { return m_sd.Get(); }
     PACL Dacl() const {
         BOOL bPresent = FALSE, bDefaulted = FALSE;
         PACL pDacl = nullptr;
-        if (!m_pSd || !GetSecurityDescriptorDacl(m_pSd, &bPresent, &pDacl, &bDefaulted) || !bPresent) return nullptr;
+        if (!Get() || !GetSecurityDescriptorDacl(Get(), &bPresent, &pDacl, &bDefaulted) || !bPresent) return nullptr;
         return pDacl;
     }
 
 private:
-    PSECURITY_DESCRIPTOR m_pSd = nullptr;
+    CLocalMemory<PSECURITY_DESCRIPTOR> m_sd;
 };
 
 }  // namespace

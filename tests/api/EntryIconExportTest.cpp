@@ -2,6 +2,7 @@
 // key, and one question per printer across processes.
 #include <windows.h>
 
+#include "CRegistryKey.h"
 #include "DialogDriver.h"
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
@@ -128,7 +129,7 @@ TEST(EntryIconExportRefusal, WithoutAMonitoringKeyNothingIsAskedOrWritten) {
     HKEY hParent = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kZvlTargetPath, 0, nullptr, REG_OPTION_VOLATILE,
                                              KEY_ALL_ACCESS, nullptr, &hParent, nullptr));
-    RegCloseKey(hParent);
+    CRegistryKey(hParent, KEY_ALL_ACCESS, CRegistryKey::SystemAccess()).Close();
     KlvCore core;
     const int iResult = AskUnanswered(core, printer);
     const bool bPrinterKeyMade = !printer.MonitoringKey().empty();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AgentFixture.h"
+#include "CLocalMemory.h"
 #include "CScopedHandle.h"
 #include "CSharedPrinterMonitoring.h"
 #include "DialogDriver.h"
@@ -209,9 +210,9 @@ constexpr ACCESS_MASK kWriteRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FIL
 // strings; "unreadable" when the list cannot be read.
 std::vector<std::wstring> WritersOf(const std::wstring& folder) {
     PACL pDacl = nullptr;
-    PSECURITY_DESCRIPTOR pSd = nullptr;
+    CLocalMemory<PSECURITY_DESCRIPTOR> sd;
     if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl,
-                              nullptr, &pSd) != ERROR_SUCCESS)
+                              nullptr, sd.Receive()) != ERROR_SUCCESS)
         return {L"unreadable"};
     std::vector<std::wstring> writers;
     for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
@@ -219,13 +220,9 @@ std::vector<std::wstring> WritersOf(const std::wstring& folder) {
         if (!GetAce(pDacl, i, reinterpret_cast<void**>(&pAce)) || pAce->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
             continue;
         if (!(pAce->Mask & kWriteRights)) continue;
-        LPWSTR lpszSid = nullptr;
-        if (ConvertSidToStringSidW(&pAce->SidStart, &lpszSid)) {
-            writers.push_back(lpszSid);
-            LocalFree(lpszSid);
-        }
+        CLocalMemory<LPWSTR> sid;
+        if (ConvertSidToStringSidW(&pAce->SidStart, sid.Receive())) writers.push_back(sid.Get());
     }
-    LocalFree(pSd);
     return writers;
 }
 
@@ -255,16 +252,15 @@ TEST_F(SharedMonitoringTest, ServiceFolderIsWritableOnlyByAdministratorsAndTheSy
         SHCreateDirectoryExW(nullptr, folder.substr(0, folder.find_last_of(L'\\')).c_str(), nullptr);
         if (c.existingRights) {
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-            PSECURITY_DESCRIPTOR pSd = nullptr;
-            ASSERT_TRUE(
-                ConvertStringSecurityDescriptorToSecurityDescriptorW(c.existingRights, SDDL_REVISION_1, &pSd, nullptr));
+            CLocalMemory<PSECURITY_DESCRIPTOR> sd;
+            ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.existingRights, SDDL_REVISION_1,
+                                                                             sd.Receive(), nullptr));
             BOOL bPresent = FALSE, bDefaulted = FALSE;
             PACL pDacl = nullptr;
-            GetSecurityDescriptorDacl(pSd, &bPresent, &pDacl, &bDefaulted);
+            GetSecurityDescriptorDacl(sd.Get(), &bPresent, &pDacl, &bDefaulted);
             EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
                       SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
                                             DACL_SECURITY_INFORMATION, nullptr, nullptr, pDacl, nullptr));
-            LocalFree(pSd);
             const std::vector<std::wstring> before = WritersOf(folder);
             ASSERT_TRUE(std::any_of(before.begin(), before.end(), IsUserAccount)) << "the fixture's folder is open";
         }
