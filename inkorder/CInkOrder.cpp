@@ -42,20 +42,18 @@ CWStr Dec2(int value) {
 
 }  // namespace
 
+// The ink-order program and the ink tank type ("Software\Zorva\KLV3\Driver\<driver>\InkOrder",
+// empty when that path does not fit 260 characters) come from one reading of the install data:
+// the reminder builds an object at every step, and each reading asks the spooler and parses
+// the whole file.
 CInkOrder::CInkOrder() {
-    CDatReader reader;
-    m_strProgram = reader.GetPrivateRegString(pBaseInfo->PrinterName, Module().CurrentDriverKey, L"DepExe");
-    m_bInkTankType = ReadInkTankType(L"InkTankType", pBaseInfo->DriverName, m_strInkTankType);
+    const CWStr inkOrderKey = InkOrderKey(pBaseInfo->DriverName);
+    const DriverValueName names[] = {{Module().CurrentDriverKey, L"DepExe"}, {inkOrderKey, L"InkTankType"}};
+    const std::vector<CWStr> values = CDatReader().GetPrivateRegStrings(pBaseInfo->PrinterName, names);
+    m_strProgram = values[0];
+    m_strInkTankType = values[1];
+    m_bInkTankType = !m_strInkTankType.IsEmpty();
     ReadBorderLine(pBaseInfo->DriverName);
-}
-
-BOOL CInkOrder::ReadInkTankType(LPCWSTR lpszValueName, LPCWSTR lpszDriver, CWStr& strOut) {
-    strOut.Empty();
-    CWStr key = InkOrderKey(lpszDriver);
-    if (key.IsEmpty()) return FALSE;
-    CDatReader reader;
-    strOut = reader.GetPrivateRegString(pBaseInfo->PrinterName, key, lpszValueName);
-    return !strOut.IsEmpty();
 }
 
 void CInkOrder::ReadBorderLine(LPCWSTR lpszDriver) { ::ReadBorderLine(lpszDriver, m_borders); }

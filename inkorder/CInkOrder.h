@@ -23,9 +23,6 @@ public:
     const CWStr& GetProgramPath() const { return m_strProgram; }
     const BorderLines& GetBorderLines() const { return m_borders; }
 
-    // The driver definition InkTankType of "Software\Zorva\KLV3\Driver\<driver>\InkOrder", read
-    // through the printer information's printer; TRUE when not empty.
-    static BOOL ReadInkTankType(LPCWSTR lpszValueName, LPCWSTR lpszDriver, CWStr& strOut);
     // Overwrites the borders from the driver's BorderLine; unchanged when it is absent.
     void ReadBorderLine(LPCWSTR lpszDriver);
 

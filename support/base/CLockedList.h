@@ -4,6 +4,7 @@
 #pragma once
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "CHandleObject.h"
 
@@ -15,18 +16,11 @@ public:
     CLockedList(const CLockedList&) = delete;
     CLockedList& operator=(const CLockedList&) = delete;
 
-    void Append(std::unique_ptr<T> entry) {
+    // Replaces the entries with ones made before they are shared, under one hold of the lock.
+    void ReplaceAll(std::vector<std::unique_ptr<T>> entries) {
         CMutexLock lock(m_mutex);
-        m_entries.push_back(std::move(entry));
-    }
-    // The last entry, or null.
-    const T* Tail() {
-        CMutexLock lock(m_mutex);
-        return m_entries.empty() ? nullptr : m_entries.back().get();
-    }
-    void RemoveTail() {
-        CMutexLock lock(m_mutex);
-        if (!m_entries.empty()) m_entries.pop_back();
+        m_entries.clear();
+        for (std::unique_ptr<T>& entry : entries) m_entries.push_back(std::move(entry));
     }
     // The first entry, from the head, for which the predicate holds; null when none.
     template <typename Predicate>

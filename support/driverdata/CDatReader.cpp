@@ -30,6 +30,20 @@ CWStr CDatReader::GetPrivateRegString(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCW
     return value;
 }
 
+std::vector<CWStr> CDatReader::GetPrivateRegStrings(LPCWSTR lpszPrinter, std::span<const DriverValueName> names) {
+    CTraceLog log(L"CDatReader::GetPrivateRegStrings");
+    std::vector<CWStr> values(names.size());
+    if (!lpszPrinter || !*lpszPrinter) return values;
+    CInstallRegData data;
+    if (!data.Load(lpszPrinter)) return values;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (AnyEmpty(lpszPrinter, names[i].lpszKey, names[i].lpszValueName)) continue;
+        values[i] = data.FindString(names[i].lpszKey, names[i].lpszValueName);
+        log.Print(L"%s = %s\n", names[i].lpszValueName, static_cast<LPCWSTR>(values[i]));
+    }
+    return values;
+}
+
 LONG CDatReader::GetPrivateRegNumber(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCWSTR lpszValueName) {
     CTraceLog log(L"CDatReader::GetPrivateRegNumber");
     if (AnyEmpty(lpszPrinter, lpszKey, lpszValueName)) return -1;

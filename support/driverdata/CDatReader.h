@@ -4,13 +4,25 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
+#include <vector>
+
 #include "CRootObject.h"
 #include "CWStr.h"
+
+// A value of the driver definitions: its registry-style key path and its name.
+struct DriverValueName {
+    LPCWSTR lpszKey;
+    LPCWSTR lpszValueName;
+};
 
 class CDatReader : public CRootObject {
 public:
     // The REG_SZ data; empty when an argument is empty, the file cannot be read or nothing matches.
     CWStr GetPrivateRegString(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCWSTR lpszValueName);
+    // The REG_SZ data of several values from one reading of the install data, in the order
+    // asked; each is what GetPrivateRegString would give for it.
+    std::vector<CWStr> GetPrivateRegStrings(LPCWSTR lpszPrinter, std::span<const DriverValueName> names);
     // The REG_DWORD data; -1 when absent.
     LONG GetPrivateRegNumber(LPCWSTR lpszPrinter, LPCWSTR lpszKey, LPCWSTR lpszValueName);
     CWStr GetPrivateRegStringByDriver(LPCWSTR lpszDriver, LPCWSTR lpszKey, LPCWSTR lpszValueName);

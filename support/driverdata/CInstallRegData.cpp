@@ -58,48 +58,48 @@ LONG ParseNumber(const CWStr& strData) {
 
 }  // namespace
 
-void CInstallRegData::Clear() {
-    m_paths.RemoveAllAndDelete();
-    m_entries.RemoveAllAndDelete();
-}
-
 BOOL CInstallRegData::Load(LPCWSTR lpszPrinter) {
     CTraceLog log(L"CInstallRegData::Load");
-    Clear();
-    if (!lpszPrinter || !*lpszPrinter) return FALSE;
-    // The spooler is asked once for the data file and the folder that the lookup needs.
+    // The spooler is asked once for the data file and the folder that the lookup needs. A file
+    // that is not found leaves the reader empty, and the lists with it.
     CWStr dataFile, directory;
-    if (!CDatReader::GetDriverFilesByPrinter(lpszPrinter, dataFile, directory)) return FALSE;
     CIniFileReader reader;
-    if (!reader.Load(CDatReader::SaDatPathFor(dataFile, directory))) return FALSE;
+    if (lpszPrinter && *lpszPrinter && CDatReader::GetDriverFilesByPrinter(lpszPrinter, dataFile, directory)) {
+        reader.Load(CDatReader::SaDatPathFor(dataFile, directory));
+    }
     return LoadFrom(reader, directory);
 }
 
 BOOL CInstallRegData::LoadByDriver(LPCWSTR lpszDriver) {
     CTraceLog log(L"CInstallRegData::LoadByDriver");
-    Clear();
     CWStr dataFile, directory;
-    if (!lpszDriver || !*lpszDriver || !CDatReader::GetDriverFilesByDriver(lpszDriver, dataFile, directory)) {
-        return FALSE;
-    }
     CIniFileReader reader;
-    if (!reader.Load(CDatReader::SaDatPathFor(dataFile, directory))) return FALSE;
+    if (lpszDriver && *lpszDriver && CDatReader::GetDriverFilesByDriver(lpszDriver, dataFile, directory)) {
+        reader.Load(CDatReader::SaDatPathFor(dataFile, directory));
+    }
     return LoadFrom(reader, directory);
 }
 
+// The lines are parsed into lists of this call, which replace the shared lists at the end under
+// one hold of each lock: a kernel lock per line would cost more than the parse itself.
 BOOL CInstallRegData::LoadFrom(CIniFileReader& reader, LPCWSTR lpszDriverDirectory) {
-    Clear();
-    ParsePaths(reader);
-    if (!m_paths.IsEmpty() && lpszDriverDirectory && *lpszDriverDirectory) ParseEntries(reader, lpszDriverDirectory);
-    if (m_paths.IsEmpty() || m_entries.IsEmpty()) {
-        Clear();
-        return FALSE;
+    std::vector<std::unique_ptr<CRegPathEntry>> paths = ParsePaths(reader);
+    std::vector<std::unique_ptr<CRegEnterEntry>> entries;
+    if (!paths.empty() && lpszDriverDirectory && *lpszDriverDirectory)
+        entries = ParseEntries(reader, lpszDriverDirectory);
+    const BOOL bLoaded = !paths.empty() && !entries.empty();
+    if (!bLoaded) {
+        paths.clear();
+        entries.clear();
     }
-    return TRUE;
+    m_paths.ReplaceAll(std::move(paths));
+    m_entries.ReplaceAll(std::move(entries));
+    return bLoaded;
 }
 
-void CInstallRegData::ParsePaths(CIniFileReader& reader) {
-    if (!reader.FindSection(L"Install")) return;
+std::vector<std::unique_ptr<CRegPathEntry>> CInstallRegData::ParsePaths(CIniFileReader& reader) {
+    std::vector<std::unique_ptr<CRegPathEntry>> paths;
+    if (!reader.FindSection(L"Install")) return paths;
     CWStr value;
     while (reader.FindKey(L"REGPATH", value)) {
         auto entry = std::make_unique<CRegPathEntry>();
@@ -109,12 +109,15 @@ void CInstallRegData::ParsePaths(CIniFileReader& reader) {
         if (entry->m_strId.IsEmpty() || !root) continue;
         entry->m_strKey = root + (sizeof kMachineRoot / sizeof(WCHAR) - 1);
         if (entry->m_strKey.IsEmpty()) continue;
-        m_paths.Append(std::move(entry));
+        paths.push_back(std::move(entry));
     }
+    return paths;
 }
 
-void CInstallRegData::ParseEntries(CIniFileReader& reader, LPCWSTR lpszDriverDirectory) {
-    if (!reader.FindSection(L"Install")) return;
+std::vector<std::unique_ptr<CRegEnterEntry>> CInstallRegData::ParseEntries(CIniFileReader& reader,
+                                                                           LPCWSTR lpszDriverDirectory) {
+    std::vector<std::unique_ptr<CRegEnterEntry>> entries;
+    if (!reader.FindSection(L"Install")) return entries;
     WCHAR systemDirectory[MAX_PATH] = {};
     UINT length = GetSystemDirectoryW(systemDirectory, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) systemDirectory[0] = L'\0';
@@ -136,13 +139,13 @@ void CInstallRegData::ParseEntries(CIniFileReader& reader, LPCWSTR lpszDriverDir
             entry->m_lNumber = ParseNumber(data);
         }
         // A line for the same path and value right after another replaces it.
-        const CRegEnterEntry* previous = m_entries.Tail();
-        if (previous && IsSameText(previous->m_strPathId, entry->m_strPathId) &&
-            IsSameText(previous->m_strValueName, entry->m_strValueName)) {
-            m_entries.RemoveTail();
+        if (!entries.empty() && IsSameText(entries.back()->m_strPathId, entry->m_strPathId) &&
+            IsSameText(entries.back()->m_strValueName, entry->m_strValueName)) {
+            entries.pop_back();
         }
-        m_entries.Append(std::move(entry));
+        entries.push_back(std::move(entry));
     }
+    return entries;
 }
 
 BOOL CInstallRegData::FiltersMatch(const CWStr& strValue, int nFirstFilterField) {

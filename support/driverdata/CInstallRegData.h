@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "CLockedList.h"
 #include "CRootObject.h"
 #include "CWStr.h"
@@ -46,9 +49,9 @@ public:
     static BOOL FiltersMatch(const CWStr& strValue, int nFirstFilterField);
 
 private:
-    void Clear();
-    void ParsePaths(CIniFileReader& reader);
-    void ParseEntries(CIniFileReader& reader, LPCWSTR lpszDriverDirectory);
+    static std::vector<std::unique_ptr<CRegPathEntry>> ParsePaths(CIniFileReader& reader);
+    static std::vector<std::unique_ptr<CRegEnterEntry>> ParseEntries(CIniFileReader& reader,
+                                                                     LPCWSTR lpszDriverDirectory);
     const CRegEnterEntry* FindEntry(LPCWSTR lpszKey, LPCWSTR lpszValueName);
 
     CLockedList<CRegPathEntry> m_paths;

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr DWORD kMaxDriverInfoBytes = 1u << 20;
+constexpr DWORD kFirstDriverInfoBytes = 4096;
 
 LPCWSTR FieldOrEmpty(LPCWSTR field) { return field ? field : L""; }
 
@@ -18,11 +19,16 @@ BOOL CPrinterDriverInfo::LoadByPrinter(LPCWSTR lpszPrinter, DWORD dwLevel) {
     m_dwLevel = dwLevel;
     CPrinterHandle printer(lpszPrinter);
     if (!printer.IsOpen() || (dwLevel != 2 && dwLevel != 3)) return FALSE;
+    // A first buffer that holds a usual driver's record saves the spooler the question of its size.
+    m_buffer.assign(kFirstDriverInfoBytes, 0);
     DWORD needed = 0;
-    GetPrinterDriverW(printer.Get(), nullptr, dwLevel, nullptr, 0, &needed);
-    if (needed == 0 || needed > kMaxDriverInfoBytes) return FALSE;
-    m_buffer.assign(needed, 0);
-    if (!GetPrinterDriverW(printer.Get(), nullptr, dwLevel, m_buffer.data(), needed, &needed)) return FALSE;
+    if (!GetPrinterDriverW(printer.Get(), nullptr, dwLevel, m_buffer.data(), kFirstDriverInfoBytes, &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kFirstDriverInfoBytes ||
+            needed > kMaxDriverInfoBytes)
+            return FALSE;
+        m_buffer.assign(needed, 0);
+        if (!GetPrinterDriverW(printer.Get(), nullptr, dwLevel, m_buffer.data(), needed, &needed)) return FALSE;
+    }
     m_pInfo = reinterpret_cast<const DRIVER_INFO_3W*>(m_buffer.data());
     return TRUE;
 }

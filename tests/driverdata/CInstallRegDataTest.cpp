@@ -4,6 +4,7 @@
 
 #include "CIniFileReader.h"
 #include "CInstallRegData.h"
+#include "ImportCounter.h"
 
 namespace {
 
@@ -136,6 +137,23 @@ TEST(CInstallRegData, AdjacentDuplicatesAndLookupCase) {
     // Adjacency compares exactly, the lookup without regard to case: the first stays first.
     EXPECT_EQ(data.Number(L"CASEDIFFERS"), 1);
     EXPECT_EQ(data.Number(L"Twice", L"SOFTWARE\\zorva\\klv3\\driver\\TEST"), 2);
+}
+
+// Each list's lock is taken once for the whole parse and once per walk, however many lines the
+// section holds: a kernel lock per line cost more than the parse itself.
+TEST(CInstallRegData, LocksEachListOncePerParseAndWalk) {
+    std::string entries;
+    for (int i = 0; i < 40; ++i) entries += "REGENTER=P,\"Value" + std::to_string(i) + "\"," + std::to_string(i) + "\n";
+    struct ReleaseMutexTag;
+    klvtest::ImportCounter<ReleaseMutexTag, decltype(::ReleaseMutex)> releases(GetModuleHandleW(nullptr),
+                                                                               "kernel32.dll", "ReleaseMutex");
+    ASSERT_TRUE(releases.Ok());
+    InstallData data(WithPath(entries));
+    ASSERT_TRUE(data.Loaded());
+    EXPECT_EQ(releases.Calls(), 2);
+    releases.Reset();
+    EXPECT_EQ(data.Number(L"Value39"), 39);
+    EXPECT_EQ(releases.Calls(), 2);
 }
 
 TEST(CInstallRegData, PathLinesAndSections) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CDatReader.h"
 #include "CDrvSettingDll.h"
@@ -85,7 +86,10 @@ TEST(DriverDefinitions, ALookupAsksTheSpoolerOnce) {
     struct OpenPrinterTag;
     klvtest::ImportCounter<OpenPrinterTag, decltype(::OpenPrinterW)> opens(GetModuleHandleW(nullptr), "winspool.drv",
                                                                            "OpenPrinterW");
-    ASSERT_TRUE(opens.Ok());
+    struct GetPrinterDriverTag;
+    klvtest::ImportCounter<GetPrinterDriverTag, decltype(::GetPrinterDriverW)> drivers(
+        GetModuleHandleW(nullptr), "winspool.drv", "GetPrinterDriverW");
+    ASSERT_TRUE(opens.Ok() && drivers.Ok());
     const wstring inkOrderKey = kKey + wstring(L"\\InkOrder");
     const struct {
         const char* name;
@@ -105,9 +109,40 @@ TEST(DriverDefinitions, ALookupAsksTheSpoolerOnce) {
     for (const auto& l : lookups) {
         SCOPED_TRACE(l.name);
         opens.Reset();
+        drivers.Reset();
         EXPECT_TRUE(l.lookup());
         EXPECT_EQ(opens.Calls(), 1);
+        // The driver's record fits the first buffer: its size is not asked first.
+        EXPECT_EQ(drivers.Calls(), 1);
     }
+}
+
+// Several values from one reading of the install data: each as its own lookup gives it, with
+// one question to the spooler and one opening of the file; a value not defined is empty.
+TEST(DriverDefinitions, SeveralValuesComeFromOneReading) {
+    const wstring inkOrderKey = kKey + wstring(L"\\InkOrder");
+    const DriverValueName names[] = {
+        {kKey, L"DepExe"}, {inkOrderKey.c_str(), L"InkTankType"}, {kKey, L"NoSuchValue"}, {kKey, L""}};
+    const wstring depExe(CDatReader().GetPrivateRegString(kPrinter, kKey, L"DepExe"));
+    ASSERT_NE(depExe, L"");
+    struct OpenPrinterManyTag;
+    klvtest::ImportCounter<OpenPrinterManyTag, decltype(::OpenPrinterW)> opens(GetModuleHandleW(nullptr),
+                                                                               "winspool.drv", "OpenPrinterW");
+    struct CreateFileManyTag;
+    klvtest::ImportCounter<CreateFileManyTag, decltype(::CreateFileW)> files(GetModuleHandleW(nullptr), "kernel32.dll",
+                                                                             "CreateFileW");
+    ASSERT_TRUE(opens.Ok() && files.Ok());
+    const std::vector<CWStr> values = CDatReader().GetPrivateRegStrings(kPrinter, names);
+    EXPECT_EQ(opens.Calls(), 1);
+    EXPECT_EQ(files.Calls(), 1);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(wstring(values[0]), depExe);
+    EXPECT_EQ(wstring(values[1]), L"1");
+    EXPECT_EQ(wstring(values[2]), L"");
+    EXPECT_EQ(wstring(values[3]), L"");
+    const std::vector<CWStr> none = CDatReader().GetPrivateRegStrings(L"No Such Printer", names);
+    ASSERT_EQ(none.size(), 4u);
+    for (const CWStr& value : none) EXPECT_EQ(wstring(value), L"");
 }
 
 TEST(DriverPaths, SampleDriverPaths) {
