@@ -6,7 +6,18 @@
 BOOL CBaseView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames&) {
     m_hDlg = hDlg;
     m_hModule = hModule;
+    m_items.clear();
     return TRUE;
+}
+
+HWND CBaseView::Item(int iId) const {
+    if (!m_hDlg) return nullptr;
+    for (const auto& [iKnown, hItem] : m_items) {
+        if (iKnown == iId) return hItem;
+    }
+    HWND hItem = GetDlgItem(m_hDlg, iId);
+    m_items.emplace_back(iId, hItem);
+    return hItem;
 }
 
 BOOL CBaseView::Enable(BOOL bEnable) {

@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 #include <span>
+#include <utility>
+#include <vector>
+
 #include "CWStr.h"
 
 class CPrinterStatus;
@@ -44,7 +47,9 @@ protected:
     virtual std::span<const int> MovedItems() const = 0;
     // Moves one control by (dx, dy); TRUE.
     BOOL MoveItem(HWND hControl, int dx, int dy) const;
-    HWND Item(int iId) const { return m_hDlg ? GetDlgItem(m_hDlg, iId) : nullptr; }
+    // A control of the dialog (null when the template lacks it), looked up once: the controls
+    // live as long as the dialog, and each lookup asks the window server for the child list.
+    HWND Item(int iId) const;
     // Top of a control in client coordinates; -1 when the template lacks it.
     int ItemTop(int iId) const;
     // Client rectangle of a control; empty when the template lacks it.
@@ -63,6 +68,7 @@ protected:
     HMODULE ImageModule() const;
 
     HWND m_hDlg = nullptr;
+    mutable std::vector<std::pair<int, HWND>> m_items;  // controls looked up so far
     HMODULE m_hModule = nullptr;
     BOOL m_bEnabled = FALSE;
     BOOL m_bVisible = FALSE;

@@ -146,7 +146,8 @@ private:
     void MakeStatus(int iStatusNo);
     int FallbackStatusNo() const;
     void ReadStatusErrorSwitch();
-    DWORD ConditionWord();
+    // The job part of the condition and, from the status's notification setting, its status part.
+    DWORD ConditionWord(int iNotify);
 
     // Commands (CDetailCommands.cpp).
     void OnOK();

@@ -211,7 +211,7 @@ BOOL CDetail::SetDefStatus() {
     return TRUE;
 }
 
-DWORD CDetail::ConditionWord() {
+DWORD CDetail::ConditionWord(int iNotify) {
     ProgressData data{};
     DWORD dwJob = COND_JOB_READY;
     if (m_ProgressInfo.GetProgressData(&data)) {
@@ -219,19 +219,21 @@ DWORD CDetail::ConditionWord() {
     } else if (m_ProgressMeter.GetJobCount() > 0) {
         dwJob = COND_JOB_WAITING;
     }
-    return dwJob | (IsNotifyStatus(m_pPrinterStatus.get(), nullptr, nullptr) ? COND_STATUS_ERROR : COND_STATUS_NORMAL);
+    return dwJob | (iNotify ? COND_STATUS_ERROR : COND_STATUS_NORMAL);
 }
 
 int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
     CTraceLog log(L"CDetail::CheckDialogCondition");
     const int iStatusNo = pStatus ? pStatus->GetStatusNo() : 0;
-    const DWORD dwCondition = ConditionWord();
+    // The notification setting is read once: the condition and the wait dialog's error both use it.
+    const int iNotify = IsNotifyStatus(pStatus, nullptr, nullptr);
+    const DWORD dwCondition = ConditionWord(iNotify);
     const ConditionFlags flags{m_bPopup, iStatusNo == StatusWindowState().LastStatusNo,
                                m_hHelpWindow && IsWindow(m_hHelpWindow)};
     const int iRow = FindConditionRow(m_View.GetDialogType(), dwCondition, flags);
     const int iNew = iRow >= 0 ? ConditionTable[iRow].iNewType : m_View.GetDialogType();
     log.Print(L"condition 0x%X row %d type %d\n", dwCondition, iRow, iNew);
-    const BOOL bError = pStatus && IsNotifyStatus(pStatus, nullptr, nullptr) == 1 && !IsUnnotifiedError(iStatusNo);
+    const BOOL bError = iNotify == 1 && !IsUnnotifiedError(iStatusNo);
     if (!m_hWaitDialog) {
         DWORD dwReason = 0;
         if (m_ProgressMeter.GetWaitReason(&dwReason) && dwReason == 4 && !bError) {

@@ -67,6 +67,11 @@ BOOL CProgressView::Enable(BOOL bEnable) {
 BOOL CProgressView::Show(BOOL bShow) {
     const BOOL bOld = CBaseView::Show(bShow);
     for (int iId : kProgressItems) ShowItem(iId, bShow && (iId != IDC_PRN_BUYINK || m_bLinkOn));
+    // The print animation wakes the window twice a second: it runs only while the pane is shown.
+    if (bShow)
+        m_Animation.ResumeTimer();
+    else
+        m_Animation.PauseTimer();
     return bOld;
 }
 

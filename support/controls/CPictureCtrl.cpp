@@ -76,10 +76,18 @@ void CPictureCtrl::Attach(HWND hControl, BOOL bTransparent) {
 }
 
 void CPictureCtrl::StopAnimation() {
-    if (m_uTimer && m_hWnd) KillTimer(m_hWnd, m_uTimer);
-    m_uTimer = 0;
+    PauseTimer();
     m_pFrames.reset();
     m_iFrameCount = m_iCurrentFrame = 0;
+}
+
+void CPictureCtrl::PauseTimer() {
+    if (m_uTimer && m_hWnd) KillTimer(m_hWnd, m_uTimer);
+    m_uTimer = 0;
+}
+
+void CPictureCtrl::ResumeTimer() {
+    if (m_pFrames || (m_overlay.iIconId && m_overlay.bBlink)) StartTimer();
 }
 
 void CPictureCtrl::ShowBitmap(int iId) {

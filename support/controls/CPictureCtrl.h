@@ -27,6 +27,10 @@ public:
     // cannot be had (the last id is then shown). A count of 0 or less stops any animation.
     BOOL SetAnimation(int iCount, const int* pIds);
     void StopAnimation();
+    // Holds the timer of an animation or a blinking overlay while the picture cannot be seen,
+    // and runs it again; the frames and the overlay stay as they are.
+    void PauseTimer();
+    void ResumeTimer();
     // Sets or (null) clears the overlay icon; a blinking one runs the timer.
     void SetOverlayIcon(const OverlayIcon* pIcon);
 

@@ -1,0 +1,117 @@
+// What the status window costs at rest: a refresh of an unchanged status reads the install data
+// once and looks up no control, and the hidden print animation does not wake the window.
+#include "StatusWindowFixture.h"
+
+#include <winspool.h>
+
+#include <atomic>
+
+#include "CTqStatChannel.h"
+#include "ImportCounter.h"
+#include "ModuleState.h"
+#include "StatusWindowDefs.h"
+
+namespace swtest {
+namespace {
+
+// Counts the ticks of a picture's timer that the window's thread takes from its queue.
+class PictureTimerTicks {
+public:
+    explicit PictureTimerTicks(HWND hPicture) {
+        s_hPicture = hPicture;
+        s_ticks = 0;
+        m_hHook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetWindowThreadProcessId(hPicture, nullptr));
+    }
+    ~PictureTimerTicks() {
+        if (m_hHook) UnhookWindowsHookEx(m_hHook);
+    }
+    PictureTimerTicks(const PictureTimerTicks&) = delete;
+    PictureTimerTicks& operator=(const PictureTimerTicks&) = delete;
+
+    bool Ok() const { return m_hHook != nullptr; }
+    LONG Count() const { return s_ticks.load(); }
+    void Reset() { s_ticks = 0; }
+
+private:
+    static LRESULT CALLBACK Hook(int iCode, WPARAM wParam, LPARAM lParam) {
+        const auto* pMsg = reinterpret_cast<const MSG*>(lParam);
+        if (iCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == WM_TIMER && pMsg->hwnd == s_hPicture &&
+            pMsg->wParam == CPictureCtrl::TIMER_ID) {
+            ++s_ticks;
+        }
+        return CallNextHookEx(nullptr, iCode, wParam, lParam);
+    }
+
+    static inline std::atomic<HWND> s_hPicture = nullptr;
+    static inline std::atomic<LONG> s_ticks = 0;
+    HHOOK m_hHook = nullptr;
+};
+
+void ChangeLayout(klvtest::DialogDriver& d, CDetail& detail, int iType) {
+    d.OnUiThread([&] { detail.GetView().ChangeDialogType(iType); });
+}
+
+}  // namespace
+
+// One refresh of the reply the status thread stored, counted while that thread rests between
+// polls: the ink-order reminder's one reading of the install data (its program and ink tank
+// type) asks the spooler once and opens one file; no control is looked up again and nothing is
+// written.
+TEST_F(StatusWindowTest, AnUnchangedRefreshReadsTheInstallDataOnce) {
+    Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        ASSERT_TRUE(WaitForStatusRounds(d, 1));
+        // The poll begun when the wait ended has stored its reply and posted its report.
+        Sleep(500);
+        ASSERT_TRUE(d.Flush());
+        const HMODULE hSelf = GetModuleHandleW(nullptr);
+        struct OpenPrinterTag;
+        struct GetPrinterDriverTag;
+        struct CreateFileTag;
+        struct GetDlgItemTag;
+        struct RegSetValueTag;
+        klvtest::ImportCounter<OpenPrinterTag, decltype(::OpenPrinterW)> opens(hSelf, "winspool.drv", "OpenPrinterW");
+        klvtest::ImportCounter<GetPrinterDriverTag, decltype(::GetPrinterDriverW)> drivers(hSelf, "winspool.drv",
+                                                                                           "GetPrinterDriverW");
+        klvtest::ImportCounter<CreateFileTag, decltype(::CreateFileW)> files(hSelf, "kernel32.dll", "CreateFileW");
+        klvtest::ImportCounter<GetDlgItemTag, decltype(::GetDlgItem)> items(hSelf, "user32.dll", "GetDlgItem");
+        klvtest::ImportCounter<RegSetValueTag, decltype(::RegSetValueExW)> writes(hSelf, "advapi32.dll",
+                                                                                  "RegSetValueExW");
+        ASSERT_TRUE(opens.Ok() && drivers.Ok() && files.Ok() && items.Ok() && writes.Ok());
+        d.OnUiThread([&] { SendMessageW(hDlg, WM_RESULT_TQSTATUS, 1, 0); });
+        EXPECT_EQ(opens.Calls(), 1);
+        EXPECT_EQ(drivers.Calls(), 1);
+        EXPECT_EQ(files.Calls(), 1);
+        EXPECT_EQ(items.Calls(), 0);
+        EXPECT_EQ(writes.Calls(), 0);
+        EXPECT_EQ(L"Ready", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
+}
+
+// The print animation runs while the progress layout shows it and rests while it is hidden, so
+// that a window at rest is not woken twice a second.
+TEST_F(StatusWindowTest, ThePrintAnimationTicksOnlyWhileShown) {
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        const HWND hAnimation = GetDlgItem(hDlg, IDC_PRN_ANIMATION);
+        ASSERT_TRUE(hAnimation && !IsWindowVisible(hAnimation));
+        PictureTimerTicks ticks(hAnimation);
+        ASSERT_TRUE(ticks.Ok());
+        Sleep(1600);
+        EXPECT_EQ(ticks.Count(), 0);
+        // Right after a poll, so that no status changes the layout back in between.
+        ASSERT_TRUE(WaitForStatusRounds(d, 1));
+        ChangeLayout(d, detail, KLV_DLGTYPE_PROGRESS);
+        EXPECT_TRUE(IsWindowVisible(hAnimation));
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return ticks.Count() >= 2; }, 3000));
+        ChangeLayout(d, detail, KLV_DLGTYPE_DETAIL);
+        ticks.Reset();
+        Sleep(1600);
+        EXPECT_EQ(ticks.Count(), 0);
+        klvtest::DialogDriver::PressButton(hDlg, IDOK);
+    });
+}
+
+}  // namespace swtest
