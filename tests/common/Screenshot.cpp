@@ -12,7 +12,7 @@ namespace {
 std::string UnixPath(const std::wstring& strPath) {
     using UnixNameFn = char*(CDECL*)(LPCWSTR);
     auto pfn = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!pfn) return {};
     char* psz = pfn(strPath.c_str());
     if (!psz) return {};
