@@ -354,6 +354,46 @@ TEST_F(StartViewTest, JobRecordOfAnotherHostIsFollowedByTheRunningWindow) {
     }
 }
 
+// A hidden progress window that follows its own print-to-file job takes a job that another host
+// hands over: the printer prints that job first, and the window shows its progress until the
+// user stops it, then its own job to the end, and closes itself once no job is left.
+TEST_F(StartViewTest, HiddenProgressWindowFollowsAHandedJobAndItsOwnAndClosesWhenTheyHaveEnded) {
+    progresstest::StandInLibraries libraries;
+    progresstest::Simulation jobs("id=4800;doc=Letter;steps=100000\nid=4801;doc=Drawing;steps=3\n");
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
+    const std::vector<BYTE> own = klvprinters::JobRecord(4801, 1, {1, 7, 0});
+    BOOL bHiddenAtStart = TRUE;
+    DWORD dwCode = 0;
+    bool bShown = false, bClosed = false;
+    klvtest::DialogDriver driver(60000);
+    const int iResult = driver.Run(
+        [&] { return StartView(m_core, 3, own.data(), static_cast<UINT>(own.size())); },
+        [&](klvtest::DialogDriver&) {
+            HWND hDlg = nullptr;
+            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return (hDlg = FindStatusWindow()) != nullptr; }, 5000));
+            bHiddenAtStart = IsWindowVisible(hDlg);
+            dwCode = HandOverJobFromSecondHost(4800, L"1");
+            bShown = klvtest::DialogDriver::WaitUntil(
+                [&] { return IsWindowVisible(hDlg) && klvtest::DialogDriver::ItemText(hDlg, 300) == L"Letter"; },
+                20000);
+            klvtest::SaveScreenshot(L"startview_hidden_window_handed_job.png", hDlg);
+            klvtest::DialogDriver::PressButton(hDlg, 308);  // stop the job
+            bClosed = klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 30000);
+        });
+    EXPECT_EQ(0, iResult);
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_FALSE(bHiddenAtStart);
+    EXPECT_EQ(0u, dwCode);
+    EXPECT_TRUE(bShown) << "the progress of the handed job";
+    EXPECT_TRUE(bClosed) << "the window closes itself after the jobs";
+    // The handed job (the simulation's first, 100) was stopped by the user; the own one (101)
+    // printed to its end.
+    EXPECT_TRUE(jobs.Has({"Command job=100 cancel reason=0x00010000"}));
+    EXPECT_TRUE(jobs.Has({"TestJob ", "job=101 -> 0"}));
+    EXPECT_EQ(0u, StatusSlot());
+}
+
 TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter);
     klvtest::ProgramRecords records;
