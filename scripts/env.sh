@@ -168,6 +168,16 @@ klv_prepare_worlds() {
   klv_ensure_template "$KLV_BUILD_DIR"
 }
 
+# ctest starts the suites that took longest in its last run first; a build folder without a last
+# run takes the times of tests/suite-costs.txt (a ctest cost file), so that the longest suites do
+# not start last. Refresh it from build/Testing/Temporary/CTestCostData.txt after a full run.
+klv_seed_test_costs() {
+  local costs="$KLV_BUILD_DIR/Testing/Temporary/CTestCostData.txt"
+  [ -f "$costs" ] && return 0
+  mkdir -p "$(dirname "$costs")"
+  cp "$KLV_ROOT/tests/suite-costs.txt" "$costs"
+}
+
 # Stops what a world whose suite was killed (a timeout) left running: its wine server and display.
 klv_stop_worlds() {
   [ -n "${KLV_WORLDS_STARTED:-}" ] || return 0
