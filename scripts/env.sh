@@ -4,6 +4,8 @@
 
 KLV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KLV_BUILD_DIR=${KLV_BUILD_DIR:-$KLV_ROOT/build}
+# shellcheck source=../cmake/wine-template
+source "$KLV_ROOT/cmake/wine-template"
 export KLV_BUILD_DIR
 # Parallel jobs of the build and of ctest; a shared machine can lower it.
 KLV_JOBS=${KLV_JOBS:-$(nproc)}
@@ -96,7 +98,7 @@ klv_build() {
 klv_start_session() {
   klv_claim_build_dir
   KLV_SESSION_STARTED=1
-  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
+  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="$KLV_WINE_DLL_OVERRIDES" WINEARCH=win64
   klv_start_display
   # The prefix is this run's alone (klv_claim_build_dir): a server left by an earlier run is
   # stopped. First use creates the prefix. Then a persistent server whose system processes
@@ -163,8 +165,6 @@ klv_prepare_worlds() {
   KLV_WORLDS_STARTED=1
   klv_stop_worlds
   rm -rf "$KLV_BUILD_DIR/worlds"
-  # shellcheck source=../cmake/wine-template
-  source "$KLV_ROOT/cmake/wine-template"
   klv_ensure_template "$KLV_BUILD_DIR"
 }
 
