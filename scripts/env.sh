@@ -4,6 +4,8 @@
 
 KLV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KLV_BUILD_DIR=${KLV_BUILD_DIR:-$KLV_ROOT/build}
+# shellcheck source=../cmake/wine-template
+source "$KLV_ROOT/cmake/wine-template"
 export KLV_BUILD_DIR
 # Parallel jobs of the build and of ctest; a shared machine can lower it.
 KLV_JOBS=${KLV_JOBS:-$(nproc)}
@@ -96,7 +98,7 @@ klv_build() {
 klv_start_session() {
   klv_claim_build_dir
   KLV_SESSION_STARTED=1
-  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
+  export WINEPREFIX="$KLV_BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="$KLV_WINE_DLL_OVERRIDES" WINEARCH=win64
   klv_start_display
   # The prefix is this run's alone (klv_claim_build_dir): a server left by an earlier run is
   # stopped. First use creates the prefix. Then a persistent server whose system processes
@@ -163,9 +165,17 @@ klv_prepare_worlds() {
   KLV_WORLDS_STARTED=1
   klv_stop_worlds
   rm -rf "$KLV_BUILD_DIR/worlds"
-  # shellcheck source=../cmake/wine-template
-  source "$KLV_ROOT/cmake/wine-template"
   klv_ensure_template "$KLV_BUILD_DIR"
+}
+
+# ctest starts the suites that took longest in its last run first; a build folder without a last
+# run takes the times of tests/suite-costs.txt (a ctest cost file), so that the longest suites do
+# not start last. Refresh it from build/Testing/Temporary/CTestCostData.txt after a full run.
+klv_seed_test_costs() {
+  local costs="$KLV_BUILD_DIR/Testing/Temporary/CTestCostData.txt"
+  [ -f "$costs" ] && return 0
+  mkdir -p "$(dirname "$costs")"
+  cp "$KLV_ROOT/tests/suite-costs.txt" "$costs"
 }
 
 # Stops what a world whose suite was killed (a timeout) left running: its wine server and display.

@@ -51,7 +51,10 @@ void CWorkerThread::Detach() {
 void CWorkerThread::WaitForThread() const {
     HANDLE hThread = m_hThread.Get();
     DWORD dwWait;
-    while ((dwWait = MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1) {
+    // MWMO_INPUTAVAILABLE: a send already waiting wakes the wait too, even when the thread has
+    // looked at its queue since (GetQueueStatus, PeekMessage) and so marked it as seen.
+    while ((dwWait = MsgWaitForMultipleObjectsEx(1, &hThread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE)) ==
+           WAIT_OBJECT_0 + 1) {
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }

@@ -41,6 +41,9 @@ public:
     BOOL IsRunning() const { return m_bRunning.load(); }
     // TRUE from a successful Start until the thread is joined.
     BOOL HasThread() const { return m_hThread.IsValid(); }
+    // The thread's handle, still owned here (null without a thread): for waits and queries
+    // that need the handle itself, such as the thread's CPU times.
+    HANDLE Handle() const { return m_hThread.Get(); }
     // Sleeps up to dwMilliseconds or until a stop; returns the running flag.
     BOOL Pause(DWORD dwMilliseconds) const;
     // TRUE on the worker thread itself.

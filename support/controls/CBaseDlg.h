@@ -27,7 +27,7 @@ public:
     // ends too and posts the WM_QUIT again, so that the outer loop ends as well.
     int RunModeless();
     // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
-    // PostQuitMessage (code), marked as this dialog's own quit so that it ends only this loop.
+    // a WM_QUIT (code) for its loop, marked as this dialog's own quit so that it ends only this loop.
     void EndModeless(int iCode);
     // DialogBoxParamW; -1 when there is no template or no module.
     int RunModal();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CScopedHandle.h"
+#include "CWorkerThread.h"
 #include "StatusWindowHost.h"
 
 namespace {
@@ -24,25 +25,23 @@ ULONGLONG ProcessCpu() {
     return GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) ? Ticks(kernel) + Ticks(user) : 0;
 }
 
-DWORD WINAPI Spin(LPVOID pParam) {
-    auto* pStop = static_cast<volatile LONG*>(pParam);
-    while (!*pStop) {}
-    return 0;
+// Spins until its thread is stopped.
+void Spin(void* pContext) {
+    const auto* pThread = static_cast<const CWorkerThread*>(pContext);
+    while (pThread->IsRunning()) {}
 }
 
 // The smallest step in which the system counts another thread's CPU time, in 100-ns units: a
 // spinning thread is watched until its time has moved twice, and the second step is taken.
 ULONGLONG CpuTimeStep() {
-    volatile LONG stop = 0;
-    CScopedHandle spinner(CreateThread(nullptr, 0, Spin, const_cast<LONG*>(&stop), 0, nullptr));
-    if (!spinner.IsValid()) return 0;
-    const ULONGLONG t0 = ThreadCpu(spinner.Get());
+    CWorkerThread spinner;
+    if (!spinner.Start(Spin, &spinner)) return 0;
+    const ULONGLONG t0 = ThreadCpu(spinner.Handle());
     ULONGLONG t1 = t0;
-    while (t1 == t0) t1 = ThreadCpu(spinner.Get());
+    while (t1 == t0) t1 = ThreadCpu(spinner.Handle());
     ULONGLONG t2 = t1;
-    while (t2 == t1) t2 = ThreadCpu(spinner.Get());
-    stop = 1;
-    WaitForSingleObject(spinner.Get(), INFINITE);
+    while (t2 == t1) t2 = ThreadCpu(spinner.Handle());
+    spinner.Stop(TRUE);
     return t2 - t1;
 }
 
@@ -60,10 +59,10 @@ struct Measure {
     ViewIdleCpu result;
 };
 
-DWORD WINAPI MeasureIdle(LPVOID pParam) {
-    auto* m = static_cast<Measure*>(pParam);
+void MeasureIdle(void* pContext) {
+    auto* m = static_cast<Measure*>(pContext);
     HWND hWnd = WaitForStatusWindow(m->dwWindowThread, kFirstStatusMs);
-    if (!hWnd) return 1;
+    if (!hWnd) return;
     // The window opens searching for the printer; the printer's first status replaces that.
     const std::wstring searching = WindowText(GetDlgItem(hWnd, kStatusMainMessageId));
     WaitFor(kFirstStatusMs, [&] { return WindowText(GetDlgItem(hWnd, kStatusMainMessageId)) != searching; });
@@ -81,7 +80,6 @@ DWORD WINAPI MeasureIdle(LPVOID pParam) {
     m->result.windowShare = static_cast<double>(window1 - window0) / 1e7 / seconds;
     m->result.processShare = static_cast<double>(process1 - process0) / 1e7 / seconds;
     m->result.resolution = static_cast<double>(CpuTimeStep()) / 1e7 / seconds;
-    return 0;
 }
 
 }  // namespace
@@ -89,10 +87,11 @@ DWORD WINAPI MeasureIdle(LPVOID pParam) {
 ViewIdleCpu MeasureViewIdle(const HostLibrary& core, const HostPrinter& printer, DWORD dwIdleMs) {
     CScopedHandle windowThread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId()));
     Measure m{GetCurrentThreadId(), windowThread.Get(), dwIdleMs, {}};
-    CScopedHandle measure(CreateThread(nullptr, 0, MeasureIdle, &m, 0, nullptr));
-    if (!windowThread.IsValid() || !measure.IsValid()) return {};
+    if (!windowThread.IsValid()) return {};
+    CWorkerThread measure;
+    if (!measure.Start(MeasureIdle, &m)) return {};
     core.PrStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
                      printer.model.c_str(), L"", printer.resourcePath.c_str(), nullptr, 0);
-    WaitForSingleObject(measure.Get(), INFINITE);
+    measure.Join();
     return m.result;
 }

@@ -11,6 +11,7 @@
 #include "CModuleOwner.h"
 #include "CPrinterHandle.h"
 #include "CScopedHandle.h"
+#include "CWorkerThread.h"
 #include "DemoScenario.h"
 #include "DriverPaths.h"
 #include "JobRecordBuilder.h"
@@ -100,10 +101,10 @@ struct DemoContext {
     DWORD dwUiThread;
 };
 
-DWORD WINAPI PlayScenario(LPVOID pParam) {
-    const auto* ctx = static_cast<const DemoContext*>(pParam);
+void PlayScenario(void* pContext) {
+    const auto* ctx = static_cast<const DemoContext*>(pContext);
     HWND hWnd = WaitForStatusWindow(ctx->dwUiThread, 10000);
-    if (!hWnd) return 1;
+    if (!hWnd) return;
     int n = 0;
     for (const DemoStep& step : DemoSteps()) {
         const std::wstring before = WindowText(GetDlgItem(hWnd, kStatusMainMessageId));
@@ -131,7 +132,6 @@ DWORD WINAPI PlayScenario(LPVOID pParam) {
     }
     // The window's end as on a suspend: whatever the last layout offers.
     PostMessageW(hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-    return 0;
 }
 
 }  // namespace
@@ -140,13 +140,14 @@ int RunViewDemo(const HostLibrary& core, const HostPrinter& printer, const tqsim
     sim.Apply(DemoScript(printer.name, DemoSteps().front()));
     const DemoJobs jobs;
     DemoContext ctx{&printer, &sim, &jobs, GetCurrentThreadId()};
-    const CScopedHandle thread(CreateThread(nullptr, 0, PlayScenario, &ctx, 0, nullptr));
+    CWorkerThread scenario;
+    scenario.Start(PlayScenario, &ctx);
     WCHAR szProfile[MAX_PATH] = {};
     GetProfilePath(szProfile, MAX_PATH, printer.driver.c_str(), printer.model.c_str(), printer.name.c_str());
     const int iResult =
         core.PrStartView(kDetailType, printer.name.c_str(), printer.driver.c_str(), printer.port.c_str(),
                          printer.model.c_str(), szProfile, printer.resourcePath.c_str(), nullptr, 0);
-    if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
+    scenario.Join();
     printf("status window closed (%d)\n", iResult);
     fflush(stdout);
     return iResult;

@@ -7,6 +7,7 @@
 #include "CScopedHandle.h"
 #include "CTqCmdChnl.h"
 #include "ChannelTestSupport.h"
+#include "ImportCounter.h"
 #include "PrinterCommands.h"
 #include "SnmpPacket.h"
 
@@ -37,6 +38,10 @@ std::string Hex(const C& bytes) {
 }
 
 std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
+
+// The simulator's receive sleeps on its condition variable while it waits for a reply.
+struct ReceiveWaitTag {};
+using ReceiveWaits = klvtest::ImportCounter<ReceiveWaitTag, decltype(::SleepConditionVariableCS)>;
 
 class CommandChannelTest : public channeltest::SimulatorTest {
 protected:
@@ -334,13 +339,17 @@ TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     MessageSink sink;
     CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
+    const ReceiveWaits waits(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "SleepConditionVariableCS");
+    ASSERT_TRUE(waits.Ok());
     channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    // Once "pe" is sent, the thread waits for its reply. The receive sleeps holding the
+    // simulator's lock until the sleep gives it up, so a cancel made after this is seen.
     const ULONGLONG deadline = GetTickCount64() + 4000;
-    // The log has a call when it ends: once "pe" is sent, the thread waits for its reply.
-    while (sim.Calls("TQSend").empty() && GetTickCount64() < deadline) Sleep(20);
-    ASSERT_FALSE(sim.Calls("TQSend").empty());
-    Sleep(200);
+    while (waits.Calls() == 0 && GetTickCount64() < deadline) Sleep(20);
+    ASSERT_GT(waits.Calls(), 0) << "the thread never waited for the reply";
+    EXPECT_EQ(sim.Calls("TQSend").size(), 1u);
+    // The log has a call when it ends: the receive still waits.
     EXPECT_TRUE(sim.Calls("TQReceive").empty());
     const ULONGLONG start = GetTickCount64();
     channel.EndBlockingThread(TRUE);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "CWorkerThread.h"
+
 namespace klvtest {
 
 namespace {
@@ -41,6 +43,18 @@ BOOL CALLBACK EndDialogProc(HWND hWnd, LPARAM) {
 }
 
 LPARAM PointParam(int x, int y) { return MAKELPARAM(x, y); }
+
+// Waits for a thread to end while handling the messages that other threads send to this one
+// (the thread may wait on them); false when it has not ended within the time.
+bool WaitHandlingSentMessages(HANDLE hThread, DWORD dwTimeoutMs) {
+    const DWORD dwStart = GetTickCount();
+    while (MsgWaitForMultipleObjects(1, &hThread, FALSE, 100, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // handles sent messages only
+        if (GetTickCount() - dwStart > dwTimeoutMs) return false;
+    }
+    return true;
+}
 }  // namespace
 
 COLORREF Capture::At(int x, int y) const {
@@ -94,12 +108,11 @@ DialogDriver::DialogDriver(DWORD dwDeadlineMs) : m_dwDeadlineMs(dwDeadlineMs) {
     RegisterClassW(&wc);  // fails harmlessly when already registered
     m_dwUiThread = GetCurrentThreadId();
     m_hInvoker = CreateWindowExW(0, INVOKER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    m_hUiDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hUiDone.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 DialogDriver::~DialogDriver() {
     if (m_hInvoker) DestroyWindow(m_hInvoker);
-    if (m_hUiDone) CloseHandle(m_hUiDone);
 }
 
 LRESULT CALLBACK DialogDriver::InvokerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -120,49 +133,43 @@ LRESULT CALLBACK DialogDriver::InvokerProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
 
 void DialogDriver::EndAllDialogs() {
     EnumThreadWindows(GetCurrentThreadId(), EndDialogProc, 0);
-    PostQuitMessage(ABORT_CODE);
+    // A dialog with a message loop of its own (a modeless one) ends when its loop gets WM_QUIT.
+    PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, static_cast<WPARAM>(ABORT_CODE), 0);
 }
 
-DWORD WINAPI DialogDriver::DriverThread(LPVOID pParam) {
-    auto* pThis = static_cast<DialogDriver*>(pParam);
+void DialogDriver::DriverMain(void* pContext) {
+    auto* pThis = static_cast<DialogDriver*>(pContext);
     (*pThis->m_pDrive)(*pThis);
-    return 0;
 }
 
-DWORD WINAPI DialogDriver::WatchdogThread(LPVOID pParam) {
-    auto* pThis = static_cast<DialogDriver*>(pParam);
-    if (WaitForSingleObject(pThis->m_hUiDone, pThis->m_dwDeadlineMs) == WAIT_OBJECT_0) return 0;
+void DialogDriver::WatchdogMain(void* pContext) {
+    auto* pThis = static_cast<DialogDriver*>(pContext);
+    if (WaitForSingleObject(pThis->m_hUiDone.Get(), pThis->m_dwDeadlineMs) == WAIT_OBJECT_0) return;
     pThis->m_bTimedOut = true;
     PostMessageW(pThis->m_hInvoker, WM_ABORT, 0, 0);
-    if (WaitForSingleObject(pThis->m_hUiDone, ABORT_GRACE_MS) == WAIT_OBJECT_0) return 0;
+    if (WaitForSingleObject(pThis->m_hUiDone.Get(), ABORT_GRACE_MS) == WAIT_OBJECT_0) return;
     std::fprintf(stderr, "dialog thread hung past the deadline of %lu ms: ending the test program\n",
                  static_cast<unsigned long>(pThis->m_dwDeadlineMs));
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
-    return 0;
 }
 
 int DialogDriver::Run(const std::function<int()>& run, const std::function<void(DialogDriver&)>& drive) {
     m_pDrive = &drive;
     m_bTimedOut = false;
-    ResetEvent(m_hUiDone);
-    HANDLE hWatchdog = CreateThread(nullptr, 0, WatchdogThread, this, 0, nullptr);
-    HANDLE hDriver = CreateThread(nullptr, 0, DriverThread, this, 0, nullptr);
+    ResetEvent(m_hUiDone.Get());
+    CWorkerThread watchdog;
+    CWorkerThread driver;
+    watchdog.Start(WatchdogMain, this);
+    driver.Start(DriverMain, this);
     const int iResult = run();
     // The driver may still wait on this thread: keep handling sent messages until it ends.
-    const DWORD dwStart = GetTickCount();
-    while (hDriver && MsgWaitForMultipleObjects(1, &hDriver, FALSE, 100, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // handles sent messages only
-        if (GetTickCount() - dwStart > m_dwDeadlineMs) {
-            ADD_FAILURE() << "driver thread did not end";
-            break;
-        }
+    if (driver.HasThread() && !WaitHandlingSentMessages(driver.Handle(), m_dwDeadlineMs)) {
+        ADD_FAILURE() << "driver thread did not end";
+        driver.Detach();
     }
-    SetEvent(m_hUiDone);
-    if (hWatchdog) WaitForSingleObject(hWatchdog, INFINITE);
-    if (hDriver) CloseHandle(hDriver);
-    if (hWatchdog) CloseHandle(hWatchdog);
+    SetEvent(m_hUiDone.Get());
+    watchdog.Join();
     if (m_bTimedOut) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}

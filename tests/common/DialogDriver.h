@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CScopedHandle.h"
+
 namespace klvtest {
 
 // Pixels of a window's client area, captured as 32-bit RGB.
@@ -75,14 +77,14 @@ public:
 
 private:
     static LRESULT CALLBACK InvokerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-    static DWORD WINAPI DriverThread(LPVOID pParam);
-    static DWORD WINAPI WatchdogThread(LPVOID pParam);
+    static void DriverMain(void* pContext);
+    static void WatchdogMain(void* pContext);
     static void EndAllDialogs();
 
     DWORD m_dwDeadlineMs;
     DWORD m_dwUiThread = 0;
     HWND m_hInvoker = nullptr;
-    HANDLE m_hUiDone = nullptr;
+    CScopedHandle m_hUiDone;
     volatile bool m_bTimedOut = false;
     const std::function<void(DialogDriver&)>* m_pDrive = nullptr;
 };

@@ -23,9 +23,11 @@ class ImportCounter;
 template <class Tag, class R, class... A>
 class ImportCounter<Tag, R(A...)> {
 public:
-    ImportCounter(HMODULE hModule, const char* library, const char* function)
+    // With a thread id, only that thread's calls are counted.
+    ImportCounter(HMODULE hModule, const char* library, const char* function, DWORD dwThreadId = 0)
         : m_hModule(hModule), m_library(library), m_function(function) {
         s_count = 0;
+        s_dwThreadId = dwThreadId;
         s_system =
             reinterpret_cast<System>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(&Count)));
     }
@@ -37,14 +39,14 @@ public:
 
     // Whether the module imports the function (else nothing is counted).
     bool Ok() const { return s_system != nullptr; }
-    // Calls since the counter was made or last reset, from any thread.
+    // Calls since the counter was made or last reset, from any thread or the one given.
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
     void Reset() { InterlockedExchange(&s_count, 0); }
 
 private:
     using System = R (*)(A...);
     static R Count(A... args) {
-        InterlockedIncrement(&s_count);
+        if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) InterlockedIncrement(&s_count);
         return s_system(args...);
     }
 
@@ -53,6 +55,7 @@ private:
     const char* m_function;
     static inline System s_system = nullptr;
     static inline LONG s_count = 0;
+    static inline DWORD s_dwThreadId = 0;
 };
 
 }  // namespace klvtest

@@ -12,7 +12,7 @@ namespace {
 std::string UnixPath(const std::wstring& strPath) {
     using UnixNameFn = char*(CDECL*)(LPCWSTR);
     auto pfn = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!pfn) return {};
     char* psz = pfn(strPath.c_str());
     if (!psz) return {};
@@ -34,7 +34,9 @@ std::wstring ScreenshotDir() {
 
 bool SaveScreenshot(const std::wstring& strName, HWND hWnd, DWORD dwTimeoutMs) {
     const std::wstring strPath = ScreenshotDir() + L"\\" + strName;
+    const std::wstring strFailed = strPath + L".failed";
     DeleteFileW(strPath.c_str());
+    DeleteFileW(strFailed.c_str());
     const std::string strUnix = UnixPath(strPath);
     if (strUnix.empty() || !IsSafeForShell(strUnix)) return false;
     std::string strCrop;
@@ -45,9 +47,14 @@ bool SaveScreenshot(const std::wstring& strName, HWND hWnd, DWORD dwTimeoutMs) {
                       rc.left, rc.top);
         strCrop = szCrop;
     }
-    // Written under a temporary name and renamed, so that the file appears complete.
-    const std::string strCommand = "/bin/sh -c \"xwd -root -silent | convert xwd:-" + strCrop + " png:'" + strUnix +
-                                   ".part' && mv '" + strUnix + ".part' '" + strUnix + "'\"";
+    // Written under a temporary name and renamed, so that the file appears complete. The X server
+    // refuses a read of the screen while Wine is still changing a window (BadMatch): the read is
+    // tried again a few times. A capture that fails leaves a marker, so that nobody waits for it.
+    const std::string strPart = "'" + strUnix + ".part'";
+    const std::string strCommand = "/bin/sh -c \"for i in 1 2 3 4 5; do xwd -root -silent >" + strPart +
+                                   ".xwd && break; sleep 0.2; done; convert xwd:" + strPart + ".xwd" + strCrop +
+                                   " png:" + strPart + " && mv " + strPart + " '" + strUnix + "' || touch '" + strUnix +
+                                   ".failed'; rm -f " + strPart + ".xwd\"";
     std::wstring strWide(strCommand.begin(), strCommand.end());
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -55,10 +62,10 @@ bool SaveScreenshot(const std::wstring& strName, HWND hWnd, DWORD dwTimeoutMs) {
     if (!CreateProcessW(nullptr, strWide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
     if (pi.hThread) CloseHandle(pi.hThread);
     if (pi.hProcess) CloseHandle(pi.hProcess);
-    // A Unix process gives no handle to wait on: wait for the file instead.
+    // A Unix process gives no handle to wait on: wait for the file or the failure's marker instead.
     const DWORD dwStart = GetTickCount();
     while (!FileExists(strPath)) {
-        if (GetTickCount() - dwStart > dwTimeoutMs) return false;
+        if (DeleteFileW(strFailed.c_str()) || GetTickCount() - dwStart > dwTimeoutMs) return false;
         Sleep(50);
     }
     return true;

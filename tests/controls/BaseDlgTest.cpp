@@ -41,7 +41,7 @@ TEST_F(BaseDlg, ModelessLoopReturnsQuitCodeAndReenablesParent) {
     const int iResult = RunDriven(dlg, [&](DialogDriver&, HWND hDlg) {
         bParentDisabledWhileOpen = !IsWindowEnabled(parent.Get());
         EXPECT_EQ(DialogDriver::ItemText(hDlg, IDC_LABEL), L"Label");
-        DialogDriver::PressButton(hDlg, IDOK);  // EndDialog (2), PostQuitMessage (2)
+        DialogDriver::PressButton(hDlg, IDOK);  // EndDialog (2), and the loop quits with 2
     });
     EXPECT_EQ(iResult, 2);
     EXPECT_TRUE(bParentDisabledWhileOpen);

@@ -45,6 +45,13 @@ protected:
 
 std::string Repeat(char ch, size_t n) { return std::string(n, ch); }
 
+// Waits, handling nothing, until a message that another thread sends to this one is waiting
+// here (its sender is blocked until this thread handles it); false when none comes in time.
+// The queue's news are left as they are, so that a later wait for sent messages still sees it.
+bool SentMessageWaits(DWORD dwTimeoutMs) {
+    return MsgWaitForMultipleObjectsEx(0, nullptr, dwTimeoutMs, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
+
 }  // namespace
 
 TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd) {
@@ -147,8 +154,8 @@ TEST_F(MeterFixture, StoppingWhileTheNoticeIsSentDoesNotHang) {
     StartMeter(0);
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
     // Without pumping: the worker is left blocked in its send.
-    for (int i = 0; i < 100 && !sim.Has({"type=203"}); ++i) Sleep(20);
-    Sleep(200);
+    ASSERT_TRUE(SentMessageWaits(kDeadline)) << "the worker sent no notice";
+    EXPECT_EQ(0u, window.Count(WM_PROGRESSIF_NOTIFY));
     const ULONGLONG start = GetTickCount64();
     meter.Destroy();
     EXPECT_LT(GetTickCount64() - start, 5000u);

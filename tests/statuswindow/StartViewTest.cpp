@@ -1,14 +1,17 @@
 // PrStartView through klvcore.dll as a host calls it: the popup start on a fresh monitoring
 // key and its saved position, the hidden start of a job's progress, the hand-over to the
-// window of another process, the map slot freed at the end and the logon-entry question. The
-// program also serves as that other process: "--start-view TYPE" runs one PrStartView and
-// exits with its result; "--entry-icon" asks the icon entry question (PrEntryIconDlg) and
-// exits with its result + 100.
+// window of another process (a job record too), the map slot freed at the end and the
+// logon-entry question. The program also serves as that other process: "--start-view TYPE"
+// runs one PrStartView and exits with its result, "--start-view TYPE JOB FLAGS" the same with
+// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0); "--entry-icon"
+// asks the icon entry question (PrEntryIconDlg) and exits with its result + 100.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "CTraceLog.h"
 #include "DialogDriver.h"
@@ -18,6 +21,7 @@
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
 #include "ProgramRecords.h"
+#include "ProgressTestSupport.h"
 #include "Screenshot.h"
 #include "SharedPrinterMap.h"
 #include "TestSupport.h"
@@ -276,6 +280,120 @@ TEST_F(StartViewTest, SecondHostHandsOverToTheRunningWindowAndReturnsPromptly) {
     }
 }
 
+// The flag bytes of a job record from their decimal texts separated by commas.
+std::vector<BYTE> FlagBytes(const std::wstring& text) {
+    std::vector<BYTE> flags;
+    std::wstringstream list(text);
+    for (std::wstring item; std::getline(list, item, L',');) flags.push_back(static_cast<BYTE>(_wtoi(item.c_str())));
+    return flags;
+}
+
+// A second host's PrStartView for the progress view with a job record that it writes itself; its
+// exit code (0 when it handed the record over).
+DWORD HandOverJobFromSecondHost(DWORD dwJobId, const std::wstring& flags) {
+    HANDLE hProcess = StartSecondHost(L"--start-view 3 " + std::to_wstring(dwJobId) + L" " + flags);
+    return hProcess ? EndOfSecondHost(hProcess) : 1000;
+}
+
+struct HandedJob {
+    DWORD dwJobId;
+    const wchar_t* flags;
+};
+
+struct HandOverCase {
+    const char* name;
+    const char* jobs;                // the job simulation's script: the printer's queue in order
+    std::vector<HandedJob> records;  // handed over in this order
+    const wchar_t* document;         // the job whose progress the window shows then
+};
+
+// Job records that another host writes reach the running window through that host's
+// PrStartView, and the window follows the job's progress, a job printed to a file too; a record
+// that asks for no action adds no job. Each job prints for longer than the test runs.
+TEST_F(StartViewTest, JobRecordOfAnotherHostIsFollowedByTheRunningWindow) {
+    progresstest::StandInLibraries libraries;
+    // The spooler does not know the scripted jobs: the meter keeps them all the same.
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
+    const HandOverCase cases[] = {
+        {"a job", "id=4800;doc=Letter;steps=100000;pages=2\n", {{4800, L"1"}}, L"Letter"},
+        {"a job printed to a file", "id=4801;doc=Drawing;steps=100000\n", {{4801, L"1,7,0"}}, L"Drawing"},
+        // A listed 4802 would be opened first; the printer prints 4800 first all the same.
+        {"a record that asks for nothing, then a job",
+         "id=4800;doc=Letter;steps=100000\nid=4802;doc=Not followed;steps=100000\n",
+         {{4802, L"0,8"}, {4800, L"1"}},
+         L"Letter"},
+    };
+    for (const HandOverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        progresstest::Simulation jobs(c.jobs);
+        std::vector<DWORD> codes;
+        bool bShown = false;
+        klvtest::DialogDriver driver(60000);
+        const int iResult = driver.Run([&] { return StartView(m_core, 2); },
+                                       [&](klvtest::DialogDriver& d) {
+                                           HWND hDlg = d.WaitForDialog();
+                                           ASSERT_NE(nullptr, hDlg);
+                                           for (const HandedJob& job : c.records)
+                                               codes.push_back(HandOverJobFromSecondHost(job.dwJobId, job.flags));
+                                           HWND hDocument = GetDlgItem(hDlg, 300);
+                                           bShown = klvtest::DialogDriver::WaitUntil(
+                                               [&] {
+                                                   return IsWindowVisible(hDocument) &&
+                                                          klvtest::DialogDriver::ItemText(hDlg, 300) == c.document;
+                                               },
+                                               20000);
+                                           klvtest::SaveScreenshot(L"startview_handed_job.png", hDlg);
+                                           PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                                       });
+        EXPECT_EQ(0, iResult);
+        EXPECT_EQ(std::vector<DWORD>(c.records.size(), 0), codes) << "every second host handed its record over";
+        EXPECT_TRUE(bShown) << "the progress of the handed job";
+        EXPECT_FALSE(jobs.Has({"Open ", "job=4802 "})) << "the meter opened the job of a record that asked for nothing";
+        EXPECT_EQ(0u, StatusSlot());
+    }
+}
+
+// A hidden progress window that follows its own print-to-file job takes a job that another host
+// hands over: the printer prints that job first, and the window shows its progress until the
+// user stops it, then its own job to the end, and closes itself once no job is left.
+TEST_F(StartViewTest, HiddenProgressWindowFollowsAHandedJobAndItsOwnAndClosesWhenTheyHaveEnded) {
+    progresstest::StandInLibraries libraries;
+    progresstest::Simulation jobs("id=4800;doc=Letter;steps=100000\nid=4801;doc=Drawing;steps=3\n");
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
+    const std::vector<BYTE> own = klvprinters::JobRecord(4801, 1, {1, 7, 0});
+    BOOL bHiddenAtStart = TRUE;
+    DWORD dwCode = 0;
+    bool bShown = false, bClosed = false;
+    klvtest::DialogDriver driver(60000);
+    const int iResult = driver.Run(
+        [&] { return StartView(m_core, 3, own.data(), static_cast<UINT>(own.size())); },
+        [&](klvtest::DialogDriver&) {
+            HWND hDlg = nullptr;
+            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return (hDlg = FindStatusWindow()) != nullptr; }, 5000));
+            bHiddenAtStart = IsWindowVisible(hDlg);
+            dwCode = HandOverJobFromSecondHost(4800, L"1");
+            bShown = klvtest::DialogDriver::WaitUntil(
+                [&] { return IsWindowVisible(hDlg) && klvtest::DialogDriver::ItemText(hDlg, 300) == L"Letter"; },
+                20000);
+            klvtest::SaveScreenshot(L"startview_hidden_window_handed_job.png", hDlg);
+            klvtest::DialogDriver::PressButton(hDlg, 308);  // stop the job
+            bClosed = klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 30000);
+        });
+    EXPECT_EQ(0, iResult);
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_FALSE(bHiddenAtStart);
+    EXPECT_EQ(0u, dwCode);
+    EXPECT_TRUE(bShown) << "the progress of the handed job";
+    EXPECT_TRUE(bClosed) << "the window closes itself after the jobs";
+    // The handed job (the simulation's first, 100) was stopped by the user; the own one (101)
+    // printed to its end.
+    EXPECT_TRUE(jobs.Has({"Command job=100 cancel reason=0x00010000"}));
+    EXPECT_TRUE(jobs.Has({"TestJob ", "job=101 -> 0"}));
+    EXPECT_EQ(0u, StatusSlot());
+}
+
 TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kPrinter);
     klvtest::ProgramRecords records;
@@ -365,9 +483,11 @@ TEST(StartViewLauncher, ALauncherThatDoesNotStartLeavesNoCommandFile) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 3 && std::wstring(argv[1]) == L"--start-view") {
+    if ((argc == 3 || argc == 5) && std::wstring(argv[1]) == L"--start-view") {
         apitest::KlvCore core;
-        return StartView(core, _wtoi(argv[2]));
+        if (argc == 3) return StartView(core, _wtoi(argv[2]));
+        const std::vector<BYTE> job = klvprinters::JobRecord(static_cast<DWORD>(_wtoi(argv[3])), 1, FlagBytes(argv[4]));
+        return StartView(core, _wtoi(argv[2]), job.data(), static_cast<UINT>(job.size()));
     }
     if (argc == 2 && std::wstring(argv[1]) == L"--entry-icon") {
         apitest::KlvCore core;

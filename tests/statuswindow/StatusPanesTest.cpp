@@ -165,46 +165,49 @@ TEST_F(StatusWindowTest, TipsRotateAndTheLowInkTipJoinsWhileInkIsLow) {
 }
 
 TEST_F(StatusWindowTest, ProgressLayoutShowsTimeBarPauseAndTheMinimisedPercent) {
-    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
-        CDialogView& view = detail.GetView();
-        auto feed = [&](const CProgressInfo& progress) {
-            d.OnUiThread([&] { view.m_Progress.SetViewStatus(detail.GetPrinterStatus(), progress); });
-        };
-        d.OnUiThread([&] { view.ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
-        feed(ProgressOf(9, 10, 40, TRUE, 125));
-        EXPECT_EQ(L"About 2 min left", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_TIME));
-        EXPECT_EQ(L"Page 2 of 5", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_SHEETS));
-        EXPECT_EQ(10, view.m_Progress.ProgressBar().m_iValue);
-        EXPECT_EQ(40, view.m_Progress.ProgressBar().m_iMaximum);
-        EXPECT_EQ(L"Pause", klvtest::DialogDriver::ItemText(hDlg, IDC_PRNPAUSE_BTN));
-        klvtest::SaveScreenshot(L"statuswindow_progress.png", hDlg);
-        feed(ProgressOf(9, static_cast<DWORD>(-1), 40, TRUE, 59, 0x10));
-        EXPECT_EQ(L"About 59 s left", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_TIME));
-        EXPECT_EQ(10, view.m_Progress.ProgressBar().m_iValue);  // a negative done keeps the bar
-        EXPECT_EQ(L"Resume", klvtest::DialogDriver::ItemText(hDlg, IDC_PRNPAUSE_BTN));
-        EXPECT_EQ(static_cast<int>(IDI_PAUSED), view.m_Progress.Animation().m_overlay.iIconId);
-        feed(ProgressOf(9, 0, 0, FALSE, 0));
-        EXPECT_EQ(L"", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_TIME));
-        EXPECT_EQ(0, view.m_Progress.ProgressBar().m_iValue);
-        EXPECT_EQ(100, view.m_Progress.ProgressBar().m_iMaximum);
-        EXPECT_EQ(L"Pause", klvtest::DialogDriver::ItemText(hDlg, IDC_PRNPAUSE_BTN));
-        EXPECT_EQ(0, view.m_Progress.Animation().m_overlay.iIconId);
-        // Minimised, the caption leads with the job's percent; restored, it loses it. Each step
-        // runs in one go on the window's thread, so no status report changes the layout between.
-        std::wstring minimised, restored;
-        d.OnUiThread([&] {
-            view.ChangeDialogType(KLV_DLGTYPE_PROGRESS);
-            ShowWindow(hDlg, SW_MINIMIZE);
-            view.SetViewStatus(detail.GetPrinterStatus(), ProgressOf(9, 35, 70, FALSE, 0));
-            minimised = klvtest::DialogDriver::Text(hDlg);
-            ShowWindow(hDlg, SW_RESTORE);
-            restored = klvtest::DialogDriver::Text(hDlg);
-        });
-        const std::wstring caption = std::wstring(kPrinter) + L" - " + std::wstring(pBaseInfo->PortName);
-        EXPECT_EQ(L"(50%) " + caption, minimised);
-        EXPECT_EQ(caption, restored);
-        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-    });
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            CDialogView& view = detail.GetView();
+            auto feed = [&](const CProgressInfo& progress) {
+                d.OnUiThread([&] { view.m_Progress.SetViewStatus(detail.GetPrinterStatus(), progress); });
+            };
+            d.OnUiThread([&] { view.ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
+            feed(ProgressOf(9, 10, 40, TRUE, 125));
+            EXPECT_EQ(L"About 2 min left", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_TIME));
+            EXPECT_EQ(L"Page 2 of 5", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_SHEETS));
+            EXPECT_EQ(10, view.m_Progress.ProgressBar().m_iValue);
+            EXPECT_EQ(40, view.m_Progress.ProgressBar().m_iMaximum);
+            EXPECT_EQ(L"Pause", klvtest::DialogDriver::ItemText(hDlg, IDC_PRNPAUSE_BTN));
+            klvtest::SaveScreenshot(L"statuswindow_progress.png", hDlg);
+            feed(ProgressOf(9, static_cast<DWORD>(-1), 40, TRUE, 59, 0x10));
+            EXPECT_EQ(L"About 59 s left", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_TIME));
+            EXPECT_EQ(10, view.m_Progress.ProgressBar().m_iValue);  // a negative done keeps the bar
+            EXPECT_EQ(L"Resume", klvtest::DialogDriver::ItemText(hDlg, IDC_PRNPAUSE_BTN));
+            EXPECT_EQ(static_cast<int>(IDI_PAUSED), view.m_Progress.Animation().m_overlay.iIconId);
+            feed(ProgressOf(9, 0, 0, FALSE, 0));
+            EXPECT_EQ(L"", klvtest::DialogDriver::ItemText(hDlg, IDC_PRN_TIME));
+            EXPECT_EQ(0, view.m_Progress.ProgressBar().m_iValue);
+            EXPECT_EQ(100, view.m_Progress.ProgressBar().m_iMaximum);
+            EXPECT_EQ(L"Pause", klvtest::DialogDriver::ItemText(hDlg, IDC_PRNPAUSE_BTN));
+            EXPECT_EQ(0, view.m_Progress.Animation().m_overlay.iIconId);
+            // Minimised, the caption leads with the job's percent; restored, it loses it. Each step
+            // runs in one go on the window's thread, so no status report changes the layout between.
+            std::wstring minimised, restored;
+            d.OnUiThread([&] {
+                view.ChangeDialogType(KLV_DLGTYPE_PROGRESS);
+                ShowWindow(hDlg, SW_MINIMIZE);
+                view.SetViewStatus(detail.GetPrinterStatus(), ProgressOf(9, 35, 70, FALSE, 0));
+                minimised = klvtest::DialogDriver::Text(hDlg);
+                ShowWindow(hDlg, SW_RESTORE);
+                restored = klvtest::DialogDriver::Text(hDlg);
+            });
+            const std::wstring caption = std::wstring(kPrinter) + L" - " + std::wstring(pBaseInfo->PortName);
+            EXPECT_EQ(L"(50%) " + caption, minimised);
+            EXPECT_EQ(caption, restored);
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        {}, Quiet());
 }
 
 }  // namespace

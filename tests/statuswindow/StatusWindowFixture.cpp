@@ -39,7 +39,7 @@ std::wstring StatusWindowTest::MonitoringKey() {
 
 void StatusWindowTest::Answer(const std::string& fields, const std::function<void(tqsim::SimulatedPrinter&)>& more) {
     tqsim::PrinterSimulatorScript script;
-    auto& sim = script.Printer(kPrinter)
+    auto& sim = script.Printer(m_printer)
                     .DeviceId("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;CLS:PRINTER;")
                     .Channel(0x10000005, 0x0007);
     if (fields.empty()) {
@@ -54,12 +54,17 @@ void StatusWindowTest::Answer(const std::string& fields, const std::function<voi
 
 void StatusWindowTest::SetUp() {
     m_sim = std::make_unique<tqsim::ScopedPrinterSimulator>();
+    UsePrinter(kPrinter, klvprinters::kSampleDriver);
+}
+
+void StatusWindowTest::UsePrinter(const std::wstring& printer, const std::wstring& driver) {
+    m_printer = printer;
     Answer(kReady);
     ResetModuleState();
-    const std::wstring port = klvprinters::PrinterPort(kPrinter);
+    const std::wstring port = klvprinters::PrinterPort(printer);
     const std::wstring profile = InstallFile(L"KLVSMPL.PRF");
     const std::wstring resource = InstallFile(L"klvres_en.dll");
-    ASSERT_GE(pBaseInfo->SetPrinterInformation(kPrinter, klvprinters::kSampleDriver, port.c_str(),
+    ASSERT_GE(pBaseInfo->SetPrinterInformation(printer.c_str(), driver.c_str(), port.c_str(),
                                                klvprinters::kSampleModelId, profile.c_str(), resource.c_str(), nullptr),
               0);
     m_resource = CModuleOwner(resource.c_str());
@@ -83,9 +88,9 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
     klvtest::DialogDriver driver(30000);
     const int iResult = driver.Run(
         [&] {
-            return detail.DoModal(kPrinter, pBaseInfo->PortName, klvprinters::kSampleModelId, pBaseInfo->ProfileName,
-                                  iType, job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()),
-                                  m_resource.Get());
+            return detail.DoModal(m_printer.c_str(), pBaseInfo->PortName, klvprinters::kSampleModelId,
+                                  pBaseInfo->ProfileName, iType, job.empty() ? nullptr : job.data(),
+                                  static_cast<UINT>(job.size()), m_resource.Get());
         },
         [&](klvtest::DialogDriver& d) {
             HWND hDlg = nullptr;

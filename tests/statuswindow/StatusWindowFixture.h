@@ -41,11 +41,20 @@ protected:
     // Runs the window of the given type; drive works on it from the driver thread.
     int RunWindow(int iType, const std::function<void(klvtest::DialogDriver&, HWND, CDetail&)>& drive,
                   const std::vector<BYTE>& job = {}, DetailTimings timings = Fast());
-    static DetailTimings Fast() { return DetailTimings{1000, 3000}; }
+    // A poll second of 100 ms: the sample's 5-second local period passes in half a second.
+    static constexpr StatusThreadPauses kFastStatus{100, 100};
+    static DetailTimings Fast() { return DetailTimings{.uTipTickMs = 3000, .status = kFastStatus}; }
     // Fast, with the progress meter's short pauses.
-    static DetailTimings Quick() { return DetailTimings{1000, 3000, progresstest::kShortPauses}; }
+    static DetailTimings Quick() {
+        return DetailTimings{.uTipTickMs = 3000, .progress = progresstest::kShortPauses, .status = kFastStatus};
+    }
+    // One status round at the start and none after it within a test: a layout the test sets stays.
+    static DetailTimings Quiet() { return DetailTimings{.uTipTickMs = 3000, .status = {100, 60000}}; }
     // Fast, with a poll second of 50 ms: the sample's 5-second local period passes in 250 ms.
     static DetailTimings Polling() { return DetailTimings{.status = {50, 50}}; }
+    // The next windows run for another printer of the driver given (a variant of the sample),
+    // refilled and answered as for the suite's printer.
+    void UsePrinter(const std::wstring& printer, const std::wstring& driver);
     // Waits until the status thread has asked the printer for its status iRounds more times
     // and the window has handled every report posted until then.
     bool WaitForStatusRounds(klvtest::DialogDriver& d, int iRounds, DWORD dwTimeoutMs = 15000) const;
@@ -54,6 +63,7 @@ protected:
     static std::wstring InstallFile(const std::wstring& name);
 
     std::unique_ptr<tqsim::ScopedPrinterSimulator> m_sim;
+    std::wstring m_printer = kPrinter;  // the printer the windows run for
     CModuleOwner m_resource;
     CModuleOwner m_bitmap;
 

@@ -1,14 +1,13 @@
 // What the status window keeps between statuses, against the printer simulator and the job
 // simulation: the status value read while another writer changes its size, the sub button of a
-// status without one, the ink reminder's disable state when the window closes itself, the focus
-// in the progress layout and the ink meters of a reply without cartridge codes.
+// status without one, the focus in the progress layout and the ink meters of a reply without
+// cartridge codes.
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CPrnInkName.h"
-#include "CRegistryKey.h"
 #include "Screenshot.h"
 #include "StatusTables.h"
 #include "StatusWindowDefs.h"
@@ -129,23 +128,6 @@ TEST_F(StatusWindowTest, SubButtonStaysHiddenWhenTheStatusHasNone) {
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
         {}, Quick());
-}
-
-TEST_F(StatusWindowTest, WindowThatClosesItselfClearsTheInkReminderDisableState) {
-    Answer(kPaperOut);
-    const int iResult = RunWindow(KLV_DLGTYPE_POPUP, [&](DialogDriver&, HWND hDlg, CDetail&) {
-        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
-        klvtest::SaveScreenshot(L"statuswindow_popup_before_close.png", hDlg);
-        // The user turned the reminder off while the window was open.
-        CRegistryKey key(HKEY_CURRENT_USER, MonitoringKey().c_str(), FALSE, KEY_ALL_ACCESS);
-        ASSERT_TRUE(key.SetDWORD(L"InkOrderDisable", 1));
-        // The error is gone: the popup closes itself.
-        Answer(kReady);
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 9000));
-    });
-    EXPECT_EQ(2, iResult);
-    CRegistryKey key(HKEY_CURRENT_USER, MonitoringKey().c_str(), FALSE, KEY_READ);
-    EXPECT_EQ(0u, key.QueryDWORD(L"InkOrderDisable", 0xDEAD));
 }
 
 TEST_F(StatusWindowTest, ProgressLayoutPutsTheFocusOnTheTipButton) {

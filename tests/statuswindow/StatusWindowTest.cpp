@@ -243,14 +243,17 @@ TEST_F(StatusWindowTest, ProgressTypeWithAJobRecordStartsHidden) {
 }
 
 TEST_F(StatusWindowTest, CloseFromTheFrameOnlyWhileTheCloseButtonIsOffered) {
-    const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
-        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
-        d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
-        SendMessageW(hDlg, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(IsWindow(hDlg) && IsWindowVisible(hDlg));
-        d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_DETAIL); });
-        PostMessageW(hDlg, WM_CLOSE, 0, 0);
-    });
+    const int iResult = RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
+            SendMessageW(hDlg, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(IsWindow(hDlg) && IsWindowVisible(hDlg));
+            d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_DETAIL); });
+            PostMessageW(hDlg, WM_CLOSE, 0, 0);
+        },
+        {}, Quiet());
     EXPECT_EQ(2, iResult);
 }
 

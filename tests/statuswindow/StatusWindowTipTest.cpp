@@ -22,36 +22,39 @@ std::optional<DWORD> DwordValue(const std::wstring& key, LPCWSTR lpszName) {
 }
 
 TEST_F(StatusWindowTest, TipButtonTurnsTheTipsOffAndOnAndStoresTheChoice) {
-    RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
-        // The tips pane and its button show in the progress layout.
-        d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
-        ASSERT_TRUE(IsWindowVisible(GetDlgItem(hDlg, IDC_TIP_BTN)));
-        auto state = [&] {
-            std::pair<BOOL, int> s;
-            d.OnUiThread([&] { s = {detail.GetView().m_Tips.IsTipsOn(), detail.GetView().GetHeight()}; });
-            return s;
-        };
-        const auto [bOn, iHeight] = state();
-        ASSERT_TRUE(bOn);
-        for (BOOL bExpected : {FALSE, TRUE}) {
-            SCOPED_TRACE(bExpected ? "on again" : "off");
-            DialogDriver::PressButton(hDlg, IDC_TIP_BTN);
-            d.Flush();
-            const auto [bNow, iNow] = state();
-            EXPECT_EQ(bExpected, bNow);
-            EXPECT_EQ(std::optional<DWORD>(bExpected), DwordValue(MonitoringKey(), L"DisplayTips"));
-            if (bExpected) {
-                EXPECT_EQ(iHeight, iNow);
-            } else {
-                EXPECT_LT(iNow, iHeight) << "the window shrinks without its tips";
-                klvtest::SaveScreenshot(L"statuswindow_tips_off.png", hDlg);
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            // The tips pane and its button show in the progress layout.
+            d.OnUiThread([&] { detail.GetView().ChangeDialogType(KLV_DLGTYPE_PROGRESS); });
+            ASSERT_TRUE(IsWindowVisible(GetDlgItem(hDlg, IDC_TIP_BTN)));
+            auto state = [&] {
+                std::pair<BOOL, int> s;
+                d.OnUiThread([&] { s = {detail.GetView().m_Tips.IsTipsOn(), detail.GetView().GetHeight()}; });
+                return s;
+            };
+            const auto [bOn, iHeight] = state();
+            ASSERT_TRUE(bOn);
+            for (BOOL bExpected : {FALSE, TRUE}) {
+                SCOPED_TRACE(bExpected ? "on again" : "off");
+                DialogDriver::PressButton(hDlg, IDC_TIP_BTN);
+                d.Flush();
+                const auto [bNow, iNow] = state();
+                EXPECT_EQ(bExpected, bNow);
+                EXPECT_EQ(std::optional<DWORD>(bExpected), DwordValue(MonitoringKey(), L"DisplayTips"));
+                if (bExpected) {
+                    EXPECT_EQ(iHeight, iNow);
+                } else {
+                    EXPECT_LT(iNow, iHeight) << "the window shrinks without its tips";
+                    klvtest::SaveScreenshot(L"statuswindow_tips_off.png", hDlg);
+                }
+                EXPECT_EQ(bExpected ? SW_SHOW : SW_HIDE,
+                          IsWindowVisible(GetDlgItem(hDlg, IDC_TIP_TEXT)) ? SW_SHOW : SW_HIDE);
             }
-            EXPECT_EQ(bExpected ? SW_SHOW : SW_HIDE,
-                      IsWindowVisible(GetDlgItem(hDlg, IDC_TIP_TEXT)) ? SW_SHOW : SW_HIDE);
-        }
-        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-    });
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        {}, Quiet());
 }
 
 TEST_F(StatusWindowTest, TipHelpKeepsHtmlHelpLoadedAfterTheWindowEnds) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CModuleOwner.h"
-#include "CScopedHandle.h"
+#include "CWorkerThread.h"
 #include "PrinterSimulatorScript.h"
 #include "ProcessResources.h"
 #include "TestSupport.h"
@@ -379,7 +379,7 @@ void UseOneLoad() {
     Library lib(L"TQAPI.DLL");
     ASSERT_TRUE(lib.module);
     ASSERT_EQ(0, lib.Initialize());
-    auto calls = [](void* p) -> DWORD {
+    auto calls = [](void* p) {
         const Library& l = *static_cast<const Library*>(p);
         int size = 0;
         l.DeviceId(1, "Sim Printer", nullptr, &size);
@@ -390,12 +390,11 @@ void UseOneLoad() {
         l.Receive(h, nullptr, &size, 100);
         l.Cancel(h);
         l.Close(h);
-        return 0;
     };
     calls(&lib);
-    const CScopedHandle thread(CreateThread(nullptr, 0, calls, &lib, 0, nullptr));
-    ASSERT_TRUE(thread.IsValid());
-    WaitForSingleObject(thread.Get(), INFINITE);
+    CWorkerThread thread;
+    ASSERT_TRUE(thread.Start(calls, &lib));
+    thread.Join();
     EXPECT_EQ(0, lib.Release());
 }
 

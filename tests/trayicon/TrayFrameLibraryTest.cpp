@@ -7,17 +7,39 @@
 
 #include "CScopedHandle.h"
 #include "CUtyCall.h"
+#include "CWorkerThread.h"
 #include "DialogDriver.h"
+#include "ImportCounter.h"
 #include "Screenshot.h"
 
 using namespace traytest;
 using namespace trayframe;
 
+namespace {
+
+// The waits of the window's thread (the tray code is linked into this program).
+struct WindowThreadWaitTag {};
+using WindowThreadWaits = klvtest::ImportCounter<WindowThreadWaitTag, decltype(::WaitForSingleObject)>;
+
+// Lets a blocked utility call go once the window's thread has begun to wait.
+struct ReleaseOnWait {
+    const WindowThreadWaits* waits;
+    HANDLE hRelease;
+};
+
+void ReleaseWhenWaited(void* pContext) {
+    const auto* release = static_cast<const ReleaseOnWait*>(pContext);
+    klvtest::DialogDriver::WaitUntil([&] { return release->waits->Calls() > 0; }, 10000);
+    SetEvent(release->hRelease);
+}
+
+}  // namespace
+
 TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     klvtest::ScopedTempDir dir;
     const std::wstring log = dir.File(L"utility.log");
     const std::wstring eventName = L"KLV Tray Utility Block " + std::to_wstring(GetCurrentProcessId());
-    HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    const CScopedHandle block(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     klvtest::ScopedEnv logEnv(L"KLV_UTILITY_LOG", log);
     klvtest::ScopedEnv blockEnv(L"KLV_UTILITY_BLOCK", eventName);
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
@@ -30,16 +52,20 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
         << "not on the window's thread: " << first;
     Command(922);  // ignored while the first call runs
 
-    // Destroying the window waits for the running call.
-    std::thread release([&] {
-        Sleep(300);
-        SetEvent(hEvent);
-    });
+    // Destroying the window waits for the running call: the call is let go only once the
+    // window's end has begun to wait, so an end that does not wait finds it still running.
+    const WindowThreadWaits waits(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject",
+                                  GetCurrentThreadId());
+    ASSERT_TRUE(waits.Ok());
+    ReleaseOnWait releaseOnWait{&waits, block.Get()};
+    CWorkerThread release;
+    ASSERT_TRUE(release.Start(ReleaseWhenWaited, &releaseOnWait));
     DestroyWindow(m_app.Frame()->Window());
+    EXPECT_GT(waits.Calls(), 0) << "the window's end did not wait";
     EXPECT_NE(ReadLog(log).find("UtPrintNozzleTestPatternW returns"), std::string::npos);
     // The window's end has waited for the last call started: the second item started none.
     EXPECT_EQ(ReadLog(log).find("UtCleanHeadW"), std::string::npos);
-    release.join();
+    release.Join();
     m_app.Close();
     Pump();
 
@@ -49,7 +75,6 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     Command(925);
     ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }));
     EXPECT_EQ(ReadLog(log).find("UtSetupW"), std::string::npos);
-    CloseHandle(hEvent);
 }
 
 // A utility call that does not end, in this program or in another one holding the printer's
