@@ -53,65 +53,68 @@ void ChangeLayout(klvtest::DialogDriver& d, CDetail& detail, int iType) {
 
 }  // namespace
 
-// One refresh of the reply the status thread stored, counted while that thread rests between
-// polls: the ink-order reminder's one reading of the install data (its program and ink tank
+// One refresh of the reply the status thread stored, counted while that thread rests after its
+// one round: the ink-order reminder's one reading of the install data (its program and ink tank
 // type) asks the spooler once and opens one file; no control is looked up again and nothing is
 // written.
 TEST_F(StatusWindowTest, AnUnchangedRefreshReadsTheInstallDataOnce) {
     Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
-    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
-        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
-        ASSERT_TRUE(WaitForStatusRounds(d, 1));
-        // The poll begun when the wait ended has stored its reply and posted its report.
-        Sleep(500);
-        ASSERT_TRUE(d.Flush());
-        const HMODULE hSelf = GetModuleHandleW(nullptr);
-        struct OpenPrinterTag;
-        struct GetPrinterDriverTag;
-        struct CreateFileTag;
-        struct GetDlgItemTag;
-        struct RegSetValueTag;
-        klvtest::ImportCounter<OpenPrinterTag, decltype(::OpenPrinterW)> opens(hSelf, "winspool.drv", "OpenPrinterW");
-        klvtest::ImportCounter<GetPrinterDriverTag, decltype(::GetPrinterDriverW)> drivers(hSelf, "winspool.drv",
-                                                                                           "GetPrinterDriverW");
-        klvtest::ImportCounter<CreateFileTag, decltype(::CreateFileW)> files(hSelf, "kernel32.dll", "CreateFileW");
-        klvtest::ImportCounter<GetDlgItemTag, decltype(::GetDlgItem)> items(hSelf, "user32.dll", "GetDlgItem");
-        klvtest::ImportCounter<RegSetValueTag, decltype(::RegSetValueExW)> writes(hSelf, "advapi32.dll",
-                                                                                  "RegSetValueExW");
-        ASSERT_TRUE(opens.Ok() && drivers.Ok() && files.Ok() && items.Ok() && writes.Ok());
-        d.OnUiThread([&] { SendMessageW(hDlg, WM_RESULT_TQSTATUS, 1, 0); });
-        EXPECT_EQ(opens.Calls(), 1);
-        EXPECT_EQ(drivers.Calls(), 1);
-        EXPECT_EQ(files.Calls(), 1);
-        EXPECT_EQ(items.Calls(), 0);
-        EXPECT_EQ(writes.Calls(), 0);
-        EXPECT_EQ(L"Ready", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
-        klvtest::DialogDriver::PressButton(hDlg, IDOK);
-    });
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            ASSERT_TRUE(d.Flush());
+            const HMODULE hSelf = GetModuleHandleW(nullptr);
+            struct OpenPrinterTag;
+            struct GetPrinterDriverTag;
+            struct CreateFileTag;
+            struct GetDlgItemTag;
+            struct RegSetValueTag;
+            klvtest::ImportCounter<OpenPrinterTag, decltype(::OpenPrinterW)> opens(hSelf, "winspool.drv",
+                                                                                   "OpenPrinterW");
+            klvtest::ImportCounter<GetPrinterDriverTag, decltype(::GetPrinterDriverW)> drivers(hSelf, "winspool.drv",
+                                                                                               "GetPrinterDriverW");
+            klvtest::ImportCounter<CreateFileTag, decltype(::CreateFileW)> files(hSelf, "kernel32.dll", "CreateFileW");
+            klvtest::ImportCounter<GetDlgItemTag, decltype(::GetDlgItem)> items(hSelf, "user32.dll", "GetDlgItem");
+            klvtest::ImportCounter<RegSetValueTag, decltype(::RegSetValueExW)> writes(hSelf, "advapi32.dll",
+                                                                                      "RegSetValueExW");
+            ASSERT_TRUE(opens.Ok() && drivers.Ok() && files.Ok() && items.Ok() && writes.Ok());
+            d.OnUiThread([&] { SendMessageW(hDlg, WM_RESULT_TQSTATUS, 1, 0); });
+            EXPECT_EQ(opens.Calls(), 1);
+            EXPECT_EQ(drivers.Calls(), 1);
+            EXPECT_EQ(files.Calls(), 1);
+            EXPECT_EQ(items.Calls(), 0);
+            EXPECT_EQ(writes.Calls(), 0);
+            EXPECT_EQ(L"Ready", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
+            klvtest::DialogDriver::PressButton(hDlg, IDOK);
+        },
+        {}, Quiet());
 }
 
 // The print animation runs while the progress layout shows it and rests while it is hidden, so
-// that a window at rest is not woken twice a second.
+// that a window at rest is not woken twice a second. One status round only: the layouts set here
+// stay.
 TEST_F(StatusWindowTest, ThePrintAnimationTicksOnlyWhileShown) {
-    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
-        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
-        const HWND hAnimation = GetDlgItem(hDlg, IDC_PRN_ANIMATION);
-        ASSERT_TRUE(hAnimation && !IsWindowVisible(hAnimation));
-        PictureTimerTicks ticks(hAnimation);
-        ASSERT_TRUE(ticks.Ok());
-        Sleep(1600);
-        EXPECT_EQ(ticks.Count(), 0);
-        // Right after a poll, so that no status changes the layout back in between.
-        ASSERT_TRUE(WaitForStatusRounds(d, 1));
-        ChangeLayout(d, detail, KLV_DLGTYPE_PROGRESS);
-        EXPECT_TRUE(IsWindowVisible(hAnimation));
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return ticks.Count() >= 2; }, 3000));
-        ChangeLayout(d, detail, KLV_DLGTYPE_DETAIL);
-        ticks.Reset();
-        Sleep(1600);
-        EXPECT_EQ(ticks.Count(), 0);
-        klvtest::DialogDriver::PressButton(hDlg, IDOK);
-    });
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            const HWND hAnimation = GetDlgItem(hDlg, IDC_PRN_ANIMATION);
+            ASSERT_TRUE(hAnimation && !IsWindowVisible(hAnimation));
+            PictureTimerTicks ticks(hAnimation);
+            ASSERT_TRUE(ticks.Ok());
+            Sleep(1600);
+            EXPECT_EQ(ticks.Count(), 0);
+            ChangeLayout(d, detail, KLV_DLGTYPE_PROGRESS);
+            EXPECT_TRUE(IsWindowVisible(hAnimation));
+            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return ticks.Count() >= 2; }, 3000));
+            ChangeLayout(d, detail, KLV_DLGTYPE_DETAIL);
+            ticks.Reset();
+            Sleep(1600);
+            EXPECT_EQ(ticks.Count(), 0);
+            klvtest::DialogDriver::PressButton(hDlg, IDOK);
+        },
+        {}, Quiet());
 }
 
 }  // namespace swtest
