@@ -371,5 +371,7 @@ TEST_F(MeterFixture, PrintToFileWaitReturnsPromptlyAndLeavesOtherMetersRunning) 
     EXPECT_TRUE(WaitForPrintingCompletion(kUnknownPrinter, kPort, 77));
     EXPECT_LT(GetTickCount64() - start, 3000u);
     ASSERT_TRUE(WaitJobsDone());
+    // The end's status may still be queued when the job leaves the list.
+    PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= 4; }, kDeadline);
     EXPECT_EQ(4u, window.Count(WM_PROGRESSIF_STATUS)) << "the window's job was followed to its end";
 }
