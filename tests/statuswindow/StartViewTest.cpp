@@ -19,6 +19,7 @@
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
+#include "PrinterMapRecords.h"
 #include "PrinterSimulatorScript.h"
 #include "ProgramRecords.h"
 #include "ProgressTestSupport.h"
@@ -71,17 +72,8 @@ HWND FindStatusWindow() { return FindWindowW(L"#32770", (L"KLV Status Monitor : 
 uint64_t StatusSlot() {
     WCHAR szMap[MAX_PATH] = {};
     if (!GetMapFileName(kPrinter, szMap)) return 0;
-    HANDLE hMap = OpenFileMappingW(FILE_MAP_READ, FALSE, szMap);
-    if (!hMap) return 0;
-    uint64_t slot = 0;
-    if (auto* rec = static_cast<const PrinterMapRecord*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, 0))) {
-        for (DWORD i = 0; i < kPrinterMapRecords && rec[i].szName[0] != kPrinterMapEndMark; ++i) {
-            if (lstrcmpW(rec[i].szName, kPrinter) == 0) slot = rec[i].hStatusWindow;
-        }
-        UnmapViewOfFile(rec);
-    }
-    CloseHandle(hMap);
-    return slot;
+    const auto record = klvtest::FindPrinterMapRecord(szMap, kPrinter);
+    return record ? record->hStatusWindow : 0;
 }
 
 int EntryIconDlg(const apitest::KlvCore& core) {

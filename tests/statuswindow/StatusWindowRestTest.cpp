@@ -14,36 +14,50 @@
 namespace swtest {
 namespace {
 
-// Counts the ticks of a picture's timer that the window's thread takes from its queue.
+// Counts the ticks of a picture's timer that the window's thread takes from its queue, and the
+// ticks of a reference timer of the test with the picture's period on the same thread: once the
+// reference has ticked a few times, a running picture timer would have ticked too.
 class PictureTimerTicks {
 public:
-    explicit PictureTimerTicks(HWND hPicture) {
+    PictureTimerTicks(klvtest::DialogDriver& d, HWND hPicture, UINT uPeriodMs) : m_driver(d) {
         s_hPicture = hPicture;
         s_ticks = 0;
+        s_references = 0;
         m_hHook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetWindowThreadProcessId(hPicture, nullptr));
+        m_driver.OnUiThread([&] { s_uReference = SetTimer(nullptr, 0, uPeriodMs, NoTick); });
     }
     ~PictureTimerTicks() {
+        m_driver.OnUiThread([] { KillTimer(nullptr, s_uReference); });
         if (m_hHook) UnhookWindowsHookEx(m_hHook);
     }
     PictureTimerTicks(const PictureTimerTicks&) = delete;
     PictureTimerTicks& operator=(const PictureTimerTicks&) = delete;
 
-    bool Ok() const { return m_hHook != nullptr; }
+    bool Ok() const { return m_hHook != nullptr && s_uReference != 0; }
     LONG Count() const { return s_ticks.load(); }
     void Reset() { s_ticks = 0; }
+    // Waits until the reference timer has ticked iPeriods more times.
+    bool WaitPeriods(LONG iPeriods) const {
+        const LONG from = s_references.load();
+        return klvtest::DialogDriver::WaitUntil([&] { return s_references.load() >= from + iPeriods; }, 10000);
+    }
 
 private:
+    static void CALLBACK NoTick(HWND, UINT, UINT_PTR, DWORD) {}
     static LRESULT CALLBACK Hook(int iCode, WPARAM wParam, LPARAM lParam) {
         const auto* pMsg = reinterpret_cast<const MSG*>(lParam);
-        if (iCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == WM_TIMER && pMsg->hwnd == s_hPicture &&
-            pMsg->wParam == CPictureCtrl::TIMER_ID) {
-            ++s_ticks;
+        if (iCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == WM_TIMER) {
+            if (pMsg->hwnd == s_hPicture && pMsg->wParam == CPictureCtrl::TIMER_ID) ++s_ticks;
+            if (!pMsg->hwnd && pMsg->wParam == s_uReference) ++s_references;
         }
         return CallNextHookEx(nullptr, iCode, wParam, lParam);
     }
 
     static inline std::atomic<HWND> s_hPicture = nullptr;
+    static inline std::atomic<UINT_PTR> s_uReference = 0;
     static inline std::atomic<LONG> s_ticks = 0;
+    static inline std::atomic<LONG> s_references = 0;
+    klvtest::DialogDriver& m_driver;
     HHOOK m_hHook = nullptr;
 };
 
@@ -101,16 +115,18 @@ TEST_F(StatusWindowTest, ThePrintAnimationTicksOnlyWhileShown) {
             ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
             const HWND hAnimation = GetDlgItem(hDlg, IDC_PRN_ANIMATION);
             ASSERT_TRUE(hAnimation && !IsWindowVisible(hAnimation));
-            PictureTimerTicks ticks(hAnimation);
+            int iPeriodMs = 0;
+            d.OnUiThread([&] { iPeriodMs = detail.GetView().m_Progress.Animation().m_iPeriod; });
+            PictureTimerTicks ticks(d, hAnimation, static_cast<UINT>(iPeriodMs));
             ASSERT_TRUE(ticks.Ok());
-            Sleep(1600);
+            ASSERT_TRUE(ticks.WaitPeriods(3));
             EXPECT_EQ(ticks.Count(), 0);
             ChangeLayout(d, detail, KLV_DLGTYPE_PROGRESS);
             EXPECT_TRUE(IsWindowVisible(hAnimation));
             EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return ticks.Count() >= 2; }, 3000));
             ChangeLayout(d, detail, KLV_DLGTYPE_DETAIL);
             ticks.Reset();
-            Sleep(1600);
+            ASSERT_TRUE(ticks.WaitPeriods(3));
             EXPECT_EQ(ticks.Count(), 0);
             klvtest::DialogDriver::PressButton(hDlg, IDOK);
         },

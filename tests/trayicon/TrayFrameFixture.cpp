@@ -1,8 +1,8 @@
 #include "TrayFrameFixture.h"
 
-#include <cstring>
 #include <vector>
 
+#include "PrinterMapRecords.h"
 #include "SharedPrinterMap.h"
 #include "TestSupport.h"
 
@@ -41,23 +41,8 @@ void Pump() {
 }
 
 HWND TraySlot(const std::wstring& printer) {
-    HANDLE hMap = OpenFileMappingW(FILE_MAP_READ, FALSE, kSampleMap);
-    if (!hMap) return nullptr;
-    HWND hWnd = nullptr;
-    if (auto* rec = static_cast<const PrinterMapRecord*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, 0))) {
-        for (DWORD i = 0; i < kPrinterMapRecords && rec[i].szName[0] != kPrinterMapEndMark; ++i) {
-            if (rec[i].szName[0] && lstrcmpiW(rec[i].szName, printer.c_str()) == 0) {
-                uint64_t slot = 0;
-                memcpy(&slot, reinterpret_cast<const BYTE*>(&rec[i]) + offsetof(PrinterMapRecord, hTrayWindow),
-                       sizeof slot);
-                hWnd = reinterpret_cast<HWND>(static_cast<INT_PTR>(slot));
-                break;
-            }
-        }
-        UnmapViewOfFile(rec);
-    }
-    CloseHandle(hMap);
-    return hWnd;
+    const auto record = klvtest::FindPrinterMapRecord(kSampleMap, printer.c_str());
+    return record ? reinterpret_cast<HWND>(static_cast<INT_PTR>(record->hTrayWindow)) : nullptr;
 }
 
 std::string ReadLog(const std::wstring& path) {

@@ -33,15 +33,28 @@ void ReleaseWhenWaited(void* pContext) {
     SetEvent(release->hRelease);
 }
 
+// The utility library stand-in of this test: it logs its calls to a file of its own and holds
+// each call until the test sets the event.
+struct HeldUtilityCalls {
+    explicit HeldUtilityCalls(const std::wstring& eventPrefix)
+        : eventName(eventPrefix + L" " + std::to_wstring(GetCurrentProcessId())),
+          release(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str())),
+          logEnv(L"KLV_UTILITY_LOG", log),
+          blockEnv(L"KLV_UTILITY_BLOCK", eventName) {}
+
+    klvtest::ScopedTempDir dir;
+    const std::wstring log = dir.File(L"utility.log");
+    const std::wstring eventName;
+    const CScopedHandle release;
+    klvtest::ScopedEnv logEnv;
+    klvtest::ScopedEnv blockEnv;
+};
+
 }  // namespace
 
 TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
-    klvtest::ScopedTempDir dir;
-    const std::wstring log = dir.File(L"utility.log");
-    const std::wstring eventName = L"KLV Tray Utility Block " + std::to_wstring(GetCurrentProcessId());
-    const CScopedHandle block(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
-    klvtest::ScopedEnv logEnv(L"KLV_UTILITY_LOG", log);
-    klvtest::ScopedEnv blockEnv(L"KLV_UTILITY_BLOCK", eventName);
+    const HeldUtilityCalls utility(L"KLV Tray Utility Block");
+    const std::wstring& log = utility.log;
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
 
     Command(921);
@@ -57,7 +70,7 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     const WindowThreadWaits waits(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject",
                                   GetCurrentThreadId());
     ASSERT_TRUE(waits.Ok());
-    ReleaseOnWait releaseOnWait{&waits, block.Get()};
+    ReleaseOnWait releaseOnWait{&waits, utility.release.Get()};
     CWorkerThread release;
     ASSERT_TRUE(release.Start(ReleaseWhenWaited, &releaseOnWait));
     DestroyWindow(m_app.Frame()->Window());
@@ -80,12 +93,9 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
 // A utility call that does not end, in this program or in another one holding the printer's
 // semaphore, delays the end only for the bounded wait; the end's clean-up follows.
 TEST_F(TrayFrame, TheEndWaitsForAHungUtilityCallOnlyForABoundedTime) {
-    klvtest::ScopedTempDir dir;
-    const std::wstring log = dir.File(L"utility.log");
-    const std::wstring eventName = L"KLV Tray Utility Hang " + std::to_wstring(GetCurrentProcessId());
-    const CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
-    klvtest::ScopedEnv logEnv(L"KLV_UTILITY_LOG", log);
-    klvtest::ScopedEnv blockEnv(L"KLV_UTILITY_BLOCK", eventName);
+    const HeldUtilityCalls utility(L"KLV Tray Utility Hang");
+    const std::wstring& log = utility.log;
+    const CScopedHandle& release = utility.release;
     TrayTimings timings = ShortTimings();
     timings.dwUtyCallWaitMs = 100;
     const std::wstring semaphoreName = CUtyCall::SemaphoreName(kPrinter);

@@ -1,0 +1,26 @@
+// A printer's record in a shared printer map, read as another process sees it. Header only: for
+// suites that link the printer information library.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+
+#include "CMapView.h"
+#include "CScopedHandle.h"
+#include "SharedPrinterMap.h"
+
+namespace klvtest {
+
+// A copy of the printer's record in the named map; none when the map or the record is missing.
+inline std::optional<PrinterMapRecord> FindPrinterMapRecord(LPCWSTR lpszMapName, LPCWSTR lpszPrinter) {
+    const CScopedHandle map(OpenFileMappingW(FILE_MAP_READ, FALSE, lpszMapName));
+    const CMapView view(map.Get(), FILE_MAP_READ, kPrinterMapBytes);
+    if (!view) return std::nullopt;
+    const auto* records = view.As<const PrinterMapRecord>();
+    for (DWORD i = 0; i < kPrinterMapRecords && records[i].szName[0] != kPrinterMapEndMark; ++i) {
+        if (records[i].szName[0] && lstrcmpiW(records[i].szName, lpszPrinter) == 0) return records[i];
+    }
+    return std::nullopt;
+}
+
+}  // namespace klvtest
