@@ -62,19 +62,30 @@ endfunction()
 set(KLV_TEST_WORLD ${CMAKE_SOURCE_DIR}/cmake/test-world)
 set(KLV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
 
-# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [DEPENDS ...]) : a GoogleTest program run
-# by ctest under Wine. A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that
-# run side by side, each in a world of its own, through GoogleTest's sharding.
+set(KLV_RUN_EACH ${CMAKE_SOURCE_DIR}/cmake/run-each)
+
+# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [WORLD group] [ENV VAR=value ...]
+# [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given.
+# A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that run side by side, each
+# in a world of its own, through GoogleTest's sharding. A short one joins a shared WORLD instead
+# (klv_shared_world).
 function(klv_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;SHARDS;WORLD" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
+  if(A_WORLD)
+    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${A_ENV} ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    return()
+  endif()
   if(NOT A_SHARDS)
     add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
     klv_test_properties(${name} "${A_TIMEOUT}")
+    if(A_ENV)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
+    endif()
     return()
   endif()
   math(EXPR last "${A_SHARDS} - 1")
@@ -82,7 +93,7 @@ function(klv_test name)
     add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
     klv_test_properties(${name}_${index} "${A_TIMEOUT}")
     set_tests_properties(${name}_${index} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};${A_ENV}")
   endforeach()
 endfunction()
 
@@ -94,11 +105,16 @@ function(klv_test_properties name timeout)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
-# klv_test_variant(NAME TARGET [DISPLAY_8BIT] [ENV VAR=value ...] [ARGS ...]) : one more ctest
-# entry for a test program of klv_test, run on an 8-bit (palette) display and/or with other
-# environment values (for example LANG=ja_JP LC_ALL=ja_JP) and program arguments.
+# klv_test_variant(NAME TARGET [DISPLAY_8BIT] [ENV VAR=value ...] [ARGS ...] [WORLD group]) : one
+# more ctest entry for a test program of klv_test, run on an 8-bit (palette) display and/or with
+# other environment values (for example LANG=ja_JP LC_ALL=ja_JP) and program arguments. With
+# WORLD, the variant runs in a shared world instead (on the 24-bit display).
 function(klv_test_variant name target)
-  cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT" "ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT;WORLD" "ENV;ARGS" ${ARGN})
+  if(A_WORLD)
+    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${A_ENV} ${KLV_WINE_RUN} $<TARGET_FILE:${target}> ${A_ARGS})
+    return()
+  endif()
   set(depth)
   if(A_DISPLAY_8BIT)
     set(depth --depth 8)
@@ -108,6 +124,40 @@ function(klv_test_variant name target)
   if(A_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
   endif()
+endfunction()
+
+# klv_shared_world(GROUP TIMEOUT COMMAND...) : a command joins the shared world GROUP. A world's boot
+# costs about as much CPU as a short program's tests, so short programs share one: the group is one
+# ctest entry, GROUP, whose world runs its commands one after another (cmake/run-each), in the
+# order they joined. Its time limit is the longest of theirs. klv_add_shared_worlds() adds the
+# entries once every program has joined.
+function(klv_shared_world group timeout)
+  if(NOT timeout)
+    set(timeout 300)
+  endif()
+  get_property(groups GLOBAL PROPERTY KLV_SHARED_WORLDS)
+  get_property(commands GLOBAL PROPERTY KLV_SHARED_WORLD_${group})
+  get_property(limit GLOBAL PROPERTY KLV_SHARED_WORLD_${group}_TIMEOUT)
+  if(NOT group IN_LIST groups)
+    set_property(GLOBAL APPEND PROPERTY KLV_SHARED_WORLDS ${group})
+  else()
+    list(APPEND commands ::)
+  endif()
+  list(APPEND commands ${ARGN})
+  set_property(GLOBAL PROPERTY KLV_SHARED_WORLD_${group} "${commands}")
+  if(NOT limit OR timeout GREATER limit)
+    set_property(GLOBAL PROPERTY KLV_SHARED_WORLD_${group}_TIMEOUT ${timeout})
+  endif()
+endfunction()
+
+function(klv_add_shared_worlds)
+  get_property(groups GLOBAL PROPERTY KLV_SHARED_WORLDS)
+  foreach(group ${groups})
+    get_property(commands GLOBAL PROPERTY KLV_SHARED_WORLD_${group})
+    get_property(timeout GLOBAL PROPERTY KLV_SHARED_WORLD_${group}_TIMEOUT)
+    add_test(NAME ${group} COMMAND ${KLV_TEST_WORLD} ${group} -- ${KLV_RUN_EACH} ${commands})
+    klv_test_properties(${group} ${timeout})
+  endforeach()
 endfunction()
 
 # klv_script_test(NAME [TIMEOUT s] COMMAND ...) : a test run by a shell script in a world of its own.
