@@ -166,6 +166,33 @@ klv_prepare_worlds() {
   klv_stop_worlds
   rm -rf "$KLV_BUILD_DIR/worlds"
   klv_ensure_template "$KLV_BUILD_DIR"
+  klv_start_display_pool
+}
+
+# The displays that 24-bit worlds take in turn (cmake/test-world), one per job, started side by
+# side; klv_stop_worlds stops them. A display is kept from resetting when its last client leaves.
+klv_start_display_pool() {
+  local pool="$KLV_BUILD_DIR/worlds/.displays" i
+  mkdir -p "$pool"
+  for i in $(seq 1 "$KLV_JOBS"); do
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$pool/$i.starting" >/dev/null \
+      2>"$pool/$i.log" &
+    echo $! >"$pool/$i.pid"
+  done
+  for i in $(seq 1 "$KLV_JOBS"); do
+    klv_wait_for_display "$pool/$i.starting" "$(cat "$pool/$i.pid")" && mv "$pool/$i.starting" "$pool/$i.number"
+  done
+}
+
+# klv_wait_for_display FILE PID: waits until Xvfb PID has written its display number to FILE.
+klv_wait_for_display() {
+  local i
+  for i in $(seq 1 200); do
+    [ -s "$1" ] && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
 }
 
 # ctest starts the suites that took longest in its last run first; a build folder without a last
@@ -181,11 +208,14 @@ klv_seed_test_costs() {
 # Stops what a world whose suite was killed (a timeout) left running: its wine server and display.
 klv_stop_worlds() {
   [ -n "${KLV_WORLDS_STARTED:-}" ] || return 0
-  local world
+  local world pid
   for world in "$KLV_BUILD_DIR"/worlds/*/; do
     [ -d "$world/prefix" ] || continue
     WINEPREFIX="${world%/}/prefix" wineserver -k >/dev/null 2>&1 || true
     [ ! -f "$world/xvfb.pid" ] || kill "$(cat "$world/xvfb.pid")" 2>/dev/null || true
+  done
+  for pid in "$KLV_BUILD_DIR"/worlds/.displays/*.pid; do
+    [ ! -f "$pid" ] || kill "$(cat "$pid")" 2>/dev/null || true
   done
 }
 
