@@ -217,6 +217,7 @@ klv_stop_worlds() {
   for pid in "$KLV_BUILD_DIR"/worlds/.displays/*.pid; do
     [ ! -f "$pid" ] || kill "$(cat "$pid")" 2>/dev/null || true
   done
+  rm -rf "$KLV_BUILD_DIR/worlds/.displays"
 }
 
 # Ends what klv_start_session started: the servers of this build folder's own prefixes (named
