@@ -167,7 +167,7 @@ TEST_F(BuyNow, TheQuestionDecides) {
                            // xwd now and then fails to read the display while the box maps.
                            bool saved = false;
                            for (int attempt = 0; attempt < 3 && !saved; ++attempt)
-                               saved = klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox, 5000);
+                               saved = klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox);
                            EXPECT_TRUE(saved);
                        }
                        klvtest::DialogDriver::PressButton(hBox, answer);

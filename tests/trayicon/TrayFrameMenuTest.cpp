@@ -72,7 +72,7 @@ TEST_F(TrayFrame, MenuHasThePrinterAsDefaultItemAndTheDriversItems) {
         WaitFor([&] { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); });
         // Two trips through the menu's loop: the paint that was pending at the first is done.
         for (int i = 0; i < 2; ++i) SendMessageTimeoutW(hMenu, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
-        if (hMenu) klvtest::SaveScreenshot(L"trayicon_menu.png", hMenu, 60000);
+        if (hMenu) klvtest::SaveScreenshot(L"trayicon_menu.png", hMenu);
         PostMessageW(hWnd, WM_CANCELMODE, 0, 0);
         PostMessageW(hMenu, WM_KEYDOWN, VK_ESCAPE, 0);
     });
