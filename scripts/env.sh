@@ -110,16 +110,12 @@ klv_start_session() {
 # Starts the Xvfb display; Xvfb picks a free display number itself, so parallel runs never
 # collide. A display that does not come up ends the run with the server's own words.
 klv_start_display() {
-  local log="$KLV_BUILD_DIR/xvfb.log" fd i
+  local log="$KLV_BUILD_DIR/xvfb.log" fd
   fd=$(mktemp)
   : >"$log"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd" >/dev/null 2>>"$log" &
+  klv_start_xvfb "$fd" "$log" 24
   KLV_XVFB_PID=$!
-  for i in $(seq 1 100); do
-    [ -s "$fd" ] && break
-    kill -0 "$KLV_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  klv_wait_for_display "$fd" "$KLV_XVFB_PID" || true
   DISPLAY=:$(head -n1 "$fd")
   rm -f "$fd"
   if [ "$DISPLAY" = ":" ]; then
@@ -175,8 +171,7 @@ klv_start_display_pool() {
   local pool="$KLV_BUILD_DIR/worlds/.displays" i
   mkdir -p "$pool"
   for i in $(seq 1 "$KLV_JOBS"); do
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$pool/$i.starting" >/dev/null \
-      2>"$pool/$i.log" &
+    klv_start_xvfb "$pool/$i.starting" "$pool/$i.log" 24 -noreset
     echo $! >"$pool/$i.pid"
   done
   for i in $(seq 1 "$KLV_JOBS"); do
@@ -184,16 +179,6 @@ klv_start_display_pool() {
   done
 }
 
-# klv_wait_for_display FILE PID: waits until Xvfb PID has written its display number to FILE.
-klv_wait_for_display() {
-  local i
-  for i in $(seq 1 200); do
-    [ -s "$1" ] && return 0
-    kill -0 "$2" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
-}
 
 # ctest starts the suites that took longest in its last run first; a build folder without a last
 # run takes the times of tests/suite-costs.txt (a ctest cost file), so that the longest suites do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "CScopedHandle.h"
 
@@ -62,7 +63,7 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
-bool WritePng(const std::wstring& strPath, int width, int height, const std::vector<uint32_t>& pixels) {
+bool WritePng(const std::wstring& strPath, int width, int height, std::span<const uint32_t> pixels) {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));

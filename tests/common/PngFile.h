@@ -4,13 +4,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace klvtest {
 
 // pixels: height rows of width 32-bit BGRX values, top row first. False when the file could not
 // be written.
-bool WritePng(const std::wstring& strPath, int width, int height, const std::vector<uint32_t>& pixels);
+bool WritePng(const std::wstring& strPath, int width, int height, std::span<const uint32_t> pixels);
 
 }  // namespace klvtest

@@ -1,7 +1,6 @@
 #include "Screenshot.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "GdiObjects.h"
 #include "PngFile.h"
@@ -43,8 +42,8 @@ bool SaveScreenshot(const std::wstring& strName, HWND hWnd) {
         if (!BitBlt(memory, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY)) return false;
     }
     GdiFlush();
-    const auto* pBits = static_cast<const uint32_t*>(pvBits);
-    return WritePng(strPath, width, height, std::vector<uint32_t>(pBits, pBits + static_cast<size_t>(width) * height));
+    return WritePng(strPath, width, height,
+                    std::span(static_cast<const uint32_t*>(pvBits), static_cast<size_t>(width) * height));
 }
 
 }  // namespace klvtest
