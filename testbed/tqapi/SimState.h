@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "SimScript.h"
@@ -24,6 +25,9 @@ struct OpenChannelState {
     std::string name;
     SimChannel channel;
     std::deque<Bytes> replies;
+    // The status reply that a size query announced: the read after it delivers this one, as a
+    // printer delivers the status it holds, even when the script has changed in between.
+    std::optional<Bytes> announcedStatus;
     unsigned cancelCount = 0;
 };
 

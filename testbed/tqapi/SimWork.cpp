@@ -96,7 +96,7 @@ int TQOpenChannelWork(const SimRule& rule, int kind, const char* name, unsigned 
         result = kNotInitialized;
     } else if (channel) {
         result = g_state->nextHandle++;
-        g_state->channels[result] = {kind, name, *channel, {}, 0};
+        g_state->channels[result] = {kind, name, *channel, {}, {}, 0};
     }
     return call.Finish(result);
 }
@@ -150,10 +150,16 @@ int TQGetStatusWork(const SimRule& rule, int handle, void* buffer, int* size) {
     if (printer && !printer->statuses.empty() && size) {
         // Each reply read moves on to the next scripted reply; the last one stays.
         size_t& next = g_state->nextStatus[StatusKey(channel->kind, channel->name)];
-        const Bytes& reply = printer->statuses[std::min(next, printer->statuses.size() - 1)];
+        std::optional<Bytes>& announced = channel->announcedStatus;
+        const Bytes& reply = announced ? *announced : printer->statuses[std::min(next, printer->statuses.size() - 1)];
         bool copied = false;
         result = CopyAnswer(reply.data(), static_cast<int>(reply.size()), buffer, size, copied);
-        if (copied) ++next;
+        if (copied) {
+            ++next;
+            announced.reset();
+        } else if (!buffer) {
+            announced = reply;
+        }
         call.OverrideSize(size);
         result = SizeQueryResult(printer, "TQGetStatus", buffer, result, size);
     } else {

@@ -109,6 +109,7 @@ DialogDriver::DialogDriver(DWORD dwDeadlineMs) : m_dwDeadlineMs(dwDeadlineMs) {
     m_dwUiThread = GetCurrentThreadId();
     m_hInvoker = CreateWindowExW(0, INVOKER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     m_hUiDone.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    m_hRunReturned.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 DialogDriver::~DialogDriver() {
@@ -158,11 +159,13 @@ int DialogDriver::Run(const std::function<int()>& run, const std::function<void(
     m_pDrive = &drive;
     m_bTimedOut = false;
     ResetEvent(m_hUiDone.Get());
+    ResetEvent(m_hRunReturned.Get());
     CWorkerThread watchdog;
     CWorkerThread driver;
     watchdog.Start(WatchdogMain, this);
     driver.Start(DriverMain, this);
     const int iResult = run();
+    SetEvent(m_hRunReturned.Get());
     // The driver may still wait on this thread: keep handling sent messages until it ends.
     if (driver.HasThread() && !WaitHandlingSentMessages(driver.Handle(), m_dwDeadlineMs)) {
         ADD_FAILURE() << "driver thread did not end";
@@ -182,9 +185,12 @@ HWND DialogDriver::WaitForDialog(LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
     FindDialog find{lpszTitle, nullptr};
     WaitUntil(
         [&] {
+            // Once run has returned, no dialog of its own will come: a call that shows none
+            // needs no wait for the time to pass.
+            const bool bReturned = WaitForSingleObject(m_hRunReturned.Get(), 0) == WAIT_OBJECT_0;
             find.hFound = nullptr;
             EnumThreadWindows(m_dwUiThread, FindDialogProc, reinterpret_cast<LPARAM>(&find));
-            return find.hFound != nullptr;
+            return find.hFound != nullptr || bReturned;
         },
         dwTimeoutMs);
     return find.hFound;

@@ -47,7 +47,7 @@ public:
 
     // ---- for the driver thread ----
     // The first visible top-level dialog (class #32770) of the dialog thread, with the title
-    // when one is given; null when none appears in time.
+    // when one is given; null when none appears in time or run returns without one.
     HWND WaitForDialog(LPCWSTR lpszTitle = nullptr, DWORD dwTimeoutMs = 5000);
     // Polls until the condition holds (TRUE) or the timeout passes (FALSE).
     static bool WaitUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs = 3000);
@@ -85,6 +85,7 @@ private:
     DWORD m_dwUiThread = 0;
     HWND m_hInvoker = nullptr;
     CScopedHandle m_hUiDone;
+    CScopedHandle m_hRunReturned;  // set once run has returned
     volatile bool m_bTimedOut = false;
     const std::function<void(DialogDriver&)>* m_pDrive = nullptr;
 };

@@ -131,6 +131,26 @@ TEST_F(PrinterSimulatorTest, ChannelsStartAtOneAndStatusRepliesFollowTheScript) 
     EXPECT_EQ(-2, lib.Open(1, "Sim Printer", 4)) << "nothing answers after the last release";
 }
 
+// A script changed between a caller's size query and its read does not cut the read short: the
+// read delivers the reply that the query announced, and the next query the new one.
+TEST_F(PrinterSimulatorTest, AReadDeliversTheReplyItsSizeQueryAnnounced) {
+    Library lib(L"TQAPI.DLL");
+    ASSERT_EQ(0, lib.Initialize());
+    const int h = lib.Open(1, "Sim Printer", 0x10000005);
+    int size = 0;
+    ASSERT_EQ(-4, lib.Status(h, nullptr, &size));
+    const ByteString first = TextBytes("@BDC ST2\r\nfirst");
+    ASSERT_EQ(static_cast<int>(first.size()), size);
+    PrinterSimulatorScript longer;
+    longer.Printer(L"Sim Printer").Channel(0x10000005, 0x0007).Status(TextBytes("@BDC ST2\r\na longer reply"));
+    ASSERT_TRUE(sim.Apply(longer));
+    ByteString buf(static_cast<size_t>(size));
+    EXPECT_EQ(size, lib.Status(h, buf.data(), &size));
+    EXPECT_EQ(first, buf);
+    EXPECT_EQ(TextBytes("@BDC ST2\r\na longer reply"), lib.ReadStatus(h));
+    EXPECT_EQ(0, lib.Release());
+}
+
 TEST_F(PrinterSimulatorTest, EachCopyNamesItselfInTheCallLog) {
     for (const wchar_t* file : {L"TQAPI.DLL", L"TQAPI2.DLL", L"TQAPI3.DLL", L"TQAPI4.DLL"}) {
         sim.ClearLog();
