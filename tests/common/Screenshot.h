@@ -10,7 +10,8 @@ namespace klvtest {
 // Folder of the screenshots a test run keeps (build/screenshots); created when missing.
 std::wstring ScreenshotDir();
 // Writes the window's area of the screen (the whole screen for null) to ScreenshotDir()\name;
-// false when the screen could not be read or the file not written.
+// false when the screen could not be read or the file not written. For a window of this process
+// the screen is read on the window's thread, which must be handling messages.
 bool SaveScreenshot(const std::wstring& strName, HWND hWnd = nullptr);
 
 }  // namespace klvtest

@@ -164,11 +164,7 @@ TEST_F(BuyNow, TheQuestionDecides) {
                        EXPECT_NE(klvtest::DialogDriver::Text(hBox).find(L"Ink Shop"), std::wstring::npos);
                        if (answer == IDCANCEL) {
                            d.CaptureWindow(hBox);
-                           // xwd now and then fails to read the display while the box maps.
-                           bool saved = false;
-                           for (int attempt = 0; attempt < 3 && !saved; ++attempt)
-                               saved = klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox);
-                           EXPECT_TRUE(saved);
+                           EXPECT_TRUE(klvtest::SaveScreenshot(L"inkorder_buynow_question.png", hBox));
                        }
                        klvtest::DialogDriver::PressButton(hBox, answer);
                    });
