@@ -9,7 +9,7 @@ const wchar_t kSettingsKey[] = L"Software\\Zorva\\KLV3\\SNMP";
 // A text longer than the community's limit (and its NUL and one more) is not read.
 bool ReadString(const wchar_t* name, std::wstring& value) {
     const std::optional<CWStr> text = CRegistryKey(HKEY_LOCAL_MACHINE, kSettingsKey).GetString(name);
-    if (!text || text->GetLength() > SnmpSettings::kMaxCommunity + 1) return false;
+    if (!text || static_cast<size_t>(text->GetLength()) > SnmpSettings::kMaxCommunity + 1) return false;
     value = static_cast<LPCWSTR>(*text);
     return true;
 }

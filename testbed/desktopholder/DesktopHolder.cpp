@@ -46,7 +46,8 @@ int StartHolder() {
         return 1;
     }
     std::wstring commandLine = L"\"" + std::wstring(szPath) + L"\" /hold";
-    STARTUPINFOW si{sizeof(si)};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(szPath, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si,
                         &pi)) {

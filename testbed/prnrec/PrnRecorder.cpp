@@ -12,6 +12,7 @@ constexpr wchar_t kRecordKey[] = L"Software\\KLVTest\\PrnRecorder";
 
 using SetDefaultsFunc = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
 
+#ifndef KLV_PRN_NO_EXPORT
 void RecordText(HKEY key, const wchar_t* name, LPCWSTR text) {
     if (!text) text = L"";
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
@@ -34,6 +35,7 @@ void RecordCall(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR model, LP
     RecordText(key, L"DatFile", datFile ? datFile : L"(null)");
     RegCloseKey(key);
 }
+#endif
 
 }  // namespace
 

@@ -33,7 +33,7 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
 }
 
 // Test control: loads the script and starts the log.
-__declspec(dllexport) BOOL WINAPI ZvSimConfigure(LPCWSTR script, LPCWSTR log) {
+BOOL WINAPI ZvSimConfigure(LPCWSTR script, LPCWSTR log) {
     return JobSimulation::Instance().Configure(script ? script : L"", log ? log : L"") ? TRUE : FALSE;
 }
 

@@ -508,7 +508,9 @@ TEST_P(PollingPeriod, FromDriverDefinitionsOrResourceString) {
               0);
     int network = -1;
     EXPECT_EQ(core.PrGetTimerValue(c.selectNetworkNow ? kChannelNetwork : 0, &network), c.expected);
-    if (c.expected != -1 || c.selectNetworkNow) EXPECT_EQ(network, c.expectedNetwork);
+    if (c.expected != -1 || c.selectNetworkNow) {
+        EXPECT_EQ(network, c.expectedNetwork);
+    }
     core.PrMonitoringEnd();
 }
 

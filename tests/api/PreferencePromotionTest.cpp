@@ -35,7 +35,7 @@ HWND WINAPI RecordHtmlHelp(HWND, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR) {
 
 FARPROC WINAPI ProcOrHelpRecorder(HMODULE hModule, LPCSTR lpszName) {
     if (!IS_INTRESOURCE(lpszName) && std::string(lpszName) == "HtmlHelpW")
-        return reinterpret_cast<FARPROC>(&RecordHtmlHelp);
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&RecordHtmlHelp));
     return GetProcAddress(hModule, lpszName);
 }
 

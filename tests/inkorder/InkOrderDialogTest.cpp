@@ -159,7 +159,9 @@ TEST_F(InkOrderDialog, HeadingButtonsAndMetersFollowTheOrderType) {
             std::array<MeterState, 6> meters = Meters(d, hDlg);
             for (int i = 0; i < 6; ++i) {
                 EXPECT_EQ(meters[i].iLastCommand, expected[i].iLastCommand) << "tank " << i + 1;
-                if (expected[i].iLevel >= 0) EXPECT_EQ(meters[i].iLevel, expected[i].iLevel) << "tank " << i + 1;
+                if (expected[i].iLevel >= 0) {
+                    EXPECT_EQ(meters[i].iLevel, expected[i].iLevel) << "tank " << i + 1;
+                }
             }
             if (c.iOrderType == kOrderTypeAuto10) {
                 d.Flush();
@@ -353,7 +355,9 @@ TEST_F(InkOrderDialog, MeterCommandsCarryTheirOptionValues) {
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(i + 1);
             EXPECT_EQ(meters[i].iLastCommand, expected[i].iLastCommand);
-            if (expected[i].iLevel >= 0) EXPECT_EQ(meters[i].iLevel, expected[i].iLevel);
+            if (expected[i].iLevel >= 0) {
+                EXPECT_EQ(meters[i].iLevel, expected[i].iLevel);
+            }
             EXPECT_EQ(got[i], options[i]);
         }
     });
@@ -390,7 +394,7 @@ TEST_F(InkOrderDialog, BuyOpensTheShopWithTheInkStatusAndStaysOpen) {
     UrlRecorder browser;
     InkOrderDlgParam param = Param(kOrderTypeAuto20);
     EXPECT_EQ(RunDialog(param, D::IDC_CANCEL,
-                        [&](klvtest::DialogDriver& d, HWND hDlg) {
+                        [&](klvtest::DialogDriver&, HWND hDlg) {
                             PostMessageW(hDlg, WM_COMMAND, D::IDC_BUY, 0);
                             HWND hQuestion = nullptr;
                             ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] {

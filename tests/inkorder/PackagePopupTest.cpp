@@ -115,7 +115,9 @@ TEST(PackageInkTable, RowsStayInsideTheResource) {
         statustest::GuardedBytes guarded(c.bytes.data(), c.bytes.size());
         std::optional<PackageInkRow> row = FindPackageInkRow(guarded.Data(), guarded.Size(), c.iInk);
         ASSERT_EQ(row.has_value(), c.found);
-        if (row) EXPECT_EQ(row->wBmpId, c.wBmp);
+        if (row) {
+            EXPECT_EQ(row->wBmpId, c.wBmp);
+        }
     }
 }
 
@@ -309,7 +311,9 @@ TEST_F(PackagePopup, VersionOnePictureByColour) {
                 EXPECT_EQ(p.cap.At(p.x, p.y), c.cr);
                 EXPECT_EQ(p.cap.At(p.x + (c.w & ~1) - 1, p.y + c.h - 1), c.cr);
                 EXPECT_NE(p.cap.At(p.x + (c.w & ~1), p.y + c.h / 2), c.cr) << "width rounded down to even";
-                if (p.x > 0) EXPECT_NE(p.cap.At(p.x - 1, p.y), c.cr);
+                if (p.x > 0) {
+                    EXPECT_NE(p.cap.At(p.x - 1, p.y), c.cr);
+                }
                 if (c.color && lstrcmpW(c.color, L"BK") == 0) klvtest::SaveScreenshot(L"package_popup_v1.png", hPopup);
             } else {
                 EXPECT_EQ(p.cap.At(p.cap.Width() / 2, p.cap.Height() / 2), p.cap.At(0, 0)) << "nothing drawn";

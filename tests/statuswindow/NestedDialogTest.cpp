@@ -148,7 +148,9 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
         JobRecord(42, 1), Timings());
     EXPECT_EQ(2, iResult) << "the status window's own end did not run";
     EXPECT_EQ(c.lastCheck, LastCheck());
-    if (!c.bReset) EXPECT_FALSE(ResetSent(*m_sim));
+    if (!c.bReset) {
+        EXPECT_FALSE(ResetSent(*m_sim));
+    }
     EXPECT_EQ(!c.bReset, jobs.Sim().Has({kStopped}));
 }
 

@@ -89,8 +89,9 @@ TEST_F(StatusWindowTest, PollingPeriodsComeFromTheDriverDefinitions) {
                 DialogDriver::PressButton(hDlg, IDOK);
             },
             {}, Polling());
-        if (c.source != ServicePrinting)
+        if (c.source != ServicePrinting) {
             EXPECT_EQ(c.source == NetworkChannel ? TQ_CHANNEL_NETWORK : TQ_CHANNEL_LOCAL, applied.dwChannel);
+        }
         EXPECT_EQ(c.source == ServicePrinting, applied.bPrinting != FALSE);
         EXPECT_EQ(c.iPollSeconds, applied.iPollSeconds);
         EXPECT_EQ(CDetail::kWatchdogPeriod, applied.iWatchdogSeconds);

@@ -139,7 +139,6 @@ TEST_F(SharedMonitoringTest, InstallReportsEachFailure) {
          CSharedPrinterMonitoring::kCopyFailed},
         {"program does not start", "KLVSMPL.PRF", [] {}, CSharedPrinterMonitoring::kStartFailed},
     };
-    size_t nStarts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         klvtest::DeleteTree(folder);
@@ -285,7 +284,7 @@ TEST_F(SharedMonitoringTest, UpdateWhileTheRemovalStillRunsKeepsTheServiceInstal
     ASSERT_TRUE(printer.Ok());
     // The held removal program removes the service within the wait for the service to go.
     CSharedPrinterMonitoring shared(printer.Driver().c_str(), kModel, printer.Printer().c_str(), L"KLVSRV1",
-                                    VER_PLATFORM_WIN32_NT, {.dwServicePollMs = 50, .nServicePolls = 100});
+                                    VER_PLATFORM_WIN32_NT, {.wait = {}, .dwServicePollMs = 50, .nServicePolls = 100});
     ASSERT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(TRUE));
     Switches(1);
 

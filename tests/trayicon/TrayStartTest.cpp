@@ -173,7 +173,9 @@ TEST_F(TrayStart, RemovalFindsItsEntryWhateverSpellingOfTheTempFolderAndWhetherI
         }
         const std::wstring file = CommandFileOf(RunValue(name));
         ASSERT_EQ(file.rfind(*c.written + L"\\", 0), 0u) << file;
-        if (c.fileGone) ASSERT_TRUE(DeleteFileW(file.c_str()));
+        if (c.fileGone) {
+            ASSERT_TRUE(DeleteFileW(file.c_str()));
+        }
         {
             klvtest::ScopedEnv tmp(L"TMP", *c.removed), temp(L"TEMP", *c.removed);
             EXPECT_EQ(RegStartupEntry(0, name.c_str(), kDriver, m_port.c_str(), kModel), 1);
