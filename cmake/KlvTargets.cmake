@@ -64,37 +64,80 @@ set(KLV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
 
 set(KLV_RUN_EACH ${CMAKE_SOURCE_DIR}/cmake/run-each)
 
-# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [WORLD group] [ENV VAR=value ...]
+# klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [WORLD group] [HOST program] [ENV VAR=value ...]
 # [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given.
 # A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that run side by side, each
 # in a world of its own, through GoogleTest's sharding. A short one joins a shared WORLD instead
-# (klv_shared_world).
+# (klv_shared_world). With HOST, the suite's sources are compiled into that program of
+# klv_test_host instead of a program of its own; its entries pick its tests by their source files.
 function(klv_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;SHARDS;WORLD" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
-  if(A_DEPENDS)
-    add_dependencies(${name} ${A_DEPENDS})
+  cmake_parse_arguments(A "" "TIMEOUT;SHARDS;WORLD;HOST" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
+  set(program ${name})
+  set(selection)
+  if(A_HOST)
+    klv_host_suite(${A_HOST} "${A_SOURCES}" "${A_LIBS}" "${A_DEPENDS}" selection)
+    set(program ${A_HOST})
+  else()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
+    if(A_DEPENDS)
+      add_dependencies(${name} ${A_DEPENDS})
+    endif()
   endif()
+  # A variant of the suite runs the same program with the same choice of tests.
+  set_property(GLOBAL PROPERTY KLV_TEST_PROGRAM_${name} ${program})
+  set_property(GLOBAL PROPERTY KLV_TEST_SELECTION_${name} "${selection}")
+  set(env ${selection} ${A_ENV})
   if(A_WORLD)
-    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${A_ENV} ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${env} ${KLV_WINE_RUN} $<TARGET_FILE:${program}>)
     return()
   endif()
   if(NOT A_SHARDS)
-    add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${program}>)
     klv_test_properties(${name} "${A_TIMEOUT}")
-    if(A_ENV)
-      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
+    if(env)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     endif()
     return()
   endif()
   math(EXPR last "${A_SHARDS} - 1")
   foreach(index RANGE ${last})
-    add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_WINE_RUN} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_WINE_RUN} $<TARGET_FILE:${program}>)
     klv_test_properties(${name}_${index} "${A_TIMEOUT}")
     set_tests_properties(${name}_${index} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};${A_ENV}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};${env}")
   endforeach()
+endfunction()
+
+# klv_test_host(PROGRAM) : a test program that hosts the suites of an area (klv_test(... HOST)).
+# Their sources compile in the host's batches and link once, which costs far less than a program
+# per suite; each suite's entries set KLV_TEST_SOURCES to its source files, and the host's main
+# (tests/common/main/TestMain.cpp) runs only the tests defined there.
+function(klv_test_host program)
+  add_executable(${program})
+  target_link_libraries(${program} PRIVATE klv_options klv_testing klv_test_main)
+endfunction()
+
+# Adds a suite's sources, libraries and dependencies to its host; out_var receives the suite's
+# choice of tests, KLV_TEST_SOURCES=file,file,...
+function(klv_host_suite host sources libs depends out_var)
+  # A main of its own, or the page-guarded heap, would be every hosted suite's.
+  if("gtest" IN_LIST libs OR "klv_guarded_heap" IN_LIST libs)
+    message(FATAL_ERROR "a suite with a main or heap of its own cannot join the test host ${host}")
+  endif()
+  list(REMOVE_ITEM libs gtest_main)
+  target_sources(${host} PRIVATE ${sources})
+  target_link_libraries(${host} PRIVATE ${libs})
+  if(depends)
+    add_dependencies(${host} ${depends})
+  endif()
+  set(names)
+  foreach(source ${sources})
+    get_filename_component(file ${source} NAME)
+    list(APPEND names ${file})
+  endforeach()
+  string(REPLACE ";" "," names "${names}")
+  set(${out_var} KLV_TEST_SOURCES=${names} PARENT_SCOPE)
 endfunction()
 
 # Time limit of a ctest entry: 300 s unless given.
@@ -111,18 +154,21 @@ endfunction()
 # WORLD, the variant runs in a shared world instead (on the 24-bit display).
 function(klv_test_variant name target)
   cmake_parse_arguments(A "DISPLAY_8BIT" "TIMEOUT;WORLD" "ENV;ARGS" ${ARGN})
+  get_property(program GLOBAL PROPERTY KLV_TEST_PROGRAM_${target})
+  get_property(env GLOBAL PROPERTY KLV_TEST_SELECTION_${target})
+  list(APPEND env ${A_ENV})
   if(A_WORLD)
-    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${A_ENV} ${KLV_WINE_RUN} $<TARGET_FILE:${target}> ${A_ARGS})
+    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${env} ${KLV_WINE_RUN} $<TARGET_FILE:${program}> ${A_ARGS})
     return()
   endif()
   set(depth)
   if(A_DISPLAY_8BIT)
     set(depth --depth 8)
   endif()
-  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} ${depth} -- ${KLV_WINE_RUN} $<TARGET_FILE:${target}> ${A_ARGS})
+  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} ${depth} -- ${KLV_WINE_RUN} $<TARGET_FILE:${program}> ${A_ARGS})
   klv_test_properties(${name} "${A_TIMEOUT}")
-  if(A_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
+  if(env)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   endif()
 endfunction()
 

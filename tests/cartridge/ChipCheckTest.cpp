@@ -12,13 +12,13 @@
 namespace cartridgetest {
 namespace {
 
-constexpr wchar_t kPrinter[] = L"Chip Printer";
+constexpr wchar_t kChipPrinter[] = L"Chip Printer";
 
 class ChipCheck : public channeltest::SimulatorTest {
 protected:
     bool Apply(const Bytes& status, const ChipReplies& chips = GenuineChips(), bool network = false) {
         tqsim::PrinterSimulatorScript script;
-        AddChipPrinter(script, kPrinter, status, chips, network);
+        AddChipPrinter(script, kChipPrinter, status, chips, network);
         return sim.Apply(script);
     }
     std::vector<std::string> AllPositions() const {
@@ -42,7 +42,7 @@ TEST_F(ChipCheck, StatusCheckJudgesFromLogoResultAndRcFlags) {
     for (const Case& c : cases) {
         ASSERT_TRUE(Apply(SixInkStatus(c.logo, c.rc)));
         DrakStatusCheck check;
-        EXPECT_EQ(check.CheckPrnStatus(kPrinter, c.mode), DRAK_OK);
+        EXPECT_EQ(check.CheckPrnStatus(kChipPrinter, c.mode), DRAK_OK);
         EXPECT_EQ(check.GetLogoErrors(), c.flags) << c.logo << " " << c.rc << " " << c.mode;
         EXPECT_TRUE(check.IsLogoChecked());
         EXPECT_EQ(check.GetRCFlag(), c.rc);
@@ -53,7 +53,7 @@ TEST_F(ChipCheck, StatusCheckJudgesFromLogoResultAndRcFlags) {
 TEST_F(ChipCheck, StatusCheckFailures) {
     ASSERT_TRUE(Apply(FourInkStatus(0x01, 0x3F)));
     DrakStatusCheck fourInks;
-    EXPECT_EQ(fourInks.CheckPrnStatus(kPrinter, 0), DRAK_ERR_STATUS);
+    EXPECT_EQ(fourInks.CheckPrnStatus(kChipPrinter, 0), DRAK_ERR_STATUS);
     EXPECT_EQ(fourInks.GetLogoErrors(), SlotFlags{});
 
     DrakStatusCheck noName;
@@ -64,7 +64,7 @@ TEST_F(ChipCheck, StatusCheckFailures) {
     // Without a logo result the status check leaves every flag clear and reports no verdict.
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, std::nullopt)));
     DrakStatusCheck noLogo;
-    EXPECT_EQ(noLogo.CheckPrnStatus(kPrinter, 1), DRAK_OK);
+    EXPECT_EQ(noLogo.CheckPrnStatus(kChipPrinter, 1), DRAK_OK);
     EXPECT_FALSE(noLogo.IsLogoChecked());
     EXPECT_EQ(noLogo.GetLogoResult(), -1);
     EXPECT_EQ(noLogo.GetRCFlag(), -1);
@@ -73,10 +73,10 @@ TEST_F(ChipCheck, StatusCheckFailures) {
 TEST_F(ChipCheck, DisabledBindingGivesItsCode) {
     tqsim::PrinterSimulatorScript script;
     script.Rule("TQInitialize", "result -1");
-    AddChipPrinter(script, kPrinter, SixInkStatus(1, 0), GenuineChips());
+    AddChipPrinter(script, kChipPrinter, SixInkStatus(1, 0), GenuineChips());
     ASSERT_TRUE(sim.Apply(script));
     DrakStatusCheck status;
-    EXPECT_EQ(status.CheckPrnStatus(kPrinter, 0), DRAK_ERR_DISABLED);
+    EXPECT_EQ(status.CheckPrnStatus(kChipPrinter, 0), DRAK_ERR_DISABLED);
 }
 
 TEST_F(ChipCheck, ChipCheckAsksEverySlotInPositionOrder) {
@@ -86,7 +86,7 @@ TEST_F(ChipCheck, ChipCheckAsksEverySlotInPositionOrder) {
     chips.perPosition[5] = InkInfoReply("OTHER", 0);                           // format 0: no logo to judge
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips));
     DrakIIStatusCheck check(ShortPauses());
-    ASSERT_EQ(check.CheckComInkStatus(kPrinter, 1, TRUE), DRAK_OK);
+    ASSERT_EQ(check.CheckComInkStatus(kChipPrinter, 1, TRUE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 1, 0, 1, 0}));
     EXPECT_EQ(check.GetCheckedCount(), 6);
@@ -98,7 +98,7 @@ TEST_F(ChipCheck, RcFlagsChooseTheSlots) {
     chips.perPosition[2] = InkInfoReply("OTHER");
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0x05), chips));
     DrakIIStatusCheck check(ShortPauses());
-    ASSERT_EQ(check.CheckComInkStatus(kPrinter, 1, FALSE), DRAK_OK);
+    ASSERT_EQ(check.CheckComInkStatus(kChipPrinter, 1, FALSE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), (std::vector<std::string>{InkInfoCommandHex(0), InkInfoCommandHex(2)}));
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(check.GetCheckedCount(), 2);
@@ -107,12 +107,12 @@ TEST_F(ChipCheck, RcFlagsChooseTheSlots) {
 TEST_F(ChipCheck, UnknownRcFlagsWithoutAllowAllSendNothing) {
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, std::nullopt)));
     DrakIIStatusCheck check(ShortPauses());
-    EXPECT_EQ(check.CheckComInkStatus(kPrinter, 1, FALSE), DRAK_ERR_NO_SLOT);
+    EXPECT_EQ(check.CheckComInkStatus(kChipPrinter, 1, FALSE), DRAK_ERR_NO_SLOT);
     EXPECT_TRUE(SentInkInfo(sim).empty());
     // RC flags without any of the six slot bits: nothing to ask either.
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0x40)));
     DrakIIStatusCheck none(ShortPauses());
-    EXPECT_EQ(none.CheckComInkStatus(kPrinter, 1, FALSE), DRAK_ERR_NO_SLOT);
+    EXPECT_EQ(none.CheckComInkStatus(kChipPrinter, 1, FALSE), DRAK_ERR_NO_SLOT);
 }
 
 TEST_F(ChipCheck, LocalPrinterDoesNotRepeatAnUnreadableSlot) {
@@ -121,7 +121,7 @@ TEST_F(ChipCheck, LocalPrinterDoesNotRepeatAnUnreadableSlot) {
     chips.perPosition[3] = PsReply("XX");            // no "ii:" reply
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips));
     DrakIIStatusCheck check(ShortPauses());
-    ASSERT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_OK);
+    ASSERT_EQ(check.CheckComInkStatus(kChipPrinter, 0, FALSE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
     EXPECT_EQ(check.GetLogoErrors(), SlotFlags{});
     EXPECT_EQ(check.GetCheckedCount(), 4);
@@ -131,10 +131,10 @@ TEST_F(ChipCheck, FailedExchangeEndsTheCheck) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[0] = Bytes();  // the printer stays silent: the receive gives nothing
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(std::nullopt, 0), chips).Rule("TQReceive", "result -10");
+    AddChipPrinter(script, kChipPrinter, SixInkStatus(std::nullopt, 0), chips).Rule("TQReceive", "result -10");
     ASSERT_TRUE(sim.Apply(script));
     DrakIIStatusCheck check(ShortPauses());
-    EXPECT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_ERR_EXCHANGE);
+    EXPECT_EQ(check.CheckComInkStatus(kChipPrinter, 0, FALSE), DRAK_ERR_EXCHANGE);
     EXPECT_EQ(SentInkInfo(sim).size(), 1u);
 }
 
@@ -143,7 +143,7 @@ TEST_F(ChipCheck, PrintServerResendsAnUnreadableSlotThreeTimes) {
     chips.perPosition[1] = PsReply("ii:01;PDY");
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips, true));
     DrakIIStatusCheck check(ShortPauses());
-    EXPECT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_ERR_UNREADABLE);
+    EXPECT_EQ(check.CheckComInkStatus(kChipPrinter, 0, FALSE), DRAK_ERR_UNREADABLE);
     const std::vector<std::string> expected = {InkInfoCommandHex(0), InkInfoCommandHex(1), InkInfoCommandHex(1),
                                                InkInfoCommandHex(1)};
     EXPECT_EQ(SentInkInfo(sim), expected);
@@ -155,7 +155,7 @@ TEST_F(ChipCheck, PrintServerReadsAllChipsWrapped) {
     chips.perPosition[3] = InkInfoReply("OTHER");
     ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0), chips, true));
     DrakIIStatusCheck check(ShortPauses());
-    ASSERT_EQ(check.CheckComInkStatus(kPrinter, 0, FALSE), DRAK_OK);
+    ASSERT_EQ(check.CheckComInkStatus(kChipPrinter, 0, FALSE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 0, 1, 0, 0}));
     // The status channel and the command channel held the network channel at the same time.

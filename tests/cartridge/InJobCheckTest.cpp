@@ -20,7 +20,7 @@
 namespace cartridgetest {
 namespace {
 
-constexpr wchar_t kPrinter[] = L"Job Printer";
+constexpr wchar_t kJobPrinter[] = L"Job Printer";
 constexpr DWORD kJob = 42;
 constexpr DWORD kCartridgeWait = 0x1;
 
@@ -48,7 +48,7 @@ protected:
     }
     bool Apply(const Bytes& status, const ChipReplies& chips = GenuineChips()) {
         tqsim::PrinterSimulatorScript script;
-        AddChipPrinter(script, kPrinter, status, chips);
+        AddChipPrinter(script, kJobPrinter, status, chips);
         return sim.Apply(script);
     }
     std::wstring LastCheck() const {
@@ -73,7 +73,7 @@ protected:
         return driver.Run(
             [&] {
                 CDrakWaitDialog dlg(window.Get(), ShortPauses());
-                return dlg.DoModal(kPrinter, profile.c_str(), &meter);
+                return dlg.DoModal(kJobPrinter, profile.c_str(), &meter);
             },
             [&](klvtest::DialogDriver& d) {
                 if (!drive) return;
@@ -103,7 +103,7 @@ TEST_F(InJobCheck, ConfirmedWarningWritesTheDateAndTheResetFollows) {
     EXPECT_EQ(result, DRAK_WARN_CONFIRM);
     EXPECT_EQ(LastCheck(), L"2012,0001,0010");
     // The status window answers a confirmation with the reset command on its channel.
-    CTqCmdChnl reset(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    CTqCmdChnl reset(TQ_KIND_PRINTER, kJobPrinter, TQ_CHANNEL_LOCAL);
     ASSERT_GT(reset.OpenChannel(), 0);
     reset.SendDrakReplacementReset();
     channeltest::MessageSink sink;
@@ -193,11 +193,11 @@ TEST_F(InJobCheck, TheMetersOwnNoticeEndsTheWarning) {
 // (here while the printer is slow to answer) neither end the check nor make it read a reply.
 TEST_F(InJobCheck, StatusCheckActsOnlyOnItsOwnThreadsReports) {
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(0x0102, 0x3F), GenuineChips()).Rule("TQGetStatus", "delay 1500");
+    AddChipPrinter(script, kJobPrinter, SixInkStatus(0x0102, 0x3F), GenuineChips()).Rule("TQGetStatus", "delay 1500");
     ASSERT_TRUE(sim.Apply(script));
     DrakStatusCheck check(ShortPauses().status);
     klvtest::DialogDriver driver(30000);
-    const int result = driver.Run([&] { return check.CheckPrnStatus(kPrinter, 0); },
+    const int result = driver.Run([&] { return check.CheckPrnStatus(kJobPrinter, 0); },
                                   [&](klvtest::DialogDriver& d) {
                                       HWND hCheck = nullptr;
                                       ASSERT_TRUE(klvtest::DialogDriver::WaitUntil(
@@ -216,11 +216,11 @@ TEST_F(InJobCheck, StatusCheckActsOnlyOnItsOwnThreadsReports) {
 
 TEST_F(InJobCheck, NothingDoneWithoutAMeterOrAPrinter) {
     CDrakWaitDialog dlg(window.Get());
-    EXPECT_EQ(dlg.DoModal(kPrinter, profile.c_str(), nullptr), DRAK_WARN_JOB_MOVED);
+    EXPECT_EQ(dlg.DoModal(kJobPrinter, profile.c_str(), nullptr), DRAK_WARN_JOB_MOVED);
     EXPECT_EQ(dlg.DoModal(L"", profile.c_str(), &meter), DRAK_WARN_JOB_MOVED);
     // No open wait.
     ASSERT_TRUE(Apply(SixInkStatus(0x04, 0x3F)));
-    EXPECT_EQ(dlg.DoModal(kPrinter, profile.c_str(), &meter), DRAK_WARN_JOB_MOVED);
+    EXPECT_EQ(dlg.DoModal(kJobPrinter, profile.c_str(), &meter), DRAK_WARN_JOB_MOVED);
     EXPECT_EQ(dlg.GetToday().wYear, 2012);
 }
 

@@ -15,7 +15,7 @@
 namespace cartridgetest {
 namespace {
 
-constexpr wchar_t kPrinter[] = L"Info Printer";
+constexpr wchar_t kInfoPrinter[] = L"Info Printer";
 
 class InkInfoDialog : public channeltest::SimulatorTest {
 protected:
@@ -37,8 +37,8 @@ protected:
         return driver.Run(
             [&] {
                 return flagWord == static_cast<DWORD>(-1)
-                           ? dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, codes)
-                           : dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, codes, flagWord);
+                           ? dlg.DoModal(LentDriverResources::DataFile().c_str(), kInfoPrinter, codes)
+                           : dlg.DoModal(LentDriverResources::DataFile().c_str(), kInfoPrinter, codes, flagWord);
             },
             [&](klvtest::DialogDriver& d) {
                 HWND hDlg = d.WaitForDialog();
@@ -53,7 +53,7 @@ protected:
     // Runs the dialog without cartridge codes; check looks at it as it opened and closes it.
     static int RunOpened(CInkInfoDlg& dlg, const std::function<void(klvtest::DialogDriver&, HWND)>& check) {
         klvtest::DialogDriver driver(15000);
-        return driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kPrinter, nullptr); },
+        return driver.Run([&] { return dlg.DoModal(LentDriverResources::DataFile().c_str(), kInfoPrinter, nullptr); },
                           [&](klvtest::DialogDriver& d) {
                               HWND hDlg = d.WaitForDialog();
                               ASSERT_NE(hDlg, nullptr);
@@ -71,7 +71,7 @@ TEST_F(InkInfoDialog, GridFillsFromTheChipsAndAMalformedRowShowsThePlaceholder) 
     chips.perPosition[2] = PsReply("ii:01;PDY:0B");                      // malformed
     chips.perPosition[3] = InkInfoReply(kMakerLogoLongA, 1, 1, 2);       // in no table
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), chips);
+    AddChipPrinter(script, kInfoPrinter, SixInkStatus(0, 0), chips);
     ASSERT_TRUE(sim.Apply(script));
     const WORD codes[6] = {1, 3, 6, 4, 7, 5};
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
@@ -109,7 +109,7 @@ TEST_F(InkInfoDialog, GridFillsFromTheChipsAndAMalformedRowShowsThePlaceholder) 
 
 TEST_F(InkInfoDialog, FlagWordDecidesTheVerdicts) {
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), GenuineChips());
+    AddChipPrinter(script, kInfoPrinter, SixInkStatus(0, 0), GenuineChips());
     ASSERT_TRUE(sim.Apply(script));
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
     RunFilled(
@@ -125,7 +125,7 @@ TEST_F(InkInfoDialog, FlagWordDecidesTheVerdicts) {
 
 TEST_F(InkInfoDialog, IconsFollowTheCodesOfTheNextStatusAfterOneWithout) {
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), GenuineChips());
+    AddChipPrinter(script, kInfoPrinter, SixInkStatus(0, 0), GenuineChips());
     ASSERT_TRUE(sim.Apply(script));
     const WORD first[6] = {1, 3, 6, 4, 7, 5};
     const WORD next[6] = {4, 6, 3, 1, 5, 7};
@@ -154,7 +154,7 @@ TEST_F(InkInfoDialog, IconsFollowTheCodesOfTheNextStatusAfterOneWithout) {
 
 TEST_F(InkInfoDialog, NoChannelShowsThePlaceholderEverywhere) {
     tqsim::PrinterSimulatorScript script;
-    script.Printer(kPrinter).DeviceId(kDeviceId).Channel(0x10010003, 4);  // no command channel
+    script.Printer(kInfoPrinter).DeviceId(kDeviceId).Channel(0x10010003, 4);  // no command channel
     ASSERT_TRUE(sim.Apply(script));
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
     const int result = RunOpened(dlg, [&](klvtest::DialogDriver& d, HWND hDlg) {
@@ -176,7 +176,7 @@ TEST_F(InkInfoDialog, PrintServerIsAskedOnTheNetworkChannel) {
     ChipReplies chips = GenuineChips();
     chips.perPosition[4] = InkInfoReply("OTHER", 1, 4663, 86);  // COLOR02, a foreign logo
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), chips, true);
+    AddChipPrinter(script, kInfoPrinter, SixInkStatus(0, 0), chips, true);
     ASSERT_TRUE(sim.Apply(script));
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
     const int result = RunFilled(dlg, nullptr, [&](klvtest::DialogDriver& d, HWND hDlg) {
@@ -196,7 +196,7 @@ TEST_F(InkInfoDialog, PrintServerIsAskedOnTheNetworkChannel) {
 // A print server that does not answer its status request: nothing is sent to the cartridges.
 TEST_F(InkInfoDialog, SilentPrintServerShowsThePlaceholderEverywhere) {
     tqsim::PrinterSimulatorScript script;
-    AddChipPrinter(script, kPrinter, SixInkStatus(0, 0), GenuineChips(), true).Rule("TQReceive", "result -10");
+    AddChipPrinter(script, kInfoPrinter, SixInkStatus(0, 0), GenuineChips(), true).Rule("TQReceive", "result -10");
     ASSERT_TRUE(sim.Apply(script));
     CInkInfoDlg dlg(nullptr, ShortPauses().command);
     const int result = RunOpened(dlg, [&](klvtest::DialogDriver& d, HWND hDlg) {

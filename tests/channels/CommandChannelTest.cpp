@@ -37,8 +37,6 @@ std::string Hex(const C& bytes) {
     return Hex(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
 }
 
-std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
-
 // The simulator's receive sleeps on its condition variable while it waits for a reply.
 struct ReceiveWaitTag {};
 using ReceiveWaits = klvtest::ImportCounter<ReceiveWaitTag, decltype(::SleepConditionVariableCS)>;
@@ -116,10 +114,10 @@ TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
     EXPECT_EQ(taker.ignored, 1);
     ASSERT_EQ(taker.taken.size(), 2u);
     EXPECT_EQ(Hex(taker.taken[0].Command), "7273010001");
-    EXPECT_EQ(taker.taken[0].Reply, Bytes("rs:01;"));
+    EXPECT_EQ(taker.taken[0].Reply, TextBytes("rs:01;"));
     EXPECT_EQ(taker.taken[0].iResult, 6);
     EXPECT_EQ(Hex(taker.taken[1].Command), "706A010001");
-    EXPECT_EQ(taker.taken[1].Reply, Bytes("pj:01;"));
+    EXPECT_EQ(taker.taken[1].Reply, TextBytes("pj:01;"));
     const std::vector<PostedMessage> msgs = sink.Messages(WM_TQSENDREV);
     // Each reply has its own message, with the channel handle and the reply length.
     EXPECT_EQ(msgs[1].wParam, static_cast<WPARAM>(channel.GetChannelHandle()));
@@ -204,7 +202,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
     EXPECT_EQ(owner.calls, 1);
     EXPECT_NE(owner.threadId, GetCurrentThreadId());
     EXPECT_EQ(owner.result, 6);
-    EXPECT_EQ(owner.reply, Bytes("rs:01;"));
+    EXPECT_EQ(owner.reply, TextBytes("rs:01;"));
     EXPECT_EQ(SentData().size(), 1u);
     TqCommandRecord record;
     EXPECT_FALSE(channel.GetReply(record)) << "stopping empties the queues";
@@ -245,9 +243,9 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     // The reply is the GetResponse's value less its first byte.
     ASSERT_EQ(taker.taken.size(), 2u);
     EXPECT_TRUE(taker.taken[0].bWrapped);
-    EXPECT_EQ(taker.taken[0].Reply, Bytes("@BDC PS\r\nII:01;"));
+    EXPECT_EQ(taker.taken[0].Reply, TextBytes("@BDC PS\r\nII:01;"));
     EXPECT_FALSE(taker.taken[1].bWrapped);
-    EXPECT_EQ(taker.taken[1].Reply, Bytes("rs:01;"));
+    EXPECT_EQ(taker.taken[1].Reply, TextBytes("rs:01;"));
     // Every exchange on the network channel waits 2 seconds, wrapped or plain.
     std::vector<long long> waits;
     for (const tqsim::SimCall& call : sim.Calls("TQReceive"))
@@ -264,7 +262,7 @@ TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
     // Unwrapped on the network channel: the reply is taken as it comes, not as SNMP.
     std::vector<BYTE> reply;
     EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), 6);
-    EXPECT_EQ(reply, Bytes("rs:01;"));
+    EXPECT_EQ(reply, TextBytes("rs:01;"));
     EXPECT_EQ(sim.Calls("TQReceive").back().Number("wait"), 2000) << "the network channel's wait";
     EXPECT_EQ(channel.GetDrakReplacementReset(reply), -1) << "network channel without SNMP";
 }
@@ -296,7 +294,7 @@ TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel) {
         EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), TQ_ERR_NOT_OPEN);
         ASSERT_GT(channel.OpenChannel(), 0);
         EXPECT_EQ(channel.GetDrakReplacementReset(reply), 6);
-        EXPECT_EQ(reply, Bytes("ex:OK;"));
+        EXPECT_EQ(reply, TextBytes("ex:OK;"));
     }
     {
         CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, kStatusOnlyChannel);
@@ -311,7 +309,7 @@ TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel) {
         ASSERT_EQ(channel.CheckPrintServer(), 1);
         sim.ClearLog();
         EXPECT_EQ(channel.GetDrakReplacementReset(reply), 6);
-        EXPECT_EQ(reply, Bytes("ex:OK;"));
+        EXPECT_EQ(reply, TextBytes("ex:OK;"));
         EXPECT_EQ(sim.Calls("TQSend").at(0).Number("length"), 57);
     }
     // The destructor closed every channel.
@@ -326,7 +324,7 @@ TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained) {
     ASSERT_GT(channel.OpenChannel(), 0);
     std::vector<BYTE> reply;
     EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), 6);
-    EXPECT_EQ(reply, Bytes("rs:01;"));
+    EXPECT_EQ(reply, TextBytes("rs:01;"));
 
     script = Script();
     script.Rule("TQReceive.query", "access");

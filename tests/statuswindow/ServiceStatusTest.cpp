@@ -106,16 +106,6 @@ private:
     std::wstring m_profile, m_key, m_section;
 };
 
-int StatusNo(klvtest::DialogDriver& d, CDetail& detail) {
-    int iStatus = -1;
-    d.OnUiThread([&] { iStatus = detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetStatusNo() : -1; });
-    return iStatus;
-}
-
-bool WaitForStatus(klvtest::DialogDriver& d, CDetail& detail, int iStatusNo) {
-    return klvtest::DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == iStatusNo; }, 9000);
-}
-
 UINT SoundId(klvtest::DialogDriver& d, CDetail& detail) {
     UINT uId = 0;
     d.OnUiThread([&] { uId = detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetSoundId() : 0; });

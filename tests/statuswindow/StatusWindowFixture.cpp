@@ -148,6 +148,16 @@ int Layout(klvtest::DialogDriver& d, CDetail& detail) {
     return iType;
 }
 
+int StatusNo(klvtest::DialogDriver& d, CDetail& detail) {
+    int iStatus = -1;
+    d.OnUiThread([&] { iStatus = detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetStatusNo() : -1; });
+    return iStatus;
+}
+
+bool WaitForStatus(klvtest::DialogDriver& d, CDetail& detail, int iStatusNo, DWORD dwTimeoutMs) {
+    return klvtest::DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == iStatusNo; }, dwTimeoutMs);
+}
+
 std::vector<DWORD> ListedJobs(klvtest::DialogDriver& d, CDetail& detail) {
     std::vector<DWORD> jobs;
     d.OnUiThread([&] {

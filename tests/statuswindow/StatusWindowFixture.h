@@ -96,6 +96,10 @@ private:
 
 // The window's layout (read on its thread).
 int Layout(klvtest::DialogDriver& d, CDetail& detail);
+// The window's current status number, -1 while it has none (read on its thread).
+int StatusNo(klvtest::DialogDriver& d, CDetail& detail);
+// Waits until the window's status number is iStatusNo.
+bool WaitForStatus(klvtest::DialogDriver& d, CDetail& detail, int iStatusNo, DWORD dwTimeoutMs = 9000);
 // The progress meter's listed job ids and the window's progress copy (read on its thread).
 std::vector<DWORD> ListedJobs(klvtest::DialogDriver& d, CDetail& detail);
 ProgressData Progress(klvtest::DialogDriver& d, CDetail& detail);

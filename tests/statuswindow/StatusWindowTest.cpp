@@ -16,16 +16,6 @@
 namespace swtest {
 namespace {
 
-int StatusNo(klvtest::DialogDriver& d, CDetail& detail) {
-    int iStatus = -1;
-    d.OnUiThread([&] { iStatus = detail.GetPrinterStatus() ? detail.GetPrinterStatus()->GetStatusNo() : -1; });
-    return iStatus;
-}
-
-bool WaitForStatus(klvtest::DialogDriver& d, CDetail& detail, int iStatusNo, DWORD dwTimeoutMs = 9000) {
-    return klvtest::DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == iStatusNo; }, dwTimeoutMs);
-}
-
 BOOL MenuItemEnabled(HWND hDlg, UINT uCommand) {
     MENUITEMINFOW mii{};
     mii.cbSize = sizeof mii;

@@ -126,15 +126,6 @@ void Screenshot(DialogDriver& d, const wchar_t* name, HWND hWnd) {
     klvtest::SaveScreenshot(name, hWnd);
 }
 
-// The window's current status number, 0 when it has none (read on the window's thread).
-int StatusNo(DialogDriver& d, CDetail& detail) {
-    int iStatusNo = 0;
-    d.OnUiThread([&] {
-        if (const CPrinterStatus* pStatus = detail.GetPrinterStatus()) iStatusNo = pStatus->GetStatusNo();
-    });
-    return iStatusNo;
-}
-
 TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag) {
     ScopedJobs jobs(kPaperSavingWait);
     RunWindow(
