@@ -64,6 +64,15 @@ set(KLV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
 
 set(KLV_RUN_EACH ${CMAKE_SOURCE_DIR}/cmake/run-each)
 
+# klv_test_needs(TARGET...) : programs and libraries that test programs start or load at run time.
+# They are built with everything, but are no dependency of the test programs themselves: a
+# target's dependencies hold back its compiles, and the test programs' long batches should start
+# early in the build.
+add_custom_target(klv_test_runtime ALL)
+function(klv_test_needs)
+  add_dependencies(klv_test_runtime ${ARGN})
+endfunction()
+
 # klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [WORLD group] [HOST program] [ENV VAR=value ...]
 # [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given.
 # A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that run side by side, each
@@ -81,7 +90,7 @@ function(klv_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
     if(A_DEPENDS)
-      add_dependencies(${name} ${A_DEPENDS})
+      klv_test_needs(${A_DEPENDS})
     endif()
   endif()
   # A variant of the suite runs the same program with the same choice of tests.
@@ -115,6 +124,7 @@ endfunction()
 # (tests/common/main/TestMain.cpp) runs only the tests defined there.
 function(klv_test_host program)
   add_executable(${program})
+  set_target_properties(${program} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${program} PRIVATE klv_options klv_testing klv_test_main)
 endfunction()
 
@@ -129,7 +139,7 @@ function(klv_host_suite host sources libs depends out_var)
   target_sources(${host} PRIVATE ${sources})
   target_link_libraries(${host} PRIVATE ${libs})
   if(depends)
-    add_dependencies(${host} ${depends})
+    klv_test_needs(${depends})
   endif()
   set(names)
   foreach(source ${sources})

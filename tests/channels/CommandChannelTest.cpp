@@ -17,7 +17,7 @@ using tqsim::TextBytes;
 
 namespace {
 
-constexpr wchar_t kPrinter[] = L"Cmd Printer";
+constexpr wchar_t kCmdPrinter[] = L"Cmd Printer";
 constexpr DWORD kStatusOnlyChannel = TQ_CHANNEL_LOCAL_STATUS;
 // Short pauses: first exchange, callback interval, window interval.
 constexpr CommandThreadPauses kPauses{20, 50, 100};
@@ -53,7 +53,7 @@ protected:
     tqsim::PrinterSimulatorScript Script(const std::string& deviceId = "MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;",
                                          bool snmp = true) const {
         tqsim::PrinterSimulatorScript script;
-        script.Printer(kPrinter)
+        script.Printer(kCmdPrinter)
             .DeviceId(deviceId)
             .Channel(TQ_CHANNEL_LOCAL, 0x0007)
             .Channel(kStatusOnlyChannel, 0x0007)
@@ -97,7 +97,7 @@ struct ReplyTaker {
 
 TEST_F(CommandChannelTest, QueuedCommandsGoOutInOrderOnePerCycle) {
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0, kPauses);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, 0, kPauses);
     ReplyTaker taker(channel);
     sink.OnMessage = std::ref(taker);
     channel.AddSendRequest(kCommandReset.data(), 5);
@@ -135,7 +135,7 @@ TEST_F(CommandChannelTest, EmptyReplyGivesResultZeroWithoutBytes) {
     script.Rule("TQReceive.query", "result -10");
     ASSERT_TRUE(sim.Apply(script));
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
     ReplyTaker taker(channel);
     sink.OnMessage = std::ref(taker);
@@ -154,7 +154,7 @@ TEST_F(CommandChannelTest, ReplySizeOfZeroStillGetsItsRead) {
     tqsim::PrinterSimulatorScript script = Script();
     script.Rule("TQReceive.query", "result -4 size 0");
     ASSERT_TRUE(sim.Apply(script));
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL);
     ASSERT_GT(channel.OpenChannel(), 0);
     std::vector<BYTE> reply;
     // The read offers no room for the 6 waiting bytes: the library answers -4 again.
@@ -174,7 +174,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
         LPARAM result = 0;
         std::vector<BYTE> reply;
     } owner;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
     owner.channel = &channel;
     ASSERT_GT(channel.OpenChannel(), 0);
     channel.AddSendRequest(kCommandReset.data(), 5);
@@ -210,7 +210,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
 
 TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, 0, kPauses);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, 0, kPauses);
     ReplyTaker taker(channel);
     sink.OnMessage = std::ref(taker);
     const DWORD ids[] = {TQ_CHANNEL_NETWORK, 0};
@@ -255,7 +255,7 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
 
 TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:D4,ESCPL2;MDL:KSI-100;", false)));
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_NETWORK);
     ASSERT_GT(channel.OpenChannel(), 0);
     EXPECT_EQ(channel.CheckPrintServer(), 0);
     EXPECT_FALSE(channel.IsWrapping());
@@ -269,7 +269,7 @@ TEST_F(CommandChannelTest, SilentPrintServerGetsPlainCommandsAndPlainReplies) {
 
 TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown) {
     ASSERT_TRUE(sim.Apply(Script("MFG:Zorva;CMD:ESCPL2;MDL:KSI-100;")));
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK, kPauses);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_NETWORK, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
     EXPECT_EQ(channel.CheckPrintServer(), -1);
     EXPECT_EQ(channel.GetPrintServerType(), -1);
@@ -289,7 +289,7 @@ TEST_F(CommandChannelTest, CommandSetWithoutD4LeavesTheTypeUnknown) {
 TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel) {
     std::vector<BYTE> reply;
     {
-        CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+        CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL);
         EXPECT_EQ(channel.GetDrakReplacementReset(reply), TQ_ERR_NOT_OPEN);
         EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), TQ_ERR_NOT_OPEN);
         ASSERT_GT(channel.OpenChannel(), 0);
@@ -297,14 +297,14 @@ TEST_F(CommandChannelTest, ImmediateResetDependsOnTheChannel) {
         EXPECT_EQ(reply, TextBytes("ex:OK;"));
     }
     {
-        CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, kStatusOnlyChannel);
+        CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, kStatusOnlyChannel);
         ASSERT_GT(channel.OpenChannel(), 0);
         sim.ClearLog();
         EXPECT_EQ(channel.GetDrakReplacementReset(reply), -1);
         EXPECT_TRUE(sim.Calls("TQSend").empty());
     }
     {
-        CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_NETWORK);
+        CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_NETWORK);
         ASSERT_GT(channel.OpenChannel(), 0);
         ASSERT_EQ(channel.CheckPrintServer(), 1);
         sim.ClearLog();
@@ -320,7 +320,7 @@ TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained) {
     tqsim::PrinterSimulatorScript script = Script();
     script.Rule("TQReceive.read", "size 100000");  // claims more bytes than it was given room for
     ASSERT_TRUE(sim.Apply(script));
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL);
     ASSERT_GT(channel.OpenChannel(), 0);
     std::vector<BYTE> reply;
     EXPECT_EQ(channel.CommonTQSend(kCommandReset.data(), 5, reply), 6);
@@ -335,7 +335,7 @@ TEST_F(CommandChannelTest, LibraryFaultsAndLiesStayContained) {
 
 TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     MessageSink sink;
-    CTqCmdChnl channel(TQ_KIND_PRINTER, kPrinter, TQ_CHANNEL_LOCAL, kPauses);
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
     const ReceiveWaits waits(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "SleepConditionVariableCS");
     ASSERT_TRUE(waits.Ok());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -139,6 +140,13 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
     }
     CloseHandle(h);
     return bytes;
+}
+
+std::wstring ReadFileUtf16(const std::wstring& path) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+    memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+    return text;
 }
 
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {

@@ -70,6 +70,8 @@ private:
 };
 
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
+// The file's bytes read as UTF-16 text (an odd last byte left out).
+std::wstring ReadFileUtf16(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 bool WriteFileText(const std::wstring& path, const std::string& text);
 bool FileExists(const std::wstring& path);

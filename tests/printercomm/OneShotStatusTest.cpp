@@ -18,7 +18,7 @@ using tqsim::TextBytes;
 namespace {
 
 constexpr wchar_t kOneShotPrinter[] = L"TQ OneShot Printer";
-const std::string kReply = "@BDC ST2\r\n\x1F\x00ST:04;IQ:40404040;";
+const std::string kOneShotReply = "@BDC ST2\r\n\x1F\x00ST:04;IQ:40404040;";
 
 // The printer as the one-shot read finds it: the driver's model, two channels, one reply.
 SimulatedPrinter& OneShotPrinter(PrinterSimulatorScript& script) {
@@ -26,7 +26,7 @@ SimulatedPrinter& OneShotPrinter(PrinterSimulatorScript& script) {
         .DeviceId("MFG:Zorva;CMD:D4;MDL:KSI-100;CLS:PRINTER;")
         .Channel(TQ_CHANNEL_LOCAL_STATUS, 0x0004)
         .Channel(TQ_CHANNEL_LOCAL, 0x0007)
-        .Status(std::vector<uint8_t>(kReply.begin(), kReply.end()));
+        .Status(std::vector<uint8_t>(kOneShotReply.begin(), kOneShotReply.end()));
 }
 
 class OneShotStatusTest : public BindingTest {
@@ -51,12 +51,12 @@ protected:
 TEST_F(OneShotStatusTest, GoodReadHandsTheExactReplyInABlock) {
     HGLOBAL hBlock = nullptr;
     int nLength = Read([](auto&, auto&) {}, hBlock);
-    ASSERT_EQ(static_cast<int>(kReply.size()), nLength);
+    ASSERT_EQ(static_cast<int>(kOneShotReply.size()), nLength);
     ASSERT_NE(nullptr, hBlock);
     const CGlobalMemory block(hBlock);
-    ASSERT_EQ(kReply.size() + 1, GlobalSize(hBlock));
+    ASSERT_EQ(kOneShotReply.size() + 1, GlobalSize(hBlock));
     auto* p = static_cast<const char*>(GlobalLock(hBlock));
-    EXPECT_EQ(kReply, std::string(p, static_cast<size_t>(nLength)));
+    EXPECT_EQ(kOneShotReply, std::string(p, static_cast<size_t>(nLength)));
     EXPECT_EQ(0, p[nLength]) << "one zero byte after the reply";
     GlobalUnlock(hBlock);
 
@@ -152,7 +152,7 @@ TEST_F(OneShotStatusTest, DeviceIdQueryWithoutASizeSkipsTheModelCheck) {
             p.Rule("TQGetDeviceID.query", "result 0");
         },
         hBlock);
-    EXPECT_EQ(static_cast<int>(kReply.size()), nLength);
+    EXPECT_EQ(static_cast<int>(kOneShotReply.size()), nLength);
     EXPECT_NE(nullptr, CGlobalMemory(hBlock).Get());
 }
 

@@ -13,11 +13,6 @@ std::wstring FolderOf(const CTrayCmdInfo& cmd) { return std::wstring(static_cast
 
 std::wstring WrittenPath(const CTrayCmdInfo& cmd) { return FolderOf(cmd) + static_cast<LPCWSTR>(cmd.m_szFileName); }
 
-std::wstring FileText(const std::wstring& path) {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-}
-
 // A command file in the temporary folder with a "Z_K" name, as the library writes them.
 std::wstring WriteTempCommandFile(const std::wstring& text) {
     wchar_t path[MAX_PATH];
@@ -58,7 +53,8 @@ TEST(TrayCmdWriter, BuildWritesTheSwitchesInTableOrderAsUtf16WithLineFeeds) {
     ASSERT_TRUE(cmd.Build(L"Printer 1", L"C:\\ports\\p1.prn", L"KSI-100"));
     const std::wstring path = WrittenPath(cmd);
     EXPECT_EQ(NameOnly(path).substr(0, 3), L"Z_K");
-    EXPECT_EQ(FileText(path), L"/P \"Printer 1\"\n/O \"C:\\ports\\p1.prn\"\n/M \"KSI-100\"\n/S\n/R\n/A\n");
+    EXPECT_EQ(klvtest::ReadFileUtf16(path),
+              L"/P \"Printer 1\"\n/O \"C:\\ports\\p1.prn\"\n/M \"KSI-100\"\n/S\n/R\n/A\n");
     EXPECT_TRUE(cmd.DeleteCmdFile(cmd.m_szFileName));
     EXPECT_FALSE(klvtest::FileExists(path));
 }
@@ -66,7 +62,7 @@ TEST(TrayCmdWriter, BuildWritesTheSwitchesInTableOrderAsUtf16WithLineFeeds) {
 TEST(TrayCmdWriter, EmptyFieldsAreNotWritten) {
     CTrayCmdInfo cmd;
     ASSERT_TRUE(cmd.Build(L"", L"USB001", L""));
-    EXPECT_EQ(FileText(WrittenPath(cmd)), L"/O \"USB001\"\n");
+    EXPECT_EQ(klvtest::ReadFileUtf16(WrittenPath(cmd)), L"/O \"USB001\"\n");
     cmd.DeleteCmdFile(cmd.m_szFileName);
 }
 
@@ -75,7 +71,7 @@ TEST(TrayCmdWriter, NameWithQuoteIsWrittenCountedAndReadBackWhole) {
     CTrayCmdInfo writer;
     ASSERT_TRUE(writer.Build(name.c_str(), L"LPT1:", L"KSI-100"));
     const std::wstring path = WrittenPath(writer);
-    EXPECT_EQ(FileText(path), L"/P14 \"Printer /A \"x\"\"\n/O \"LPT1:\"\n/M \"KSI-100\"\n");
+    EXPECT_EQ(klvtest::ReadFileUtf16(path), L"/P14 \"Printer /A \"x\"\"\n/O \"LPT1:\"\n/M \"KSI-100\"\n");
 
     CTrayCmdInfo reader;
     ParseText(reader, L"klvtray.exe /FU \"" + NameOnly(path) + L"\"");
@@ -112,7 +108,7 @@ TEST(TrayCmdReader, RoundTripOfEveryWrittenSwitch) {
     writer.m_szRP = L"rp";
     ASSERT_TRUE(writer.Build(L"\\\\server\\Printer", L"\\\\server\\share", L"KSI-100"));
     const std::wstring path = WrittenPath(writer);
-    const std::wstring written = FileText(path);
+    const std::wstring written = klvtest::ReadFileUtf16(path);
 
     CTrayCmdInfo reader;
     ParseText(reader, L"/FU \"" + path + L"\"");
@@ -140,7 +136,7 @@ TEST(TrayCmdReader, RoundTripOfEveryWrittenSwitch) {
     reader.m_szTC = L"tc";
     CWStr printer = reader.m_szPrinterName, port = reader.m_szPortName, model = reader.m_szModelID;
     ASSERT_TRUE(reader.Build(printer, port, model));
-    EXPECT_EQ(FileText(WrittenPath(reader)), written);
+    EXPECT_EQ(klvtest::ReadFileUtf16(WrittenPath(reader)), written);
     reader.DeleteCmdFile(reader.m_szFileName);
 }
 

@@ -20,11 +20,6 @@ bool WaitForFile(const std::wstring& path) {
     return false;
 }
 
-std::wstring FileText(const std::wstring& path) {
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(path);
-    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-}
-
 std::wstring CmdRecord() { return L"\"" + klvtest::TestbedDir() + L"\\cmdrecord.exe\""; }
 
 }  // namespace
@@ -147,7 +142,7 @@ TEST(ProgramStart, RunProgramStartsAChildWithTheCommandLine) {
     std::wstring buffer = commandLine;
     ASSERT_TRUE(RunProgram(buffer.data()));
     ASSERT_TRUE(WaitForFile(out));
-    EXPECT_EQ(FileText(out), commandLine);
+    EXPECT_EQ(klvtest::ReadFileUtf16(out), commandLine);
 }
 
 TEST(ProgramStart, ExecuteTakesAConstantCommandLine) {
@@ -156,7 +151,7 @@ TEST(ProgramStart, ExecuteTakesAConstantCommandLine) {
     const std::wstring commandLine = CmdRecord() + L" \"" + out + L"\" /ASMRT /T 1";
     ASSERT_TRUE(Execute(commandLine.c_str()));
     ASSERT_TRUE(WaitForFile(out));
-    EXPECT_EQ(FileText(out), commandLine);
+    EXPECT_EQ(klvtest::ReadFileUtf16(out), commandLine);
 }
 
 TEST(ProgramStart, AMissingProgramDoesNotStart) {

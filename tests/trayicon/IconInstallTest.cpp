@@ -18,7 +18,7 @@ using namespace traytest;
 
 namespace {
 
-constexpr wchar_t kDriver[] = L"KLV Icon Install";
+constexpr wchar_t kIconDriver[] = L"KLV Icon Install";
 using PFN_PrIconInstall = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR);
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
@@ -66,8 +66,8 @@ class IconInstall : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(klvprinters::InstallSampleDriver());
-        s_driver = TrayDriverVariant(kDriver, {{"DepExe", "\"" + Narrow(HostPath()) + "\""},
-                                               {"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}});
+        s_driver = TrayDriverVariant(kIconDriver, {{"DepExe", "\"" + Narrow(HostPath()) + "\""},
+                                                   {"Z_KICN", "DRIVERDIR+\"\\KLVSMPL\\klvtrayrec.EXE\""}});
         ASSERT_TRUE(s_driver->Ok());
     }
     void SetUp() override {
@@ -91,8 +91,8 @@ protected:
     static void TearDownTestSuite() { s_driver.reset(); }
 
     static inline std::unique_ptr<klvprinters::ScopedDriverVariant> s_driver;
-    klvprinters::ScopedTestPrinter m_a{L"KLV Icon A", kDriver};
-    klvprinters::ScopedTestPrinter m_b{L"KLV Icon B", kDriver};
+    klvprinters::ScopedTestPrinter m_a{L"KLV Icon A", kIconDriver};
+    klvprinters::ScopedTestPrinter m_b{L"KLV Icon B", kIconDriver};
     klvprinters::ScopedTestPrinter m_other{L"KLV Icon Other"};
     klvtest::ScopedTestKey m_inkOrder{L"Software\\Zorva\\KLV Icon Install IO_URL", HKEY_LOCAL_MACHINE};
     klvtest::ProgramRecords m_records;
@@ -114,7 +114,7 @@ TEST_F(IconInstall, RegistersEveryPrinterOfTheDriverThatThisHostOwns) {
     CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
     auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
     ASSERT_NE(pfn, nullptr);
-    EXPECT_EQ(pfn(L"", kDriver, L"KSI-100"), 1);
+    EXPECT_EQ(pfn(L"", kIconDriver, L"KSI-100"), 1);
     core.Free();
 
     // Keys: A's kept and reset, B's new, none for the other driver's printer, the stale one gone.
@@ -164,14 +164,14 @@ TEST_F(IconInstall, APrinterOptionRegistersThatPrinterAndReplacesItsLogonFile) {
 
     // The printer's name, a comma and its port: only that printer.
     const std::wstring option = L"KLV Icon B," + klvprinters::PrinterPort(L"KLV Icon B");
-    EXPECT_EQ(pfn(option.c_str(), kDriver, L"KSI-100"), 1);
+    EXPECT_EQ(pfn(option.c_str(), kIconDriver, L"KSI-100"), 1);
     const std::wstring first = CommandFileOf(RunValue(L"KLV Icon B"));
     EXPECT_TRUE(klvtest::FileExists(first));
     EXPECT_EQ(RunValue(L"KLV Icon A"), L"<absent>");
     EXPECT_TRUE(KeyOf(L"KLV Icon A").empty());
 
     // Registered again: one key still, and the replaced entry's file is gone.
-    EXPECT_EQ(pfn(L"KLV Icon B", kDriver, L"KSI-100"), 1);
+    EXPECT_EQ(pfn(L"KLV Icon B", kIconDriver, L"KSI-100"), 1);
     const std::wstring second = CommandFileOf(RunValue(L"KLV Icon B"));
     EXPECT_NE(second, first);
     EXPECT_FALSE(klvtest::FileExists(first));
@@ -186,7 +186,7 @@ TEST_F(IconInstall, WithoutPrinterOptionAndModelRegistersNothing) {
     CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
     auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
     ASSERT_NE(pfn, nullptr);
-    EXPECT_EQ(pfn(L"", kDriver, L""), 1);
+    EXPECT_EQ(pfn(L"", kIconDriver, L""), 1);
     for (const wchar_t* printer : {L"KLV Icon A", L"KLV Icon B"}) {
         SCOPED_TRACE(printer);
         EXPECT_TRUE(KeyOf(printer).empty());
@@ -194,7 +194,7 @@ TEST_F(IconInstall, WithoutPrinterOptionAndModelRegistersNothing) {
     }
 
     // A registration of one printer afterwards: its start is the only one.
-    EXPECT_EQ(pfn(L"KLV Icon A", kDriver, L""), 1);
+    EXPECT_EQ(pfn(L"KLV Icon A", kIconDriver, L""), 1);
     core.Free();
     EXPECT_FALSE(KeyOf(L"KLV Icon A").empty()) << "the model is read through the printer";
     const std::vector<klvtest::ProgramRecord> starts = m_records.WaitFor(L"klvtrayrec.EXE", 1);
@@ -231,7 +231,7 @@ TEST_F(IconInstall, TheSweepKeepsTheKeyOfAPrinterThatIsOnlyUnavailable) {
     CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
     auto pfn = core.Proc<PFN_PrIconInstall>(WORD{13});
     ASSERT_NE(pfn, nullptr);
-    EXPECT_EQ(pfn(L"KLV Icon A", kDriver, L"KSI-100"), 1);
+    EXPECT_EQ(pfn(L"KLV Icon A", kIconDriver, L"KSI-100"), 1);
     core.Free();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

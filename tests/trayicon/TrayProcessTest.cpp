@@ -11,7 +11,7 @@ using namespace traytest;
 
 namespace {
 
-constexpr wchar_t kPrinter[] = L"KLV Tray Process";
+constexpr wchar_t kProcessPrinter[] = L"KLV Tray Process";
 
 // A started tray program; ended at the end of the scope when it still runs.
 class TrayProcess {
@@ -62,7 +62,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
     void SetUp() override { ASSERT_TRUE(m_printer.Ok()); }
 
-    klvprinters::ScopedTestPrinter m_printer{kPrinter};
+    klvprinters::ScopedTestPrinter m_printer{kProcessPrinter};
 };
 
 }  // namespace
