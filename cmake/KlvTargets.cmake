@@ -74,7 +74,8 @@ function(klv_test_needs)
 endfunction()
 
 # klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [WORLD group] [HOST program] [ENV VAR=value ...]
-# [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given.
+# [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given;
+# DEPENDS names what it starts or loads (klv_test_needs).
 # A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that run side by side, each
 # in a world of its own, through GoogleTest's sharding. A short one joins a shared WORLD instead
 # (klv_shared_world). With HOST, the suite's sources are compiled into that program of
@@ -128,8 +129,8 @@ function(klv_test_host program)
   target_link_libraries(${program} PRIVATE klv_options klv_testing klv_test_main)
 endfunction()
 
-# Adds a suite's sources, libraries and dependencies to its host; out_var receives the suite's
-# choice of tests, KLV_TEST_SOURCES=file,file,...
+# Adds a suite's sources and libraries to its host, and what it needs at run time to the tests'
+# (klv_test_needs); out_var receives the suite's choice of tests, KLV_TEST_SOURCES=file,file,...
 function(klv_host_suite host sources libs depends out_var)
   # A main of its own, or the page-guarded heap, would be every hosted suite's.
   if("gtest" IN_LIST libs OR "klv_guarded_heap" IN_LIST libs)
