@@ -157,7 +157,7 @@ int TQGetStatusWork(const SimRule& rule, int handle, void* buffer, int* size) {
         if (copied) {
             ++next;
             announced.reset();
-        } else if (!buffer) {
+        } else if (!buffer && !announced) {
             announced = reply;
         }
         call.OverrideSize(size);

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "CWorkerThread.h"
+#include "DcPixels.h"
+#include "GdiObjects.h"
 
 namespace klvtest {
 
@@ -73,30 +75,12 @@ bool Capture::Near(int x, int y, COLORREF cr, int iRadius) const {
 Capture CaptureClient(HWND hWnd) {
     Capture cap;
     RECT rc;
-    if (!GetClientRect(hWnd, &rc) || rc.right <= 0 || rc.bottom <= 0) return cap;
-    HDC hdcWindow = GetDC(hWnd);
-    HDC hdcMem = CreateCompatibleDC(hdcWindow);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = rc.right;
-    bi.bmiHeader.biHeight = -rc.bottom;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    HBITMAP hDib = CreateDIBSection(hdcWindow, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    if (hDib && pBits) {
-        HGDIOBJ hOld = SelectObject(hdcMem, hDib);
-        BitBlt(hdcMem, 0, 0, rc.right, rc.bottom, hdcWindow, 0, 0, SRCCOPY);
-        GdiFlush();
+    if (!GetClientRect(hWnd, &rc)) return cap;
+    cap.m_pixels = ReadPixels(CWindowDC(hWnd), rc);
+    if (!cap.m_pixels.empty()) {
         cap.m_cx = rc.right;
         cap.m_cy = rc.bottom;
-        const auto* p = static_cast<const uint32_t*>(pBits);
-        cap.m_pixels.assign(p, p + static_cast<size_t>(rc.right) * rc.bottom);
-        SelectObject(hdcMem, hOld);
     }
-    if (hDib) DeleteObject(hDib);
-    DeleteDC(hdcMem);
-    ReleaseDC(hWnd, hdcWindow);
     return cap;
 }
 

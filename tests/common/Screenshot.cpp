@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "DcPixels.h"
 #include "GdiObjects.h"
 #include "PngFile.h"
 #include "TestSupport.h"
@@ -22,30 +23,8 @@ namespace {
 bool CaptureScreenArea(const std::wstring& strPath, HWND hWnd) {
     RECT rc{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (hWnd && !GetWindowRect(hWnd, &rc)) return false;
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    if (width <= 0 || height <= 0) return false;
-
-    // The screen's pixels go into a top-down 32-bit section, whatever the display's depth.
-    CWindowDC screen(nullptr);
-    CMemoryDC memory(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* pvBits = nullptr;
-    CBitmap bitmap(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &pvBits, nullptr, 0));
-    if (!screen.Get() || !memory.Get() || !bitmap || !pvBits) return false;
-    {
-        CSelectObject select(memory, bitmap);
-        if (!BitBlt(memory, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY)) return false;
-    }
-    GdiFlush();
-    return WritePng(strPath, width, height,
-                    std::span(static_cast<const uint32_t*>(pvBits), static_cast<size_t>(width) * height));
+    const std::vector<uint32_t> pixels = ReadPixels(CWindowDC(nullptr), rc);
+    return !pixels.empty() && WritePng(strPath, rc.right - rc.left, rc.bottom - rc.top, pixels);
 }
 
 const UINT WM_CAPTURE_CALL = RegisterWindowMessageW(L"KlvTestScreenshotCall");

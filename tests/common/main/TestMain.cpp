@@ -5,6 +5,7 @@
 // that leaves no test fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,24 +42,27 @@ bool Matches(std::string_view pattern, std::string_view name) {
 }
 
 bool MatchesAny(const std::vector<std::string>& patterns, std::string_view name) {
-    for (const std::string& pattern : patterns) {
-        if (Matches(pattern, name)) return true;
-    }
-    return false;
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& pattern) { return Matches(pattern, name); });
 }
 
-// Whether a full test name passes a --gtest_filter value ("positive:...-negative:...").
-bool PassesFilter(const std::string& filter, const std::string& name) {
-    const size_t dash = filter.find('-');
-    std::vector<std::string> positive = Split(std::string_view(filter).substr(0, dash), ':');
-    const std::vector<std::string> negative =
-        dash == std::string::npos ? std::vector<std::string>{} : Split(std::string_view(filter).substr(dash + 1), ':');
-    if (positive.empty()) positive.push_back("*");
-    return MatchesAny(positive, name) && !MatchesAny(negative, name);
-}
+// A --gtest_filter value: "positive:...-negative:...".
+class TestFilter {
+public:
+    explicit TestFilter(std::string_view filter) {
+        const size_t dash = filter.find('-');
+        m_positive = Split(filter.substr(0, dash), ':');
+        if (m_positive.empty()) m_positive.push_back("*");
+        if (dash != std::string_view::npos) m_negative = Split(filter.substr(dash + 1), ':');
+    }
+    bool Passes(std::string_view name) const { return MatchesAny(m_positive, name) && !MatchesAny(m_negative, name); }
+
+private:
+    std::vector<std::string> m_positive, m_negative;
+};
 
 // The filter that selects the tests of the given source files among those the filter passes.
-std::string FilterForSources(const std::vector<std::string>& sources, const std::string& filter) {
+std::string FilterForSources(const std::vector<std::string>& sources, const TestFilter& filter) {
     std::string chosen;
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
@@ -66,9 +70,8 @@ std::string FilterForSources(const std::vector<std::string>& sources, const std:
         for (int j = 0; j < suite.total_test_count(); ++j) {
             const testing::TestInfo& test = *suite.GetTestInfo(j);
             const std::string name = std::string(suite.name()) + "." + test.name();
-            bool fromSource = false;
-            for (const std::string& source : sources) fromSource = fromSource || BaseName(test.file()) == source;
-            if (fromSource && PassesFilter(filter, name)) chosen += (chosen.empty() ? "" : ":") + name;
+            const bool fromSource = std::find(sources.begin(), sources.end(), BaseName(test.file())) != sources.end();
+            if (fromSource && filter.Passes(name)) chosen += (chosen.empty() ? "" : ":") + name;
         }
     }
     return chosen;
@@ -79,7 +82,7 @@ std::string FilterForSources(const std::vector<std::string>& sources, const std:
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (const char* sources = std::getenv("KLV_TEST_SOURCES"); sources && *sources) {
-        const std::string chosen = FilterForSources(Split(sources, ','), GTEST_FLAG_GET(filter));
+        const std::string chosen = FilterForSources(Split(sources, ','), TestFilter(GTEST_FLAG_GET(filter)));
         // A suite whose files define no test (a name gone wrong) fails instead of passing empty.
         if (chosen.empty()) {
             std::fprintf(stderr, "KLV_TEST_SOURCES=%s: no test chosen\n", sources);
