@@ -141,10 +141,7 @@ klv_start_wine() {
     "$KLV_ROOT/cmake/wine-run" cmd /c exit >/dev/null 2>&1 </dev/null || true
     klv_configure_prefix
     # The desktop, started here with its output closed and held until the server stops.
-    local holder="$KLV_BUILD_DIR/testbed/klvdesktopholder.exe"
-    if [ -f "$holder" ] && ! "$KLV_ROOT/cmake/wine-run" "$holder" >/dev/null 2>&1 </dev/null; then
-      klv_log "the desktop of $WINEPREFIX did not come up"
-    fi
+    klv_hold_desktop "$KLV_BUILD_DIR" || true
   )
 }
 
