@@ -7,9 +7,13 @@ KLV_BUILD_DIR=${KLV_BUILD_DIR:-$KLV_ROOT/build}
 # shellcheck source=../cmake/wine-template
 source "$KLV_ROOT/cmake/wine-template"
 export KLV_BUILD_DIR
-# Parallel jobs of the build and of ctest; a shared machine can lower it.
+# Parallel jobs of the build; a shared machine can lower it.
 KLV_JOBS=${KLV_JOBS:-$(nproc)}
-export KLV_JOBS
+# Suites ctest runs side by side: half as many again as the build's jobs, since a suite keeps a
+# core busy only about two thirds of its time (it waits on its status rounds, timers and the
+# wine server).
+KLV_TEST_JOBS=${KLV_TEST_JOBS:-$(((KLV_JOBS * 3 + 1) / 2))}
+export KLV_JOBS KLV_TEST_JOBS
 
 # Debian packages the build, the tests and the demo need.
 KLV_PACKAGES=(mingw-w64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
@@ -162,16 +166,16 @@ klv_prepare_worlds() {
   klv_start_display_pool
 }
 
-# The displays that 24-bit worlds take in turn (cmake/test-world), one per job, started side by
+# The displays that 24-bit worlds take in turn (cmake/test-world), one per test job, started side by
 # side; klv_stop_worlds stops them. A display is kept from resetting when its last client leaves.
 klv_start_display_pool() {
   local pool="$KLV_BUILD_DIR/worlds/.displays" i
   mkdir -p "$pool"
-  for i in $(seq 1 "$KLV_JOBS"); do
+  for i in $(seq 1 "$KLV_TEST_JOBS"); do
     klv_start_xvfb "$pool/$i.starting" "$pool/$i.log" 24 -noreset
     echo $! >"$pool/$i.pid"
   done
-  for i in $(seq 1 "$KLV_JOBS"); do
+  for i in $(seq 1 "$KLV_TEST_JOBS"); do
     klv_wait_for_display "$pool/$i.starting" "$(cat "$pool/$i.pid")" && mv "$pool/$i.starting" "$pool/$i.number"
   done
 }
