@@ -7,19 +7,26 @@
 // "ready" to its output, which the script reads, and closes that output.
 #include <windows.h>
 
+#include "CScopedHandle.h"
+
+namespace {
+
+// Writes the ready line and closes the output: the script's read ends with it.
+bool SayReady() {
+    const CScopedHandle output(GetStdHandle(STD_OUTPUT_HANDLE));
+    static const char kReady[] = "ready\n";
+    DWORD cbWritten = 0;
+    return WriteFile(output.Get(), kReady, sizeof kReady - 1, &cbWritten, nullptr);
+}
+
+}  // namespace
+
 int wmain() {
     HWND hWnd =
         CreateWindowExW(0, L"STATIC", L"KLV desktop holder", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    if (!hWnd) {
+    if (!hWnd || !SayReady()) {
         return 1;
     }
-    const HANDLE hOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    static const char kReady[] = "ready\n";
-    DWORD cbWritten = 0;
-    if (!WriteFile(hOutput, kReady, sizeof kReady - 1, &cbWritten, nullptr)) {
-        return 1;
-    }
-    CloseHandle(hOutput);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         DispatchMessageW(&msg);
