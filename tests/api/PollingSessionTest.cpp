@@ -424,7 +424,6 @@ TEST_F(PollingSession, PrintToFileJobReturnsWithoutASession) {
 }
 
 TEST(PrintToFileWait, TheRecordsJobIdReachesTheProgressWorker) {
-    progresstest::StandInLibraries libraries;  // the meter loads its library from beside the program
     SessionPrinter printer(L"KLV Api Print To File");
     ASSERT_TRUE(printer.Ok());
     const std::wstring logPath = CTraceLog::GetLogPath().operator LPCWSTR();

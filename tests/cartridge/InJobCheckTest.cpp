@@ -83,7 +83,6 @@ protected:
             });
     }
 
-    progresstest::StandInLibraries libraries;
     progresstest::NoticeWindow window;
     CProgressMeter meter;
     std::optional<LentDriverResources> resources;

@@ -19,18 +19,8 @@ namespace {
 constexpr DWORD kSpoolerDeadline = 20000;
 const wchar_t kDebugKey[] = L"Software\\Zorva\\KLV3\\Debug";
 
-class SpoolerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        m_libraries = std::make_unique<StandInLibraries>();
-        ASSERT_TRUE(klvprinters::InstallSampleDriver());
-    }
-    void TearDown() override { m_libraries.reset(); }
-
-private:
-    std::unique_ptr<StandInLibraries> m_libraries;
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SpoolerEnvironment);
+// The printers of these tests use the sample driver.
+void InstallTheDriver() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
 
 // A RAW job of this process, kept open in the spooler for the scope.
 class ScopedJob {
@@ -63,7 +53,15 @@ struct ChoiceCase {
     const char* openLevel;
 };
 
-class LibraryChoice : public ::testing::TestWithParam<ChoiceCase> {};
+class LibraryChoice : public ::testing::TestWithParam<ChoiceCase> {
+public:
+    static void SetUpTestSuite() { InstallTheDriver(); }
+};
+
+class ProgressSpooler : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { InstallTheDriver(); }
+};
 
 TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn) {
     const ChoiceCase& c = GetParam();
@@ -101,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"None", "ModelNameI=KLV Inkjet 100", PROGRESS_DEFAULT_LIBRARY, 1, "zvipgi10.dll", "level=1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProgressSpooler, ServiceNameComesFromTheDriver) {
+TEST_F(ProgressSpooler, ServiceNameComesFromTheDriver) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Service");
     ASSERT_TRUE(printer.Ok());
     CProgressMeter meter{kShortPauses};
@@ -109,7 +107,7 @@ TEST(ProgressSpooler, ServiceNameComesFromTheDriver) {
     EXPECT_STREQ(L"KLVSRV1", meter.GetServiceName());
 }
 
-TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
+TEST_F(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Vanish");
     ASSERT_TRUE(printer.Ok());
     ScopedJob job(printer.Name());
@@ -129,7 +127,7 @@ TEST(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
 
 // Jobs that are not in the spooler, given to a meter whose interface cannot be loaded: the
 // worker drops them all, so that the list empties and the window that owns the meter can end.
-TEST(ProgressSpooler, WithoutTheInterfaceEveryForgottenJobIsDropped) {
+TEST_F(ProgressSpooler, WithoutTheInterfaceEveryForgottenJobIsDropped) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Unloadable");
     ASSERT_TRUE(printer.Ok());
     klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
@@ -143,7 +141,7 @@ TEST(ProgressSpooler, WithoutTheInterfaceEveryForgottenJobIsDropped) {
     meter.Destroy();
 }
 
-TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs) {
+TEST_F(ProgressSpooler, DebugSwitchKeepsForgottenJobs) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Keep");
     ASSERT_TRUE(printer.Ok());
     Simulation sim("id=9999;doc=Forgotten;steps=1\n");
@@ -157,7 +155,7 @@ TEST(ProgressSpooler, DebugSwitchKeepsForgottenJobs) {
     EXPECT_TRUE(sim.Has({"EndProgress"}));
 }
 
-TEST(ProgressSpooler, RawJobIsNotAnEmfJob) {
+TEST_F(ProgressSpooler, RawJobIsNotAnEmfJob) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Raw");
     ASSERT_TRUE(printer.Ok());
     ScopedJob job(printer.Name());
@@ -167,7 +165,7 @@ TEST(ProgressSpooler, RawJobIsNotAnEmfJob) {
     EXPECT_FALSE(IsEmfJob(L"KLV No Such Printer", job.Id()));
 }
 
-TEST(ProgressSpooler, ServerDespoolingFollowsThePrinterData) {
+TEST_F(ProgressSpooler, ServerDespoolingFollowsThePrinterData) {
     klvprinters::ScopedTestPrinter printer(L"KLV Progress Despool");
     ASSERT_TRUE(printer.Ok());
     OSVERSIONINFOW version = {};

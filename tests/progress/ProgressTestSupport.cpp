@@ -20,19 +20,6 @@ std::wstring UniqueSuffix() {
 
 }  // namespace
 
-StandInLibraries::StandInLibraries() {
-    for (const wchar_t* name : kLibraries) {
-        // Copied under a name of its own, then renamed into place: a copy that another suite has
-        // loaded keeps its file, and a rename that finds it in use leaves it (the same build's).
-        const std::wstring temp = PathOf(name) + L"." + UniqueSuffix();
-        if (CopyFileW((klvtest::TestbedDir() + L"\\" + name).c_str(), temp.c_str(), FALSE) &&
-            !MoveFileExW(temp.c_str(), PathOf(name).c_str(), MOVEFILE_REPLACE_EXISTING))
-            DeleteFileW(temp.c_str());
-    }
-}
-
-StandInLibraries::~StandInLibraries() = default;
-
 std::wstring StandInLibraries::PathOf(const wchar_t* name) { return klvtest::ExeDir() + L"\\" + name; }
 
 namespace {

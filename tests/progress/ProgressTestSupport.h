@@ -21,13 +21,10 @@ inline constexpr wchar_t kPort[] = L"KLVTEST:";
 // Short worker pauses for the meters of the tests (the job simulation advances per call).
 inline constexpr ProgressPauses kShortPauses{50, 10};
 
-// Puts the two library stand-ins into the test program's folder, where the interface loads its
-// library from. The folder is shared by suites that run side by side: a copy is put in place by a
-// rename and left there.
+// The two library stand-ins, which the build puts into the test programs' folder, where the
+// interface loads its library from.
 class StandInLibraries {
 public:
-    StandInLibraries();
-    ~StandInLibraries();
     static std::wstring PathOf(const wchar_t* name);
 
     // Makes the default library refuse to load for one scope (a switch in this suite's registry),

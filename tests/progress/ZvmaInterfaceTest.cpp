@@ -10,16 +10,6 @@ using namespace progresstest;
 
 namespace {
 
-class LibrariesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { m_libraries = std::make_unique<StandInLibraries>(); }
-    void TearDown() override { m_libraries.reset(); }
-
-private:
-    std::unique_ptr<StandInLibraries> m_libraries;
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LibrariesEnvironment);
-
 const char kOneJob[] = "id=42;doc=Quarterly Report;steps=2;pages=3;ink=3\n";
 
 struct ContextDeleter {

@@ -62,7 +62,6 @@ public:
     NoticeWindow& Notices() { return m_notice; }
 
 private:
-    progresstest::StandInLibraries m_libraries;
     Simulation m_sim;
     NoticeWindow m_notice;
     CProgressMeter m_meter;

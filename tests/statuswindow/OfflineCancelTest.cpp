@@ -53,7 +53,6 @@ protected:
 
     static constexpr SpoolerJobCalls kTestQueue{ListTestQueue, CancelInTestQueue};
     SpoolerJobCalls m_old{};
-    progresstest::StandInLibraries m_libraries;
     progresstest::Simulation m_sim{""};
     CProgressMeter m_meter{progresstest::kShortPauses};
 };

@@ -83,7 +83,6 @@ protected:
     }
 
     std::optional<SampleResources> m_resources;
-    progresstest::StandInLibraries m_libraries;
     progresstest::Simulation m_job{"id=42;doc=Report;steps=3;waits=100\n"};
     progresstest::NoticeWindow m_notice;
     CProgressMeter m_meter{progresstest::kShortPauses};

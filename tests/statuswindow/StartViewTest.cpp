@@ -303,7 +303,6 @@ struct HandOverCase {
 // PrStartView, and the window follows the job's progress, a job printed to a file too; a record
 // that asks for no action adds no job. Each job prints for longer than the test runs.
 TEST_F(StartViewTest, JobRecordOfAnotherHostIsFollowedByTheRunningWindow) {
-    progresstest::StandInLibraries libraries;
     // The spooler does not know the scripted jobs: the meter keeps them all the same.
     klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
     keepJobs.SetDword(1);
@@ -350,7 +349,6 @@ TEST_F(StartViewTest, JobRecordOfAnotherHostIsFollowedByTheRunningWindow) {
 // hands over: the printer prints that job first, and the window shows its progress until the
 // user stops it, then its own job to the end, and closes itself once no job is left.
 TEST_F(StartViewTest, HiddenProgressWindowFollowsAHandedJobAndItsOwnAndClosesWhenTheyHaveEnded) {
-    progresstest::StandInLibraries libraries;
     progresstest::Simulation jobs("id=4800;doc=Letter;steps=100000\nid=4801;doc=Drawing;steps=3\n");
     klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
     keepJobs.SetDword(1);

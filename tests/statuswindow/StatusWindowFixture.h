@@ -90,7 +90,6 @@ public:
     bool WaitForMeterRounds(int iRounds, DWORD dwTimeoutMs = 8000) const;
 
 private:
-    progresstest::StandInLibraries m_libraries;
     progresstest::Simulation m_sim;
 };
 
