@@ -1,7 +1,10 @@
 // The watchdog with a period of a few milliseconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,15 +29,41 @@ protected:
     CWatchDog m_dog{kSecondMs};
 };
 
-TEST_F(WatchDogTest, NoEmergencyWhileKickedThenOneEachPeriod) {
-    m_dog.SetPeriodSecond(kPeriod);
-    m_dog.Wakeup(L"KLV WatchDog Test", CountEmergency);
-    ASSERT_TRUE(m_dog.IsWatching());
-    for (int i = 0; i < 40; ++i) {  // 400 ms, a kick every 10 ms
-        m_dog.IncrementCounter();
+using Clock = std::chrono::steady_clock;
+
+// Wakes the dog with a period of 40 ms and kicks it 40 times, a watchdog second apart: the
+// emergency calls meanwhile. Nothing when this thread was held up for 30 ms or more at some
+// point (a busy machine), as the dog may then call rightly; the dog is stopped again then.
+std::optional<int> CallsWhileKicked(CWatchDog& dog) {
+    constexpr auto kLongestGap = std::chrono::milliseconds(kPeriod * kSecondMs * 3 / 4);
+    g_iEmergencies = 0;
+    dog.SetPeriodSecond(kPeriod);
+    auto last = Clock::now();
+    auto longest = Clock::duration::zero();
+    const auto mark = [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    dog.Wakeup(L"KLV WatchDog Test", CountEmergency);
+    for (int i = 0; i < 40; ++i) {
+        dog.IncrementCounter();
+        mark();
         Sleep(kSecondMs);
     }
-    EXPECT_EQ(0, g_iEmergencies.load());
+    const int iCalls = g_iEmergencies.load();
+    mark();
+    if (longest < kLongestGap) return iCalls;
+    dog.Shutdown();
+    return std::nullopt;
+}
+
+TEST_F(WatchDogTest, NoEmergencyWhileKickedThenOneEachPeriod) {
+    std::optional<int> calls;
+    for (int iRun = 0; iRun < 20 && !calls; ++iRun) calls = CallsWhileKicked(m_dog);
+    ASSERT_TRUE(calls) << "no run of kicks came on time";
+    EXPECT_EQ(0, *calls);
+    ASSERT_TRUE(m_dog.IsWatching());
     // Without kicks: one call per period, not more.
     const ULONGLONG ullStart = GetTickCount64();
     ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iEmergencies >= 3; }));
