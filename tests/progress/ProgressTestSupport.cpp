@@ -10,6 +10,7 @@ namespace progresstest {
 namespace {
 
 const wchar_t* const kLibraries[] = {L"zvipgi10.dll", L"zvipgi20.dll"};
+constexpr wchar_t kUnloadableKey[] = L"Software\\KLV Test\\Unloadable";
 
 std::wstring UniqueSuffix() {
     static LONG counter = 0;
@@ -21,10 +22,6 @@ std::wstring UniqueSuffix() {
 }  // namespace
 
 std::wstring StandInLibraries::PathOf(const wchar_t* name) { return klvtest::ExeDir() + L"\\" + name; }
-
-namespace {
-constexpr wchar_t kUnloadableKey[] = L"Software\\KLV Test\\Unloadable";
-}  // namespace
 
 StandInLibraries::Hide::Hide() {
     const DWORD dwRefuse = 1;
