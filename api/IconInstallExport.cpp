@@ -3,18 +3,37 @@
 #include <windows.h>
 
 #include "CScopedHandle.h"
+#include "CTraceLog.h"
 #include "ExportScope.h"
 #include "IconRegistration.h"
 #include "KernelObjectName.h"
 
 namespace {
+
 constexpr WCHAR kRegistrationMutex[] = L"KLV3 StartCallingIcon /I";
+// Another registration is waited for in steps of 50 ms, for ten seconds at most: as long as the
+// tray program's end waits for a running utility call.
+constexpr DWORD kRegistrationPollMs = 50;
+constexpr DWORD kRegistrationWaitMs = 10000;
+
+// Waits while another process registers; the mutex only marks a registration in progress. Any
+// program of the user can hold the name, so a driver installer never waits on it for good.
+void WaitForOtherRegistration() {
+    CTraceLog log(L"WaitForOtherRegistration");
+    for (DWORD dwWaited = 0; NamedMutexExists(kRegistrationMutex); dwWaited += kRegistrationPollMs) {
+        if (dwWaited >= kRegistrationWaitMs) {
+            log.Print(L"another registration still runs after %u ms: going on\n", dwWaited);
+            return;
+        }
+        Sleep(kRegistrationPollMs);
+    }
 }
+
+}  // namespace
 
 extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR ModelID) {
     CExportScope scope(ExportId::PrIconInstall, {.driver = DriverName});
-    // Wait while another process registers; the mutex only marks a registration in progress.
-    while (NamedMutexExists(kRegistrationMutex)) Sleep(50);
+    WaitForOtherRegistration();
     // Created, not owned: the registration is marked while the handle is open.
     const CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));
     StartCallingIcon(PrinterName, DriverName, ModelID);

@@ -81,20 +81,21 @@ BOOL CProgressMeter::ReadEnableProgress() {
 
 BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam) {
     CTraceLog trace(L"CProgressMeter::AddPMJob");
-    DWORD dwCountBefore = 0;
-    BOOL bJobsRemaining = FALSE;
     {
         CCriticalLockScope lock(m_lock);
         if (m_JobArray.Find(dwJobId)) return FALSE;
-        dwCountBefore = m_JobArray.GetCount();
-        bJobsRemaining = m_bJobsRemaining;
         m_JobArray.Append(dwJobId, dwParam);
+        // A worker that looks at the list again will see the job.
+        if (m_bJobsRemaining) return TRUE;
+        m_bJobsRemaining = TRUE;
     }
-    if (bJobsRemaining || dwCountBefore) return TRUE;
-    // The list was empty: a worker still there has found no job and is ending by itself.
+    // No worker looks again: one still there has taken its last look and is ending by itself.
     m_Worker.Stop(TRUE);
     m_dwStartJobId = dwJobId;
-    if (!m_Worker.Start(ThreadEntry, this)) trace.Print(L"error starting the worker\n");
+    if (m_Worker.Start(ThreadEntry, this)) return TRUE;
+    trace.Print(L"error starting the worker\n");
+    CCriticalLockScope lock(m_lock);
+    m_bJobsRemaining = FALSE;
     return TRUE;
 }
 

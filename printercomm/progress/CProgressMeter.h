@@ -50,7 +50,8 @@ public:
     // Once per meter: -1 when the lock could not be set up, 0 when already initialised,
     // else 1 after choosing the progress library, its level and the service name.
     int Initialize(LPCWSTR lpszPrinter, LPCWSTR lpszPort);
-    // FALSE when the job is listed already; else lists it and starts a worker when none runs.
+    // FALSE when the job is listed already; else lists it and starts a worker when no worker
+    // looks at the list again.
     BOOL AddPMJob(DWORD dwJobId, DWORD dwParam);
     // Stops this meter's worker and waits for it; 1. A job added later starts a new worker.
     int Destroy();
@@ -88,7 +89,9 @@ private:
     ZvmaContext* LoadInterface(bool& bNoMemory);
     void FollowJobs(ZvmaContext* pCtx);
     void FollowOpenHandle(ZvmaContext* pCtx);
-    BOOL IsJobRemaining();
+    // Drops the listed jobs that the spooler no longer knows; TRUE while jobs remain. After a
+    // last look the worker ends whatever remains, and the next job added starts another.
+    BOOL IsJobRemaining(BOOL bLastLook);
     void DeleteOldestJob();
     void ProgressMeterProc(DWORD dwJobId);
     BOOL ReceiveJobInfo(DWORD dwJobId);
@@ -120,6 +123,8 @@ private:
     DWORD m_dwPendingCommand = 0;
     DWORD m_dwPendingReason = 0;
     BOOL m_bStatusReceived = FALSE;
+    // A worker runs and looks at the list again: set when AddPMJob starts one, then the result
+    // of each look but a last one, which clears it.
     BOOL m_bJobsRemaining = FALSE;
     DWORD m_dwWaitReason = 0;
     CWStr m_strPrinter;

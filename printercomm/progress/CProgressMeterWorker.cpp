@@ -47,16 +47,16 @@ void CProgressMeter::ProgressMain() {
     m_pCtx = LoadInterface(bNoMemory);
     if (!m_pCtx) {
         // Without memory for the context the worker just ends and the jobs stay listed. Without
-        // the interface the job that started the worker is dropped, and with it every job that
-        // the spooler no longer lists: no worker starts while the list is not empty, so such a
-        // job would keep the window from ending.
+        // the interface the oldest job is dropped, and with it every job that the spooler no
+        // longer lists; this is the worker's last look, so the next job added starts a worker
+        // that looks again, and a job the spooler forgets meanwhile cannot keep the window open.
         if (!bNoMemory) {
             DeleteOldestJob();
-            IsJobRemaining();
+            IsJobRemaining(TRUE);
         }
         return;
     }
-    if (IsJobRemaining()) FollowJobs(m_pCtx);
+    if (IsJobRemaining(FALSE)) FollowJobs(m_pCtx);
     ZVMA_Free(m_pCtx, m_pCtx->hInstance);
     ZVMA_ReleaseContext(m_pCtx);
     m_pCtx = nullptr;
@@ -80,7 +80,7 @@ void CProgressMeter::FollowJobs(ZvmaContext* pCtx) {
         else
             trace.Print(L"error ZVMA_Open\n");
         Pause(m_Pauses.dwRoundMs);
-        if (!IsJobRemaining()) break;
+        if (!IsJobRemaining(FALSE)) break;
     }
 }
 
@@ -130,7 +130,7 @@ void CProgressMeter::FollowOpenHandle(ZvmaContext* pCtx) {
     m_hProgMeterIF = 0;
 }
 
-BOOL CProgressMeter::IsJobRemaining() {
+BOOL CProgressMeter::IsJobRemaining(BOOL bLastLook) {
     CTraceLog trace(L"CProgressMeter::IsJobRemaining");
     std::vector<DWORD> jobIds;
     BOOL bEnableProgress = FALSE;
@@ -138,6 +138,8 @@ BOOL CProgressMeter::IsJobRemaining() {
         CCriticalLockScope lock(m_lock);
         bEnableProgress = m_bEnableProgress;
         jobIds = m_JobArray.GetJobIds();
+        // A job added from now on is not in this look: it starts a worker of its own.
+        if (bLastLook) m_bJobsRemaining = FALSE;
     }
     // Jobs that the spooler no longer knows are dropped, unless the debug switch keeps them.
     std::vector<DWORD> vanished;
@@ -156,9 +158,10 @@ BOOL CProgressMeter::IsJobRemaining() {
         trace.Print(L"job %u has left the spooler\n", dwJobId);
         m_JobArray.Remove(dwJobId);
     }
-    m_bJobsRemaining = m_JobArray.GetCount() ? TRUE : FALSE;
-    if (!m_bJobsRemaining) trace.Print(L"size of m_JobArray = 0\n");
-    return m_bJobsRemaining;
+    const BOOL bRemaining = m_JobArray.GetCount() ? TRUE : FALSE;
+    if (!bLastLook) m_bJobsRemaining = bRemaining;
+    if (!bRemaining) trace.Print(L"size of m_JobArray = 0\n");
+    return bRemaining;
 }
 
 void CProgressMeter::DeleteOldestJob() {

@@ -25,8 +25,8 @@ struct OpenChannelState {
     std::string name;
     SimChannel channel;
     std::deque<Bytes> replies;
-    // The status reply that a size query announced: the read after it delivers this one, as a
-    // printer delivers the status it holds, even when the script has changed in between.
+    // The status reply that the last size query announced: the read after it delivers this one,
+    // as a printer delivers the status it holds, even when the script has changed in between.
     std::optional<Bytes> announcedStatus;
     unsigned cancelCount = 0;
 };

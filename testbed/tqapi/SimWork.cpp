@@ -148,17 +148,18 @@ int TQGetStatusWork(const SimRule& rule, int handle, void* buffer, int* size) {
     const SimPrinter* printer = channel ? g_state->script.FindPrinter(channel->kind, channel->name.c_str()) : nullptr;
     if (!channel) return call.Finish(result);
     if (printer && !printer->statuses.empty() && size) {
-        // Each reply read moves on to the next scripted reply; the last one stays.
+        // Each reply read moves on to the next scripted reply; the last one stays. A size query
+        // announces the reply the script gives now, whatever an earlier query announced.
         size_t& next = g_state->nextStatus[StatusKey(channel->kind, channel->name)];
         std::optional<Bytes>& announced = channel->announcedStatus;
-        const Bytes& reply = announced ? *announced : printer->statuses[std::min(next, printer->statuses.size() - 1)];
+        const Bytes& scripted = printer->statuses[std::min(next, printer->statuses.size() - 1)];
+        if (!buffer) announced = scripted;
+        const Bytes& reply = announced ? *announced : scripted;
         bool copied = false;
         result = CopyAnswer(reply.data(), static_cast<int>(reply.size()), buffer, size, copied);
         if (copied) {
             ++next;
             announced.reset();
-        } else if (!buffer && !announced) {
-            announced = reply;
         }
         call.OverrideSize(size);
         result = SizeQueryResult(printer, "TQGetStatus", buffer, result, size);

@@ -1,9 +1,12 @@
 // Counts the calls a module makes to one system function: for its lifetime the module's import
 // address table entry of the function points to a counter that passes every call on to the
 // system's function unchanged. The statically linked code of a test program is counted through
-// GetModuleHandleW(nullptr), a library's code through the library's handle.
+// GetModuleHandleW(nullptr), a library's code through the library's handle. A test can also hold
+// the counted calls at the counter, to stop another thread inside the call.
 #pragma once
 #include <windows.h>
+
+#include "CScopedHandle.h"
 
 namespace klvtest {
 
@@ -28,10 +31,12 @@ public:
         : m_hModule(hModule), m_library(library), m_function(function) {
         s_count = 0;
         s_dwThreadId = dwThreadId;
+        s_released.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
         s_system =
             reinterpret_cast<System>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(&Count)));
     }
     ~ImportCounter() {
+        Release();
         if (s_system) ReplaceImport(m_hModule, m_library, m_function, reinterpret_cast<ImportFunc>(s_system));
     }
     ImportCounter(const ImportCounter&) = delete;
@@ -42,11 +47,21 @@ public:
     // Calls since the counter was made or last reset, from any thread or the one given.
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
     void Reset() { InterlockedExchange(&s_count, 0); }
+    // From now on each counted call, once counted, waits until Release (or dwLimitMs) before it
+    // goes on to the system: the test sets up what the held thread must meet inside the call.
+    void Hold(DWORD dwLimitMs) {
+        s_dwHoldMs = dwLimitMs;
+        ResetEvent(s_released.Get());
+    }
+    void Release() { SetEvent(s_released.Get()); }
 
 private:
     using System = R (*)(A...);
     static R Count(A... args) {
-        if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) InterlockedIncrement(&s_count);
+        if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) {
+            InterlockedIncrement(&s_count);
+            WaitForSingleObject(s_released.Get(), s_dwHoldMs);
+        }
         return s_system(args...);
     }
 
@@ -56,6 +71,8 @@ private:
     static inline System s_system = nullptr;
     static inline LONG s_count = 0;
     static inline DWORD s_dwThreadId = 0;
+    static inline CScopedHandle s_released;  // set while no call is held
+    static inline DWORD s_dwHoldMs = 0;
 };
 
 }  // namespace klvtest

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "CProgressMeter.h"
+#include "ImportCounter.h"
 #include "PrinterFixture.h"
 #include "ProgressTestSupport.h"
 #include "ZvmaInterface.h"
@@ -32,10 +33,15 @@ public:
         m_dwJobId = StartDocPrinterW(m_hPrinter, 1, reinterpret_cast<BYTE*>(&doc));
     }
     ~ScopedJob() {
-        if (m_dwJobId) EndDocPrinter(m_hPrinter);
+        End();
         if (m_hPrinter) ClosePrinter(m_hPrinter);
     }
     DWORD Id() const { return m_dwJobId; }
+    // Ends the document: the spooler prints the job to the port and forgets it.
+    void End() {
+        if (m_dwJobId) EndDocPrinter(m_hPrinter);
+        m_dwJobId = 0;
+    }
 
 private:
     HANDLE m_hPrinter = nullptr;
@@ -61,6 +67,22 @@ public:
 class ProgressSpooler : public ::testing::Test {
 public:
     static void SetUpTestSuite() { InstallTheDriver(); }
+};
+
+// A meter of a printer in the spooler whose interface cannot be loaded; the jobs the spooler no
+// longer knows are dropped.
+class ProgressWithoutInterface : public ProgressSpooler {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(printer.Ok());
+        enable.Delete();
+        ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+    }
+
+    klvprinters::ScopedTestPrinter printer{L"KLV Progress Unloadable"};
+    klvtest::ScopedRegValue enable{HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress"};
+    StandInLibraries::Hide hidden;
+    CProgressMeter meter{kShortPauses};
 };
 
 TEST_P(LibraryChoice, DriverNamesTheLibraryAndTheDefaultStandsIn) {
@@ -127,15 +149,45 @@ TEST_F(ProgressSpooler, JobsTheSpoolerForgotAreDropped) {
 
 // Jobs that are not in the spooler, given to a meter whose interface cannot be loaded: the
 // worker drops them all, so that the list empties and the window that owns the meter can end.
-TEST_F(ProgressSpooler, WithoutTheInterfaceEveryForgottenJobIsDropped) {
-    klvprinters::ScopedTestPrinter printer(L"KLV Progress Unloadable");
-    ASSERT_TRUE(printer.Ok());
-    klvtest::ScopedRegValue enable(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
-    enable.Delete();
-    StandInLibraries::Hide hidden;
-    CProgressMeter meter{kShortPauses};
-    ASSERT_EQ(1, meter.Initialize(printer.Name().c_str(), kPort));
+TEST_F(ProgressWithoutInterface, EveryForgottenJobIsDropped) {
     for (DWORD dwJobId : {9997u, 9998u, 9999u}) ASSERT_TRUE(meter.AddPMJob(dwJobId, 0));
+    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kSpoolerDeadline))
+        << meter.GetJobCount() << " jobs left, the first " << meter.GetJobId(0);
+    meter.Destroy();
+}
+
+// Without the interface a worker looks at the list once and ends, leaving the jobs the spooler
+// still has. Each job added later starts a worker that looks again, so that the jobs the spooler
+// has forgotten since then leave the list and the window that owns the meter can end.
+TEST_F(ProgressWithoutInterface, EachAddedJobLooksAtTheListAgain) {
+    ScopedJob a(printer.Name()), b(printer.Name()), c(printer.Name());
+    ASSERT_TRUE(a.Id() && b.Id() && c.Id());
+    const DWORD dwJobC = c.Id();
+    // The first worker is held in its load until all four jobs are listed, and the spooler
+    // questions tell when it has taken its look.
+    struct LoadTag;
+    struct ProbeTag;
+    klvtest::ImportCounter<LoadTag, decltype(::LoadLibraryExW)> loads(GetModuleHandleW(nullptr), "kernel32.dll",
+                                                                      "LoadLibraryExW");
+    klvtest::ImportCounter<ProbeTag, decltype(::GetJobW)> probes(GetModuleHandleW(nullptr), "winspool.drv", "GetJobW");
+    ASSERT_TRUE(loads.Ok() && probes.Ok());
+    loads.Hold(kSpoolerDeadline);
+    ASSERT_TRUE(meter.AddPMJob(9997, 0));
+    ASSERT_TRUE(PumpUntil([&] { return loads.Calls() >= 1; }, kSpoolerDeadline));
+    for (DWORD dwJobId : {a.Id(), b.Id(), dwJobC}) ASSERT_TRUE(meter.AddPMJob(dwJobId, 0));
+    loads.Release();
+    // The worker drops the oldest job and looks at the spooler for the three real ones.
+    ASSERT_TRUE(PumpUntil([&] { return probes.Calls() >= 3; }, kSpoolerDeadline));
+    b.End();
+
+    // The next job's worker drops the oldest job again, and the ended one and itself as unknown.
+    ASSERT_TRUE(meter.AddPMJob(9996, 0));
+    EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() <= 1; }, kSpoolerDeadline))
+        << meter.GetJobCount() << " jobs left, the first " << meter.GetJobId(0);
+    EXPECT_EQ(dwJobC, meter.GetJobId(0)) << "the job the spooler still has stays";
+
+    c.End();
+    ASSERT_TRUE(meter.AddPMJob(9995, 0));
     EXPECT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kSpoolerDeadline))
         << meter.GetJobCount() << " jobs left, the first " << meter.GetJobId(0);
     meter.Destroy();

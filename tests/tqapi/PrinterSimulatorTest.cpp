@@ -151,6 +151,37 @@ TEST_F(PrinterSimulatorTest, AReadDeliversTheReplyItsSizeQueryAnnounced) {
     EXPECT_EQ(0, lib.Release());
 }
 
+// A size query announces the reply that the script gives at that moment, even when an earlier
+// announcement was never delivered: the read after it failed, or no read followed it.
+TEST_F(PrinterSimulatorTest, EverySizeQueryAnnouncesTheReplyTheScriptGivesNow) {
+    struct Case {
+        const char* name;
+        bool failedRead;  // the first announcement is followed by a read that the script fails
+    };
+    for (const Case& c : {Case{"failed read", true}, Case{"no read", false}}) {
+        SCOPED_TRACE(c.name);
+        PrinterSimulatorScript first;
+        SimulatedPrinter& printer = first.Printer(L"Sim Printer").Channel(0x10000005, 0x0007);
+        printer.Status(TextBytes("@BDC ST2\r\nfirst"));
+        if (c.failedRead) printer.Rule("TQGetStatus.read", "result -17");
+        ASSERT_TRUE(sim.Apply(first));
+        Library lib(L"TQAPI.DLL");
+        ASSERT_EQ(0, lib.Initialize());
+        const int h = lib.Open(1, "Sim Printer", 0x10000005);
+        int size = 0;
+        ASSERT_EQ(-4, lib.Status(h, nullptr, &size));
+        ASSERT_EQ(static_cast<int>(TextBytes("@BDC ST2\r\nfirst").size()), size);
+        ByteString buf(static_cast<size_t>(size));
+        if (c.failedRead) ASSERT_EQ(-17, lib.Status(h, buf.data(), &size));
+
+        PrinterSimulatorScript now;
+        now.Printer(L"Sim Printer").Channel(0x10000005, 0x0007).Status(TextBytes("@BDC ST2\r\nthe reply of now"));
+        ASSERT_TRUE(sim.Apply(now));
+        EXPECT_EQ(TextBytes("@BDC ST2\r\nthe reply of now"), lib.ReadStatus(h));
+        EXPECT_EQ(0, lib.Release());
+    }
+}
+
 TEST_F(PrinterSimulatorTest, EachCopyNamesItselfInTheCallLog) {
     for (const wchar_t* file : {L"TQAPI.DLL", L"TQAPI2.DLL", L"TQAPI3.DLL", L"TQAPI4.DLL"}) {
         sim.ClearLog();

@@ -2,6 +2,7 @@
 // is this host, a monitoring key, a logon entry and a tray start each, and nothing for others.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <winspool.h>
 
 #include <algorithm>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "CModuleOwner.h"
+#include "CScopedHandle.h"
+#include "CTraceLog.h"
+#include "CWorkerThread.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
-#include "CModuleOwner.h"
 #include "TrayTestSupport.h"
 
 using namespace traytest;
@@ -239,6 +243,47 @@ TEST_F(IconInstall, TheSweepKeepsTheKeyOfAPrinterThatIsOnlyUnavailable) {
         EXPECT_EQ(Dword(path, L"TrayIconEnable") == 1u, c.kept);
     }
     EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 1).size(), 1u);
+}
+
+// Any program of the user can hold the name that marks a registration in progress: the export
+// waits for it only for a bounded time, says so in the trace, and registers.
+TEST_F(IconInstall, ANameHeldByAnotherProgramHoldsTheRegistrationUpOnlyForABoundedTime) {
+    ASSERT_TRUE(m_a.Ok());
+    const std::wstring logPath = static_cast<LPCWSTR>(CTraceLog::GetLogPath());
+    SHCreateDirectoryExW(nullptr, logPath.substr(0, logPath.find_last_of(L'\\')).c_str(), nullptr);
+    DeleteFileW(logPath.c_str());
+    // The switch is read once while the library loads.
+    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
+    logSwitch.SetDword(1);
+    CScopedHandle holder(CreateMutexW(nullptr, TRUE, L"KLV3 StartCallingIcon /I"));
+    ASSERT_TRUE(holder.IsValid());
+    CModuleOwner core((klvprinters::SampleInstallDir() + L"\\klvcore.dll").c_str());
+    struct Registration {
+        PFN_PrIconInstall pfn;
+        int result;
+    } registration{core.Proc<PFN_PrIconInstall>(WORD{13}), 0};
+    ASSERT_NE(registration.pfn, nullptr);
+
+    CWorkerThread caller;
+    ASSERT_TRUE(caller.Start(
+        [](void* p) {
+            auto* r = static_cast<Registration*>(p);
+            r->result = r->pfn(L"KLV Icon A", kIconDriver, L"KSI-100");
+        },
+        &registration));
+    // A deadline far beyond the bound: it only catches a wait without end, which the holder's
+    // release then ends.
+    const BOOL bReturned = caller.Join(60000);
+    holder.Reset();
+    if (!bReturned) caller.Join();
+    ASSERT_TRUE(bReturned) << "the export still waits for the held name";
+    EXPECT_EQ(registration.result, 1);
+    core.Free();
+    EXPECT_FALSE(KeyOf(L"KLV Icon A").empty()) << "the registration went on";
+    EXPECT_EQ(m_records.WaitFor(L"klvtrayrec.EXE", 1).size(), 1u);
+    EXPECT_NE(klvtest::ReadFileUtf16(logPath).find(L"another registration still runs after 10000 ms: going on"),
+              std::wstring::npos);
+    DeleteFileW(logPath.c_str());
 }
 
 namespace {
