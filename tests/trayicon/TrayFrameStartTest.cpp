@@ -2,10 +2,13 @@
 // deleted or unknown printer ends it, an unavailable one is asked for again.
 #include "TrayFrameFixture.h"
 
+#include <winspool.h>
+
 #include <string>
 
 #include "CMainFrame.h"
 #include "CTrayCmdInfo.h"
+#include "ImportCounter.h"
 #include "PrinterPresence.h"
 
 using namespace traytest;
@@ -185,5 +188,54 @@ TEST_F(TrayFrame, AClickOnTheIconOfADeletedPrinterCleansUpAndEnds) {
         EXPECT_FALSE(klvtest::FileExists(file));
         EXPECT_NE(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
         app.Close();
+    }
+}
+
+namespace {
+
+struct MaskCheckOpenTag {};
+
+}  // namespace
+
+// A connection whose print server does not answer is refused as an unknown printer is. While the
+// spooler lists the connection, the mask check keeps the program running and the end keeps its
+// logon entry and monitoring key; once the connection is off the list, the printer is gone. (The
+// program cannot start its icon while the server does not answer, since the driver's data is
+// read through the printer: the frame here runs the mask check's timer as a started one does.)
+TEST_F(TrayFrame, AConnectionWhoseServerIsOfflineKeepsItsEntryAndKeyWhileListed) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        klvprinters::ScopedOfflineConnection connection(L"h2offline", L"KLV Tray Shared");
+        ASSERT_TRUE(connection.Ok());
+        const std::wstring name = connection.Name();
+        wchar_t key[MAX_PATH] = {};
+        ASSERT_EQ(AddTargetPrnKey(name.c_str(), 0, key), 0);
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(name.c_str(), L"", L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        SetRunValue(name, L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"");
+        {
+            CMainFrame frame(ShortTimings());
+            ASSERT_TRUE(frame.Create(GetModuleHandleW(nullptr)));
+            ASSERT_TRUE(frame.SetNames(L"KSI-100", name.c_str(), L"", klvprinters::kSampleDriver));
+            HWND hWnd = frame.Window();
+            if (!listed) connection.Forget();
+
+            // Each round of the mask check opens the printer: three rounds at least.
+            klvtest::ImportCounter<MaskCheckOpenTag, decltype(::OpenPrinterW)> opens(
+                GetModuleHandleW(nullptr), "winspool.drv", "OpenPrinterW", GetCurrentThreadId());
+            ASSERT_TRUE(opens.Ok());
+            SetTimer(hWnd, TIMER_MASK_CHECK, ShortTimings().dwMaskCheckMs, nullptr);
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd) || opens.Calls() >= 6; }));
+            EXPECT_EQ(IsWindow(hWnd) != FALSE, listed) << "the mask check ends only the program of a gone printer";
+            if (IsWindow(hWnd)) DestroyWindow(hWnd);  // the end asks once more
+        }
+        Pump();
+        EXPECT_EQ(RunValue(name) != L"<absent>", listed);
+        EXPECT_EQ(klvtest::FileExists(file), listed);
+        EXPECT_EQ(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH) == 0, listed);
+        RemoveMonitoringKey(name);
+        DeleteRunValue(name);
+        DeleteFileW(file.c_str());
     }
 }
