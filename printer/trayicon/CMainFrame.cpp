@@ -7,6 +7,7 @@
 #include "CTraceLog.h"
 #include "DebugLog.h"
 #include "DriverPaths.h"
+#include "DriverRegistrySwitch.h"
 #include "MonitorTargetKey.h"
 #include "PrinterPresence.h"
 #include "SharedPrinterMap.h"
@@ -68,10 +69,10 @@ int CMainFrame::StartUp() {
     case PrinterPresence::Masked:
     case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); return -1;
     case PrinterPresence::Unavailable:
-        // Not ready at logon, or its server offline: an icon registration keeps its icon
-        // meanwhile; any other start waits for the printer and asks again.
+        // Not ready at logon, or its server offline: an icon registration of a known driver
+        // keeps its icon meanwhile; any other start waits for the printer and asks again.
         WriteDebugLog(L"printer not available.");
-        if (!m_fIconInstall) {
+        if (!m_fIconInstall || m_driver.empty()) {
             m_nStartTries = 0;
             SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
             return 1;
@@ -82,7 +83,29 @@ int CMainFrame::StartUp() {
     return StartIcon();
 }
 
+BOOL CMainFrame::BindDriver(CTrayCmdInfo& options) {
+    if (EnableDriverRegistry(DRIVER_REGISTRY_BY_DRIVER, options.m_szDriverName) != 1) {
+        WriteDebugLog(L"driver registry library not bound.");
+        return FALSE;
+    }
+    if (options.m_szModelID.IsEmpty() && !options.m_szDriverName.IsEmpty())
+        GetDriverModelID(options.m_szPrinterName, options.m_szDriverName, options.m_szModelID);
+    return !options.m_szModelID.IsEmpty();
+}
+
+BOOL CMainFrame::CompleteDriver() {
+    if (!m_driver.empty()) return TRUE;
+    CTrayCmdInfo options;
+    options.m_szPrinterName = m_printer.c_str();
+    options.m_szPortName = m_port.c_str();
+    options.m_szModelID = m_model.c_str();
+    options.CompleteOptions();
+    if (options.m_szDriverName.IsEmpty() || !BindDriver(options)) return FALSE;
+    return SetNames(options.m_szModelID, options.m_szPrinterName, options.m_szPortName, options.m_szDriverName);
+}
+
 int CMainFrame::StartIcon() {
+    if (!CompleteDriver()) return 0;
     WCHAR szPath[MAX_PATH] = {};
     GetProfilePath(szPath, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     m_szDatPath = szPath;

@@ -239,3 +239,98 @@ TEST_F(TrayFrame, AConnectionWhoseServerIsOfflineKeepsItsEntryAndKeyWhileListed)
         DeleteFileW(file.c_str());
     }
 }
+
+namespace {
+
+// The presence answers of a printer that the spooler cannot answer for yet, as at logon before
+// the spooler is ready (Wine's spooler says "deleted" for a printer that it does not have yet),
+// until the test adds it; then as the spooler answers.
+struct NotReadyUntilAdded {
+    static inline bool s_added = false;
+    static PrinterPresence Ask(LPCWSTR lpszPrinter) {
+        return s_added ? GetPrinterPresence(lpszPrinter) : PrinterPresence::Unavailable;
+    }
+};
+
+}  // namespace
+
+// The library's command files name no driver: a start for a printer that cannot be opened yet
+// waits for it, whatever else the file holds, and learns the driver and binds the driver's
+// registry library when the printer can be asked.
+TEST_F(TrayFrame, AStartFromTheLibrarysCommandFileWaitsForAPrinterNotReadyAndThenBindsItsDriver) {
+    const std::wstring name = L"KLV Tray Later";
+    struct Case {
+        const char* label;
+        int fIconInstall;
+        bool bLogon;
+        const wchar_t* port;
+    };
+    for (const Case& c : {Case{"logon entry", 0, true, L"USB001"}, Case{"icon registration", 1, false, L""}}) {
+        SCOPED_TRACE(c.label);
+        DisableDriverRegistry();
+        NotReadyUntilAdded::s_added = false;
+        CTrayCmdInfo writer;
+        writer.m_fIconInstall = c.fIconInstall;
+        ASSERT_TRUE(writer.Build(name.c_str(), c.port, L"KSI-100"));
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        timings.nStartRetries = 5;
+        CTrayIconApp app{timings, NotReadyUntilAdded::Ask};
+        ASSERT_TRUE(app.InitInstance(CommandFileSwitches(writer, c.bLogon).c_str(), GetModuleHandleW(nullptr)))
+            << "it waits for the printer";
+        HWND hWnd = app.Frame()->Window();
+        EXPECT_EQ(app.Frame()->PopupMenu(), nullptr);
+        EXPECT_FALSE(IsDriverRegistryEnabled()) << "no driver is known yet";
+
+        klvprinters::ScopedTestPrinter later(name);
+        ASSERT_TRUE(later.Ok());
+        NotReadyUntilAdded::s_added = true;
+        EXPECT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }));
+        EXPECT_NE(app.Frame()->PopupMenu(), nullptr);
+        EXPECT_TRUE(IconShown(hWnd));
+        EXPECT_TRUE(IsDriverRegistryEnabled()) << "bound once the printer told its driver";
+        app.Close();
+        Pump();
+        RemoveMonitoringKey(name);
+        if (c.bLogon) DeleteFileW((std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName)).c_str());
+    }
+}
+
+// A logon start for a connection whose print server does not answer waits for it; it ends after
+// its last try, or when a start with /R removes it, and keeps its logon entry and command file.
+TEST_F(TrayFrame, ALogonStartForAConnectionWhoseServerIsOfflineWaitsUntilItsLastTryOrARemove) {
+    for (const bool bRemoved : {false, true}) {
+        SCOPED_TRACE(bRemoved);
+        klvprinters::ScopedOfflineConnection connection(L"h2offline", L"KLV Tray Remote");
+        ASSERT_TRUE(connection.Ok());
+        const std::wstring name = connection.Name();
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(name.c_str(), L"Ne01:", L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        const std::wstring entry = L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"";
+        SetRunValue(name, entry);
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        timings.nStartRetries = bRemoved ? 100000 : 3;
+        CTrayIconApp app{timings};
+        ASSERT_TRUE(app.InitInstance(CommandFileSwitches(writer, true).c_str(), GetModuleHandleW(nullptr)))
+            << "it waits for the printer";
+        HWND hWnd = app.Frame()->Window();
+        EXPECT_EQ(app.Frame()->PopupMenu(), nullptr);
+        if (bRemoved) {
+            CTrayCmdInfo remove;
+            remove.m_fRemove = 1;
+            ASSERT_TRUE(remove.Build(name.c_str(), L"", L"KSI-100"));
+            CTrayIconApp second{ShortTimings()};
+            EXPECT_FALSE(second.InitInstance(CommandFileSwitches(remove, false).c_str(), GetModuleHandleW(nullptr)));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }));
+        app.Close();
+        Pump();
+        EXPECT_EQ(RunValue(name), entry) << "a printer that was only unavailable keeps its logon entry";
+        EXPECT_TRUE(klvtest::FileExists(file));
+        DeleteRunValue(name);
+        DeleteFileW(file.c_str());
+        RemoveMonitoringKey(name);
+    }
+}
