@@ -74,7 +74,7 @@ int CMainFrame::StartUp() {
         WriteDebugLog(L"printer not available.");
         if (!m_fIconInstall || m_driver.empty()) {
             m_nStartTries = 0;
-            SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
+            SetStartRetry();
             return 1;
         }
         break;
@@ -127,7 +127,7 @@ void CMainFrame::OnStartRetry() {
     case PrinterPresence::Present: EndStartRetry(StartIcon()); break;
     case PrinterPresence::Unavailable:
         if (++m_nStartTries < m_timings.nStartRetries) {
-            SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
+            SetStartRetry();
         } else {
             WriteDebugLog(L"printer still not available.");
             EndStartRetry(0);
@@ -136,6 +136,15 @@ void CMainFrame::OnStartRetry() {
     case PrinterPresence::Masked:
     case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); EndStartRetry(-1);
     }
+}
+
+void CMainFrame::SetStartRetry() {
+    m_bStartRetrySet = SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr) != 0;
+}
+
+void CMainFrame::KillStartRetry() {
+    KillTimer(m_hWnd, TIMER_START_RETRY);
+    m_bStartRetrySet = false;
 }
 
 void CMainFrame::EndStartRetry(int iResult) {
@@ -335,7 +344,9 @@ void CMainFrame::OnTimer(UINT_PTR uTimer) {
             SetTimer(m_hWnd, TIMER_MASK_CHECK, m_timings.dwMaskCheckMs, nullptr);
         }
     } else if (uTimer == TIMER_START_RETRY) {
-        KillTimer(m_hWnd, TIMER_START_RETRY);
+        // Any program can post this message: only the start's own wait acts on it.
+        if (!m_bStartRetrySet) return;
+        KillStartRetry();
         OnStartRetry();
     } else if (uTimer == TIMER_ICON_RETRY) {
         KillTimer(m_hWnd, TIMER_ICON_RETRY);
@@ -366,7 +377,7 @@ int CMainFrame::ChkDelPrn() {
 int CMainFrame::DestroyWindow() {
     if (m_hWnd) {
         KillTimer(m_hWnd, TIMER_MASK_CHECK);
-        KillTimer(m_hWnd, TIMER_START_RETRY);
+        KillStartRetry();
         KillTimer(m_hWnd, TIMER_ICON_RETRY);
     }
     ReleaseTraySlot();

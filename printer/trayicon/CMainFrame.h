@@ -125,6 +125,9 @@ private:
     BOOL CompleteDriver();
     // TIMER_START_RETRY: asks again for the printer, a bounded number of times.
     void OnStartRetry();
+    // Set and kill TIMER_START_RETRY, and keep whether the start waits for it.
+    void SetStartRetry();
+    void KillStartRetry();
     // Ends a start that waited for the printer as StartUp's result would end it.
     void EndStartRetry(int iResult);
     // TIMER_ICON_RETRY after a failed add; the tries so far.
@@ -153,4 +156,5 @@ private:
     DWORD m_dwPrinterCheckMs = 0;
     PresenceProbe m_pfnPresence = GetPrinterPresence;
     int m_nStartTries = 0, m_nIconTries = 0;
+    bool m_bStartRetrySet = false;  // the start waits for TIMER_START_RETRY
 };

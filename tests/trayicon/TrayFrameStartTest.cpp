@@ -334,3 +334,38 @@ TEST_F(TrayFrame, ALogonStartForAConnectionWhoseServerIsOfflineWaitsUntilItsLast
         RemoveMonitoringKey(name);
     }
 }
+
+namespace {
+
+// The spooler's presence answers, counted: each start and each retry of the start asks once.
+struct CountedPresence {
+    static inline int s_questions = 0;
+    static PrinterPresence Ask(LPCWSTR lpszPrinter) {
+        ++s_questions;
+        return GetPrinterPresence(lpszPrinter);
+    }
+};
+
+}  // namespace
+
+// Any program can post the start's retry timer message to the window. While no retry is
+// pending, such messages start no work, and an end with /R queued behind many of them comes
+// as soon as the queue reaches it.
+TEST_F(TrayFrame, ForgedRetryTimerMessagesStartNoWorkAndHoldUpNoEnd) {
+    CountedPresence::s_questions = 0;
+    CTrayIconApp app{ShortTimings(), CountedPresence::Ask};
+    ASSERT_TRUE(app.InitInstance(L"/P \"KLV Tray Office\"", GetModuleHandleW(nullptr)));
+    ASSERT_NE(app.Frame()->PopupMenu(), nullptr) << "it runs";
+    const int iQuestions = CountedPresence::s_questions;
+    HWND hWnd = app.Frame()->Window();
+    for (int i = 0; i < 70; ++i) PostMessageW(hWnd, WM_TIMER, TIMER_START_RETRY, 0);
+
+    CTrayCmdInfo removal;
+    removal.m_fRemove = 1;
+    ASSERT_TRUE(removal.Build(kPrinter, m_port.c_str(), L"KSI-100"));
+    CTrayIconApp second{ShortTimings()};
+    EXPECT_FALSE(second.InitInstance(CommandFileSwitches(removal, false).c_str(), GetModuleHandleW(nullptr)));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); })) << "the /R closes it";
+    EXPECT_EQ(CountedPresence::s_questions, iQuestions) << "no forged message ran the start again";
+    app.Close();
+}
