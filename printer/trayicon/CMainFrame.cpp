@@ -7,6 +7,7 @@
 #include "CTraceLog.h"
 #include "DebugLog.h"
 #include "DriverPaths.h"
+#include "DriverRegistrySwitch.h"
 #include "MonitorTargetKey.h"
 #include "PrinterPresence.h"
 #include "SharedPrinterMap.h"
@@ -68,12 +69,12 @@ int CMainFrame::StartUp() {
     case PrinterPresence::Masked:
     case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); return -1;
     case PrinterPresence::Unavailable:
-        // Not ready at logon, or its server offline: an icon registration keeps its icon
-        // meanwhile; any other start waits for the printer and asks again.
+        // Not ready at logon, or its server offline: an icon registration of a known driver
+        // keeps its icon meanwhile; any other start waits for the printer and asks again.
         WriteDebugLog(L"printer not available.");
-        if (!m_fIconInstall) {
+        if (!m_fIconInstall || m_driver.empty()) {
             m_nStartTries = 0;
-            SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
+            SetStartRetry();
             return 1;
         }
         break;
@@ -82,7 +83,29 @@ int CMainFrame::StartUp() {
     return StartIcon();
 }
 
+BOOL CMainFrame::BindDriver(CTrayCmdInfo& options) {
+    if (EnableDriverRegistry(DRIVER_REGISTRY_BY_DRIVER, options.m_szDriverName) != 1) {
+        WriteDebugLog(L"driver registry library not bound.");
+        return FALSE;
+    }
+    if (options.m_szModelID.IsEmpty() && !options.m_szDriverName.IsEmpty())
+        GetDriverModelID(options.m_szPrinterName, options.m_szDriverName, options.m_szModelID);
+    return !options.m_szModelID.IsEmpty();
+}
+
+BOOL CMainFrame::CompleteDriver() {
+    if (!m_driver.empty()) return TRUE;
+    CTrayCmdInfo options;
+    options.m_szPrinterName = m_printer.c_str();
+    options.m_szPortName = m_port.c_str();
+    options.m_szModelID = m_model.c_str();
+    options.CompleteOptions();
+    if (options.m_szDriverName.IsEmpty() || !BindDriver(options)) return FALSE;
+    return SetNames(options.m_szModelID, options.m_szPrinterName, options.m_szPortName, options.m_szDriverName);
+}
+
 int CMainFrame::StartIcon() {
+    if (!CompleteDriver()) return 0;
     WCHAR szPath[MAX_PATH] = {};
     GetProfilePath(szPath, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     m_szDatPath = szPath;
@@ -104,7 +127,7 @@ void CMainFrame::OnStartRetry() {
     case PrinterPresence::Present: EndStartRetry(StartIcon()); break;
     case PrinterPresence::Unavailable:
         if (++m_nStartTries < m_timings.nStartRetries) {
-            SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr);
+            SetStartRetry();
         } else {
             WriteDebugLog(L"printer still not available.");
             EndStartRetry(0);
@@ -113,6 +136,15 @@ void CMainFrame::OnStartRetry() {
     case PrinterPresence::Masked:
     case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); EndStartRetry(-1);
     }
+}
+
+void CMainFrame::SetStartRetry() {
+    m_bStartRetrySet = SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr) != 0;
+}
+
+void CMainFrame::KillStartRetry() {
+    KillTimer(m_hWnd, TIMER_START_RETRY);
+    m_bStartRetrySet = false;
 }
 
 void CMainFrame::EndStartRetry(int iResult) {
@@ -312,7 +344,9 @@ void CMainFrame::OnTimer(UINT_PTR uTimer) {
             SetTimer(m_hWnd, TIMER_MASK_CHECK, m_timings.dwMaskCheckMs, nullptr);
         }
     } else if (uTimer == TIMER_START_RETRY) {
-        KillTimer(m_hWnd, TIMER_START_RETRY);
+        // Any program can post this message: only the start's own wait acts on it.
+        if (!m_bStartRetrySet) return;
+        KillStartRetry();
         OnStartRetry();
     } else if (uTimer == TIMER_ICON_RETRY) {
         KillTimer(m_hWnd, TIMER_ICON_RETRY);
@@ -343,7 +377,7 @@ int CMainFrame::ChkDelPrn() {
 int CMainFrame::DestroyWindow() {
     if (m_hWnd) {
         KillTimer(m_hWnd, TIMER_MASK_CHECK);
-        KillTimer(m_hWnd, TIMER_START_RETRY);
+        KillStartRetry();
         KillTimer(m_hWnd, TIMER_ICON_RETRY);
     }
     ReleaseTraySlot();

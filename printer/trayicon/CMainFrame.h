@@ -14,6 +14,7 @@
 #include "CScopedHandle.h"
 #include "CUtyCall.h"
 #include "CExMenuItem.h"
+#include "CTrayCmdInfo.h"
 #include "TrayDefs.h"
 #include "HandleOwners.h"
 #include "PrinterPresence.h"
@@ -34,8 +35,13 @@ public:
         m_fIconInstall = fIconInstall;
     }
 
-    // 1 run (also while it waits for an unavailable printer); 0 end quietly; -1 end and
-    // remove the logon entry, command file and icon setting.
+    // Binds the driver's registry library for the options' driver, once for the life of the
+    // program, and completes the model ID from the driver definitions: FALSE when either fails.
+    static BOOL BindDriver(CTrayCmdInfo& options);
+
+    // 1 run (also while it waits for an unavailable printer, or for the driver of a printer
+    // that could not be asked at start); 0 end quietly; -1 end and remove the logon entry,
+    // command file and icon setting.
     int StartUp();
     int DuplicationChk();
     BOOL LoadRegSet();
@@ -111,11 +117,17 @@ private:
     void ReleaseTraySlot();
     BOOL FillMenu();
     void StartTimers();
-    // The start once the printer can be used: profile, settings, resources, icon, menu and
-    // timers; results as StartUp's.
+    // The start once the printer can be used: driver, profile, settings, resources, icon,
+    // menu and timers; results as StartUp's.
     int StartIcon();
+    // Without a driver name: the printer's driver and port from the spooler, the driver bound
+    // and the model completed (BindDriver). FALSE when one cannot be had.
+    BOOL CompleteDriver();
     // TIMER_START_RETRY: asks again for the printer, a bounded number of times.
     void OnStartRetry();
+    // Set and kill TIMER_START_RETRY, and keep whether the start waits for it.
+    void SetStartRetry();
+    void KillStartRetry();
     // Ends a start that waited for the printer as StartUp's result would end it.
     void EndStartRetry(int iResult);
     // TIMER_ICON_RETRY after a failed add; the tries so far.
@@ -144,4 +156,5 @@ private:
     DWORD m_dwPrinterCheckMs = 0;
     PresenceProbe m_pfnPresence = GetPrinterPresence;
     int m_nStartTries = 0, m_nIconTries = 0;
+    bool m_bStartRetrySet = false;  // the start waits for TIMER_START_RETRY
 };

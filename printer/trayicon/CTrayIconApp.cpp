@@ -4,11 +4,9 @@
 
 #include <new>
 
-#include "DriverRegistrySwitch.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DebugLog.h"
-#include "MonitorTargetKey.h"
 #include "SharedPrinterMap.h"
 #include "StartupRunValue.h"
 
@@ -17,11 +15,6 @@ namespace {
 void LogOption(LPCWSTR lpszName, LPCWSTR lpszValue) { WriteDebugLogPair(lpszName, lpszValue); }
 
 }  // namespace
-
-void CTrayIconApp::CompleteModel() {
-    if (m_cmd.m_szModelID.IsEmpty() && !m_cmd.m_szDriverName.IsEmpty())
-        GetDriverModelID(m_cmd.m_szPrinterName, m_cmd.m_szDriverName, m_cmd.m_szModelID);
-}
 
 BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
     WriteDebugLog(L"CTrayIconApp::InitInstance");
@@ -32,13 +25,12 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
     m_cmd.SetText(lpszCommandLine ? lpszCommandLine : L"");
     m_cmd.Parse();
 
-    // The driver's registry library, bound once for the life of the program.
-    if (EnableDriverRegistry(DRIVER_REGISTRY_BY_DRIVER, m_cmd.m_szDriverName) != 1) {
-        WriteDebugLog(L"driver registry library not bound.");
-        return FALSE;
-    }
-    CompleteModel();
-    if (m_cmd.m_szModelID.IsEmpty()) return FALSE;
+    // The library's command files name no driver: a printer that cannot be asked now (the
+    // spooler not ready at logon, its print server offline) leaves it unknown, and the frame
+    // binds the driver when it has waited for the printer.
+    const bool bDriverLater = m_cmd.m_szDriverName.IsEmpty() && !m_cmd.m_szPrinterName.IsEmpty() &&
+                              m_pfnPresence(m_cmd.m_szPrinterName) == PrinterPresence::Unavailable;
+    if (!bDriverLater && !CMainFrame::BindDriver(m_cmd)) return FALSE;
 
     LogOption(L"cmdInfo.m_szPrinterName", m_cmd.m_szPrinterName);
     LogOption(L"cmdInfo.m_szDriverName", m_cmd.m_szDriverName);
@@ -57,13 +49,14 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
 
     if (!m_cmd.m_szPrinterName.IsEmpty()) {
         m_cmd.CompleteOptions();
-        if (m_cmd.m_szDriverName.IsEmpty() || m_cmd.m_szPortName.IsEmpty()) return FALSE;
+        if (!bDriverLater && (m_cmd.m_szDriverName.IsEmpty() || m_cmd.m_szPortName.IsEmpty())) return FALSE;
     } else if (m_cmd.m_szPortName.IsEmpty()) {
         return FALSE;
     }
 
     m_frame.reset(new (std::nothrow) CMainFrame(m_timings));
     if (!m_frame || !m_frame->Create(hInstance)) return FALSE;
+    m_frame->SetPresenceProbe(m_pfnPresence);
     if (!m_frame->SetNames(m_cmd.m_szModelID, m_cmd.m_szPrinterName, m_cmd.m_szPortName, m_cmd.m_szDriverName))
         return FALSE;
     m_frame->SetFlags(m_cmd.m_fRemove, m_cmd.m_fIconInstall);

@@ -10,7 +10,9 @@
 
 class CTrayIconApp {
 public:
-    explicit CTrayIconApp(const TrayTimings& timings = {}) : m_timings(timings) {}
+    // The presence question of the start and of the frame (CMainFrame::SetPresenceProbe).
+    explicit CTrayIconApp(const TrayTimings& timings = {}, CMainFrame::PresenceProbe pfnPresence = GetPrinterPresence)
+        : m_timings(timings), m_pfnPresence(pfnPresence) {}
 
     // TRUE when the window runs and the message loop is to follow.
     BOOL InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance);
@@ -24,9 +26,8 @@ public:
     void Close();
 
 private:
-    void CompleteModel();
-
     TrayTimings m_timings;
+    CMainFrame::PresenceProbe m_pfnPresence;
     CTrayCmdInfo m_cmd;
     std::unique_ptr<CMainFrame> m_frame;
 };

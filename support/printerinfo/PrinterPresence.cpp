@@ -27,15 +27,15 @@ BOOL IsListedPrinter(LPCWSTR lpszPrinter) {
     return FALSE;
 }
 
-BOOL IsConnectionName(LPCWSTR lpszPrinter) { return lpszPrinter[0] == L'\\' && lpszPrinter[1] == L'\\'; }
-
 }  // namespace
 
 BOOL IsPrinterDeleted(LPCWSTR lpszPrinter) {
     if (!lpszPrinter || !*lpszPrinter) return FALSE;
     if (CPrinterHandle(lpszPrinter).IsOpen()) return FALSE;
+    // A connection whose print server does not answer is refused in the same way as an
+    // unknown printer: only the spooler's list tells the two apart.
     if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return FALSE;
-    return IsConnectionName(lpszPrinter) || !IsListedPrinter(lpszPrinter);
+    return !IsListedPrinter(lpszPrinter);
 }
 
 PrinterPresence GetPrinterPresence(LPCWSTR lpszPrinter) {

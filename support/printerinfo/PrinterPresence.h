@@ -12,6 +12,6 @@ enum class PrinterPresence {
 };
 
 PrinterPresence GetPrinterPresence(LPCWSTR lpszPrinter);
-// Deleted: opening fails with ERROR_INVALID_PRINTER_NAME and, for a local printer (a name not
-// of the form \\server\printer), the spooler's list of printers does not hold the name.
+// Deleted: opening fails with ERROR_INVALID_PRINTER_NAME and the spooler's list of local
+// printers and connections does not hold the name.
 BOOL IsPrinterDeleted(LPCWSTR lpszPrinter);

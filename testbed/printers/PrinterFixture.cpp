@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "CPrinterHandle.h"
+#include "CRegistryKey.h"
 
 namespace klvprinters {
 namespace {
 
 constexpr wchar_t kEnvironment[] = L"Windows x64";
+// The printers key of Wine's spooler: its list of printers.
+constexpr wchar_t kSpoolerPrintersKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers";
 // Wine's PostScript driver serves as the driver and configuration file of every test driver.
 constexpr wchar_t kDriverFile[] = L"wineps.drv";
 
@@ -251,6 +254,16 @@ ScopedTestPrinter::ScopedTestPrinter(std::wstring printer, const std::wstring& d
 }
 
 ScopedTestPrinter::~ScopedTestPrinter() { RemoveTestPrinter(m_printer); }
+
+ScopedOfflineConnection::ScopedOfflineConnection(const std::wstring& server, const std::wstring& printer)
+    : m_name(L"\\\\" + server + L"\\" + printer),
+      m_key(std::wstring(kSpoolerPrintersKey) + L"\\,," + server + L"," + printer) {
+    CRegistryKey key(HKEY_LOCAL_MACHINE, m_key.c_str(), TRUE, KEY_ALL_ACCESS);
+    m_ok = key.IsOpen() && key.SetString(L"Name", m_name.c_str()) &&
+           key.SetDWORD(L"Attributes", PRINTER_ATTRIBUTE_NETWORK);
+}
+
+void ScopedOfflineConnection::Forget() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_key.c_str()); }
 
 std::wstring PrinterPort(const std::wstring& printer) {
     const CPrinterHandle handle(printer.c_str());

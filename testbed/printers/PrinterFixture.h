@@ -93,4 +93,27 @@ private:
     std::wstring m_port;
 };
 
+// A printer connection (\\server\printer) that the spooler lists while its print server does
+// not answer: opening it fails with ERROR_INVALID_PRINTER_NAME, as for an unknown printer, and
+// only the spooler's list tells the two apart. Wine's AddPrinterConnectionW adds nothing and its
+// spooler reads no HKCU "Printers\Connections"; it lists what its printers key holds, so the
+// connection is written there as a network printer of that name. Removed at the end of the scope.
+class ScopedOfflineConnection {
+public:
+    ScopedOfflineConnection(const std::wstring& server, const std::wstring& printer);
+    ~ScopedOfflineConnection() { Forget(); }
+    ScopedOfflineConnection(const ScopedOfflineConnection&) = delete;
+    ScopedOfflineConnection& operator=(const ScopedOfflineConnection&) = delete;
+    bool Ok() const { return m_ok; }
+    // The connection's printer name, \\server\printer.
+    const std::wstring& Name() const { return m_name; }
+    // Takes the connection off the spooler's list, as the user's removal of it does.
+    void Forget();
+
+private:
+    std::wstring m_name;
+    std::wstring m_key;
+    bool m_ok = false;
+};
+
 }  // namespace klvprinters

@@ -208,14 +208,19 @@ TEST_F(IconInstall, WithoutPrinterOptionAndModelRegistersNothing) {
 }
 
 // The sweep deletes a key only for a printer that the spooler surely no longer has. A name that
-// it refuses for another reason than an unknown printer (as it refuses a printer of an offline
-// print server) keeps the user's settings.
+// it refuses for another reason than an unknown printer keeps the user's settings, and so does a
+// connection that the spooler lists while its print server does not answer (refused as an
+// unknown printer is); a connection that the spooler no longer lists is gone.
 TEST_F(IconInstall, TheSweepKeepsTheKeyOfAPrinterThatIsOnlyUnavailable) {
     ASSERT_TRUE(m_a.Ok());
     const std::wstring unavailable = L",XcvPort KLVOFFLINE:";
     HANDLE hPrinter = nullptr;
     ASSERT_FALSE(OpenPrinterW(const_cast<LPWSTR>(unavailable.c_str()), &hPrinter, nullptr));
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    const klvprinters::ScopedOfflineConnection offline(L"h2offline", L"KLV Printer");
+    ASSERT_TRUE(offline.Ok());
+    ASSERT_FALSE(OpenPrinterW(const_cast<LPWSTR>(offline.Name().c_str()), &hPrinter, nullptr));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 
     struct Case {
         std::wstring subkey, name;
@@ -225,6 +230,8 @@ TEST_F(IconInstall, TheSweepKeepsTheKeyOfAPrinterThatIsOnlyUnavailable) {
         {L"P0000000000000043", unavailable, true},
         {L"P0000000000000044", L"KLV Icon Gone", false},
         {L"P0000000000000045", L"", false},
+        {L"P0000000000000046", offline.Name(), true},
+        {L"P0000000000000047", L"\\\\h2offline\\KLV Gone", false},
     };
     std::vector<std::unique_ptr<klvtest::ScopedTestKey>> keys;
     for (const Case& c : cases) {

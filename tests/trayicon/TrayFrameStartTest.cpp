@@ -2,10 +2,13 @@
 // deleted or unknown printer ends it, an unavailable one is asked for again.
 #include "TrayFrameFixture.h"
 
+#include <winspool.h>
+
 #include <string>
 
 #include "CMainFrame.h"
 #include "CTrayCmdInfo.h"
+#include "ImportCounter.h"
 #include "PrinterPresence.h"
 
 using namespace traytest;
@@ -186,4 +189,183 @@ TEST_F(TrayFrame, AClickOnTheIconOfADeletedPrinterCleansUpAndEnds) {
         EXPECT_NE(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
         app.Close();
     }
+}
+
+namespace {
+
+struct MaskCheckOpenTag {};
+
+}  // namespace
+
+// A connection whose print server does not answer is refused as an unknown printer is. While the
+// spooler lists the connection, the mask check keeps the program running and the end keeps its
+// logon entry and monitoring key; once the connection is off the list, the printer is gone. (The
+// program cannot start its icon while the server does not answer, since the driver's data is
+// read through the printer: the frame here runs the mask check's timer as a started one does.)
+TEST_F(TrayFrame, AConnectionWhoseServerIsOfflineKeepsItsEntryAndKeyWhileListed) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        klvprinters::ScopedOfflineConnection connection(L"h2offline", L"KLV Tray Shared");
+        ASSERT_TRUE(connection.Ok());
+        const std::wstring name = connection.Name();
+        wchar_t key[MAX_PATH] = {};
+        ASSERT_EQ(AddTargetPrnKey(name.c_str(), 0, key), 0);
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(name.c_str(), L"", L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        SetRunValue(name, L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"");
+        {
+            CMainFrame frame(ShortTimings());
+            ASSERT_TRUE(frame.Create(GetModuleHandleW(nullptr)));
+            ASSERT_TRUE(frame.SetNames(L"KSI-100", name.c_str(), L"", klvprinters::kSampleDriver));
+            HWND hWnd = frame.Window();
+            if (!listed) connection.Forget();
+
+            // Each round of the mask check opens the printer: three rounds at least.
+            klvtest::ImportCounter<MaskCheckOpenTag, decltype(::OpenPrinterW)> opens(
+                GetModuleHandleW(nullptr), "winspool.drv", "OpenPrinterW", GetCurrentThreadId());
+            ASSERT_TRUE(opens.Ok());
+            SetTimer(hWnd, TIMER_MASK_CHECK, ShortTimings().dwMaskCheckMs, nullptr);
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd) || opens.Calls() >= 6; }));
+            EXPECT_EQ(IsWindow(hWnd) != FALSE, listed) << "the mask check ends only the program of a gone printer";
+            if (IsWindow(hWnd)) DestroyWindow(hWnd);  // the end asks once more
+        }
+        Pump();
+        EXPECT_EQ(RunValue(name) != L"<absent>", listed);
+        EXPECT_EQ(klvtest::FileExists(file), listed);
+        EXPECT_EQ(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH) == 0, listed);
+        RemoveMonitoringKey(name);
+        DeleteRunValue(name);
+        DeleteFileW(file.c_str());
+    }
+}
+
+namespace {
+
+// The presence answers of a printer that the spooler cannot answer for yet, as at logon before
+// the spooler is ready (Wine's spooler says "deleted" for a printer that it does not have yet),
+// until the test adds it; then as the spooler answers.
+struct NotReadyUntilAdded {
+    static inline bool s_added = false;
+    static PrinterPresence Ask(LPCWSTR lpszPrinter) {
+        return s_added ? GetPrinterPresence(lpszPrinter) : PrinterPresence::Unavailable;
+    }
+};
+
+}  // namespace
+
+// The library's command files name no driver: a start for a printer that cannot be opened yet
+// waits for it, whatever else the file holds, and learns the driver and binds the driver's
+// registry library when the printer can be asked.
+TEST_F(TrayFrame, AStartFromTheLibrarysCommandFileWaitsForAPrinterNotReadyAndThenBindsItsDriver) {
+    const std::wstring name = L"KLV Tray Later";
+    struct Case {
+        const char* label;
+        int fIconInstall;
+        bool bLogon;
+        const wchar_t* port;
+    };
+    for (const Case& c : {Case{"logon entry", 0, true, L"USB001"}, Case{"icon registration", 1, false, L""}}) {
+        SCOPED_TRACE(c.label);
+        DisableDriverRegistry();
+        NotReadyUntilAdded::s_added = false;
+        CTrayCmdInfo writer;
+        writer.m_fIconInstall = c.fIconInstall;
+        ASSERT_TRUE(writer.Build(name.c_str(), c.port, L"KSI-100"));
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        timings.nStartRetries = 5;
+        CTrayIconApp app{timings, NotReadyUntilAdded::Ask};
+        ASSERT_TRUE(app.InitInstance(CommandFileSwitches(writer, c.bLogon).c_str(), GetModuleHandleW(nullptr)))
+            << "it waits for the printer";
+        HWND hWnd = app.Frame()->Window();
+        EXPECT_EQ(app.Frame()->PopupMenu(), nullptr);
+        EXPECT_FALSE(IsDriverRegistryEnabled()) << "no driver is known yet";
+
+        klvprinters::ScopedTestPrinter later(name);
+        ASSERT_TRUE(later.Ok());
+        NotReadyUntilAdded::s_added = true;
+        EXPECT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }));
+        EXPECT_NE(app.Frame()->PopupMenu(), nullptr);
+        EXPECT_TRUE(IconShown(hWnd));
+        EXPECT_TRUE(IsDriverRegistryEnabled()) << "bound once the printer told its driver";
+        app.Close();
+        Pump();
+        RemoveMonitoringKey(name);
+        if (c.bLogon) DeleteFileW((std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName)).c_str());
+    }
+}
+
+// A logon start for a connection whose print server does not answer waits for it; it ends after
+// its last try, or when a start with /R removes it, and keeps its logon entry and command file.
+TEST_F(TrayFrame, ALogonStartForAConnectionWhoseServerIsOfflineWaitsUntilItsLastTryOrARemove) {
+    for (const bool bRemoved : {false, true}) {
+        SCOPED_TRACE(bRemoved);
+        klvprinters::ScopedOfflineConnection connection(L"h2offline", L"KLV Tray Remote");
+        ASSERT_TRUE(connection.Ok());
+        const std::wstring name = connection.Name();
+        CTrayCmdInfo writer;
+        ASSERT_TRUE(writer.Build(name.c_str(), L"Ne01:", L"KSI-100"));
+        const std::wstring file = std::wstring(writer.m_szTempFolder) + std::wstring(writer.m_szFileName);
+        const std::wstring entry = L"\"C:\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"";
+        SetRunValue(name, entry);
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        timings.nStartRetries = bRemoved ? 100000 : 3;
+        CTrayIconApp app{timings};
+        ASSERT_TRUE(app.InitInstance(CommandFileSwitches(writer, true).c_str(), GetModuleHandleW(nullptr)))
+            << "it waits for the printer";
+        HWND hWnd = app.Frame()->Window();
+        EXPECT_EQ(app.Frame()->PopupMenu(), nullptr);
+        if (bRemoved) {
+            CTrayCmdInfo remove;
+            remove.m_fRemove = 1;
+            ASSERT_TRUE(remove.Build(name.c_str(), L"", L"KSI-100"));
+            CTrayIconApp second{ShortTimings()};
+            EXPECT_FALSE(second.InitInstance(CommandFileSwitches(remove, false).c_str(), GetModuleHandleW(nullptr)));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }));
+        app.Close();
+        Pump();
+        EXPECT_EQ(RunValue(name), entry) << "a printer that was only unavailable keeps its logon entry";
+        EXPECT_TRUE(klvtest::FileExists(file));
+        DeleteRunValue(name);
+        DeleteFileW(file.c_str());
+        RemoveMonitoringKey(name);
+    }
+}
+
+namespace {
+
+// The spooler's presence answers, counted: each start and each retry of the start asks once.
+struct CountedPresence {
+    static inline int s_questions = 0;
+    static PrinterPresence Ask(LPCWSTR lpszPrinter) {
+        ++s_questions;
+        return GetPrinterPresence(lpszPrinter);
+    }
+};
+
+}  // namespace
+
+// Any program can post the start's retry timer message to the window. While no retry is
+// pending, such messages start no work, and an end with /R queued behind many of them comes
+// as soon as the queue reaches it.
+TEST_F(TrayFrame, ForgedRetryTimerMessagesStartNoWorkAndHoldUpNoEnd) {
+    CountedPresence::s_questions = 0;
+    CTrayIconApp app{ShortTimings(), CountedPresence::Ask};
+    ASSERT_TRUE(app.InitInstance(L"/P \"KLV Tray Office\"", GetModuleHandleW(nullptr)));
+    ASSERT_NE(app.Frame()->PopupMenu(), nullptr) << "it runs";
+    const int iQuestions = CountedPresence::s_questions;
+    HWND hWnd = app.Frame()->Window();
+    for (int i = 0; i < 70; ++i) PostMessageW(hWnd, WM_TIMER, TIMER_START_RETRY, 0);
+
+    CTrayCmdInfo removal;
+    removal.m_fRemove = 1;
+    ASSERT_TRUE(removal.Build(kPrinter, m_port.c_str(), L"KSI-100"));
+    CTrayIconApp second{ShortTimings()};
+    EXPECT_FALSE(second.InitInstance(CommandFileSwitches(removal, false).c_str(), GetModuleHandleW(nullptr)));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); })) << "the /R closes it";
+    EXPECT_EQ(CountedPresence::s_questions, iQuestions) << "no forged message ran the start again";
+    app.Close();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PrinterFixture.h"
 #include "TrayTestSupport.h"
@@ -101,5 +102,48 @@ TEST_F(TrayProgram, LogStartsAndEndsWithItsMarks) {
     EXPECT_NE(firstLine.find("***** LOG START ******"), std::string::npos) << firstLine;
     EXPECT_NE(lastLine.find("***** LOG END ******"), std::string::npos) << lastLine;
     EXPECT_NE(text.find("cmdInfo.m_fRemove : 1"), std::string::npos);
+    DeleteFileW(log.c_str());
+}
+
+// Started at logon by its entry (a command file with /P, /O and /M, no driver) for a connection
+// whose print server does not answer, the program runs and waits for the printer; a start with
+// /R, as the library makes it, ends it, and the entry and its command file stay.
+TEST_F(TrayProgram, ALogonStartForAnOfflineConnectionWaitsUntilARemoveEndsIt) {
+    const klvprinters::ScopedOfflineConnection connection(L"h2offline", L"KLV Tray Process Remote");
+    ASSERT_TRUE(connection.Ok());
+    const std::wstring name = connection.Name();
+    CTrayCmdInfo logon;
+    ASSERT_TRUE(logon.Build(name.c_str(), L"Ne02:", L"KSI-100"));
+    const std::wstring file = std::wstring(logon.m_szTempFolder) + std::wstring(logon.m_szFileName);
+    const std::wstring entry = L"\"" + InstallDir() + L"\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"";
+    SetRunValue(name, entry);
+
+    // The program's log tells how its start ended.
+    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC");
+    logSwitch.SetDword(1);
+    const std::wstring log = klvtest::TempFolder() + L"\\klvtlog.LOG";
+    DeleteFileW(log.c_str());
+    const auto logText = [&] {
+        const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(log);
+        return std::string(bytes.begin(), bytes.end());
+    };
+
+    TrayProcess first(CommandFileSwitches(logon, true));
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor([&] { return logText().find("StartUp() : Result") != std::string::npos || first.Ended(0); }));
+    EXPECT_NE(logText().find("printer not available."), std::string::npos);
+    ASSERT_NE(logText().find("MainFrame.StartUp() : Result : 1"), std::string::npos) << "it waits for the printer";
+
+    CTrayCmdInfo removal;
+    removal.m_fRemove = 1;
+    ASSERT_TRUE(removal.Build(name.c_str(), L"", L"KSI-100"));
+    TrayProcess remove(CommandFileSwitches(removal, false));
+    ASSERT_TRUE(remove.Started());
+    EXPECT_TRUE(remove.Ended());
+    EXPECT_TRUE(first.Ended()) << "/R closes the waiting one";
+    EXPECT_EQ(RunValue(name), entry);
+    EXPECT_TRUE(klvtest::FileExists(file));
+    DeleteRunValue(name);
+    DeleteFileW(file.c_str());
     DeleteFileW(log.c_str());
 }

@@ -71,6 +71,12 @@ std::unique_ptr<klvprinters::ScopedDriverVariant> TrayDriverVariant(
     return std::make_unique<klvprinters::ScopedDriverVariant>(driver, klvprinters::SampleDataFileText(), out);
 }
 
+std::wstring CommandFileSwitches(const CTrayCmdInfo& writer, bool bLogon) {
+    const std::wstring name(writer.m_szFileName);
+    return bLogon ? L"/FU \"" + std::wstring(writer.m_szTempFolder) + name + L"\" /EF \"HKCU\""
+                  : L"/FU \"" + name + L"\"";
+}
+
 std::wstring CommandFileOf(const std::wstring& commandLine) {
     const size_t at = commandLine.find(L"/FU \"");
     if (at == std::wstring::npos) return {};

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CTrayCmdInfo.h"
 #include "PrinterFixture.h"
 #include "ProgramRecords.h"
 #include "TestSupport.h"
@@ -36,6 +37,11 @@ void DeleteRunValue(const std::wstring& name);
 // REGPATH group MNU (the menu items) instead of DRV. Removed with the returned fixture.
 std::unique_ptr<klvprinters::ScopedDriverVariant> TrayDriverVariant(
     const std::wstring& driver, const std::vector<std::pair<std::string, std::string>>& definitions = {});
+
+// The switches that start the tray program with a command file that the writer wrote: as the
+// logon entry names it (its full path, kept by the program) or as a tray start does (its name
+// in the temporary-files folder).
+std::wstring CommandFileSwitches(const CTrayCmdInfo& writer, bool bLogon);
 
 // The quoted command-file path after /FU in a command line; empty when none.
 std::wstring CommandFileOf(const std::wstring& commandLine);
