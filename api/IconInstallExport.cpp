@@ -2,10 +2,10 @@
 // installed or changed. One registration runs at a time across processes.
 #include <windows.h>
 
-#include "CScopedHandle.h"
 #include "ExportScope.h"
 #include "IconRegistration.h"
 #include "KernelObjectName.h"
+#include "Owners.h"
 
 namespace {
 constexpr WCHAR kRegistrationMutex[] = L"KLV3 StartCallingIcon /I";

@@ -1,5 +1,6 @@
 #include "CRemainInkView.h"
 
+#include "GdiObjects.h"
 #include "ModuleState.h"
 #include "WindowLink.h"
 
@@ -76,11 +77,9 @@ LRESULT CRemainInkView::OnCreate(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 }
 
 LRESULT CRemainInkView::OnPaintMessage(HWND hWnd) {
-    PAINTSTRUCT ps{};
-    HDC hdc = BeginPaint(hWnd, &ps);
+    CPaintDC dc(hWnd);
     CRemainInkView* pView = FromWindow(hWnd);
-    if (pView && pView == CurrentSectorGraph()) pView->OnPaint(hdc);
-    EndPaint(hWnd, &ps);
+    if (pView && pView == CurrentSectorGraph()) pView->OnPaint(dc);
     return 0;
 }
 

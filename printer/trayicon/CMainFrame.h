@@ -11,11 +11,10 @@
 #include <string>
 
 #include "CModuleOwner.h"
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "CUtyCall.h"
 #include "CExMenuItem.h"
 #include "TrayDefs.h"
-#include "HandleOwners.h"
 #include "PrinterPresence.h"
 
 class CMainFrame {
