@@ -5,10 +5,10 @@
 #include "WindowLink.h"
 
 namespace {
-constinit CUpperValues<CRemainInkView*> s_currentGraph;
+constinit CModuleValues<CRemainInkView*> s_currentGraph;
 }  // namespace
 
-CRemainInkView*& CurrentSectorGraph() { return s_currentGraph.Get(); }
+CRemainInkView*& CurrentSectorGraph() { return BuildOnFirstUse(s_currentGraph); }
 
 CRemainInkView::~CRemainInkView() {
     if (CurrentSectorGraph() == this) CurrentSectorGraph() = nullptr;
