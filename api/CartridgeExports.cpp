@@ -5,10 +5,10 @@
 
 #include "CCheckGenuineCartridge.h"
 #include "CGetPrinterStatus.h"
-#include "CGlobalMemory.h"
 #include "CWStr.h"
 #include "CWorkerThread.h"
 #include "ExportScope.h"
+#include "Owners.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "CPrinterHandle.h"
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
 #include "ExportScope.h"
 #include "KernelObjectName.h"
+#include "Owners.h"
 #include "PrinterFunctions.h"
 
 namespace {

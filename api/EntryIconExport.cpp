@@ -5,10 +5,10 @@
 #include "TrayProgramStart.h"
 #include "CEntryIconDlg.h"
 #include "CRegistryKey.h"
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "ExportScope.h"
 #include "ModuleState.h"
+#include "Owners.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // installed or changed. One registration runs at a time across processes.
 #include <windows.h>
 
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "ExportScope.h"
 #include "IconRegistration.h"
 #include "KernelObjectName.h"
+#include "Owners.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "BuyNowLinks.h"
 #include "CInkOrderDialog.h"
-#include "CScopedHandle.h"
 #include "DriverPaths.h"
 #include "ExportScope.h"
 #include "IconRegistration.h"
+#include "Owners.h"
 #include "PrinterFunctions.h"
 #include "SameDriverInkOrder.h"
 #include "OrdinalText.h"

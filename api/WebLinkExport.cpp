@@ -7,7 +7,6 @@
 
 #include "BuyNowLinks.h"
 #include "CGetPrinterStatus.h"
-#include "CGlobalMemory.h"
 #include "CGoZorvaUrl.h"
 #include "CPrinterStatus.h"
 #include "CRegistryKey.h"
@@ -16,6 +15,7 @@
 #include "ExportScope.h"
 #include "IoUrlKey.h"
 #include "ModuleState.h"
+#include "Owners.h"
 #include "PrinterFunctions.h"
 #include "OrdinalText.h"
 

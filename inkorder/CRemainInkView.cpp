@@ -1,13 +1,14 @@
 #include "CRemainInkView.h"
 
+#include "GdiObjects.h"
 #include "ModuleState.h"
 #include "WindowLink.h"
 
 namespace {
-constinit CUpperValues<CRemainInkView*> s_currentGraph;
+constinit CModuleValues<CRemainInkView*> s_currentGraph;
 }  // namespace
 
-CRemainInkView*& CurrentSectorGraph() { return s_currentGraph.Get(); }
+CRemainInkView*& CurrentSectorGraph() { return BuildOnFirstUse(s_currentGraph); }
 
 CRemainInkView::~CRemainInkView() {
     if (CurrentSectorGraph() == this) CurrentSectorGraph() = nullptr;
@@ -76,11 +77,9 @@ LRESULT CRemainInkView::OnCreate(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 }
 
 LRESULT CRemainInkView::OnPaintMessage(HWND hWnd) {
-    PAINTSTRUCT ps{};
-    HDC hdc = BeginPaint(hWnd, &ps);
+    CPaintDC dc(hWnd);
     CRemainInkView* pView = FromWindow(hWnd);
-    if (pView && pView == CurrentSectorGraph()) pView->OnPaint(hdc);
-    EndPaint(hWnd, &ps);
+    if (pView && pView == CurrentSectorGraph()) pView->OnPaint(dc);
     return 0;
 }
 

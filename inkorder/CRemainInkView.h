@@ -47,5 +47,5 @@ private:
     bool m_bRegistered = false;
 };
 
-// The module's half-dial graph that paints, a part of the module state; null when none does.
+// The module's half-dial graph that paints, a module value of the module state; null when none does.
 CRemainInkView*& CurrentSectorGraph();

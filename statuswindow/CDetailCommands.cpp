@@ -207,12 +207,7 @@ CWStr CDetail::GetSupportURL() {
             if (!key.IsOpen()) key.OpenHklm32(strPath);
             if (!key.IsOpen()) return CWStr();
             CWStr str = key.QueryString(lpszValue);
-            if (bFile && !str.IsEmpty()) {
-                WIN32_FIND_DATAW fd;
-                HANDLE hFind = FindFirstFileW(str, &fd);
-                if (hFind == INVALID_HANDLE_VALUE) return CWStr();
-                FindClose(hFind);
-            }
+            if (bFile && !str.IsEmpty() && !IsFileExist(str)) return CWStr();
             return str;
         };
         CRegistryKey parent(HKEY_LOCAL_MACHINE, strKey, FALSE, KEY_READ);

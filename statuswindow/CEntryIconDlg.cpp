@@ -1,9 +1,9 @@
 #include "CEntryIconDlg.h"
 
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
 #include "KernelObjectName.h"
+#include "Owners.h"
 
 namespace {
 

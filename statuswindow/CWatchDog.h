@@ -4,9 +4,9 @@
 #pragma once
 #include <windows.h>
 #include <atomic>
-#include "CScopedHandle.h"
 #include "CWStr.h"
 #include "CWorkerThread.h"
+#include "Owners.h"
 
 // Posts WM_USERUPDATESTATUS (1, 0) to the module's current status window, when one runs.
 void EmergencyProc();

@@ -3,7 +3,7 @@
 #include "ModuleState.h"
 
 namespace {
-constinit CUpperValues<CStatusWindowState> s_state;
+constinit CModuleValues<CStatusWindowState> s_state;
 }  // namespace
 
-CStatusWindowState& StatusWindowState() { return s_state.Get(); }
+CStatusWindowState& StatusWindowState() { return BuildOnFirstUse(s_state); }

@@ -1,5 +1,5 @@
-// The status window's module-wide values, a part of the module state (ModuleState.h): one status
-// window runs per process, and these values are used without locks.
+// The status window's module-wide values, module values of the module state (ModuleState.h): one
+// status window runs per process, and these values are used without locks.
 #pragma once
 #include <windows.h>
 

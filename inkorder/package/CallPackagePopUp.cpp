@@ -7,7 +7,6 @@
 #include "CMainFrame2.h"
 #include "CModuleOwner.h"
 #include "CRegistryKey.h"
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "DriverRegistrySwitch.h"
@@ -15,6 +14,7 @@
 #include "LanguageSection.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
+#include "Owners.h"
 #include "ShopSiteNumber.h"
 #include "OrdinalText.h"
 

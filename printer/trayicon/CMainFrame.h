@@ -11,12 +11,11 @@
 #include <string>
 
 #include "CModuleOwner.h"
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "CUtyCall.h"
 #include "CExMenuItem.h"
 #include "CTrayCmdInfo.h"
 #include "TrayDefs.h"
-#include "HandleOwners.h"
 #include "PrinterPresence.h"
 
 class CMainFrame {

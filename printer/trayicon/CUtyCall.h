@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "CScopedHandle.h"
 #include "CWorkerThread.h"
+#include "Owners.h"
 
 class CUtyCall {
 public:

@@ -25,10 +25,10 @@ CTqApiBase::~CTqApiBase() {
 }
 
 namespace {
-constinit CUpperObject<CTqApiBase> s_binding;
+constinit CModuleObject<CTqApiBase> s_binding;
 }  // namespace
 
-CTqApiBase* CTqApiBase::GetInstance() { return s_binding.Get(); }
+CTqApiBase* CTqApiBase::GetInstance() { return BuildOnFirstUse(s_binding); }
 
 CWStr CTqApiBase::GetDriverLibraryFile() const {
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;

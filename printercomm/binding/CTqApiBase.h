@@ -24,7 +24,7 @@ public:
     CTqApiBase(const CTqApiBase&) = delete;
     CTqApiBase& operator=(const CTqApiBase&) = delete;
 
-    // The binding of the module, a part of the module state built on first use; null once the
+    // The binding of the module, a module object built on its first use; null once the
     // module state has torn it down.
     static CTqApiBase* GetInstance();
 

@@ -129,14 +129,7 @@ void CDrakFY06WrDlg::ShowControls() {
     HWND hConfirm = GetDlgItem(m_hWnd, IDC_DRAKWARN_CONFIRM);
     ShowWindow(hConfirm, SW_SHOW);
     SetFocus(hConfirm);
-    WIN32_FIND_DATAW found;
-    BOOL bHelp = FALSE;
-    if (!m_strHelpPath.IsEmpty()) {
-        HANDLE hFind = FindFirstFileW(m_strHelpPath, &found);
-        bHelp = hFind != INVALID_HANDLE_VALUE;
-        if (bHelp) FindClose(hFind);
-    }
-    ShowWindow(GetDlgItem(m_hWnd, IDC_DRAKWARN_HELP), bHelp ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetDlgItem(m_hWnd, IDC_DRAKWARN_HELP), IsFileExist(m_strHelpPath) ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(m_hWnd, IDC_DRAKWARN_HOWTOBUY), m_strHowToBuy.IsEmpty() ? SW_HIDE : SW_SHOW);
     SetDlgItemTextW(m_hWnd, IDC_DRAKWARN_TITLE, m_strTitle);
     ShowWindow(GetDlgItem(m_hWnd, IDC_DRAKWARN_TITLE), SW_SHOW);
@@ -183,16 +176,14 @@ void CDrakFY06WrDlg::ApplyStyleStrings(CTextStyle& style, int iGroup) const {
 }
 
 void CDrakFY06WrDlg::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC hDC = BeginPaint(m_hWnd, &ps);
+    CPaintDC dc(m_hWnd);
     HMODULE hModule = GetResourceModuleHandle();
     UINT uIcon = IDI_DRAKWARN_RESOURCE;
     if (!FindResourceW(hModule, MAKEINTRESOURCEW(uIcon), MAKEINTRESOURCEW(14))) {
         uIcon = IDI_DRAKWARN_BITMAP;
         if (GetBitmapModuleHandle()) hModule = GetBitmapModuleHandle();
     }
-    DrawResourceIcon(hDC, hModule, uIcon, m_ptIcon.x, m_ptIcon.y, m_sizeIcon.cx, m_sizeIcon.cy);
-    EndPaint(m_hWnd, &ps);
+    DrawResourceIcon(dc, hModule, uIcon, m_ptIcon.x, m_ptIcon.y, m_sizeIcon.cx, m_sizeIcon.cy);
 }
 
 void CDrakFY06WrDlg::OnHelp() const {

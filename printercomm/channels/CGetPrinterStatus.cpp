@@ -5,11 +5,11 @@
 
 #include "CAStr.h"
 #include "CDatReader.h"
-#include "CGlobalMemory.h"
 #include "CTqApiChannel.h"
 #include "CTraceLog.h"
 #include "DeviceIdField.h"
 #include "DriverPaths.h"
+#include "Owners.h"
 #include "PrinterFunctions.h"
 #include "TqAnswerBuffer.h"
 #include "TqApiGuard.h"

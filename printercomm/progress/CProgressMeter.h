@@ -86,7 +86,7 @@ private:
     static void ThreadEntry(void* pContext);
     void ProgressMain();
     // The loaded interface, or null: bNoMemory tells a context that could not be made.
-    ZvmaContext* LoadInterface(bool& bNoMemory);
+    ZvmaContextOwner LoadInterface(bool& bNoMemory);
     void FollowJobs(ZvmaContext* pCtx);
     void FollowOpenHandle(ZvmaContext* pCtx);
     // Drops the listed jobs that the spooler no longer knows; TRUE while jobs remain. After a
@@ -149,6 +149,7 @@ private:
     const ProgressPauses m_Pauses;
     // This meter's own worker: stopping one meter never stops another.
     CWorkerThread m_Worker;
-    // The interface context of the running worker; used only on the worker's thread.
+    // The interface context of the running worker, held by ProgressMain; used only on the
+    // worker's thread.
     ZvmaContext* m_pCtx = nullptr;
 };

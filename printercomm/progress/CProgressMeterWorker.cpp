@@ -14,12 +14,12 @@ constexpr DWORD kWaitFlagNotify = 0x2000;
 
 void CProgressMeter::ThreadEntry(void* pContext) { static_cast<CProgressMeter*>(pContext)->ProgressMain(); }
 
-ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory) {
+ZvmaContextOwner CProgressMeter::LoadInterface(bool& bNoMemory) {
     CTraceLog trace(L"CProgressMeter::LoadInterface");
     for (;;) {
-        ZvmaContext* pCtx = ZVMA_CreateContext();
-        bNoMemory = pCtx == nullptr;
-        if (!pCtx) return nullptr;
+        ZvmaContextOwner context = ZVMA_CreateContext();
+        bNoMemory = context == nullptr;
+        if (!context) return nullptr;
         CWStr strLibrary;
         CWStr strService;
         LONG lLevel = 1;
@@ -30,8 +30,8 @@ ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory) {
             lLevel = m_lLevel;
         }
         LPCWSTR lpszService = strService.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strService);
-        if (ZVMA_Load(pCtx, strLibrary, m_strPrinter, m_dwStartJobId, lpszService)) return pCtx;
-        ZVMA_ReleaseContext(pCtx);
+        if (ZVMA_Load(context.get(), strLibrary, m_strPrinter, m_dwStartJobId, lpszService)) return context;
+        context.reset();
         trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(strLibrary));
         if (lLevel != 2) return nullptr;
         // The library that the driver names cannot be had: the default one stands in.
@@ -44,7 +44,8 @@ ZvmaContext* CProgressMeter::LoadInterface(bool& bNoMemory) {
 void CProgressMeter::ProgressMain() {
     CTraceLog trace(L"CProgressMeter::ProgressMain");
     bool bNoMemory = false;
-    m_pCtx = LoadInterface(bNoMemory);
+    const ZvmaContextOwner context = LoadInterface(bNoMemory);
+    m_pCtx = context.get();
     if (!m_pCtx) {
         // Without memory for the context the worker just ends and the jobs stay listed. Without
         // the interface the oldest job is dropped, and with it every job that the spooler no
@@ -58,7 +59,6 @@ void CProgressMeter::ProgressMain() {
     }
     if (IsJobRemaining(FALSE)) FollowJobs(m_pCtx);
     ZVMA_Free(m_pCtx, m_pCtx->hInstance);
-    ZVMA_ReleaseContext(m_pCtx);
     m_pCtx = nullptr;
 }
 

@@ -3,8 +3,8 @@
 #include <cwchar>
 
 #include "CMapView.h"
-#include "CScopedHandle.h"
 #include "OrdinalText.h"
+#include "Owners.h"
 
 BOOL IsServicePrinting(LPCWSTR lpszMapName) {
     if (!lpszMapName || !*lpszMapName) return FALSE;

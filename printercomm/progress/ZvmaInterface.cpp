@@ -109,7 +109,7 @@ INT_PTR LoadRemote(ZvmaContext* pCtx, LPCWSTR lpszServer, LPCWSTR lpszLibrary, L
     if (FAILED(StringCchPrintfW(szEndpoint, ARRAYSIZE(szEndpoint), L"\\pipe\\%s",
                                 lpszService && *lpszService ? lpszService : ZVMA_DEFAULT_SERVICE)))
         return 0;
-    pCtx->pBinding = new (std::nothrow) CRpcBinding;
+    pCtx->pBinding.reset(new (std::nothrow) CRpcBinding);
     if (!pCtx->pBinding) return 0;
     if (!pCtx->pBinding->Bind(lpszServer, szEndpoint, lpszService)) {
         trace.Print(L"error Bind %u\n", GetLastError());
@@ -146,24 +146,19 @@ INT_PTR LoadLibraryMode(ZvmaContext* pCtx, LPCWSTR lpszLibrary) {
 
 void ZVMA_SetSpoolerProbe(const ZvmaSpoolerProbe* pProbe) { s_pSpoolerProbe = pProbe; }
 
-ZvmaContext* ZVMA_CreateContext() {
-    ZvmaContext* pCtx = new (std::nothrow) ZvmaContext{};
-    if (pCtx) pCtx->lMode = ZVMA_MODE_NOT_LOADED;
-    return pCtx;
+ZvmaContext::ZvmaContext() = default;
+
+ZvmaContext::~ZvmaContext() {
+    if (hOpen) ZVMA_Close(this, hOpen);
+    if (hInstance) ZVMA_Free(this, hInstance);
+    if (hRpcContext) {
+        // The service is gone or refused the free: drop the client side of its state.
+        SehTry([this] { RpcSsDestroyClientContext(&hRpcContext); });
+        hRpcContext = nullptr;
+    }
 }
 
-void ZVMA_ReleaseContext(ZvmaContext* pCtx) {
-    if (!pCtx) return;
-    if (pCtx->hOpen) ZVMA_Close(pCtx, pCtx->hOpen);
-    if (pCtx->hInstance) ZVMA_Free(pCtx, pCtx->hInstance);
-    if (pCtx->hRpcContext) {
-        // The service is gone or refused the free: drop the client side of its state.
-        SehTry([=] { RpcSsDestroyClientContext(&pCtx->hRpcContext); });
-        pCtx->hRpcContext = nullptr;
-    }
-    delete pCtx->pBinding;
-    delete pCtx;
-}
+ZvmaContextOwner ZVMA_CreateContext() { return ZvmaContextOwner(new (std::nothrow) ZvmaContext); }
 
 INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, DWORD dwStartJobId,
                   LPCWSTR lpszService) {
@@ -192,8 +187,7 @@ INT_PTR ZVMA_Free(ZvmaContext* pCtx, INT_PTR hInstance) {
         const LONG_PTR lResult = RemoteCall([=] { return ZvmaRpcFree(RpcContext(pCtx)); });
         if (lResult == 1) {
             pCtx->hInstance = 0;
-            delete pCtx->pBinding;
-            pCtx->pBinding = nullptr;
+            pCtx->pBinding.reset();
         }
         return lResult;
     }

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 class CRpcBinding;
 
 // Job-information types of the service (sizes are the buffer sizes the callers pass).
@@ -44,19 +46,24 @@ enum : LONG { ZVMA_MODE_NOT_LOADED = -1, ZVMA_MODE_LIBRARY = 0, ZVMA_MODE_REMOTE
 // Name of the status service's pipe when the driver names none.
 #define ZVMA_DEFAULT_SERVICE L"ZORVA_PM_RPCV2_01"
 
-// One per run of a progress worker: created not loaded, loaded once, released once.
+// One per run of a progress worker: created not loaded, loaded once, released once. Its end
+// closes what is still open, frees the instance and then the binding.
 struct ZvmaContext {
-    CRpcBinding* pBinding;  // remote mode only
-    INT_PTR hOpen;          // last successful remote open; cleared by a remote close
-    INT_PTR hInstance;      // library: module handle; remote: the service's instance
-    LONG lMode;             // ZVMA_MODE_*
-    void* hRpcContext;      // remote: the service's state for this client
+    ZvmaContext();
+    ~ZvmaContext();
+    ZvmaContext(const ZvmaContext&) = delete;
+    ZvmaContext& operator=(const ZvmaContext&) = delete;
+
+    std::unique_ptr<CRpcBinding> pBinding;  // remote mode only
+    INT_PTR hOpen = 0;                      // last successful remote open; cleared by a remote close
+    INT_PTR hInstance = 0;                  // library: module handle; remote: the service's instance
+    LONG lMode = ZVMA_MODE_NOT_LOADED;      // ZVMA_MODE_*
+    void* hRpcContext = nullptr;            // remote: the service's state for this client
 };
+using ZvmaContextOwner = std::unique_ptr<ZvmaContext>;
 
 // Creates a context (not loaded); null without memory.
-ZvmaContext* ZVMA_CreateContext();
-// Closes what is still open, frees the instance and the binding, then the context.
-void ZVMA_ReleaseContext(ZvmaContext* pCtx);
+ZvmaContextOwner ZVMA_CreateContext();
 
 INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, DWORD dwStartJobId, LPCWSTR lpszService);
 INT_PTR ZVMA_Free(ZvmaContext* pCtx, INT_PTR hInstance);

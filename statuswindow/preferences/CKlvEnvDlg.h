@@ -14,12 +14,11 @@
 #include "CBaseDlg.h"
 #include "CModuleOwner.h"
 #include "CNotifyListCtrl.h"
-#include "CScopedHandle.h"
 #include "CSharedPrinterMonitoring.h"
 #include "CTrayIconListCtrl.h"
 #include "CWStr.h"
 #include "GdiObjects.h"
-#include "HandleOwners.h"
+#include "Owners.h"
 
 class CRegistryKey;
 

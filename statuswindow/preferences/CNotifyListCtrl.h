@@ -9,7 +9,7 @@
 
 #include "CRootObject.h"
 #include "CWStr.h"
-#include "ImageListOwner.h"
+#include "Owners.h"
 
 class CNotifyListCtrl : public CRootObject {
 public:

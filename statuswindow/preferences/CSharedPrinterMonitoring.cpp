@@ -11,10 +11,10 @@
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
 #include "DriverPaths.h"
+#include "Owners.h"
 #include "ProgramStart.h"
 #include "RtlMessageBox.h"
 #include "ServiceFolder.h"
-#include "ServiceHandle.h"
 #include "UserAdmin.h"
 
 namespace {
@@ -27,12 +27,10 @@ BOOL KeyOpens(LPCWSTR lpszKey) { return CRegistryKey(HKEY_LOCAL_MACHINE, lpszKey
 
 // The common application-data folder; empty when the shell cannot name it.
 CWStr CommonAppDataFolder() {
-    PIDLIST_ABSOLUTE pidl = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_APPDATA, &pidl))) return CWStr();
+    CCoTaskMemory<PIDLIST_ABSOLUTE> pidl;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_APPDATA, pidl.Receive()))) return CWStr();
     WCHAR folder[MAX_PATH] = {};
-    const BOOL bOk = SHGetPathFromIDListW(pidl, folder);
-    CoTaskMemFree(pidl);
-    return bOk ? CWStr(folder) : CWStr();
+    return SHGetPathFromIDListW(pidl.Get(), folder) ? CWStr(folder) : CWStr();
 }
 
 BOOL ReadLastWriteTime(LPCWSTR lpszPath, FILETIME& ft) {
@@ -161,12 +159,12 @@ LPCWSTR CSharedPrinterMonitoring::GetServiceName() const {
 }
 
 int CSharedPrinterMonitoring::ChkSRP() const {
-    ServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    CServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!scm) return kScmUnavailable;
-    ServiceHandle service(OpenServiceW(scm.get(), GetServiceName(), SERVICE_QUERY_STATUS));
+    CServiceHandle service(OpenServiceW(scm.Get(), GetServiceName(), SERVICE_QUERY_STATUS));
     if (!service) return kNotInstalled;
     SERVICE_STATUS status{};
-    if (!QueryServiceStatus(service.get(), &status)) return kStateUnknown;
+    if (!QueryServiceStatus(service.Get(), &status)) return kStateUnknown;
     return status.dwCurrentState == SERVICE_RUNNING ? kRunning : kStopped;
 }
 

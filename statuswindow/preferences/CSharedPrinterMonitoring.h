@@ -7,9 +7,9 @@
 #pragma once
 #include <windows.h>
 
-#include "CScopedHandle.h"
 #include "CWStr.h"
 #include "CWaitDlg.h"
+#include "Owners.h"
 
 // The preferences' values of the shared box.
 struct SharedBoxState {

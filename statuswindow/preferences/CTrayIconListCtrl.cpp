@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "CIconOwner.h"
 #include "GdiObjects.h"
+#include "Owners.h"
 #include "SubclassControl.h"
 #include "WindowLink.h"
 

@@ -7,7 +7,7 @@
 #include <commctrl.h>
 
 #include "CRootObject.h"
-#include "ImageListOwner.h"
+#include "Owners.h"
 
 class CTrayIconListCtrl : public CRootObject {
 public:

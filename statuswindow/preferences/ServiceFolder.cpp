@@ -1,5 +1,5 @@
+#include "Owners.h"
 #include "ServiceFolder.h"
-#include "CLocalMemory.h"
 
 #include <aclapi.h>
 #include <sddl.h>

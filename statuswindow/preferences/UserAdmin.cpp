@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace {
 

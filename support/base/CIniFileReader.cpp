@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CScopedHandle.h"
 #include "HeapText.h"
 #include "OrdinalText.h"
+#include "Owners.h"
 
 namespace {
 

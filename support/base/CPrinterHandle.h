@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "COwnedHandle.h"
+#include "Owners.h"
 
 class CPrinterHandle {
 public:

@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "CRegistryKey.h"
-#include "CScopedHandle.h"
 #include "ModuleFlags.h"
+#include "Owners.h"
 
 BOOL CTraceLog::ReadSwitch() {
     CRegistryKey key(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3");

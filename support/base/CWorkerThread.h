@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <atomic>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 class CWorkerThread {
 public:

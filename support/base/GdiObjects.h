@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "COwnedHandle.h"
+#include "Owners.h"
 
 // A pen, brush, font, bitmap, region or palette; DeleteObject at the end.
 template <typename T>

@@ -1,6 +1,6 @@
 #include "KernelObjectName.h"
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 CWStr ToMutexName(LPCWSTR lpszPrinterName) {
     CWStr name(lpszPrinterName ? lpszPrinterName : L"");

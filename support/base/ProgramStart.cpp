@@ -1,8 +1,8 @@
 #include "ProgramStart.h"
 
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWStr.h"
+#include "Owners.h"
 
 BOOL RunProgram(LPWSTR lpszCommandLine, LPCWSTR lpszProgram, CScopedHandle* pProcess) {
     if (!lpszCommandLine) return FALSE;

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 // CreateProcessW on the caller's (writable) command line; the thread's handle is closed at
 // once, the process's too unless pProcess is given to keep it (for a wait on its end). With a

@@ -15,7 +15,7 @@ BOOL CallPlaySound(LPCWSTR pszSound, HMODULE hModule, DWORD fdwSound) {
     return pfnPlay ? pfnPlay(pszSound, hModule, fdwSound) : FALSE;
 }
 
-CModuleOwner LoadRichEditLibrary() { return CModuleOwner(LoadLibraryW(L"RichEd32.Dll")); }
+CModuleOwner LoadRichEditLibrary() { return CModuleOwner(L"RichEd32.Dll"); }
 
 HRESULT CallGetStockIconInfo(SHSTOCKICONID siid, UINT uFlags, SHSTOCKICONINFO* pInfo) {
     using PFN_SHGetStockIconInfo = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);

@@ -15,7 +15,8 @@ HWND CallHtmlHelp(HWND hWnd, LPCWSTR lpszFile, UINT uCommand, DWORD_PTR dwData);
 // asynchronous sound plays on after the call); FALSE when it cannot be had.
 BOOL CallPlaySound(LPCWSTR pszSound, HMODULE hModule, DWORD fdwSound);
 
-// RichEd32.Dll, which registers the window class "RichEdit" while it is loaded.
+// RichEd32.Dll from the program's or the system folder; it registers the window class "RichEdit"
+// while it is loaded.
 CModuleOwner LoadRichEditLibrary();
 
 // SHGetStockIconInfo of the loaded shell library; E_NOTIMPL where the shell has none.

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "Owners.h"
+
 BOOL IsWindowsNT() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
@@ -28,8 +30,5 @@ BOOL CopyToBuffer(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszText) {
 BOOL IsFileExist(LPCWSTR lpszPath) {
     if (!lpszPath || !*lpszPath) return FALSE;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(lpszPath, &data);
-    if (find == INVALID_HANDLE_VALUE) return FALSE;
-    FindClose(find);
-    return TRUE;
+    return CFindHandle(FindFirstFileW(lpszPath, &data)).IsValid();
 }

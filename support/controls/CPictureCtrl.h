@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "CIconOwner.h"
+#include "Owners.h"
 
 struct OverlayIcon {
     int iIconId;

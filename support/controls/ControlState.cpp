@@ -1,6 +1,6 @@
 #include "ControlState.h"
 
-#include "CGlobalMemory.h"
+#include "Owners.h"
 
 const char INK_METER_CLASS[] = "ZVInkMeterLIB";
 const char TRACK_BAR_CLASS[] = "ZVTrackBarLIB";

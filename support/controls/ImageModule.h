@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 
-#include "CIconOwner.h"
 #include "ModuleFlags.h"
+#include "Owners.h"
 
 inline HINSTANCE ImageModuleOr(HINSTANCE hOwn) {
     if (hOwn) return hOwn;

@@ -171,7 +171,7 @@ LRESULT OnCreate(HWND hWnd) {
 }
 
 void OnDestroy(HWND hWnd, InkMeterState* st) {
-    if (st->hPalette) DeleteObject(st->hPalette);
+    CPalette(st->hPalette).Close();
     FreeControlState(hWnd, st);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "ControlState.h"
 #include "GdiObjects.h"
+#include "Owners.h"
 #include "TrackBarGeometry.h"
 #include "TransparentCopy.h"
 
@@ -70,10 +72,7 @@ void AddArrowHook(HINSTANCE hModule) {
 }
 
 void RemoveArrowHook() {
-    if (t_iArrowHookUsers > 0 && --t_iArrowHookUsers == 0 && t_hArrowHook) {
-        UnhookWindowsHookEx(t_hArrowHook);
-        t_hArrowHook = nullptr;
-    }
+    if (t_iArrowHookUsers > 0 && --t_iArrowHookUsers == 0) CHookOwner(std::exchange(t_hArrowHook, nullptr)).Close();
 }
 
 int PositionX(const TrackBarState& st, int iPos) {

@@ -54,7 +54,7 @@ int CGoZorvaUrl::FetchUrl(HMODULE hLibrary, LPWSTR lpszOut, LPCWSTR lpszExtra, i
         if (freeUrl)
             freeUrl(p);
         else
-            GlobalFree(p);
+            CGlobalMemory(p).Close();
     };
     const std::unique_ptr<WCHAR, decltype(release)> answer(text, release);
     if (length <= 0 || !text) return 1;

@@ -3,9 +3,9 @@
 #pragma once
 #include <windows.h>
 
-#include "CGlobalMemory.h"
 #include "CRootObject.h"
 #include "CWStr.h"
+#include "Owners.h"
 
 // Web-link categories that the system passes.
 inline constexpr int GZ_CT_BUYINK = 2;

@@ -4,8 +4,8 @@
 #pragma once
 #include <windows.h>
 
-#include "CScopedHandle.h"
 #include "CWStr.h"
+#include "Owners.h"
 
 class CTempFile {
 public:

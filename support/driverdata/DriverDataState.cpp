@@ -1,11 +1,14 @@
 #include "DriverDataState.h"
 
 namespace {
-CModuleStorage<CDriverDataState> s_storage;
+constinit CModuleObject<CModelSettings> s_modelSettings;
+constinit CModuleObject<CDriverDataState> s_driverData;
 }  // namespace
 
-CModuleStorage<CDriverDataState>& DriverDataStorage() { return s_storage; }
+constinit CModelSettings* const pModelSettings = s_modelSettings.Address();
 
-CDriverDataState& DriverData() { return s_storage.Get(); }
+CDriverDataState& DriverData() { return *s_driverData.Address(); }
 
-constinit CModelSettings* const pModelSettings = &s_storage.Get().ModelSettings;
+CModuleObjectBase& ModelSettingsObject() { return s_modelSettings; }
+
+CModuleObjectBase& DriverDataObject() { return s_driverData; }

@@ -1,16 +1,15 @@
-// The driver data layer's module-wide objects: the model settings, the driver registry holder
-// with its redirection flag, and the language section chosen so far for each model profile and
-// language. The module state builds them when the module loads (ModuleState.h).
+// The driver data layer's module-wide objects: the model settings (pModelSettings), the driver
+// registry holder with its redirection flag, and the language section chosen so far for each
+// model profile and language. The module state builds them when the module loads (ModuleState.h).
 #pragma once
 #include <windows.h>
 
 #include "CDriverRegistryDll.h"
 #include "CModelSettings.h"
 #include "LanguageSectionCache.h"
-#include "ModuleStorage.h"
+#include "ModuleObject.h"
 
 struct CDriverDataState {
-    CModelSettings ModelSettings;
     // The holder comes before the printer information, which switches the redirection off at
     // its end; its clean-up runs at its own place in the unload (~CModuleState).
     CDriverRegistryDll DriverRegistry;
@@ -18,6 +17,9 @@ struct CDriverDataState {
     CLanguageSectionCache LanguageSections;
 };
 
-CModuleStorage<CDriverDataState>& DriverDataStorage();
 // The module's driver data objects.
 CDriverDataState& DriverData();
+
+// For the module state: the model settings and the driver data objects, to build in load order.
+CModuleObjectBase& ModelSettingsObject();
+CModuleObjectBase& DriverDataObject();

@@ -1,5 +1,5 @@
 // The module state is defined in this file, so that the module's load builds every module-wide
-// object (those of the lower layers in their own storage) in the documented order and its unload
+// object of the support layers (in their own storage) in the documented order and its unload
 // tears them down in the reverse order.
 #include "ModuleState.h"
 
@@ -28,39 +28,54 @@ ModuleStateLifetime s_lifetime;
 }  // namespace
 
 CModuleState::CModuleState() {
+    Build(ModelSettingsObject());
+    Build(DriverDataObject());
+    Build(BaseInfoObject());
+    Build(TargetKeyObject());
+    m_nBuiltAtLoad = m_built.size();
     CTraceLog::ReadSwitch();
-    ModelSettings.IsWinNT = IsWindowsNT();
+    pModelSettings->IsWinNT = IsWindowsNT();
 }
 
-// Members go in the reverse order of their declaration; the steps that free outside libraries
-// run first, in the order of the unload: the driver registry holder, then the parts of the layers
-// above (the binding of the bidirectional library among them).
+// The steps that free outside libraries run first, in the order of the unload: the driver
+// registry holder, then the objects of the layers above (the binding of the bidirectional
+// library among them); then the objects built at the load, the last built first.
 CModuleState::~CModuleState() {
-    DriverRegistry.Unload();
-    TearDownParts();
+    DriverData().DriverRegistry.Unload();
+    TearDownFirstUseObjects();
+    for (CModuleObjectBase* pObject : m_built) pObject->m_bBuilt = false;
+    TearDown(m_built);
 }
 
-bool CModuleState::BuildPart(CUpperPart& part) {
-    CSrwLockScope lock(m_partsLock);
-    if (!part.m_bBuilt && !m_bPartsTornDown) {
-        part.m_pfnBuild(part);
-        part.m_bBuilt = true;
-        m_parts.push_back(&part);
-    }
-    return part.m_bBuilt;
+void CModuleState::Build(CModuleObjectBase& object) {
+    object.m_pfnBuild(object);
+    object.m_bBuilt = true;
+    m_built.push_back(&object);
 }
 
-// The parts leave the list under the lock, so that no user gets one that is being torn down; they
-// are torn down outside it.
-void CModuleState::TearDownParts() {
-    std::vector<CUpperPart*> parts;
+bool CModuleState::BuildOnFirstUse(CModuleObjectBase& object) {
+    CSrwLockScope lock(m_lock);
+    if (!object.m_bBuilt && !m_bFirstUseTornDown) Build(object);
+    return object.m_bBuilt;
+}
+
+// The objects leave the list under the lock, so that no user gets one that is being torn down;
+// they are torn down outside it.
+void CModuleState::TearDownFirstUseObjects() {
+    std::vector<CModuleObjectBase*> objects;
     {
-        CSrwLockScope lock(m_partsLock);
-        m_bPartsTornDown = true;
-        parts.swap(m_parts);
-        for (CUpperPart* pPart : parts) pPart->m_bBuilt = false;
+        CSrwLockScope lock(m_lock);
+        m_bFirstUseTornDown = true;
+        const auto firstUse = m_built.begin() + static_cast<std::ptrdiff_t>(m_nBuiltAtLoad);
+        objects.assign(firstUse, m_built.end());
+        m_built.erase(firstUse, m_built.end());
+        for (CModuleObjectBase* pObject : objects) pObject->m_bBuilt = false;
     }
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) (*it)->m_pfnTearDown(**it);
+    TearDown(objects);
+}
+
+void CModuleState::TearDown(const std::vector<CModuleObjectBase*>& objects) {
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) (*it)->m_pfnTearDown(**it);
 }
 
 CModuleState& Module() { return *StatePointer(); }

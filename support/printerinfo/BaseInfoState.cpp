@@ -1,9 +1,9 @@
 #include "BaseInfoState.h"
 
 namespace {
-CModuleStorage<CBaseInfo> s_storage;
+constinit CModuleObject<CBaseInfo> s_baseInfo;
 }  // namespace
 
-CModuleStorage<CBaseInfo>& BaseInfoStorage() { return s_storage; }
+constinit CBaseInfo* const pBaseInfo = s_baseInfo.Address();
 
-constinit CBaseInfo* const pBaseInfo = &s_storage.Get();
+CModuleObjectBase& BaseInfoObject() { return s_baseInfo; }

@@ -2,9 +2,10 @@
 // (ModuleState.h).
 #pragma once
 #include "CBaseInfo.h"
-#include "ModuleStorage.h"
-
-CModuleStorage<CBaseInfo>& BaseInfoStorage();
+#include "ModuleObject.h"
 
 // The printer information of the last refill.
 extern CBaseInfo* const pBaseInfo;
+
+// For the module state: the printer information, to build in load order.
+CModuleObjectBase& BaseInfoObject();

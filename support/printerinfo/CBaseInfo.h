@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 
-#include "CScopedHandle.h"
 #include "CWStr.h"
+#include "Owners.h"
 
 class CBaseInfo {
 public:

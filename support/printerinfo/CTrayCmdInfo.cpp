@@ -5,10 +5,10 @@
 #include <cwctype>
 #include <string_view>
 
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "MonitorTargetKey.h"
 #include "OrdinalText.h"
+#include "Owners.h"
 #include "ProgramStart.h"
 #include "SupportHost.h"
 #include "TempCommandFile.h"

@@ -7,11 +7,11 @@
 #include <iterator>
 
 #include "CMapView.h"
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "DebugLog.h"
 #include "DriverPaths.h"
 #include "MonitorTargetKey.h"
+#include "Owners.h"
 
 namespace {
 

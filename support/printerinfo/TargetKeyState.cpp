@@ -1,9 +1,9 @@
 #include "TargetKeyState.h"
 
 namespace {
-CModuleStorage<CTargetKeyState> s_storage;
+constinit CModuleObject<CTargetKeyState> s_targetKeys;
 }  // namespace
 
-CModuleStorage<CTargetKeyState>& TargetKeyStorage() { return s_storage; }
+CTargetKeyState& TargetKeyState() { return *s_targetKeys.Address(); }
 
-CTargetKeyState& TargetKeyState() { return s_storage.Get(); }
+CModuleObjectBase& TargetKeyObject() { return s_targetKeys; }

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "ModuleStorage.h"
+#include "ModuleObject.h"
 #include "TargetKeyCache.h"
 
 struct CTargetKeyState {
@@ -14,6 +14,8 @@ struct CTargetKeyState {
     CTargetKeyCache TargetKeys;
 };
 
-CModuleStorage<CTargetKeyState>& TargetKeyStorage();
 // The module's monitoring key record.
 CTargetKeyState& TargetKeyState();
+
+// For the module state: the monitoring key record, to build in load order.
+CModuleObjectBase& TargetKeyObject();

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "CScopedHandle.h"
 #include "CWorkerThread.h"
+#include "Owners.h"
 #include "StatusWindowHost.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ProgramRecordWriter.h"
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace klvrecord {
 

@@ -7,7 +7,7 @@
 // "ready" to its output, which the script reads, and closes that output.
 #include <windows.h>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace {
 

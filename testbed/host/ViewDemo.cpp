@@ -10,11 +10,11 @@
 
 #include "CModuleOwner.h"
 #include "CPrinterHandle.h"
-#include "CScopedHandle.h"
 #include "CWorkerThread.h"
 #include "DemoScenario.h"
 #include "DriverPaths.h"
 #include "JobRecordBuilder.h"
+#include "Owners.h"
 #include "StatusWindowHost.h"
 
 namespace {

@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "ProgramRecordWriter.h"
-#include "ServiceHandle.h"
 
 namespace {
 
@@ -35,32 +34,32 @@ bool WaitForState(SC_HANDLE hService, DWORD dwState) {
 }
 
 int Install() {
-    ServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    CServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!scm) return 2;
     const std::wstring name = ServiceName();
     const std::wstring binary = L"\"" + SelfPath() + L"\" /SVC";
-    ServiceHandle service(CreateServiceW(scm.get(), name.c_str(), L"KLV status service (stand-in)", SERVICE_ALL_ACCESS,
-                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                         binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    CServiceHandle service(CreateServiceW(scm.Get(), name.c_str(), L"KLV status service (stand-in)", SERVICE_ALL_ACCESS,
+                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                          binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service && GetLastError() == ERROR_SERVICE_EXISTS) {
-        service.reset(OpenServiceW(scm.get(), name.c_str(), SERVICE_ALL_ACCESS));
-        if (service && !ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+        service.Reset(OpenServiceW(scm.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+        if (service && !ChangeServiceConfigW(service.Get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                              binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
             return 3;
     }
     if (!service) return 3;
-    if (!StartServiceW(service.get(), 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 4;
-    return WaitForState(service.get(), SERVICE_RUNNING) ? 0 : 5;
+    if (!StartServiceW(service.Get(), 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 4;
+    return WaitForState(service.Get(), SERVICE_RUNNING) ? 0 : 5;
 }
 
 int Remove() {
-    ServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    CServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!scm) return 2;
-    ServiceHandle service(OpenServiceW(scm.get(), ServiceName().c_str(), SERVICE_ALL_ACCESS));
+    CServiceHandle service(OpenServiceW(scm.Get(), ServiceName().c_str(), SERVICE_ALL_ACCESS));
     if (!service) return 3;
     SERVICE_STATUS status{};
-    if (ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) WaitForState(service.get(), SERVICE_STOPPED);
-    return DeleteService(service.get()) ? 0 : 4;
+    if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) WaitForState(service.Get(), SERVICE_STOPPED);
+    return DeleteService(service.Get()) ? 0 : 4;
 }
 
 // A test keeps the removal program running after the removal until it sets the event that

@@ -4,8 +4,8 @@
 // Listens on local RPC (registered with the endpoint mapper) and/or the named pipe
 // \pipe\NAME, sets the ready event, and ends when the stop event is set or the parent
 // process ends. The service switches /IS, /R and /SVC are ServiceSetup.h's.
-#include "CScopedHandle.h"
 #include "JobSimulation.h"
+#include "Owners.h"
 #include "ServiceSetup.h"
 #include "ZvmaRemote.h"
 #include <cstdlib>

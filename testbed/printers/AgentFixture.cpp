@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "ServiceHandle.h"
+#include "Owners.h"
 
 namespace klvagent {
 namespace {
@@ -14,9 +14,9 @@ constexpr wchar_t kStoreKey[] = L"Software\\KLVTestbed\\Wardel";
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
-ServiceHandle OpenNamedService(const std::wstring& name, DWORD dwAccess) {
-    ServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    return ServiceHandle(scm ? OpenServiceW(scm.get(), name.c_str(), dwAccess) : nullptr);
+CServiceHandle OpenNamedService(const std::wstring& name, DWORD dwAccess) {
+    CServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    return CServiceHandle(scm ? OpenServiceW(scm.Get(), name.c_str(), dwAccess) : nullptr);
 }
 
 bool WaitForState(SC_HANDLE hService, DWORD dwState) {
@@ -115,35 +115,35 @@ ScopedStatusService::~ScopedStatusService() { Remove(); }
 std::wstring ScopedStatusService::DestinationFolder() { return CommonAppData() + L"\\Zorva\\NBX!3 SSRP"; }
 
 int ScopedStatusService::State() const {
-    ServiceHandle service = OpenNamedService(m_name, SERVICE_QUERY_STATUS);
+    CServiceHandle service = OpenNamedService(m_name, SERVICE_QUERY_STATUS);
     if (!service) return -1;
     SERVICE_STATUS status{};
-    if (!QueryServiceStatus(service.get(), &status)) return 0;
+    if (!QueryServiceStatus(service.Get(), &status)) return 0;
     return status.dwCurrentState == SERVICE_RUNNING ? 2 : 1;
 }
 
 std::wstring ScopedStatusService::BinaryPath() const {
-    ServiceHandle service = OpenNamedService(m_name, SERVICE_QUERY_CONFIG);
+    CServiceHandle service = OpenNamedService(m_name, SERVICE_QUERY_CONFIG);
     if (!service) return L"";
     DWORD cbNeeded = 0;
-    QueryServiceConfigW(service.get(), nullptr, 0, &cbNeeded);
+    QueryServiceConfigW(service.Get(), nullptr, 0, &cbNeeded);
     std::vector<BYTE> buffer(cbNeeded ? cbNeeded : 1);
     auto* pConfig = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-    if (!QueryServiceConfigW(service.get(), pConfig, cbNeeded, &cbNeeded)) return L"";
+    if (!QueryServiceConfigW(service.Get(), pConfig, cbNeeded, &cbNeeded)) return L"";
     return pConfig->lpBinaryPathName ? pConfig->lpBinaryPathName : L"";
 }
 
 bool ScopedStatusService::Stop() const {
-    ServiceHandle service = OpenNamedService(m_name, SERVICE_STOP | SERVICE_QUERY_STATUS);
+    CServiceHandle service = OpenNamedService(m_name, SERVICE_STOP | SERVICE_QUERY_STATUS);
     if (!service) return false;
     SERVICE_STATUS status{};
-    ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-    return WaitForState(service.get(), SERVICE_STOPPED);
+    ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+    return WaitForState(service.Get(), SERVICE_STOPPED);
 }
 
 void ScopedStatusService::Remove() const {
     Stop();
-    if (ServiceHandle service = OpenNamedService(m_name, DELETE)) DeleteService(service.get());
+    if (CServiceHandle service = OpenNamedService(m_name, DELETE)) DeleteService(service.Get());
     klvtest::DeleteTree(DestinationFolder());
 }
 

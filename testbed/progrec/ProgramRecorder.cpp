@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "CModuleOwner.h"
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "ProgramRecordWriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "SimState.h"
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace tqsim {
 namespace {

@@ -1,6 +1,6 @@
 #include "SimState.h"
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace tqsim {
 

@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "CScopedHandle.h"
 #include "KlvCoreFixture.h"
+#include "Owners.h"
 
 namespace apitest {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <regex>
 
-#include "CScopedHandle.h"
 #include "MonitorTargetKey.h"
+#include "Owners.h"
 
 namespace apitest {
 namespace {

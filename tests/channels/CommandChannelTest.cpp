@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 #include "BindingFixture.h"
-#include "CScopedHandle.h"
 #include "CTqCmdChnl.h"
 #include "ChannelTestSupport.h"
 #include "ImportCounter.h"
+#include "Owners.h"
 #include "PrinterCommands.h"
 #include "SnmpPacket.h"
 

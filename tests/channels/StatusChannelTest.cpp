@@ -8,9 +8,9 @@
 #include <vector>
 #include "BindingFixture.h"
 #include "CDetailTqStatus.h"
-#include "CScopedHandle.h"
 #include "ChannelTestSupport.h"
 #include "MonitorTargetKey.h"
+#include "Owners.h"
 #include "ServiceMapFixture.h"
 
 using channeltest::MessageSink;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace klvtest {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <windows.h>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace klvtest {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 
 namespace klvtest {
 

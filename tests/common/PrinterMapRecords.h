@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "CMapView.h"
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "SharedPrinterMap.h"
 
 namespace klvtest {

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "CMapView.h"
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "ServicePrintingMap.h"
 
 namespace klvtest {

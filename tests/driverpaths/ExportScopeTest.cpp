@@ -46,7 +46,7 @@ TEST_F(ExportScopeTest, BracketingRowSwitchesTheRedirectionOffEvenWhenARefillLef
         EXPECT_TRUE(IsDriverRegistryEnabled());
     }
     EXPECT_FALSE(IsDriverRegistryEnabled());
-    EXPECT_EQ(Module().DriverRegistry.LoadedModule(), nullptr);
+    EXPECT_EQ(DriverData().DriverRegistry.LoadedModule(), nullptr);
 
     {
         CExportScope scope(ExportId::PrQuorSameDrvs, {.driver = L"KLV Sample Inkjet"});

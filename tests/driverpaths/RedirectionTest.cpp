@@ -67,7 +67,7 @@ TEST_F(Redirection, ReadsGoThroughTheDriverLibraryWhileOn) {
 
     DisableDriverRegistry();
     EXPECT_FALSE(IsDriverRegistryEnabled());
-    EXPECT_EQ(Module().DriverRegistry.LoadedModule(), nullptr);
+    EXPECT_EQ(DriverData().DriverRegistry.LoadedModule(), nullptr);
     EXPECT_EQ(ReadProbe().source, L"registry");
     DisableDriverRegistry();  // a second switch-off does nothing
     EXPECT_EQ(ReadProbe().source, L"registry");
@@ -103,7 +103,7 @@ TEST_F(Redirection, LibraryWithoutAllOrdinalsBindsNothing) {
     klvprinters::ScopedTestPrinter printer(L"KLV Redirect Partial P", driver);
     ASSERT_TRUE(variant.Ok() && printer.Ok());
     ASSERT_EQ(EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, L"KLV Redirect Partial P"), 1);
-    EXPECT_NE(Module().DriverRegistry.LoadedModule(), nullptr);
+    EXPECT_NE(DriverData().DriverRegistry.LoadedModule(), nullptr);
     HKEY key = nullptr;
     EXPECT_EQ(DriverRegOpenKey(kProbeKey, KEY_READ, &key), ERROR_INVALID_ACCESS);
     // Neither the library nor the real registry answers.

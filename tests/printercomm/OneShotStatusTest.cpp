@@ -5,9 +5,9 @@
 
 #include "BindingFixture.h"
 #include "CGetPrinterStatus.h"
-#include "CGlobalMemory.h"
 #include "CTqApi.h"
 #include "ModuleState.h"
+#include "Owners.h"
 #include "TqDriverFixture.h"
 
 using namespace bindingtest;

@@ -62,7 +62,7 @@ TEST_F(BindingTest, NextUserLoadsAgainWhileTheDeviceIdStaysCached) {
 TEST_F(BindingTest, DestroyingTheBindingReleasesAndUnloadsWhateverTheCount) {
     base->AddReference();
     ASSERT_TRUE(base->Initialize());
-    Module().TearDownParts();
+    Module().TearDownFirstUseObjects();
     EXPECT_EQ((std::vector<std::string>{"load", "TQInitialize", "TQRelease", "unload"}), Entries(sim.Calls()));
     EXPECT_EQ(nullptr, CTqApiBase::GetInstance());
     CTqApi orphan;

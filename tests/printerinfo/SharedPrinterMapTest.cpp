@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "SharedPrinterMap.h"
 #include "TestSupport.h"
 

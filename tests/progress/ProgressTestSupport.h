@@ -9,8 +9,8 @@
 
 #include "CModuleOwner.h"
 #include "CProgressMeter.h"
-#include "CScopedHandle.h"
 #include "MessagePump.h"
+#include "Owners.h"
 #include "TestSupport.h"
 
 namespace progresstest {

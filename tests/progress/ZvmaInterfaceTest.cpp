@@ -12,12 +12,9 @@ namespace {
 
 const char kOneJob[] = "id=42;doc=Quarterly Report;steps=2;pages=3;ink=3\n";
 
-struct ContextDeleter {
-    void operator()(ZvmaContext* pCtx) const { ZVMA_ReleaseContext(pCtx); }
-};
-using Context = std::unique_ptr<ZvmaContext, ContextDeleter>;
+using Context = ZvmaContextOwner;
 
-Context NewContext() { return Context(ZVMA_CreateContext()); }
+Context NewContext() { return ZVMA_CreateContext(); }
 
 // Runs every operation once on a loaded context and checks the results the callers rely on.
 void ExerciseOperations(ZvmaContext* pCtx, LPCWSTR lpszPrinter) {

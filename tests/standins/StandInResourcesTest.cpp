@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "CGlobalMemory.h"
 #include "CModuleOwner.h"
+#include "Owners.h"
 #include "ProcessResources.h"
 #include "TestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "CEntryIconDlg.h"
-#include "CScopedHandle.h"
 #include "DialogDriver.h"
+#include "Owners.h"
 #include "SampleResources.h"
 #include "Screenshot.h"
 

@@ -10,11 +10,11 @@
 
 #include "CDoubleSidesDlg.h"
 #include "CModuleOwner.h"
-#include "COwnedHandle.h"
 #include "CProgressMeter.h"
 #include "CScrapeDlg.h"
 #include "DialogDriver.h"
 #include "ModuleState.h"
+#include "Owners.h"
 #include "ProgressTestSupport.h"
 #include "SampleResources.h"
 #include "Screenshot.h"

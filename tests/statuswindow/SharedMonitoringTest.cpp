@@ -8,10 +8,9 @@
 #include <algorithm>
 
 #include "AgentFixture.h"
-#include "CLocalMemory.h"
-#include "CScopedHandle.h"
 #include "CSharedPrinterMonitoring.h"
 #include "DialogDriver.h"
+#include "Owners.h"
 #include "ProgramRecords.h"
 #include "TestSupport.h"
 #include "UserAdmin.h"

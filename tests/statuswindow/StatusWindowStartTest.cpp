@@ -1,7 +1,7 @@
 // Starts of the status window that end with a message: a printer information without the
 // driver's definition key, and a shared printer map without room for the printer.
 #include "BaseInfoState.h"
-#include "CScopedHandle.h"
+#include "Owners.h"
 #include "SharedPrinterMap.h"
 #include "StatusWindowDefs.h"
 #include "StatusWindowFixture.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CDoubleSidesDlg.h"
-#include "COwnedHandle.h"
 #include "CScrapeDlg.h"
+#include "Owners.h"
 #include "Screenshot.h"
 #include "StatusWindowDefs.h"
 #include "StatusWindowFixture.h"

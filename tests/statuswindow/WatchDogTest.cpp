@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "CScopedHandle.h"
 #include "CWatchDog.h"
 #include "DialogDriver.h"
+#include "Owners.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CModuleOwner.h"
+#include "DriverRegistrySwitch.h"
 #include "ModuleState.h"
 #include "TestSupport.h"
 
@@ -13,13 +14,13 @@ namespace {
 
 std::wstring TestStrings() { return klvtest::TestbedDir() + L"\\klvteststr.dll"; }
 
-// Values and an object of a layer above the module state, as the status window and the binding
-// keep theirs.
+// Module values and objects of a layer above the module state, as the status window and the
+// binding keep theirs.
 struct PartValues {
     int nStatus = 0;
     BOOL bPrompt = FALSE;
 };
-constinit CUpperValues<PartValues> s_partValues;
+constinit CModuleValues<PartValues> s_partValues;
 
 // Records its building and tearing down in a list that outlives the module state.
 std::vector<int>& PartEvents() {
@@ -31,32 +32,33 @@ struct RecordingPart {
     RecordingPart() { PartEvents().push_back(N); }
     ~RecordingPart() { PartEvents().push_back(-N); }
 };
-constinit CUpperObject<RecordingPart<1>> s_firstPart;
-constinit CUpperObject<RecordingPart<2>> s_secondPart;
+constinit CModuleObject<RecordingPart<1>> s_firstPart;
+constinit CModuleObject<RecordingPart<2>> s_secondPart;
 
 TEST(ModuleState, ResetGivesTheStateOfALoad) {
     CModuleState& state = Module();
+    CWStr& printerName = pBaseInfo->PrinterName;
     state.CurrentDriverKey = L"software\\Zorva\\KLV3\\Driver\\X";
     pBaseInfo->PrinterName = L"P";
     pModelSettings->LastRealStatusNo = 12;
     pModelSettings->InkColorNum = 6;
     state.pMonitorBuffer = std::make_unique<MonitorBuffer>();
-    s_partValues.Get() = {7, TRUE};
+    BuildOnFirstUse(s_partValues) = {7, TRUE};
     SetStringModuleHandle(GetModuleHandleW(nullptr));
 
     ResetModuleState();
 
     EXPECT_EQ(&Module(), &state) << "references into the state stay valid";
-    EXPECT_EQ(pBaseInfo, &state.BaseInfo);
+    EXPECT_TRUE(printerName.IsEmpty()) << "the printer information is rebuilt in its place";
     EXPECT_TRUE(state.CurrentDriverKey.IsEmpty());
     EXPECT_TRUE(pBaseInfo->PrinterName.IsEmpty());
     EXPECT_EQ(pBaseInfo->IsEnablePrnInfo(), -1);
     EXPECT_EQ(pModelSettings->LastRealStatusNo, -1);
     EXPECT_EQ(pModelSettings->InkColorNum, 4);
     EXPECT_EQ(state.pMonitorBuffer, nullptr);
-    EXPECT_EQ(s_partValues.Get().nStatus, 0);
-    EXPECT_FALSE(s_partValues.Get().bPrompt);
-    EXPECT_FALSE(state.bDriverRegistryEnabled);
+    EXPECT_EQ(BuildOnFirstUse(s_partValues).nStatus, 0);
+    EXPECT_FALSE(BuildOnFirstUse(s_partValues).bPrompt);
+    EXPECT_FALSE(IsDriverRegistryEnabled());
     EXPECT_EQ(GetStringModuleHandle(), nullptr);
     EXPECT_EQ(GetResourceModuleHandle(), GetOwnModuleHandle());
 }
@@ -64,16 +66,16 @@ TEST(ModuleState, ResetGivesTheStateOfALoad) {
 TEST(ModuleState, PartsAreBuiltOnFirstUseAndTornDownTheLastBuiltFirst) {
     ResetModuleState();
     PartEvents().clear();
-    RecordingPart<2>* pSecond = s_secondPart.Get();
+    RecordingPart<2>* pSecond = BuildOnFirstUse(s_secondPart);
     ASSERT_NE(pSecond, nullptr);
-    EXPECT_EQ(s_firstPart.Get(), s_firstPart.Get());
-    EXPECT_EQ(s_secondPart.Get(), pSecond) << "built once";
+    EXPECT_EQ(BuildOnFirstUse(s_firstPart), BuildOnFirstUse(s_firstPart));
+    EXPECT_EQ(BuildOnFirstUse(s_secondPart), pSecond) << "built once";
     EXPECT_EQ((std::vector<int>{2, 1}), PartEvents());
 
     ResetModuleState();
 
     EXPECT_EQ((std::vector<int>{2, 1, -1, -2}), PartEvents());
-    EXPECT_NE(s_firstPart.Get(), nullptr) << "a rebuilt state builds its parts again";
+    EXPECT_NE(BuildOnFirstUse(s_firstPart), nullptr) << "a rebuilt state builds its parts again";
     EXPECT_EQ((std::vector<int>{2, 1, -1, -2, 1}), PartEvents());
     ResetModuleState();
 }
@@ -81,18 +83,38 @@ TEST(ModuleState, PartsAreBuiltOnFirstUseAndTornDownTheLastBuiltFirst) {
 TEST(ModuleState, TornDownPartsAreNotBuiltAgain) {
     ResetModuleState();
     PartEvents().clear();
-    ASSERT_NE(s_firstPart.Get(), nullptr);
-    s_partValues.Get().nStatus = 3;
+    ASSERT_NE(BuildOnFirstUse(s_firstPart), nullptr);
+    BuildOnFirstUse(s_partValues).nStatus = 3;
 
-    Module().TearDownParts();
+    Module().TearDownFirstUseObjects();
 
-    EXPECT_EQ(s_firstPart.Get(), nullptr);
-    EXPECT_EQ(s_secondPart.Get(), nullptr);
+    EXPECT_EQ(BuildOnFirstUse(s_firstPart), nullptr);
+    EXPECT_EQ(BuildOnFirstUse(s_secondPart), nullptr);
     EXPECT_EQ((std::vector<int>{1, -1}), PartEvents());
-    EXPECT_EQ(s_partValues.Get().nStatus, 0) << "values keep their defaults";
+    EXPECT_EQ(BuildOnFirstUse(s_partValues).nStatus, 0) << "values keep their defaults";
     ResetModuleState();
-    EXPECT_NE(s_secondPart.Get(), nullptr);
+    EXPECT_NE(BuildOnFirstUse(s_secondPart), nullptr);
     ResetModuleState();
+}
+
+// Reads the printer information as it ends, as the binding does when it unloads the library.
+struct PrinterNameReader {
+    ~PrinterNameReader() { LastReadPrinterName() = static_cast<LPCWSTR>(pBaseInfo->PrinterName); }
+    static std::wstring& LastReadPrinterName() {
+        static std::wstring name;
+        return name;
+    }
+};
+constinit CModuleObject<PrinterNameReader> s_printerNameReader;
+
+TEST(ModuleState, ObjectsBuiltOnFirstUseEndBeforeThoseOfTheLoad) {
+    ResetModuleState();
+    pBaseInfo->PrinterName = L"Office";
+    ASSERT_NE(BuildOnFirstUse(s_printerNameReader), nullptr);
+
+    ResetModuleState();
+
+    EXPECT_EQ(PrinterNameReader::LastReadPrinterName(), L"Office") << "the printer information still stood";
 }
 
 TEST(ModuleOwner, FreesItsLibraryOnceAndMovesIt) {

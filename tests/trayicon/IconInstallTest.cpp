@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CModuleOwner.h"
-#include "CScopedHandle.h"
 #include "CTraceLog.h"
 #include "CWorkerThread.h"
 #include "MonitorTargetKey.h"
+#include "Owners.h"
 #include "PrinterFixture.h"
 #include "TrayTestSupport.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "CIconOwner.h"
 #include "CMainFrame.h"
 #include "CModuleOwner.h"
 #include "GdiObjects.h"
+#include "Owners.h"
 
 using namespace traytest;
 using namespace trayframe;

@@ -5,11 +5,11 @@
 #include <string>
 #include <thread>
 
-#include "CScopedHandle.h"
 #include "CUtyCall.h"
 #include "CWorkerThread.h"
 #include "DialogDriver.h"
 #include "ImportCounter.h"
+#include "Owners.h"
 #include "Screenshot.h"
 
 using namespace traytest;
