@@ -46,8 +46,8 @@ int CProgressIFDlg::DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNam
 INT_PTR CProgressIFDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: return OnInitDialog();
-    case WM_PROGRESSIF_STATUS: OnProgressIFStatus(wParam, lParam); return 1;
-    case WM_PROGRESSIF_WAIT: OnProgressIFWait(wParam, lParam); return 1;
+    case WM_PROGRESSIF_STATUS:
+    case WM_PROGRESSIF_WAIT: OnProgressNotice(uMsg); return 1;
     case WM_RESULT_TQSTCHANNEL:
     case WM_RESULT_TQSTATUS:
         // Any process can post these: only the reports of the dialog's own channel count.
@@ -84,6 +84,17 @@ void CProgressIFDlg::End(int iResult) {
     }
     ReleaseChannel();
     EndModeless(iResult);
+}
+
+void CProgressIFDlg::OnProgressNotice(UINT uMsg) {
+    // Any process can post these: only the notices of the dialog's own meter count, and they stand
+    // for the meter's job whatever the message carries.
+    if (!m_pMeter || !m_pMeter->TakeNotice(m_hWnd, uMsg)) return;
+    const LPARAM lJob = static_cast<LPARAM>(m_pMeter->GetRecordJobId());
+    if (uMsg == WM_PROGRESSIF_STATUS)
+        OnProgressIFStatus(0, lJob);
+    else
+        OnProgressIFWait(0, lJob);
 }
 
 void CProgressIFDlg::OnProgressIFStatus(WPARAM, LPARAM) { End(2); }

@@ -63,6 +63,8 @@ protected:
     BOOL m_bEnded = FALSE;
 
 private:
+    // A progress notice: only one the meter posted is handed on, as (0, the meter's job id).
+    void OnProgressNotice(UINT uMsg);
     // Creates and opens the status channel for the name; FALSE when it cannot.
     BOOL OpenStatusChannel();
     void ReleaseChannel();

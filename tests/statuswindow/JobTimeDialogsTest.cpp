@@ -1,12 +1,15 @@
 // The dialogs shown while a job waits for the user, run against a progress meter that follows
 // a job of the job simulation: the double-sided prompt (105) and the paper-saving alert (125),
-// their results, the cancel reasons at the simulation and the right-to-left text control.
+// their results, the cancel reasons at the simulation, the right-to-left text control, and the
+// meter's own notices among forged ones.
 #include <gtest/gtest.h>
 
 #include <richedit.h>
 
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CDoubleSidesDlg.h"
 #include "CModuleOwner.h"
@@ -87,14 +90,15 @@ private:
     CModuleOwner m_library;
 };
 
-// Whether the status window received the wait notice of the job (messages posted to the test's
-// thread are handled first).
-bool WaitNoticeReposted(WaitingJob& job, LPARAM lJob) {
+// The jobs of the wait notices the window received (messages posted to the test's thread are
+// handled first).
+std::vector<LPARAM> WaitNoticesOf(NoticeWindow& window) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    for (const auto& m : job.Notices().messages)
-        if (m.uMsg == WM_PROGRESSIF_WAIT && m.lParam == lJob) return true;
-    return false;
+    std::vector<LPARAM> jobs;
+    for (const auto& m : window.messages)
+        if (m.uMsg == WM_PROGRESSIF_WAIT) jobs.push_back(m.lParam);
+    return jobs;
 }
 
 std::wstring RichText(HWND hEdit) {
@@ -275,29 +279,92 @@ TEST_F(JobTimeDialogsTest, PaperSavingAlertResumesOrStopsWithItsReason) {
     }
 }
 
-// A new wait notice while a job-time dialog shows goes on to the status window and ends the
-// dialog: the paper-saving alert with 1, the double-sided prompt with 2.
-TEST_F(JobTimeDialogsTest, ANewWaitNoticeIsHandedToTheStatusWindow) {
-    ASSERT_TRUE(m_resources.Ok());
-    struct Case {
-        const char* waits;
-        DWORD dwReason;
-        int iExpected;
-    };
-    for (const Case& c : {Case{"100", 256, 1}, Case{"4", 4, 2}}) {
-        SCOPED_TRACE(c.dwReason);
+// A job that waits twice for the dialog's reason: once the first wait is dealt with, the meter
+// posts the notice of the second to the dialog that shows. On a new wait notice the paper-saving
+// alert ends with 1, the double-sided prompt with 2.
+struct NoticeCase {
+    const char* name;
+    const char* waits;
+    DWORD dwReason;
+    int iExpected;
+};
+
+class JobTimeNoticeTest : public JobTimeDialogsTest, public testing::WithParamInterface<NoticeCase> {
+protected:
+    // Runs the case's dialog for the job, with a status window of its own; drive works on the
+    // dialog and has the meter post the notice of the next wait. That notice ends the dialog with
+    // the case's result, and the meter's job is the only one that reaches the status window.
+    void RunToTheMetersNotice(const std::function<void(DialogDriver&, HWND, WaitingJob&)>& drive) {
+        const NoticeCase& c = GetParam();
+        ASSERT_TRUE(m_resources.Ok());
         WaitingJob job(c.waits);
         ASSERT_TRUE(job.WaitsFor(c.dwReason));
+        NoticeWindow status;
         CScrapeDlg scrape;
         CDoubleSidesDlg sides;
         CProgressIFDlg& dialog = c.dwReason == 256 ? static_cast<CProgressIFDlg&>(scrape) : sides;
-        job.Notices().messages.clear();
-        const int iResult = RunDialog(dialog, job, c.dwReason,
-                                      [&](DialogDriver&, HWND hDlg) { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, 77); });
+        const int iResult = RunDialog(
+            dialog, job, c.dwReason, [&](DialogDriver& d, HWND hDlg) { drive(d, hDlg, job); }, status.Get());
         EXPECT_EQ(c.iExpected, iResult);
-        EXPECT_TRUE(WaitNoticeReposted(job, 77));
+        EXPECT_EQ(std::vector<LPARAM>{kJob}, WaitNoticesOf(status));
     }
+    // The meter's own notice of the job's next wait.
+    void NextWait(WaitingJob& job) const { job.Meter().ClearWaitReason(GetParam().dwReason); }
+};
+
+constexpr LPARAM kForgedJob = 999;
+
+TEST_P(JobTimeNoticeTest, TheMetersNewWaitNoticeIsHandedToTheStatusWindow) {
+    RunToTheMetersNotice([&](DialogDriver&, HWND, WaitingJob& job) { NextWait(job); });
 }
+
+// Any program can post the progress messages to the dialog: notices its meter did not post
+// neither end it nor reach the status window.
+TEST_P(JobTimeNoticeTest, ForgedNoticesNeitherEndTheDialogNorReachTheStatusWindow) {
+    bool bOpen = false;
+    RunToTheMetersNotice([&](DialogDriver& d, HWND hDlg, WaitingJob& job) {
+        // The driver's thread forges them.
+        PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kForgedJob);
+        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, kForgedJob);
+        ASSERT_TRUE(d.Flush());
+        bOpen = IsWindowVisible(hDlg) != FALSE;
+        NextWait(job);
+    });
+    EXPECT_TRUE(bOpen) << "a forged notice ended the dialog";
+}
+
+// A forged wait notice queued just ahead of the meter's own is taken in its place: the status
+// window gets the meter's job, never the forged one.
+TEST_P(JobTimeNoticeTest, AForgedNoticeAheadOfTheMetersOwnHandsOnTheMetersJob) {
+    bool bQueued = false;
+    RunToTheMetersNotice([&](DialogDriver& d, HWND hDlg, WaitingJob& job) {
+        // The dialog's thread is held while a forger's notice and then the meter's are queued:
+        // it takes both from its queue and puts them back in the order they came.
+        d.OnUiThread(
+            [&] {
+                std::thread([&] { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kForgedJob); }).join();
+                NextWait(job);
+                std::vector<MSG> held;
+                DialogDriver::WaitUntil(
+                    [&] {
+                        MSG msg;
+                        while (PeekMessageW(&msg, hDlg, WM_PROGRESSIF_WAIT, WM_PROGRESSIF_WAIT, PM_REMOVE))
+                            held.push_back(msg);
+                        return held.size() >= 2;
+                    },
+                    8000);
+                for (const MSG& m : held) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
+                bQueued = held.size() == 2 && held[0].lParam == kForgedJob;
+            },
+            10000);
+    });
+    EXPECT_TRUE(bQueued) << "the meter's notice did not come behind the forged one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, JobTimeNoticeTest,
+                         testing::Values(NoticeCase{"PaperSaving", "100,100", 256, 1},
+                                         NoticeCase{"DoubleSided", "4,4", 4, 2}),
+                         [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 // A template without the alternative message's item, or no alternative text: the standard
 // message shows.

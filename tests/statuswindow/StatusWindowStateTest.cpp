@@ -3,6 +3,7 @@
 // status without one, the focus in the progress layout and the ink meters of a reply without
 // cartridge codes.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,28 +107,54 @@ bool WaitForDischargeButton(DialogDriver& d, CDetail& detail) {
         9000);
 }
 
+// The two moments the window gives the buttons back: after the printer's reply to a command,
+// and when a new job starts. A status without a sub button keeps button 325 hidden through both.
+// The first job takes the window to the popup layout, which lays the buttons out anew; the next
+// job starts in that layout.
 TEST_F(StatusWindowTest, SubButtonStaysHiddenWhenTheStatusHasNone) {
-    // After the printer's reply to a command the buttons are given back.
-    Answer(kPaperJam,
-           [](tqsim::SimulatedPrinter& p) { p.Reply(tqsim::TextBytes("pj"), tqsim::TextBytes("pj:01:OK")); });
-    RunWindow(
-        KLV_DLGTYPE_DETAIL,
-        [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-            ASSERT_TRUE(WaitForDischargeButton(d, detail));
-            ASSERT_EQ(0u, SubButtonId(d, detail));
-            EXPECT_FALSE(SubButtonShown(hDlg));
-            DialogDriver::PressButton(hDlg, IDOK);
-            ASSERT_TRUE(d.Flush());
-            ASSERT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, IDOK)));
-            // The reply gives the main button back.
-            ASSERT_TRUE(
-                DialogDriver::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hDlg, IDOK)) != FALSE; }, 9000));
-            ASSERT_TRUE(d.Flush());
-            klvtest::SaveScreenshot(L"statuswindow_sub_button_after_reply.png", hDlg);
-            EXPECT_FALSE(SubButtonShown(hDlg)) << "an empty sub button after the reply";
-            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-        },
-        {}, Quick());
+    struct Case {
+        const char* name;
+        const wchar_t* screenshot;
+        std::function<void(DialogDriver&, HWND, CDetail&)> giveBack;  // returns once they are given back
+    };
+    const Case cases[] = {
+        {"after the reply", L"statuswindow_sub_button_after_reply.png",
+         [](DialogDriver& d, HWND hDlg, CDetail&) {
+             DialogDriver::PressButton(hDlg, IDOK);
+             ASSERT_TRUE(d.Flush());
+             ASSERT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, IDOK)));
+             // The reply gives the main button back.
+             ASSERT_TRUE(
+                 DialogDriver::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hDlg, IDOK)) != FALSE; }, 9000));
+         }},
+        {"when a new job starts", L"statuswindow_sub_button_new_job.png",
+         [](DialogDriver& d, HWND hDlg, CDetail& detail) {
+             // The window takes the next job's first progress record.
+             SendMessageW(hDlg, WM_USERADDJOB, 1, 42);
+             SendMessageW(hDlg, WM_USERADDJOB, 1, 43);
+             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 43; }, 9000));
+             ASSERT_EQ(KLV_DLGTYPE_POPUP, Layout(d, detail));
+         }},
+    };
+    for (const Case& c : cases) {
+        Answer(kPaperJam,
+               [](tqsim::SimulatedPrinter& p) { p.Reply(tqsim::TextBytes("pj"), tqsim::TextBytes("pj:01:OK")); });
+        ScopedJobs jobs("id=42;doc=Report;steps=3\nid=43;doc=Next;steps=100000;pages=3\n");
+        RunWindow(
+            KLV_DLGTYPE_DETAIL,
+            [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+                ASSERT_TRUE(WaitForDischargeButton(d, detail)) << c.name;
+                ASSERT_EQ(0u, SubButtonId(d, detail));
+                EXPECT_FALSE(SubButtonShown(hDlg));
+                ASSERT_NO_FATAL_FAILURE(c.giveBack(d, hDlg, detail));
+                ASSERT_TRUE(d.Flush());
+                klvtest::SaveScreenshot(c.screenshot, hDlg);
+                EXPECT_EQ(0u, SubButtonId(d, detail));
+                EXPECT_FALSE(SubButtonShown(hDlg)) << "an empty sub button " << c.name;
+                PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            },
+            {}, Quick());
+    }
 }
 
 TEST_F(StatusWindowTest, ProgressLayoutPutsTheFocusOnTheTipButton) {

@@ -300,6 +300,45 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
     EXPECT_EQ(2, iResult);
 }
 
+// The open cartridge information dialog takes its icons from the window's status reads: after a
+// status without cartridge data (a reply of an unknown state, status 21), the next reply's codes
+// set them again.
+TEST_F(StatusWindowTest, CartridgeIconsFollowTheNextCodesAfterAStatusWithout) {
+    Answer("ST:04;IQ:50463C28;INK:1101,3202,4304,5408;");
+    RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+        ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+        klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKINFO_BTN);
+        HWND hInkInfo = nullptr;
+        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil(
+            [&] {
+                d.OnUiThread([&] { hInkInfo = detail.GetView().GetInkInfoWindow(); });
+                return hInkInfo != nullptr;
+            },
+            8000));
+        auto icon = [&](int iRow) {
+            return reinterpret_cast<HICON>(
+                SendDlgItemMessageW(hInkInfo, CInkInfoDlg::kFirstIconId + iRow, STM_GETICON, 0, 0));
+        };
+        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(3) != nullptr; }, 9000));
+        ASSERT_TRUE(d.Flush());
+        const HICON first[3] = {icon(0), icon(1), icon(2)};
+        ASSERT_NE(first[0], first[1]);
+        ASSERT_NE(first[0], first[2]);
+
+        Answer("ST:05;IQ:50463C28;");
+        ASSERT_TRUE(WaitForStatus(d, detail, STATUS_COMM_FAILURE));
+        // The cartridges of the first three slots have moved round.
+        Answer("ST:04;IQ:50463C28;INK:4304,1101,3202,5408;");
+        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(0) == first[2]; }, 9000))
+            << "the icons kept the codes of the reply before";
+        ASSERT_TRUE(d.Flush());
+        EXPECT_EQ(first[0], icon(1));
+        EXPECT_EQ(first[1], icon(2));
+        klvtest::SaveScreenshot(L"statuswindow_cartridge_icons_next_codes.png", hInkInfo);
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    });
+}
+
 // The model profile's EnableGetStatusErr: a printer that stops answering shows the
 // communication error instead of the communication failure.
 TEST_F(StatusWindowTest, StatusErrorSwitchTurnsAFailureIntoTheCommunicationError) {

@@ -1,7 +1,7 @@
 // The status window's handling of wait notices against the job simulation: notices that arrive
 // while the window is dragged, a double-sided wait held back by an error status, and the
 // double-sided prompt that the hidden window follows and brings to the front, that an error
-// status ends and that the statuses without an error stop leave open.
+// status ends and that forged notices and the statuses without an error stop leave open.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -256,6 +256,30 @@ TEST_F(DoubleSidedPromptTest, HiddenWindowFollowsAndRaisesThePromptThatAnErrorEn
         EXPECT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
         EXPECT_TRUE(DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
         Screenshot(d, L"statuswindow_wait_prompt_ended.png", hDlg);
+        PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    });
+}
+
+// Progress messages that another program posts to the prompt neither end it nor reach the
+// window; the prompt still goes on when the user continues.
+TEST_F(DoubleSidedPromptTest, ForgedNoticesLeaveThePromptOpen) {
+    constexpr LPARAM kForgedJob = 999;
+    ScopedJobs jobs(kDoubleSidedWait);
+    RunPrompt([&](DialogDriver& d, HWND hDlg, CDetail& detail, HWND hPrompt) {
+        QueueLog log(d, hDlg);
+        ASSERT_TRUE(log.Hooked());
+        // The driver's thread forges them.
+        PostMessageW(hPrompt, WM_PROGRESSIF_WAIT, 0, kForgedJob);
+        PostMessageW(hPrompt, WM_PROGRESSIF_STATUS, 0, kForgedJob);
+        ASSERT_TRUE(d.Flush());
+        EXPECT_TRUE(IsWindow(hPrompt) && IsWindowVisible(hPrompt));
+        EXPECT_EQ(hPrompt, RegisteredPrompt(d, detail));
+        EXPECT_EQ(0u, CountIf(log.Entries(), IsNotice)) << "a notice reached the window";
+        EXPECT_EQ(4u, WaitReason(d, detail));
+        Screenshot(d, L"statuswindow_wait_doublesided_forged.png", hPrompt);
+
+        DialogDriver::PressButton(hPrompt, CDoubleSidesDlg::IDC_CONTINUE);
+        EXPECT_TRUE(jobs.WaitForLog(kDoubleSidedCleared));
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
 }
