@@ -66,8 +66,9 @@ public:
     void OnMonitoringPreferences();
     BOOL StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences);
     void OnUniAux(UINT uId);
-    // With a program path the program is started from that file.
-    static BOOL StartExe(LPCWSTR lpszCommandLine, LPCWSTR lpszProgram = nullptr);
+    // Starts the program from its file, which must be a full path; FALSE (and traced) for any
+    // other, which CreateProcessW would look for in the current folder.
+    static BOOL StartExe(LPCWSTR lpszCommandLine, LPCWSTR lpszProgram);
     // Waits until no utility call of the printer runs, for a bounded time.
     void CheckUtyCall() { m_utyCall.CheckUtyCall(m_timings.dwUtyCallWaitMs); }
 
@@ -108,7 +109,8 @@ private:
         bool bArguments = false;
     };
     ItemProgram SplitItemCommand(const std::wstring& command) const;
-    // A program path of the driver: relative paths below the install folder.
+    // A program path of the driver: relative paths below the install folder; empty when the
+    // folder is not found or the path leaves it.
     std::wstring ResolveProgram(const std::wstring& path) const;
     // Starts the launcher for the status window or the preferences; a message when it cannot.
     void OpenLauncher(BOOL bPreferences);

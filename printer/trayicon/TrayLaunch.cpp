@@ -49,13 +49,19 @@ BOOL CMainFrame::StartKLVExe(LPCWSTR lpszLauncher, BOOL bPreferences) {
     CTempFile file;
     if (!WriteCommandText(file, text)) return FALSE;
     const std::wstring commandLine = L"\"" + std::wstring(lpszLauncher) + L"\" /FU \"" + file.GetPath() + L"\"";
-    if (StartExe(commandLine.c_str())) return TRUE;
+    if (StartExe(commandLine.c_str(), lpszLauncher)) return TRUE;
     file.Delete();
     return FALSE;
 }
 
 BOOL CMainFrame::StartExe(LPCWSTR lpszCommandLine, LPCWSTR lpszProgram) {
     WriteDebugLogPair(L"CMainFrame::StartExe : lpszCmdLine", lpszCommandLine);
+    // Started from its file, never looked for in the current folder.
+    if (!lpszProgram || !IsFullPath(lpszProgram)) {
+        CTraceLog log(L"CMainFrame::StartExe()");
+        log.Print(L"no full path of the program: %s\n", lpszProgram ? lpszProgram : L"");
+        return FALSE;
+    }
     return Execute(lpszCommandLine, lpszProgram);
 }
 
@@ -95,13 +101,11 @@ void CMainFrame::OnUniAux(UINT uId) {
         commandLine += L" /FU \"" + std::wstring(file.GetPath()) + L"\"";
     }
     // A program that does not start leaves no command file behind.
-    const bool bFullPath = IsFullPath(item.program.c_str()) != FALSE;
-    if (!StartExe(commandLine.c_str(), bFullPath ? item.program.c_str() : nullptr)) file.Delete();
+    if (!StartExe(commandLine.c_str(), item.program.c_str())) file.Delete();
 }
 
 std::wstring CMainFrame::ResolveProgram(const std::wstring& path) const {
-    const CWStr full = ResolveDriverFilePath(path.c_str(), m_driver.c_str(), m_model.c_str(), m_printer.c_str());
-    return full.IsEmpty() ? path : std::wstring(full);
+    return std::wstring(ResolveDriverFilePath(path.c_str(), m_driver.c_str(), m_model.c_str(), m_printer.c_str()));
 }
 
 CMainFrame::ItemProgram CMainFrame::SplitItemCommand(const std::wstring& command) const {

@@ -154,12 +154,24 @@ int GetResPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszMod
 CWStr ResolveDriverFilePath(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
     if (IsEmptyText(lpszPath) || IsFullPath(lpszPath) || IsBareFileName(lpszPath)) return CWStr(lpszPath);
     if (lpszPath[0] == L'\\' || lpszPath[0] == L'/' || wcschr(lpszPath, L':')) return CWStr(lpszPath);
+    CTraceLog log(L"ResolveDriverFilePath()");
     WCHAR installPath[MAX_PATH], full[MAX_PATH];
-    if (!GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) return CWStr();
+    if (!GetInstallPath(installPath, MAX_PATH, lpszDriver, lpszModel, lpszPrinter)) {
+        log.Print(L"no install folder for %s\n", lpszPath);
+        return CWStr();
+    }
     CWStr joined = CWStr(installPath) + lpszPath;
     // The joined path is full: GetFullPathNameW only folds its "." and ".." steps.
     const DWORD n = joined.GetLength() < MAX_PATH ? GetFullPathNameW(joined, MAX_PATH, full, nullptr) : 0;
-    return n > 0 && n < MAX_PATH ? CWStr(full) : CWStr();
+    if (n == 0 || n >= MAX_PATH) return CWStr();
+    // The install path ends in a backslash: the folded path must go on below it.
+    const int cchInstall = static_cast<int>(wcslen(installPath));
+    if (static_cast<int>(n) <= cchInstall ||
+        CompareStringOrdinal(full, cchInstall, installPath, cchInstall, TRUE) != CSTR_EQUAL) {
+        log.Print(L"%s leaves the install folder %s\n", lpszPath, installPath);
+        return CWStr();
+    }
+    return CWStr(full);
 }
 
 CModuleOwner LoadLibraryTraced(LPCWSTR lpszPath) {

@@ -260,7 +260,8 @@ TEST(DriverPaths, ResourceLibraryLiesInTheInstallFolder) {
     }
 }
 
-// A relative path the driver gives is taken below the install folder, never the current folder.
+// A relative path the driver gives is taken below the install folder, never the current folder
+// nor a folder above it.
 TEST(DriverPaths, RelativeFilePathsResolveAgainstTheInstallFolder) {
     const wstring install = samples::InstallDir();
     struct Case {
@@ -270,6 +271,14 @@ TEST(DriverPaths, RelativeFilePathsResolveAgainstTheInstallFolder) {
         {L".\\klvbmp.dll", install + L"klvbmp.dll"},
         {L"utility\\x.dll", install + L"utility\\x.dll"},
         {L"..\\KLVSMPL\\klvbmp.dll", install + L"klvbmp.dll"},
+        // Paths that leave the install folder are refused.
+        {L"..\\klvbmp.dll", L""},
+        {L"..\\..\\..\\..\\system32\\x.dll", L""},
+        {L"utility\\..\\..\\x.dll", L""},
+        {L"utility/../../x.dll", L""},
+        {L"..\\KLVSMPLX\\klvbmp.dll", L""},
+        {L".", L""},
+        {L"utility\\..", L""},
         {L"C:\\windows\\system32\\x.dll", L"C:\\windows\\system32\\x.dll"},
         {L"klvbmp.dll", L"klvbmp.dll"},
         {L"\\x.dll", L"\\x.dll"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -60,6 +61,31 @@ Bytes Block(std::initializer_list<Bytes> children) {
     return Node(L"VS_VERSION_INFO", sizeof(VS_FIXEDFILEINFO), 0, FixedInfo(), children);
 }
 
+// The block with the length of the node whose key comes first in it raised by cbMore bytes (the
+// node's three header words stand before its key).
+Bytes StatedLonger(Bytes block, const std::wstring& key, WORD cbMore) {
+    const Bytes keyBytes = Text(key + L'\0');
+    const size_t at = std::search(block.begin(), block.end(), keyBytes.begin(), keyBytes.end()) - block.begin() - 6;
+    const WORD wLength = static_cast<WORD>(block[at] | block[at + 1] << 8) + cbMore;
+    block[at] = static_cast<BYTE>(wLength);
+    block[at + 1] = static_cast<BYTE>(wLength >> 8);
+    return block;
+}
+
+Bytes Joined(Bytes first, const Bytes& second) {
+    PadTo4(first);
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A block whose only string table is not the translation's, followed by one that is: its list
+// of tables is stated to reach over the second, so a walk that leaves the root finds it.
+Bytes TableListOverStrayTexts() {
+    const Bytes block = Block({Translations(kTranslation, 4), Strings(L"040704B0", Text(L"9\0"), 2)});
+    const Bytes joined = Joined(block, Node(L"040904B0", 0, 1, {}, {Node(L"ProductVersion", 6, 1, Text(L"6.6.6\0"))}));
+    return StatedLonger(joined, L"StringFileInfo", static_cast<WORD>(joined.size() - block.size()));
+}
+
 struct VersionCase {
     const char* label;
     Bytes block;
@@ -82,6 +108,25 @@ const VersionCase kVersionCases[] = {
     {"version of the stated length, more after it",
      Block({Translations(kTranslation, 4), Strings(L"040904B0", Text(L"1.2.3.4"), 3)}), MAX_PATH, TRUE, L"1.2"},
     {"no table of the translation", Block({Translations(kTranslation, 4), Strings(L"040704B0", Text(L"9\0"), 2)}),
+     MAX_PATH, FALSE, L""},
+    {"root stated 0x200 bytes beyond the block, translation missing",
+     StatedLonger(Block({Strings(L"040904B0", Text(L"1.2.3\0"), 6)}), L"VS_VERSION_INFO", 0x200), MAX_PATH, FALSE, L""},
+    {"root stated beyond the block",
+     StatedLonger(Block({Strings(L"040904B0", Text(L"1.2.3\0"), 6), Translations(kTranslation, 4)}), L"VS_VERSION_INFO",
+                  4),
+     MAX_PATH, FALSE, L""},
+    {"string table list stated beyond the block, table missing",
+     StatedLonger(Block({Translations(kTranslation, 4), Strings(L"040704B0", Text(L"9\0"), 2)}), L"StringFileInfo",
+                  0x100),
+     MAX_PATH, FALSE, L""},
+    {"string table list stated beyond the root, onto texts behind it", TableListOverStrayTexts(), MAX_PATH, FALSE, L""},
+    {"version stated beyond its table",
+     StatedLonger(Block({Translations(kTranslation, 4), Strings(L"040904B0", Text(L"1.2.3\0"), 6)}), L"ProductVersion",
+                  8),
+     MAX_PATH, FALSE, L""},
+    {"translation stated shorter than its key",
+     StatedLonger(Block({Strings(L"040904B0", Text(L"1.2.3\0"), 6), Translations(kTranslation, 4)}), L"Translation",
+                  static_cast<WORD>(-28)),
      MAX_PATH, FALSE, L""},
 };
 

@@ -181,3 +181,61 @@ TEST_F(TrayFrame, MenuProgramInAFolderWithBlanks) {
     m_app.Close();
     RemoveMonitoringKey(printerName);
 }
+
+// A program is started only from its full path: a relative command line or program would be
+// looked for in the current folder, here the folder that holds the install folder.
+TEST(TrayLaunch, StartExeStartsOnlyAFullProgramPath) {
+    const std::wstring program = InstallDir() + L"\\klvmenu.EXE";
+    const struct {
+        const wchar_t* label;
+        std::wstring commandLine;
+        const wchar_t* program;
+        BOOL bStarted;
+    } cases[] = {
+        {L"relative command line", L"KLVSMPL\\klvmenu.EXE /HELP", nullptr, FALSE},
+        {L"relative program", L"\"KLVSMPL\\klvmenu.EXE\" /HELP", L"KLVSMPL\\klvmenu.EXE", FALSE},
+        {L"bare program name", L"klvmenu.EXE /HELP", L"klvmenu.EXE", FALSE},
+        {L"full program path", L"\"" + program + L"\" /HELP", program.c_str(), TRUE},
+    };
+    WCHAR szOld[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, szOld);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        klvtest::ProgramRecords records;
+        ASSERT_TRUE(SetCurrentDirectoryW((InstallDir() + L"\\..").c_str()));
+        const BOOL bStarted = CMainFrame::StartExe(c.commandLine.c_str(), c.program);
+        SetCurrentDirectoryW(szOld);
+        EXPECT_EQ(bStarted, c.bStarted);
+        EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvmenu.EXE"));
+        EXPECT_EQ(records.Read(L"klvmenu.EXE").size(), c.bStarted ? 1u : 0u);
+    }
+}
+
+// A menu program whose relative path leaves the install folder is not started, even where a
+// program lies at the place it names.
+TEST_F(TrayFrame, MenuProgramThatLeavesTheInstallFolderIsNotStarted) {
+    const std::wstring outside = InstallDir() + L"\\..\\klvmenu.EXE";
+    ASSERT_TRUE(CopyFileW((InstallDir() + L"\\klvmenu.EXE").c_str(), outside.c_str(), FALSE));
+    const struct {
+        UINT uId;
+        const char* command;
+    } items[] = {{924, "\"..\\klvmenu.EXE /HELP manual\""}, {926, "\"utility\\..\\..\\klvmenu.EXE\""}};
+    std::vector<std::pair<std::string, std::string>> definitions;
+    for (const auto& item : items) definitions.push_back({"MNU," + std::to_string(item.uId), item.command});
+    const auto variant = TrayDriverVariant(L"KLV Tray Outside", definitions);
+    ASSERT_TRUE(variant->Ok());
+    const std::wstring printerName = L"KLV Tray Outside P";
+    klvprinters::ScopedTestPrinter printer(printerName, L"KLV Tray Outside");
+    ASSERT_TRUE(printer.Ok());
+    ASSERT_TRUE(Start(L"/P \"" + printerName + L"\""));
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.command);
+        klvtest::ProgramRecords records;
+        m_app.Frame()->OnUniAux(item.uId);
+        EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvmenu.EXE"));
+        EXPECT_EQ(records.Read(L"klvmenu.EXE").size(), 0u);
+    }
+    m_app.Close();
+    RemoveMonitoringKey(printerName);
+    DeleteFileW(outside.c_str());
+}
