@@ -1,4 +1,4 @@
-// Owners of menus and icons: DestroyMenu or DestroyIcon once at the end.
+// Owners of menus, icons and file searches: DestroyMenu, DestroyIcon or FindClose once at the end.
 #pragma once
 #include <windows.h>
 
@@ -11,3 +11,10 @@ struct MenuTraits {
 };
 
 using CMenuOwner = COwnedHandle<HMENU, MenuTraits>;
+
+struct FindTraits {
+    static bool IsValid(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
+    static BOOL Free(HANDLE h) { return FindClose(h); }
+};
+
+using CFindHandle = COwnedHandle<HANDLE, FindTraits>;
