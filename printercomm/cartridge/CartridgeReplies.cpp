@@ -67,7 +67,7 @@ private:
         if (iNext > 0) wOut = static_cast<WORD>(dwValue);
         return iNext;
     }
-    // The characters up to the next ';', one per byte.
+    // The characters up to the next ';', one per byte; a NUL among them is one of them.
     int LogoText(int iPos) {
         const void* pEnd = memchr(m_p + iPos, ';', static_cast<size_t>(m_nLength - iPos));
         if (!pEnd) return -1;
@@ -76,8 +76,7 @@ private:
         LPWSTR pBuffer = strLogo.GetBuffer(nText);
         if (!pBuffer) return -1;
         for (int i = 0; i < nText; ++i) pBuffer[i] = static_cast<wchar_t>(m_p[iPos + i]);
-        pBuffer[nText] = L'\0';
-        strLogo.ReleaseBuffer();
+        strLogo.ReleaseBuffer(nText);
         m_Record.strLogo = strLogo;
         return iPos + nText + 1;
     }

@@ -1,5 +1,7 @@
 #include "LogoCheck.h"
 
+#include <cwchar>
+
 #include "MakerLogoTexts.h"
 #include "OrdinalText.h"
 
@@ -9,6 +11,15 @@ void CheckLOGOflagErr(LONG lLogoResult, DWORD dwSlotMask, SlotFlags& flags) {
     for (int i = 0; i < kCartridgeSlots; ++i) flags[i] = (dwBits >> i) & 1 ? 1 : 0;
 }
 
-BOOL IsMakerLogoText(LPCWSTR lpszLogo) {
-    return lpszLogo && (IsSameText(lpszLogo, kMakerLogoShort) || IsSameText(lpszLogo, kMakerLogoLong));
+namespace {
+
+// The text's length counts: a NUL inside it ends no comparison early.
+bool IsWholeText(const CWStr& str, LPCWSTR lpszText) {
+    return static_cast<size_t>(str.GetLength()) == wcslen(lpszText) && IsSameText(str, lpszText);
+}
+
+}  // namespace
+
+BOOL IsMakerLogoText(const CWStr& strLogo) {
+    return IsWholeText(strLogo, kMakerLogoShort) || IsWholeText(strLogo, kMakerLogoLong);
 }

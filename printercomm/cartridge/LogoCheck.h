@@ -8,5 +8,5 @@
 // Slot i is flagged when bit i of (slot mask AND 0x3F AND (logo result OR logo result >> 8))
 // is set.
 void CheckLOGOflagErr(LONG lLogoResult, DWORD dwSlotMask, SlotFlags& flags);
-// TRUE when the text equals one of the maker's logo texts exactly and in full.
-BOOL IsMakerLogoText(LPCWSTR lpszLogo);
+// TRUE when the text, over its whole length, equals one of the maker's logo texts exactly.
+BOOL IsMakerLogoText(const CWStr& strLogo);

@@ -168,14 +168,16 @@ int CSharedPrinterMonitoring::ChkSRP() const {
     return status.dwCurrentState == SERVICE_RUNNING ? kRunning : kStopped;
 }
 
+CWStr CSharedPrinterMonitoring::GetServiceFolder() const {
+    if (m_strServiceName.IsEmpty()) return CWStr();
+    CWStr folder = CommonAppDataFolder();
+    if (folder.IsEmpty()) return folder;
+    folder += kServiceSubFolder;
+    return folder.GetLength() < MAX_PATH ? folder : CWStr();
+}
+
 CWStr CSharedPrinterMonitoring::GetDestinationFolder() const {
-    if (!m_strServiceName.IsEmpty()) {
-        CWStr folder = CommonAppDataFolder();
-        if (!folder.IsEmpty()) {
-            folder += kServiceSubFolder;
-            if (folder.GetLength() < MAX_PATH) return folder;
-        }
-    }
+    if (CWStr folder = GetServiceFolder(); !folder.IsEmpty()) return folder;
     WCHAR system[MAX_PATH] = {};
     const UINT cch = GetSystemDirectoryW(system, MAX_PATH);
     return cch > 0 && cch < MAX_PATH ? CWStr(system) : CWStr();
@@ -206,7 +208,9 @@ int CSharedPrinterMonitoring::SetSRP(BOOL bInstall, CScopedHandle* pProcess) {
     const CWStr destination = DestinationFor(source);
     if (destination.IsEmpty()) return kNoPath;
     if (bInstall) {
-        if (!PrepareServiceFolder(GetDestinationFolder())) return kFolderFailed;
+        // Only the service's own folder is given the rights; the system folder keeps its own.
+        const CWStr folder = GetServiceFolder();
+        if (!folder.IsEmpty() && !PrepareServiceFolder(folder)) return kFolderFailed;
         if (!CopyFileW(source, destination, FALSE)) return kCopyFailed;
     }
     return StartServiceProgram(destination, bInstall, pProcess);

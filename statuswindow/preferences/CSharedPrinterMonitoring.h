@@ -101,6 +101,9 @@ public:
 
 private:
     BOOL IsWin9x() const { return m_dwPlatformId == VER_PLATFORM_WIN32_WINDOWS; }
+    // The service's own folder, "Zorva\NBX!3 SSRP" in the common application-data folder, when
+    // the driver names a service and the path fits; empty otherwise.
+    CWStr GetServiceFolder() const;
     // The destination file for the source: folder and the source's file name; empty when it
     // does not fit.
     CWStr DestinationFor(LPCWSTR lpszSource) const;

@@ -8,7 +8,7 @@
 // and run for users, handed on to everything in it.
 inline constexpr WCHAR kServiceFolderRights[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)";
 
-// Creates the folder (and its parents) with those rights, or gives an existing folder those
-// rights in place of its own. FALSE when it is not a folder afterwards or its rights cannot
-// be set.
+// Creates the folder (and a missing parent) with those rights, or gives an existing folder those
+// rights in place of its own and everything already in it only what it inherits from them.
+// FALSE when it is not a folder afterwards or a right cannot be set.
 BOOL PrepareServiceFolder(LPCWSTR lpszFolder);

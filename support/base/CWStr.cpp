@@ -305,6 +305,11 @@ void CWStr::ReleaseBuffer() {
     Block::SetLength(m_pchData, static_cast<LONG64>(wcsnlen(m_pchData, Block::Capacity(m_pchData))));
 }
 
+void CWStr::ReleaseBuffer(int nNewLength) {
+    if (Block::IsLocked(m_pchData) || !CopyBeforeWrite()) return;
+    Block::SetLength(m_pchData, std::clamp(nNewLength, 0, Block::Capacity(m_pchData)));
+}
+
 void CWStr::Empty() {
     if (GetLength() != 0) Release();
 }

@@ -34,6 +34,9 @@ public:
     LPWSTR GetBuffer(int nMinLength);
     // Recounts the length up to the first NUL.
     void ReleaseBuffer();
+    // Sets the length to nNewLength characters (at most the room GetBuffer gave); NULs inside
+    // them are characters of the text.
+    void ReleaseBuffer(int nNewLength);
     void Empty();
 
     CWStr Mid(int nFirst) const;

@@ -61,7 +61,7 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR lpszPrinterName, LPCWSTR lpszDriver
         const bool bFound =
             FindOrCreateTargetPrnKey(printer, port, model, &iPortFlag, szKeyPath, &bCreated) == 0 && !bCreated;
         if (bFound)
-            CompleteTargetPrnKey(printer, port, model, szKeyPath);
+            CompleteTargetPrnKey(profile, model, szKeyPath);
         else if (pfCreated)
             *pfCreated = bCreated;
     }

@@ -65,30 +65,8 @@ bool CopyName(LPWSTR lpszOut, LPCWSTR lpszName) {
     return true;
 }
 
-using DwordValues = std::vector<std::pair<std::wstring, DWORD>>;
-
-// Every DWORD value of the key below HKEY_CURRENT_USER (none when it does not open).
-DwordValues ReadDwordValues(LPCWSTR lpszKeyPath) {
-    DwordValues values;
-    CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_READ);
-    if (!key.IsOpen()) return values;
-    for (DWORD i = 0;; ++i) {
-        WCHAR szName[MAX_PATH];
-        DWORD cchName = MAX_PATH, dwType = 0, dwValue = 0, cbValue = sizeof dwValue;
-        const LONG status = RegEnumValueW(key.GetHandle(), i, szName, &cchName, nullptr, &dwType,
-                                          reinterpret_cast<BYTE*>(&dwValue), &cbValue);
-        if (status == ERROR_NO_MORE_ITEMS) break;
-        if (status == ERROR_SUCCESS && dwType == REG_DWORD && cbValue == sizeof dwValue)
-            values.emplace_back(szName, dwValue);
-    }
-    return values;
-}
-
-void WriteDwordValues(LPCWSTR lpszKeyPath, const DwordValues& values) {
-    if (values.empty()) return;
-    CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_ALL_ACCESS);
-    for (const auto& [name, dwValue] : values) key.SetDWORD(name.c_str(), dwValue);
-}
+// The key's values that the model profile gives defaults for.
+constexpr LPCWSTR kProfileValues[] = {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"};
 
 }  // namespace
 
@@ -192,26 +170,28 @@ int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lp
 bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath) {
     CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_READ);
     if (!key.IsOpen()) return false;
-    for (LPCWSTR pszValue : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
-        if (RegQueryValueExW(key.GetHandle(), pszValue, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            return false;
+    for (LPCWSTR pszValue : kProfileValues) {
+        if (!key.HasValue(pszValue)) return false;
     }
     return CRegistryKey(key.GetHandle(), L"Notify", FALSE, KEY_READ).IsOpen();
 }
 
-int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
+int CompleteTargetPrnKey(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath) {
     // The model's library refills the printer information before it fills the key: that
-    // nested refill must not start a fill of its own.
+    // nested refill leaves the key to the fill.
     if (TargetKeyState().bFillingTargetKeyDefaults || TargetPrnKeyHasDefaults(lpszKeyPath)) return 0;
     CTraceLog log(L"CompleteTargetPrnKey()");
-    // The model's library writes every default: the user's values already there are kept.
-    WCHAR szNotify[MAX_PATH];
-    if (!FormatPath(szNotify, MAX_PATH, lpszKeyPath, L"Notify")) return 1;
-    const DwordValues settings = ReadDwordValues(lpszKeyPath), notify = ReadDwordValues(szNotify);
-    const int iResult = FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
-    WriteDwordValues(lpszKeyPath, settings);
-    WriteDwordValues(szNotify, notify);
-    return iResult;
+    // Other processes write the key all the time: each default goes in only where the key has
+    // no value of that name, one value at a time, and no value that is there is written again.
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_ALL_ACCESS);
+        if (!key.IsOpen()) return 1;
+        for (LPCWSTR pszValue : kProfileValues) {
+            if (!key.HasValue(pszValue))
+                key.SetDWORD(pszValue, GetPrivateProfileIntW(lpszModelID, pszValue, 0, lpszProfile));
+        }
+    }
+    return SetNotifyDefaults(lpszKeyPath, lpszModelID, lpszProfile) ? 0 : 4;
 }
 
 int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID) {
@@ -319,7 +299,7 @@ int SetRegDefaultValue(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKey
     {
         CRegistryKey key(HKEY_CURRENT_USER, lpszKeyPath, FALSE, KEY_ALL_ACCESS);
         if (!key.IsOpen()) return 1;
-        for (LPCWSTR pszValue : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
+        for (LPCWSTR pszValue : kProfileValues) {
             key.SetDWORD(pszValue, GetPrivateProfileIntW(lpszModelID, pszValue, 0, lpszProfile));
         }
     }

@@ -60,9 +60,12 @@ int AddTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath);
 int FillTargetPrnKeyDefaults(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID);
 // Whether the key holds the model's defaults (the three DWORDs and the Notify subkey).
 bool TargetPrnKeyHasDefaults(LPCWSTR lpszKeyPath);
-// Fills a key that lacks its defaults (its model library failed when it was made, or it was
-// made without one) as a new key is filled; 0 when it has them. Does nothing inside a fill.
-int CompleteTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath);
+// Gives a key that lacks its defaults (its model library failed when it was made, or it was
+// made without one) the model profile's defaults that SetRegDefaultValue writes, but only the
+// values the key does not have: a value that is there is never written. 0 done (also when the
+// key has its defaults, and inside a fill, which writes them itself), 1 the key does not open,
+// 4 the notification defaults failed.
+int CompleteTargetPrnKey(LPCWSTR lpszProfile, LPCWSTR lpszModelID, LPCWSTR lpszKeyPath);
 // Whether a key under ZVLTarget with this Name is stale: the name is empty, the printer is
 // surely deleted (IsPrinterDeleted), or it has no driver or print processor. A printer that
 // cannot be opened for another reason (server offline, spooler not ready) keeps its settings,

@@ -41,6 +41,22 @@ TEST(InkInfoReply, FullReplyFillsEveryField) {
     EXPECT_EQ(records[0].bFormatVersion, 0xFF);  // other records untouched
 }
 
+// A NUL inside the logo field is one more character of the text, not its end: a chip whose
+// logo begins with the maker's text is not the maker's.
+TEST(InkInfoReply, LogoWithANulKeepsItsWholeLength) {
+    const std::string logo = std::string(kMakerLogoShortA) + '\0' + "XYZ";
+    CartridgeRecords records;
+    ASSERT_EQ(ParseInto(InkInfoReply(logo), records), 1);
+    const CWStr& strLogo = records[0].strLogo;
+    EXPECT_EQ(strLogo.GetLength(), 9);
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(strLogo), 9), std::wstring(L"ZORVA\0XYZ", 9));
+    EXPECT_FALSE(IsMakerLogoText(strLogo));
+    ASSERT_EQ(ParseInto(InkInfoReply(std::string(kMakerLogoLongA) + '\0'), records), 1);
+    EXPECT_FALSE(IsMakerLogoText(records[0].strLogo)) << "a NUL at the end is a character too";
+    ASSERT_EQ(ParseInto(InkInfoReply(kMakerLogoLongA), records), 1);
+    EXPECT_TRUE(IsMakerLogoText(records[0].strLogo));
+}
+
 struct ReplyCase {
     const char* name;
     std::string body;  // after "@BDC PS\r\n"
@@ -194,7 +210,7 @@ TEST(LogoRules, FlagsFromTheLogoWordAndTheSlotMask) {
     EXPECT_TRUE(IsMakerLogoText(kMakerLogoLong));
     EXPECT_FALSE(IsMakerLogoText(L"ZORVA "));
     EXPECT_FALSE(IsMakerLogoText(L"ZORV"));
-    EXPECT_FALSE(IsMakerLogoText(nullptr));
+    EXPECT_FALSE(IsMakerLogoText(CWStr(static_cast<LPCWSTR>(nullptr))));
 }
 
 // Only the maker's texts themselves count: no character may be added, dropped or changed,

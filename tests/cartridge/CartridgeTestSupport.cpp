@@ -17,9 +17,9 @@ Bytes PsReply(const std::string& body) {
 
 Bytes InkInfoReply(const std::string& logo, int version, int ic1, int ic2) {
     char fields[160];
-    snprintf(fields, sizeof fields, "ii:%02X;PDY:0B;PDM:05;IC1:%04X;IC2:%04X;IK1:01;IK2:02;LOG:%s;\f", version, ic1,
-             ic2, logo.c_str());
-    return PsReply(fields);
+    snprintf(fields, sizeof fields, "ii:%02X;PDY:0B;PDM:05;IC1:%04X;IC2:%04X;IK1:01;IK2:02;LOG:", version, ic1, ic2);
+    // The logo goes in byte for byte, NULs included.
+    return PsReply(fields + logo + ";\f");
 }
 
 Bytes InkInfoCommand(int position) { return Bytes{'i', 'i', 0x02, 0x00, 0x01, kInkInfoSlot[position]}; }

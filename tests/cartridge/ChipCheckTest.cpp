@@ -81,6 +81,7 @@ TEST_F(ChipCheck, DisabledBindingGivesItsCode) {
 
 TEST_F(ChipCheck, ChipCheckAsksEverySlotInPositionOrder) {
     ChipReplies chips = GenuineChips();
+    chips.perPosition[1] = InkInfoReply(std::string(kMakerLogoShortA) + '\0' + "XYZ");  // the maker's, a NUL, more
     chips.perPosition[2] = InkInfoReply("OTHER");
     chips.perPosition[4] = InkInfoReply(std::string(kMakerLogoShortA) + " ");  // one character more
     chips.perPosition[5] = InkInfoReply("OTHER", 0);                           // format 0: no logo to judge
@@ -88,7 +89,7 @@ TEST_F(ChipCheck, ChipCheckAsksEverySlotInPositionOrder) {
     DrakIIStatusCheck check(ShortPauses());
     ASSERT_EQ(check.CheckComInkStatus(kChipPrinter, 1, TRUE), DRAK_OK);
     EXPECT_EQ(SentInkInfo(sim), AllPositions());
-    EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{0, 1, 1, 0, 1, 0}));
     EXPECT_EQ(check.GetCheckedCount(), 6);
     EXPECT_STREQ(check.GetRecords()[2].strLogo, L"OTHER");
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "CRegistryKey.h"
 #include "CTrayCmdInfo.h"
 #include "DriverRegistrySwitch.h"
+#include "ImportCounter.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
+#include "Owners.h"
 #include "PrinterFixture.h"
 #include "PrinterFunctions.h"
 #include "PrinterInfoTestSupport.h"
@@ -55,6 +59,81 @@ bool operator==(const Snapshot& a, const Snapshot& b) {
     return a.result == b.result && a.profile == b.profile && a.resource == b.resource && a.bitmap == b.bitmap &&
            a.key == b.key && a.install == b.install && a.driverKey == b.driverKey && a.utility == b.utility;
 }
+
+// Another process's writer of a monitoring key's ComStatus (1, 2, 3, ...): before every value
+// write of the test's thread it writes once and the test's thread waits for that write, so that
+// each write of the code under test meets one of its writes. Each time it first checks that the
+// value is still the one it wrote last.
+class ComStatusRival {
+public:
+    explicit ComStatusRival(const std::wstring& keyPath)
+        : m_key(HKEY_CURRENT_USER, keyPath.c_str(), FALSE, KEY_ALL_ACCESS),
+          m_writeNow(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          m_written(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        s_pRival = this;
+        s_dwTestThread = GetCurrentThreadId();
+        m_writer = std::thread([this] { Run(); });
+        s_system = reinterpret_cast<SetValueFunc>(ReplaceImport(
+            GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW", reinterpret_cast<ImportFunc>(&WriteFirst)));
+    }
+    ~ComStatusRival() {
+        if (s_system)
+            ReplaceImport(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW",
+                          reinterpret_cast<ImportFunc>(s_system));
+        m_stop = true;
+        SetEvent(m_writeNow.Get());
+        m_writer.join();
+        s_pRival = nullptr;
+    }
+    ComStatusRival(const ComStatusRival&) = delete;
+    ComStatusRival& operator=(const ComStatusRival&) = delete;
+
+    bool Ok() const { return s_system && m_key.IsOpen() && m_writeNow && m_written; }
+    DWORD Writes() const { return m_nWrites; }
+    // Times the value was found other than the writer's last one.
+    DWORD Overwrites() const { return m_nOverwrites; }
+
+private:
+    using SetValueFunc = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+
+    static LSTATUS WINAPI WriteFirst(HKEY hKey, LPCWSTR lpszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                     DWORD cbData) {
+        if (GetCurrentThreadId() == s_dwTestThread && s_pRival) {
+            SetEvent(s_pRival->m_writeNow.Get());
+            EXPECT_EQ(WaitForSingleObject(s_pRival->m_written.Get(), 30000), WAIT_OBJECT_0) << "the writer answers";
+        }
+        return s_system(hKey, lpszName, dwReserved, dwType, pData, cbData);
+    }
+
+    void Run() {
+        DWORD dwLast = 0;
+        while (WaitForSingleObject(m_writeNow.Get(), INFINITE) == WAIT_OBJECT_0 && !m_stop) {
+            if (m_key.QueryDWORD(L"ComStatus", 0) != dwLast) ++m_nOverwrites;
+            m_key.SetDWORD(L"ComStatus", ++dwLast);
+            m_nWrites = dwLast;
+            SetEvent(m_written.Get());
+        }
+    }
+
+    CRegistryKey m_key;
+    CScopedHandle m_writeNow, m_written;
+    std::atomic<bool> m_stop{false};
+    std::atomic<DWORD> m_nWrites{0}, m_nOverwrites{0};
+    std::thread m_writer;
+    static inline ComStatusRival* s_pRival = nullptr;
+    static inline DWORD s_dwTestThread = 0;
+    static inline SetValueFunc s_system = nullptr;
+};
+
+// The printer, a model section with defaults in the sample profile, and the printer's key as a
+// failed creation leaves it: Name, Setting and Timer only.
+struct KeyWithoutDefaults {
+    klvprinters::ScopedTestPrinter printer{kPrinter};
+    ScopedPrnDllModel model{L"KSI-REC", L"klvprnrec.dll",
+                            L"SoundNotifyEnable=1|TrayIconEnable=1|TrayIconSelected=2|ITEMNUM=1|ITEM012=1"};
+    wchar_t path[MAX_PATH] = {};
+    bool Ok() { return printer.Ok() && AddTargetPrnKey(kPrinter, 0, path) == 0; }
+};
 
 class PrinterInformation : public testing::Test {
 protected:
@@ -168,25 +247,25 @@ TEST_F(PrinterInformation, MissingProfileGivesZeroAndMakesNoKey) {
 }
 
 TEST_F(PrinterInformation, KeyWithoutDefaultsIsCompletedAtTheNextRefill) {
-    klvprinters::ScopedTestPrinter printer(kPrinter);
-    ASSERT_TRUE(printer.Ok());
-    ScopedPrnDllModel model(L"KSI-REC", L"klvprnrec.dll",
-                            L"SoundNotifyEnable=1|TrayIconEnable=1|TrayIconSelected=2|ITEMNUM=1|ITEM012=1");
-    // A key as a failed creation leaves it: Name, Setting and Timer only.
-    wchar_t path[MAX_PATH] = {};
-    ASSERT_EQ(AddTargetPrnKey(kPrinter, 0, path), 0);
+    KeyWithoutDefaults bare;
+    ASSERT_TRUE(bare.Ok());
+    const wchar_t* path = bare.path;
     BOOL created = 7;
     EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC", nullptr, nullptr, &created), 1);
     EXPECT_EQ(created, 7) << "a found key leaves the flag alone";
     EXPECT_EQ(std::wstring(pBaseInfo->CurrentUserKey), path);
-    EXPECT_EQ(PrnRecorder::Calls(), 1u);
+    EXPECT_EQ(PrnRecorder::Calls(), 0u) << "the defaults come from the model profile";
     EXPECT_EQ(ReadUserDword(path, L"SoundNotifyEnable"), 1u);
     EXPECT_EQ(ReadUserDword(path, L"TrayIconEnable"), 1u);
     EXPECT_EQ(ReadUserDword(path, L"TrayIconSelected"), 2u);
     EXPECT_EQ(ReadUserDword(std::wstring(path) + L"\\Notify", L"012"), 1u);
 
+    // A key with its three values and its Notify subkey is complete: nothing is added to it.
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, (std::wstring(path) + L"\\Notify").c_str(), L"012"), ERROR_SUCCESS);
     EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
-    EXPECT_EQ(PrnRecorder::Calls(), 1u) << "a complete key is left as it is";
+    EXPECT_EQ(ReadUserDword(std::wstring(path) + L"\\Notify", L"012"), 0xDEADBEEFu)
+        << "a complete key is left as it is";
+    EXPECT_EQ(PrnRecorder::Calls(), 0u);
 
     // The user's own settings in a key that lacks one value: only that value is filled.
     CRegistryKey key(HKEY_CURRENT_USER, path, FALSE, KEY_ALL_ACCESS);
@@ -196,11 +275,34 @@ TEST_F(PrinterInformation, KeyWithoutDefaultsIsCompletedAtTheNextRefill) {
     ASSERT_TRUE(CRegistryKey(HKEY_CURRENT_USER, (std::wstring(path) + L"\\Notify").c_str(), FALSE, KEY_ALL_ACCESS)
                     .SetDWORD(L"012", 0));
     EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
-    EXPECT_EQ(PrnRecorder::Calls(), 2u);
     EXPECT_EQ(ReadUserDword(path, L"TrayIconEnable"), 1u);
     EXPECT_EQ(ReadUserDword(path, L"SoundNotifyEnable"), 0u);
     EXPECT_EQ(ReadUserDword(path, L"TrayIconSelected"), 3u);
     EXPECT_EQ(ReadUserDword(std::wstring(path) + L"\\Notify", L"012"), 0u);
+}
+
+// A key's completion writes only what is missing: a value that another writer changes meanwhile
+// (here ComStatus, as a polling host writes it) never goes back to an older one.
+TEST_F(PrinterInformation, CompletionNeverWritesBackAValueAnotherWriterChanged) {
+    KeyWithoutDefaults bare;
+    ASSERT_TRUE(bare.Ok());
+    const wchar_t* path = bare.path;
+    CRegistryKey key(HKEY_CURRENT_USER, path, FALSE, KEY_ALL_ACCESS);
+    ComStatusRival rival(path);
+    ASSERT_TRUE(rival.Ok());
+    constexpr int kCompletions = 60;
+    for (int i = 0; i < kCompletions; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) ASSERT_EQ(RegDeleteValueW(key.GetHandle(), L"TrayIconEnable"), ERROR_SUCCESS);
+        const DWORD dwWrites = rival.Writes();
+        EXPECT_EQ(Refill(kPrinter, klvprinters::kSampleDriver, kPort, L"KSI-REC"), 1);
+        EXPECT_EQ(ReadUserDword(path, L"TrayIconEnable"), 1u) << "the missing value is filled";
+        EXPECT_GT(rival.Writes(), dwWrites) << "the other writer wrote while the key was completed";
+    }
+    EXPECT_EQ(rival.Overwrites(), 0u);
+    EXPECT_EQ(ReadUserDword(path, L"ComStatus"), rival.Writes());
+    EXPECT_EQ(ReadUserDword(path, L"Setting"), 0u);
+    EXPECT_EQ(ReadUserDword(std::wstring(path) + L"\\Notify", L"012"), 1u);
 }
 
 TEST_F(PrinterInformation, OldLogonCommandFileIsDeletedOnlyWhenItIsACommandFile) {

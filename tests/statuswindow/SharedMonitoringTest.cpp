@@ -204,63 +204,107 @@ TEST_F(SharedMonitoringTest, UpdateReplacesAnOlderCopyAndLeavesACurrentOne) {
 constexpr ACCESS_MASK kWriteRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA |
                                      FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
-// The accounts of the folder's access list whose allowing entries carry write rights, as SID
+// The accounts of the item's access list whose allowing entries carry any of the rights, as SID
 // strings; "unreadable" when the list cannot be read.
-std::vector<std::wstring> WritersOf(const std::wstring& folder) {
+std::vector<std::wstring> AccountsOf(const std::wstring& path, ACCESS_MASK rights) {
     PACL pDacl = nullptr;
     CLocalMemory<PSECURITY_DESCRIPTOR> sd;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl,
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl,
                               nullptr, sd.Receive()) != ERROR_SUCCESS)
         return {L"unreadable"};
-    std::vector<std::wstring> writers;
+    std::vector<std::wstring> accounts;
     for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
         ACCESS_ALLOWED_ACE* pAce = nullptr;
         if (!GetAce(pDacl, i, reinterpret_cast<void**>(&pAce)) || pAce->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
             continue;
-        if (!(pAce->Mask & kWriteRights)) continue;
+        if (!(pAce->Mask & rights)) continue;
         CLocalMemory<LPWSTR> sid;
-        if (ConvertSidToStringSidW(&pAce->SidStart, sid.Receive())) writers.push_back(sid.Get());
+        if (ConvertSidToStringSidW(&pAce->SidStart, sid.Receive())) accounts.push_back(sid.Get());
     }
-    return writers;
+    return accounts;
 }
+
+std::vector<std::wstring> WritersOf(const std::wstring& path) { return AccountsOf(path, kWriteRights); }
+
+constexpr wchar_t kEveryone[] = L"S-1-1-0";
 
 // Accounts of users who are no administrators: everyone, users, authenticated and interactive
 // users, the creator-owner placeholder.
 bool IsUserAccount(const std::wstring& sid) {
-    for (LPCWSTR lpszUser : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11", L"S-1-5-4", L"S-1-3-0"}) {
+    for (LPCWSTR lpszUser : {kEveryone, L"S-1-5-32-545", L"S-1-5-11", L"S-1-5-4", L"S-1-3-0"}) {
         if (sid == lpszUser) return true;
     }
     return false;
 }
 
+// Gives the item an access list of its own, that of the descriptor string.
+DWORD SetRights(const std::wstring& path, LPCWSTR lpszSddl) {
+    CLocalMemory<PSECURITY_DESCRIPTOR> sd;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(lpszSddl, SDDL_REVISION_1, sd.Receive(), nullptr))
+        return GetLastError();
+    BOOL bPresent = FALSE, bDefaulted = FALSE;
+    PACL pDacl = nullptr;
+    GetSecurityDescriptorDacl(sd.Get(), &bPresent, &pDacl, &bDefaulted);
+    return SetNamedSecurityInfoW(const_cast<LPWSTR>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                 nullptr, pDacl, nullptr);
+}
+
+// The item's access list as a descriptor string; empty when it cannot be read.
+std::wstring RightsOf(const std::wstring& path) {
+    CLocalMemory<PSECURITY_DESCRIPTOR> sd;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, sd.Receive()) != ERROR_SUCCESS)
+        return L"";
+    CLocalMemory<LPWSTR> text;
+    return ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.Get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                text.Receive(), nullptr)
+               ? std::wstring(text.Get())
+               : L"";
+}
+
+bool Grants(const std::vector<std::wstring>& accounts, const std::wstring& sid) {
+    return std::find(accounts.begin(), accounts.end(), sid) != accounts.end();
+}
+
+// The folder, everything in it and its parent: only administrators and the system may write.
+// A folder or parent made by the install has the rights it was made with, which give everyone
+// nothing (a folder made with default rights gives everyone reading); what was there before gets
+// the rights, and what lies in it only what it inherits from them, none of its own.
 TEST_F(SharedMonitoringTest, ServiceFolderIsWritableOnlyByAdministratorsAndTheSystem) {
     const std::wstring folder = klvagent::ScopedStatusService::DestinationFolder();
+    const std::wstring parent = folder.substr(0, folder.find_last_of(L'\\'));
+    const std::vector<std::wstring> contents = {folder + L"\\old.dat", folder + L"\\sub", folder + L"\\sub\\inner.dat"};
     struct Case {
         const char* label;
-        const wchar_t* existingRights;  // a folder that is there before, with these rights
+        bool bNewParent;
+        const wchar_t* existingRights;  // a folder that is there before, with these rights and contents
     };
     const Case cases[] = {
-        {"new folder", nullptr},
-        {"folder open to everyone", L"D:(A;OICI;FA;;;WD)"},
+        {"new folder and parent", true, nullptr},
+        {"new folder", false, nullptr},
+        {"folder and its contents open to everyone", false, L"D:(A;OICI;FA;;;WD)"},
     };
+    {
+        // A folder made with default rights gives everyone reading: the checks below can tell.
+        const std::wstring plain = parent + L"-default";
+        ASSERT_TRUE(SHCreateDirectoryExW(nullptr, plain.c_str(), nullptr) == ERROR_SUCCESS);
+        EXPECT_TRUE(Grants(AccountsOf(plain, GENERIC_ALL | FILE_ALL_ACCESS), kEveryone));
+        klvtest::DeleteTree(plain);
+    }
     size_t nStarts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        klvtest::DeleteTree(folder);
-        SHCreateDirectoryExW(nullptr, folder.substr(0, folder.find_last_of(L'\\')).c_str(), nullptr);
+        klvtest::DeleteTree(c.bNewParent ? parent : folder);
+        if (!c.bNewParent) SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
         if (c.existingRights) {
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-            CLocalMemory<PSECURITY_DESCRIPTOR> sd;
-            ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.existingRights, SDDL_REVISION_1,
-                                                                             sd.Receive(), nullptr));
-            BOOL bPresent = FALSE, bDefaulted = FALSE;
-            PACL pDacl = nullptr;
-            GetSecurityDescriptorDacl(sd.Get(), &bPresent, &pDacl, &bDefaulted);
-            EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-                      SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION, nullptr, nullptr, pDacl, nullptr));
-            const std::vector<std::wstring> before = WritersOf(folder);
-            ASSERT_TRUE(std::any_of(before.begin(), before.end(), IsUserAccount)) << "the fixture's folder is open";
+            ASSERT_TRUE(CreateDirectoryW(contents[1].c_str(), nullptr));
+            ASSERT_TRUE(klvtest::WriteFileText(contents[0], "old") && klvtest::WriteFileText(contents[2], "inner"));
+            for (const std::wstring& item : {folder, contents[0], contents[1], contents[2]}) {
+                EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), SetRights(item, c.existingRights)) << item;
+                const std::vector<std::wstring> before = WritersOf(item);
+                ASSERT_TRUE(std::any_of(before.begin(), before.end(), IsUserAccount)) << "the fixture's item is open";
+            }
         }
         ScopedAgentPrinter printer(L"Service Folder", {});
         ASSERT_TRUE(printer.Ok());
@@ -270,9 +314,44 @@ TEST_F(SharedMonitoringTest, ServiceFolderIsWritableOnlyByAdministratorsAndTheSy
         EXPECT_FALSE(writers.empty()) << "no access list read back";
         for (const std::wstring& sid : writers) EXPECT_FALSE(IsUserAccount(sid)) << "users may write: " << sid;
         EXPECT_EQ(1, std::count(writers.begin(), writers.end(), L"S-1-5-18")) << "the system keeps its rights";
+        for (const std::wstring& item : c.existingRights ? contents : std::vector<std::wstring>{}) {
+            for (const std::wstring& sid : WritersOf(item)) {
+                EXPECT_FALSE(IsUserAccount(sid)) << "users may write " << item << ": " << sid;
+            }
+        }
+        if (!c.existingRights) {
+            EXPECT_FALSE(Grants(AccountsOf(folder, GENERIC_ALL | FILE_ALL_ACCESS), kEveryone))
+                << "the folder was not made with its rights";
+        }
+        if (c.bNewParent) {
+            EXPECT_FALSE(Grants(AccountsOf(parent, GENERIC_ALL | FILE_ALL_ACCESS), kEveryone))
+                << "the parent was not made with the folder's rights";
+        }
         ASSERT_EQ(CSharedPrinterMonitoring::kStarted, Monitoring(printer).SetSRP(FALSE));
         Switches(++nStarts);
     }
+}
+
+// Without a service name the program goes into the system directory, whose rights are the
+// system's own: the install leaves them as they are (here opened to everyone, so that a change
+// shows).
+TEST_F(SharedMonitoringTest, InstallIntoTheSystemDirectoryLeavesItsRights) {
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring original = RightsOf(system);
+    ASSERT_FALSE(original.empty());
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), SetRights(system, L"D:(A;OICI;FA;;;WD)"));
+    const std::wstring open = RightsOf(system);
+    ScopedAgentPrinter printer(L"Service System Folder", {.serviceName = ""});
+    ASSERT_TRUE(printer.Ok());
+    CSharedPrinterMonitoring shared = Monitoring(printer, L"");
+    ASSERT_EQ(std::wstring(system), std::wstring(shared.GetDestinationFolder()));
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(TRUE));
+    EXPECT_EQ(CSharedPrinterMonitoring::kStarted, shared.SetSRP(FALSE));
+    EXPECT_EQ(2u, records.WaitFor(kServiceProgram, 2).size());
+    EXPECT_EQ(open, RightsOf(system));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), SetRights(system, original.c_str()));
+    DeleteFileW((std::wstring(system) + L"\\" + kServiceProgram).c_str());
 }
 
 // The removal program may still run when the new program is copied over it: the update waits

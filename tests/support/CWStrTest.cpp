@@ -137,6 +137,27 @@ TEST(CWStr, GetBufferAndReleaseBufferRecount) {
     EXPECT_STREQ(a, L"ab");
 }
 
+// A length given to ReleaseBuffer keeps a NUL inside the text and is held within the buffer's room.
+TEST(CWStr, ReleaseBufferWithALengthKeepsInnerNuls) {
+    CWStr a;
+    LPWSTR p = a.GetBuffer(4);
+    ASSERT_NE(p, nullptr);
+    wmemcpy(p, L"ab\0c", 4);
+    a.ReleaseBuffer(4);
+    EXPECT_EQ(a.GetLength(), 4);
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(a), 5), std::wstring(L"ab\0c\0", 5));
+    const int nRoom = static_cast<int>(Capacity(a));
+    ASSERT_NE(a.GetBuffer(0), nullptr);
+    a.ReleaseBuffer(nRoom + 10);
+    EXPECT_EQ(a.GetLength(), nRoom);
+    ASSERT_NE(a.GetBuffer(0), nullptr);
+    a.ReleaseBuffer(-3);
+    EXPECT_EQ(a.GetLength(), 0);
+    CWStr e;
+    e.ReleaseBuffer(5);  // must not write the shared empty value
+    EXPECT_EQ(e.GetLength(), 0);
+}
+
 TEST(CWStr, MidLeftRightReverseFind) {
     CWStr s(L"abcdefg");
     EXPECT_STREQ(s.Mid(5, 10), L"fg");
