@@ -9,9 +9,42 @@ target_compile_options(klv_options INTERFACE
 # The runtime is linked statically so that every DLL and EXE runs in a bare prefix.
 target_link_options(klv_options INTERFACE -static -static-libgcc -static-libstdc++)
 
-# Test code (the programs and libraries under tests/ and GoogleTest) is compiled without
-# optimisation: it halves their compile time, and their run time is Wine's, not theirs.
-set(KLV_TEST_COMPILE_OPTIONS -O0)
+# Precompiled headers: the system headers and the standard library (and GoogleTest for test code)
+# are compiled once per build and shared by every C++ target, instead of being parsed again for
+# each batch. klv_pch_source(NAME HEADERS LIBS...) makes the target that compiles them; the top
+# level makes klv_pch, tests/CMakeLists.txt klv_test_pch, and each folder's KLV_PCH names the one
+# its targets reuse (klv_precompiled_headers).
+set(KLV_PCH_HEADERS <windows.h> <winspool.h> <algorithm> <array> <atomic> <cstdint> <cstdio> <cstring>
+  <cwchar> <functional> <memory> <new> <optional> <string> <utility> <vector>)
+
+function(klv_pch_source name headers)
+  set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  file(WRITE ${source} "// Compiles the precompiled header that ${name} stands for.\n")
+  add_library(${name} STATIC EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(${name} PRIVATE klv_options ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# klv_precompiled_headers(TARGET...) : the targets' C++ sources use the precompiled header of
+# their folder's KLV_PCH.
+function(klv_precompiled_headers)
+  foreach(target ${ARGN})
+    target_precompile_headers(${target} REUSE_FROM ${KLV_PCH})
+  endforeach()
+endfunction()
+
+# The test programs and the stand-ins are linked by LLVM's linker when it is installed, about ten
+# times faster than GNU ld (tests/ and testbed/ add the option to their folders). GCC for this
+# target calls GNU ld whatever -fuse-ld says, so its link step (collect2) is replaced through -B by
+# cmake/lld/collect2. The deliverables keep GNU ld.
+find_program(KLV_LLD ld.lld)
+set(KLV_LLD_OPTIONS)
+if(KLV_LLD)
+  set(KLV_LLD_OPTIONS -B${PROJECT_SOURCE_DIR}/cmake/lld/)
+endif()
+# $<LINK_LIBRARY:WHOLE_ARCHIVE,...> in the form both linkers take (CMake asks GNU ld only, and
+# LLVM's linker knows no --push-state).
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
 
 # klv_glob_sources(OUT DIRECTORY) : every .cpp, .c and .rc file of a folder, into the variable OUT.
 function(klv_glob_sources out dir)
@@ -44,6 +77,7 @@ function(klv_stand_in_dll name)
   list(FILTER code_sources EXCLUDE REGEX "\\.rc$")
   if(code_sources)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testbed/common/RuntimeReserveRelease.cpp)
+    klv_precompiled_headers(${name})
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "")
   klv_testbed_output(${name} "${A_DIR}" "${A_OUTPUT}")
@@ -54,6 +88,7 @@ function(klv_stand_in_exe name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE klv_options ${A_LIBS})
   target_link_options(${name} PRIVATE -municode)
+  klv_precompiled_headers(${name})
   klv_testbed_output(${name} "${A_DIR}" "${A_OUTPUT}")
 endfunction()
 
@@ -90,6 +125,7 @@ function(klv_test name)
   else()
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE klv_options klv_testing ${A_LIBS})
+    klv_precompiled_headers(${name})
     if(A_DEPENDS)
       klv_test_needs(${A_DEPENDS})
     endif()
@@ -127,6 +163,7 @@ function(klv_test_host program)
   add_executable(${program})
   set_target_properties(${program} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${program} PRIVATE klv_options klv_testing klv_test_main)
+  klv_precompiled_headers(${program})
 endfunction()
 
 # Adds a suite's sources and libraries to its host, and what it needs at run time to the tests'
@@ -228,6 +265,9 @@ endfunction()
 function(klv_resource_dll name)
   cmake_parse_arguments(A "" "OUTPUT;DIR" "SOURCES;INCLUDES" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
+  # Without code it takes none of its folder's settings for code: GoogleTest and LLVM's linker,
+  # which knows no entry point 0.
+  set_target_properties(${name} PROPERTIES LINK_LIBRARIES "" LINK_OPTIONS "")
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   # windres reports no included files to ninja: every file under the include folders counts as
   # one, so editing a fragment .rc, an id header or a bitmap rebuilds the library.
@@ -260,7 +300,7 @@ function(klv_widl out_var)
   add_custom_command(OUTPUT ${stub} ${header}
     COMMAND ${KLV_WIDL} -Oif --win64 ${kind} -h ${A_IDL}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DEPENDS ${A_IDL} VERBATIM)
-  # Generated code: its warnings are not ours to fix.
-  set_source_files_properties(${stub} PROPERTIES COMPILE_OPTIONS -w)
+  # Generated code: its warnings are not ours to fix. The precompiled headers are C++ ones.
+  set_source_files_properties(${stub} PROPERTIES COMPILE_OPTIONS -w SKIP_PRECOMPILE_HEADERS ON)
   set(${out_var} ${stub} ${header} PARENT_SCOPE)
 endfunction()

@@ -4,8 +4,6 @@
 #include "CProgressInfo.h"
 #include "CTraceLog.h"
 #include "StatusWindowDefs.h"
-#include "SubclassControl.h"
-#include "WindowLink.h"
 
 namespace {
 constexpr int kTipItems[] = {IDC_TIP_LINE, IDC_TIP_BTN, IDC_TIP_TEXT, IDC_TIP_HELP_BTN, IDC_TIP_ICON};
@@ -44,7 +42,7 @@ BOOL CTipView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames& names) {
         SendMessageW(hIcon, STM_SETICON,
                      reinterpret_cast<WPARAM>(LoadIconW(ImageModule(), MAKEINTRESOURCEW(IDI_TROUBLE))), 0);
     }
-    if (HWND hText = Item(IDC_TIP_TEXT)) m_pfnPrevProc = SubclassControl(hText, this, TipTextProc);
+    if (HWND hText = Item(IDC_TIP_TEXT)) m_tipText.Attach(hText, this, &CTipView::TipTextProc);
     BuildTipList();
     const int iTop = MarkerTop(IDC_MARK_TIPS);
     SetBand(iTop, MarkerTop(IDC_MARK_PROGRESS));
@@ -56,11 +54,9 @@ BOOL CTipView::Initialize(HWND hDlg, HMODULE hModule, const ViewNames& names) {
     return TRUE;
 }
 
-LRESULT CALLBACK CTipView::TipTextProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pThis = AttachedObject<CTipView>(hWnd);
-    if (!pThis) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
-    if (uMsg == WM_TIMER && wParam == pThis->m_uTimer && pThis->m_uTimer) pThis->OnTipTimer();
-    return CallWindowProcW(pThis->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
+LRESULT CTipView::TipTextProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_TIMER && wParam == m_uTimer && m_uTimer) OnTipTimer();
+    return m_tipText.Forward(hWnd, uMsg, wParam, lParam);
 }
 
 void CTipView::OnTipTimer() {

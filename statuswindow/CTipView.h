@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 #include "CBaseView.h"
+#include "CControlSubclass.h"
 
 struct TipEntry {
     UINT uTipId;
@@ -40,7 +41,7 @@ protected:
     std::span<const int> MovedItems() const override;
 
 private:
-    static LRESULT CALLBACK TipTextProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT TipTextProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void BuildTipList();
     void ShowCurrentTip();
     void ApplyToTipControls(BOOL bFlag, BOOL bShowNotEnable);
@@ -60,5 +61,5 @@ private:
     BOOL m_bFirstReport = FALSE;
     BOOL m_bHoldValid = FALSE;
     DWORD m_dwHoldTime = 0;
-    WNDPROC m_pfnPrevProc = nullptr;
+    CControlSubclass m_tipText;
 };

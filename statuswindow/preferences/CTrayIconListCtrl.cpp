@@ -4,8 +4,6 @@
 
 #include "GdiObjects.h"
 #include "Owners.h"
-#include "SubclassControl.h"
-#include "WindowLink.h"
 
 namespace {
 
@@ -21,7 +19,7 @@ COLORREF Average(COLORREF a, COLORREF b) {
 
 void CTrayIconListCtrl::Attach(HWND hList) {
     m_hList = hList;
-    m_pfnPrevious = SubclassControl(hList, this, &CTrayIconListCtrl::SubclassProc);
+    m_subclass.Attach(hList, this, &CTrayIconListCtrl::SubclassProc);
 }
 
 int CTrayIconListCtrl::ImageCount() const { return m_images.Get() ? ImageList_GetImageCount(m_images.Get()) : 0; }
@@ -121,23 +119,12 @@ void CTrayIconListCtrl::PaintSelection(HDC hdc) const {
     }
 }
 
-LRESULT CALLBACK CTrayIconListCtrl::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pThis = AttachedObject<CTrayIconListCtrl>(hWnd);
-    if (!pThis || !pThis->m_pfnPrevious) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
-    const WNDPROC pfnPrevious = pThis->m_pfnPrevious;
-    switch (uMsg) {
-    case WM_PAINT: {
-        // The list view paints into the same context first: it fills its item boxes, which
-        // would cover frames drawn before it.
-        CPaintDC dc(hWnd);
-        const LRESULT lResult = CallWindowProcW(pfnPrevious, hWnd, WM_PAINT, reinterpret_cast<WPARAM>(dc.Get()), 0);
-        pThis->PaintSelection(dc);
-        return lResult;
-    }
-    case WM_DESTROY:
-        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnPrevious));
-        DetachFromWindow(hWnd);
-        return CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
-    default: return CallWindowProcW(pfnPrevious, hWnd, uMsg, wParam, lParam);
-    }
+LRESULT CTrayIconListCtrl::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg != WM_PAINT) return m_subclass.Forward(hWnd, uMsg, wParam, lParam);
+    // The list view paints into the same context first: it fills its item boxes, which would
+    // cover frames drawn before it.
+    CPaintDC dc(hWnd);
+    const LRESULT lResult = m_subclass.Forward(hWnd, WM_PAINT, reinterpret_cast<WPARAM>(dc.Get()), 0);
+    PaintSelection(dc);
+    return lResult;
 }

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include "CControlSubclass.h"
 #include "CRootObject.h"
 #include "Owners.h"
 
@@ -28,16 +29,15 @@ public:
     void ShowDisabled();
     void Refresh();
 
-    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-
 private:
+    LRESULT SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void PaintSelection(HDC hdc) const;
     int ImageCount() const;
 
     CImageListOwner m_images;
     HWND m_hList = nullptr;
-    WNDPROC m_pfnPrevious = nullptr;
     BOOL m_bEnabled = FALSE;
     int m_iSelected = 0;
     BOOL m_bFocus = FALSE;
+    CControlSubclass m_subclass;
 };

@@ -1,14 +1,12 @@
 #include "CLevelBar.h"
 
 #include "GdiObjects.h"
-#include "SubclassControl.h"
-#include "WindowLink.h"
 
 CLevelBar::CLevelBar() : m_crBar(GetSysColor(COLOR_WINDOWTEXT)), m_crBack(GetSysColor(COLOR_WINDOW)) {}
 
 void CLevelBar::Attach(HWND hControl) {
     if (hControl) m_hWnd = hControl;
-    if (m_hWnd) m_pfnPrevProc = SubclassControl(m_hWnd, this, WndProc);
+    if (m_hWnd) m_subclass.Attach(m_hWnd, this, &CLevelBar::WndProc);
 }
 
 void CLevelBar::UpdateBar(BOOL bRedraw) {
@@ -69,18 +67,16 @@ void CLevelBar::OnSize() {
     UpdateBar(TRUE);
 }
 
-LRESULT CALLBACK CLevelBar::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pBar = AttachedObject<CLevelBar>(hWnd);
-    if (!pBar || !pBar->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+LRESULT CLevelBar::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_SIZE: pBar->OnSize(); break;
+    case WM_SIZE: OnSize(); break;
     case WM_PAINT: {
         CPaintDC dc(hWnd);
-        CallWindowProcW(pBar->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
-        pBar->Paint(dc);
+        m_subclass.Forward(hWnd, uMsg, wParam, lParam);
+        Paint(dc);
         return 0;
     }
     default: break;
     }
-    return CallWindowProcW(pBar->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
+    return m_subclass.Forward(hWnd, uMsg, wParam, lParam);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "CControlSubclass.h"
+
 class CLevelBar {
 public:
     CLevelBar();
@@ -22,7 +24,6 @@ public:
     enum Direction { FROM_LEFT = 0, FROM_TOP = 1, FROM_RIGHT = 2, FROM_BOTTOM = 3 };
 
     HWND m_hWnd = nullptr;
-    WNDPROC m_pfnPrevProc = nullptr;
     int m_iValue = 0;
     int m_bEmpty = 1;
     int m_iMaximum = 100;
@@ -35,5 +36,7 @@ public:
     RECT m_rcClient{};
 
 protected:
-    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    CControlSubclass m_subclass;
 };

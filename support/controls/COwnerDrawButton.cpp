@@ -2,12 +2,10 @@
 
 #include "CLabelFont.h"
 #include "GdiObjects.h"
-#include "SubclassControl.h"
-#include "WindowLink.h"
 
 void COwnerDrawButton::Attach(HWND hControl) {
     if (hControl) m_hWnd = hControl;
-    if (m_hWnd) m_pfnPrevProc = SubclassControl(m_hWnd, this, WndProc);
+    if (m_hWnd) m_subclass.Attach(m_hWnd, this, &COwnerDrawButton::WndProc);
 }
 
 BOOL COwnerDrawButton::ApplyFont() {
@@ -84,9 +82,7 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* pItem) {
     SetBkMode(hdc, iBkMode);
 }
 
-LRESULT CALLBACK COwnerDrawButton::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pButton = AttachedObject<COwnerDrawButton>(hWnd);
-    if (!pButton || !pButton->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+LRESULT COwnerDrawButton::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_SETFOCUS || uMsg == WM_KILLFOCUS) InvalidateRect(hWnd, nullptr, FALSE);
-    return CallWindowProcW(pButton->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
+    return m_subclass.Forward(hWnd, uMsg, wParam, lParam);
 }

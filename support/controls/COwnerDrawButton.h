@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "CControlSubclass.h"
 #include "CWStr.h"
 #include "GdiObjects.h"
 
@@ -31,8 +32,9 @@ public:
     int m_iWeight = 0;
     int m_iPointSize = 9;
     CWStr m_strFaceName = L"MS Sans Serif";
-    WNDPROC m_pfnPrevProc = nullptr;
 
 protected:
-    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    CControlSubclass m_subclass;
 };

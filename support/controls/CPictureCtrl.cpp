@@ -6,9 +6,7 @@
 
 #include "GdiObjects.h"
 #include "ImageModule.h"
-#include "SubclassControl.h"
 #include "TransparentCopy.h"
-#include "WindowLink.h"
 
 namespace {
 
@@ -72,7 +70,7 @@ HPALETTE PaletteFor(HDC hdc, const DibResource& dib) {
 void CPictureCtrl::Attach(HWND hControl, BOOL bTransparent) {
     m_bTransparent = bTransparent;
     if (hControl) m_hWnd = hControl;
-    if (m_hWnd) m_pfnPrevProc = SubclassControl(m_hWnd, this, WndProc);
+    if (m_hWnd) m_subclass.Attach(m_hWnd, this, &CPictureCtrl::WndProc);
 }
 
 void CPictureCtrl::StopAnimation() {
@@ -217,12 +215,10 @@ void CPictureCtrl::DrawTransparent(HDC hdc, HBITMAP hBitmap) {
         TransparentCopy(hdc, 0, 0, m_iWidth, m_iHeight, dcColor, TRANSPARENT_COLOR);
 }
 
-LRESULT CALLBACK CPictureCtrl::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* pPicture = AttachedObject<CPictureCtrl>(hWnd);
-    if (!pPicture || !pPicture->m_pfnPrevProc) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+LRESULT CPictureCtrl::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_PAINT)
-        pPicture->Paint();
+        Paint();
     else if (uMsg == WM_TIMER && wParam == TIMER_ID)
-        pPicture->OnTimer();
-    return CallWindowProcW(pPicture->m_pfnPrevProc, hWnd, uMsg, wParam, lParam);
+        OnTimer();
+    return m_subclass.Forward(hWnd, uMsg, wParam, lParam);
 }

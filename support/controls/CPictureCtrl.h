@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "CControlSubclass.h"
 #include "Owners.h"
 
 struct OverlayIcon {
@@ -54,7 +55,6 @@ public:
     int m_bTransparent = 0;
     HBRUSH m_hBackBrush = nullptr;  // behind a transparent picture; 0: button face
     int m_iPeriod = 500;
-    WNDPROC m_pfnPrevProc = nullptr;
 
 protected:
     void Paint();
@@ -63,5 +63,7 @@ protected:
     void ShowBitmap(int iId);
     void StartTimer();
 
-    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    CControlSubclass m_subclass;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "CControlSubclass.h"
 #include "CStatusInfo.h"
 #include "CModelSettings.h"
 #include "ModuleState.h"
@@ -22,24 +23,28 @@ struct MeterCommand {
 };
 
 std::vector<MeterCommand> g_commands;
-WNDPROC g_meterProcs[kInkMeterCount] = {};
 
-LRESULT CALLBACK RecordingMeterProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    const int i = GetDlgCtrlID(hWnd) - IDC_INK_METER_FIRST;
-    if (uMsg == WM_USER) {
-        const auto* p = reinterpret_cast<const InkMeterData*>(lParam);
-        g_commands.push_back(
-            {i, static_cast<int>(wParam), p ? p->Level(i + 1) : -1, p ? p->iOption1 : 0, p ? p->iOption2 : 0});
+// Records the commands an ink meter gets, in front of the meter's own procedure.
+struct MeterRecorder {
+    CControlSubclass subclass;
+
+    LRESULT Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+        if (uMsg == WM_USER) {
+            const int i = GetDlgCtrlID(hWnd) - IDC_INK_METER_FIRST;
+            const auto* p = reinterpret_cast<const InkMeterData*>(lParam);
+            g_commands.push_back(
+                {i, static_cast<int>(wParam), p ? p->Level(i + 1) : -1, p ? p->iOption1 : 0, p ? p->iOption2 : 0});
+        }
+        return subclass.Forward(hWnd, uMsg, wParam, lParam);
     }
-    return CallWindowProcW(g_meterProcs[i], hWnd, uMsg, wParam, lParam);
-}
+};
+MeterRecorder g_meterRecorders[kInkMeterCount];
 
 void RecordMeters(HWND hDlg) {
     g_commands.clear();
     for (int i = 0; i < kInkMeterCount; ++i) {
-        HWND hMeter = GetDlgItem(hDlg, IDC_INK_METER_FIRST + i);
-        g_meterProcs[i] = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(hMeter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingMeterProc)));
+        MeterRecorder& recorder = g_meterRecorders[i];
+        recorder.subclass.Attach(GetDlgItem(hDlg, IDC_INK_METER_FIRST + i), &recorder, &MeterRecorder::Proc);
     }
 }
 
