@@ -144,11 +144,15 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
                 ExpectWindowStillRuns(hDlg);
                 ASSERT_TRUE(jobs.WaitForMeterRounds(3));
             } else {
-                // After a refusal the window stops the job and goes on: the warning's end ended
-                // only the check.
+                // After a refusal the window stops the job and goes on: the check's end left no
+                // WM_QUIT for the window's loop (the stop comes after the check's loop ended).
                 EXPECT_TRUE(jobs.WaitForLog(kStopped));
-                ASSERT_TRUE(WaitForStatusRounds(d, 2));
-                EXPECT_TRUE(IsWindow(hDlg)) << "the warning's end ended the status window";
+                bool bQuitPending = true;
+                d.OnUiThread([&] {
+                    MSG msg;
+                    bQuitPending = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+                });
+                EXPECT_TRUE(IsWindow(hDlg) && !bQuitPending) << "the check's end ends the status window";
             }
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
