@@ -242,6 +242,8 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
         const int iResult = RunWaitDialog(dwReason, dwJobId, &bReturn);
         log.Print(L"reason %lu result %d\n", dwReason, iResult);
         if (bReturn) return;
+        // The window itself is ending: the dialog did nothing, and the wait stays as it is.
+        if (iResult == CBaseDlg::kEndedFromOutside) break;
         if (dwReason == 1 && iResult == 2) {
             SendMessageW(m_hWnd, WM_COMMAND, IDC_PRNSTOP_BTN, 0);
             break;

@@ -40,7 +40,7 @@ int CProgressIFDlg::DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNam
     const int iResult = RunModeless();
     ReleaseChannel();
     log.Print(L"reason %lu result %d\n", dwWaitReason, iResult);
-    return iResult < 0 ? 1 : iResult;
+    return iResult < 0 && iResult != kEndedFromOutside ? 1 : iResult;
 }
 
 INT_PTR CProgressIFDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {

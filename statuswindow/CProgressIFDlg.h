@@ -22,7 +22,8 @@ public:
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // 1 at once without a meter, a name or a job; else runs the dialog for the wait reason and
-    // returns what End gave. iNameKind: 1 printer name, 0 port name. A dialog that asks for a
+    // returns what End gave (CBaseDlg::kEndedFromOutside when the status window's loop ends
+    // meanwhile). iNameKind: 1 printer name, 0 port name. A dialog that asks for a
     // status channel first opens one for the name: 1 without a dialog when it cannot.
     virtual int DoModal(DWORD dwWaitReason, CProgressMeter* pMeter, int iNameKind, LPCWSTR lpszName, DWORD dwJobId);
     // The status window that gets the notices back and the reposted wait notices.

@@ -2,6 +2,11 @@
 
 #include "CTraceLog.h"
 
+namespace {
+// The value EndCheck ends the dialog's loop with.
+constexpr int kCheckEnded = 1;
+}  // namespace
+
 INT_PTR CDrakCheckDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) {
         m_bDone = FALSE;
@@ -19,7 +24,8 @@ void CDrakCheckDlg::RunCheck() {
     CTraceLog log(L"CDrakCheckDlg::RunCheck");
     if (m_bUseWindow) {
         const int iRun = RunModeless();
-        if (iRun == 1 || iRun == 2) return;
+        if (iRun == kCheckEnded) return;
+        // A loop ended from outside (the window around the check ends) or a failed one.
         if (m_hWnd) {
             log.Print(L"modeless run : %d\n", iRun);
             m_iResult = DRAK_ERR_RUN;
@@ -36,5 +42,5 @@ void CDrakCheckDlg::EndCheck() {
     m_bDone = TRUE;
     const BOOL bWindow = m_bUseWindow && m_hWnd;
     StopWorker(bWindow);
-    if (bWindow) End(1);
+    if (bWindow) End(kCheckEnded);
 }

@@ -19,7 +19,8 @@ public:
 
     // 1 nothing to warn about or the warning confirmed (DrakLastCheck written), 2 refused,
     // 16 nothing done (no meter, no printer, no open wait, no status, a failed chip read, no
-    // warning due, or the job moved on).
+    // warning due, or the job moved on), CBaseDlg::kEndedFromOutside nothing done because the
+    // owner's loop is ending.
     int DoModal(LPCWSTR lpszPrinter, LPCWSTR lpszProfile, CProgressMeter* pMeter);
 
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;

@@ -38,14 +38,50 @@ bool CBaseDlg::ResolveModule() {
 }
 
 namespace {
-// Modeless loops running on this thread, the outermost counted first.
-thread_local int t_iModelessDepth = 0;
+
+// The innermost modeless loop running on this thread; each links the loop around it.
+thread_local CBaseDlg* t_pInnermostLoop = nullptr;
+// A WM_QUIT that EndModeless posted and no modeless loop has taken yet. Two quits posted before
+// a loop takes one merge into one, so a loop that asks to end while one is pending posts none:
+// the loops' own records say which of them end.
+thread_local bool t_bQuitPending = false;
+
+void PostWakeUp(int iCode) {
+    if (t_bQuitPending) return;
+    t_bQuitPending = true;
+    PostQuitMessage(iCode);
+}
+
 }  // namespace
+
+bool CBaseDlg::IsEnding(const CBaseDlg* pLoop) {
+    for (; pLoop; pLoop = pLoop->m_pOuterLoop) {
+        if (pLoop->m_bEndAsked) return true;
+    }
+    return false;
+}
 
 void CBaseDlg::EndModeless(int iCode) {
     if (m_hWnd) EndDialog(m_hWnd, iCode);
-    m_bQuitPosted = true;
-    PostQuitMessage(iCode);
+    if (!m_bEndAsked) m_bOuterEndFirst = IsEnding(m_pOuterLoop);
+    m_bEndAsked = true;
+    m_iEndCode = iCode;
+    PostWakeUp(iCode);
+}
+
+int CBaseDlg::TakeQuit(const MSG& msg) {
+    t_bQuitPending = false;
+    const int iQuitCode = static_cast<int>(msg.wParam);
+    const bool bOuterEnding = IsEnding(m_pOuterLoop);
+    // The WM_QUIT is (also) that of a loop around this one: it goes on to that loop.
+    if (bOuterEnding) PostWakeUp(iQuitCode);
+    if (m_bEndAsked) return m_bOuterEndFirst ? kEndedFromOutside : m_iEndCode;
+    if (bOuterEnding) return kEndedFromOutside;
+    // A WM_QUIT that no loop of this thread asked for: the outermost loop takes it as the
+    // thread's; a nested one passes it on.
+    if (!m_pOuterLoop) return iQuitCode;
+    PostQuitMessage(iQuitCode);
+    return kEndedFromOutside;
 }
 
 int CBaseDlg::RunModeless() {
@@ -54,16 +90,22 @@ int CBaseDlg::RunModeless() {
     const bool bHasParent = m_hParent && IsWindow(m_hParent);
     const bool bDisabledParent = bHasParent && IsWindowEnabled(m_hParent);
     if (bDisabledParent) EnableWindow(m_hParent, FALSE);
-    // Cleared before the window exists: a dialog may end itself during WM_INITDIALOG.
-    m_bQuitPosted = false;
+    // The outermost loop has no quit of this thread's loops pending.
+    if (!t_pInnermostLoop) t_bQuitPending = false;
+    // Linked before the window exists: a dialog may end itself during WM_INITDIALOG.
+    m_bEndAsked = false;
+    m_bOuterEndFirst = false;
+    m_pOuterLoop = t_pInnermostLoop;
+    t_pInnermostLoop = this;
     HWND hDlg = CreateDialogParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModelessDlgProc,
                                    reinterpret_cast<LPARAM>(this));
     if (!hDlg) {
         log.Print(L"CreateDialogParamW failed, error %u\n", GetLastError());
+        t_pInnermostLoop = m_pOuterLoop;
+        m_pOuterLoop = nullptr;
         if (bDisabledParent) EnableWindow(m_hParent, TRUE);
         return -1;
     }
-    ++t_iModelessDepth;
     MSG msg{};
     int iResult;
     while ((iResult = GetMessageW(&msg, nullptr, 0, 0)) != 0 && iResult != -1) {
@@ -72,16 +114,13 @@ int CBaseDlg::RunModeless() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    const bool bForeignQuit = iResult == 0 && !m_bQuitPosted && t_iModelessDepth > 1;
-    --t_iModelessDepth;
+    t_pInnermostLoop = m_pOuterLoop;
     DestroyWindow(hDlg);
-    if (bForeignQuit) {
-        log.Print(L"WM_QUIT of an outer loop: passed on\n");
-        PostQuitMessage(static_cast<int>(msg.wParam));
-    }
+    const int iCode = iResult == -1 ? -1 : TakeQuit(msg);
+    m_pOuterLoop = nullptr;
+    if (iCode == kEndedFromOutside) log.Print(L"a loop around it ends: WM_QUIT passed on\n");
     // EndDialog enables the owner; a parent that was disabled before the dialog stays disabled.
     if (bHasParent) EnableWindow(m_hParent, bDisabledParent ? TRUE : FALSE);
-    const int iCode = iResult == -1 ? -1 : static_cast<int>(msg.wParam);
     log.Print(L"exit  : RunModeless %d\n", iCode);
     return iCode;
 }
@@ -89,8 +128,11 @@ int CBaseDlg::RunModeless() {
 int CBaseDlg::RunModal() {
     CTraceLog log(L"CBaseDlg::RunModal");
     if (!m_wTemplateId || !ResolveModule()) return -1;
-    const INT_PTR iResult = DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModalDlgProc,
-                                            reinterpret_cast<LPARAM>(this));
+    INT_PTR iResult = DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModalDlgProc,
+                                      reinterpret_cast<LPARAM>(this));
+    // The modal loop ends on the WM_QUIT of an ending loop around it and returns a default id:
+    // neither that nor an answer given after the end was asked counts.
+    if (iResult != -1 && IsEnding(t_pInnermostLoop)) iResult = kEndedFromOutside;
     log.Print(L"exit  : RunModal %d\n", static_cast<int>(iResult));
     return static_cast<int>(iResult);
 }

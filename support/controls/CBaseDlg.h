@@ -21,15 +21,21 @@ public:
     // TRUE when the message was handled and must not be dispatched (modeless loop only).
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
+    // The result of a dialog whose loop ended because a modeless loop around it on the same
+    // thread is ending (its end was asked before this dialog's own end, if any): nothing the
+    // dialog did counts.
+    static constexpr int kEndedFromOutside = -3;
+
     // Runs modeless: the parent is disabled while the loop runs. Returns the code given to
-    // EndModeless, or -1 when the dialog cannot start. A loop nested in another one on the same
-    // thread that takes a WM_QUIT its own dialog did not post (the outer window ended meanwhile)
-    // ends too and posts the WM_QUIT again, so that the outer loop ends as well.
+    // EndModeless, -1 when the dialog cannot start, or kEndedFromOutside. A loop whose WM_QUIT
+    // belongs to a loop around it passes the WM_QUIT on, so that the outer loop ends as well.
     int RunModeless();
     // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
-    // a WM_QUIT (code) for its loop, marked as this dialog's own quit so that it ends only this loop.
+    // the end of its loop. The thread's loops keep which of them asked to end; one WM_QUIT wakes
+    // them, and a quit already pending is never posted over.
     void EndModeless(int iCode);
-    // DialogBoxParamW; -1 when there is no template or no module.
+    // DialogBoxParamW; -1 when there is no template or no module; kEndedFromOutside when a
+    // modeless loop around the dialog began to end while it ran (its WM_QUIT ends the dialog).
     int RunModal();
 
     static INT_PTR CALLBACK ModelessDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -51,9 +57,17 @@ protected:
     bool m_bCentreOnScreen = true;  // false: the dialog stays where its template places it
 
 private:
-    bool m_bQuitPosted = false;  // EndModeless posted the WM_QUIT of this dialog's loop
+    // The running modeless loop of the thread this dialog's loop runs inside, or null.
+    CBaseDlg* m_pOuterLoop = nullptr;
+    bool m_bEndAsked = false;       // EndModeless was called during this run
+    bool m_bOuterEndFirst = false;  // a loop around this one was ending when it was
+    int m_iEndCode = 0;             // the code of the last EndModeless
 
     bool ResolveModule();
+    // The loop, or one around it, asked to end.
+    static bool IsEnding(const CBaseDlg* pLoop);
+    // The loop's result once it has taken a WM_QUIT; passes the quit on to the loops around it.
+    int TakeQuit(const MSG& msg);
     static INT_PTR DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT uPosFlags);
 };
 

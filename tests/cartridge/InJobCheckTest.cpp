@@ -3,14 +3,17 @@
 // of the last confirmed warning, and the status window's reset command after a confirmation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "CDrakFY06WrDlg.h"
+#include "CDrakHiddenDlg.h"
 #include "CDrakWaitDialog.h"
 #include "CProgressMeter.h"
 #include "CartridgeTestSupport.h"
 #include "ChannelTestSupport.h"
 #include "DialogDriver.h"
+#include "DrakIIStatusCheck.h"
 #include "DrakStatusCheck.h"
 #include "MessagePump.h"
 #include "ModuleState.h"
@@ -211,6 +214,64 @@ TEST_F(InJobCheck, StatusCheckActsOnlyOnItsOwnThreadsReports) {
     EXPECT_EQ(result, DRAK_OK);
     EXPECT_TRUE(check.IsLogoChecked());
     EXPECT_EQ(check.GetLogoErrors(), (SlotFlags{1, 1, 0, 0, 0, 0}));
+}
+
+// A hidden modeless dialog around a check, as the status window is around the in-job check. Its
+// end (a posted WM_CLOSE) is asked before the check starts, so that the check's own loop takes
+// the request while the check waits for its printer.
+class WindowEndingAroundACheck : public CBaseDlg {
+public:
+    WindowEndingAroundACheck(int iCode, std::function<void()> check) : m_iCode(iCode), m_check(std::move(check)) {
+        m_wTemplateId = IDD_DRAK_WAIT;
+    }
+    int Run() override { return RunModeless(); }
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM, LPARAM) override {
+        if (uMsg == WM_INITDIALOG) {
+            PostMessageW(hWnd, WM_CLOSE, 0, 0);
+            m_check();
+            return TRUE;
+        }
+        if (uMsg != WM_CLOSE) return FALSE;
+        EndModeless(m_iCode);
+        return TRUE;
+    }
+
+private:
+    int m_iCode;
+    std::function<void()> m_check;
+};
+
+// The window around a check ends with the codes a check's own end could be mistaken for: the
+// check reports failure, and the window's loop ends with its own code.
+TEST_F(InJobCheck, ChecksInterruptedByTheEndOfTheirWindowReportFailure) {
+    ASSERT_TRUE(Apply(SixInkStatus(std::nullopt, 0)));
+    const struct {
+        const char* name;
+        bool bChips;
+        int iWindowCode;
+    } cases[] = {
+        {"status check, window code 1", false, 1},
+        {"status check, window code 2", false, 2},
+        {"chip check, window code 1", true, 1},
+        {"chip check, window code 2", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int iCheck = DRAK_OK;
+        WindowEndingAroundACheck window(c.iWindowCode, [&] {
+            if (c.bChips) {
+                DrakIIStatusCheck chips(ShortPauses());
+                iCheck = chips.CheckComInkStatus(kJobPrinter, 1, TRUE);
+            } else {
+                DrakStatusCheck status(ShortPauses().status);
+                iCheck = status.CheckPrnStatus(kJobPrinter, 0);
+            }
+        });
+        klvtest::DialogDriver driver(30000);
+        const int iWindow = driver.Run([&] { return window.Run(); }, [](klvtest::DialogDriver&) {});
+        EXPECT_EQ(iCheck, DRAK_ERR_RUN) << "the interrupted check reported a result";
+        EXPECT_EQ(iWindow, c.iWindowCode) << "the window's own end was lost";
+    }
 }
 
 TEST_F(InJobCheck, NothingDoneWithoutAMeterOrAPrinter) {

@@ -137,8 +137,9 @@ TEST_F(BaseDlg, HungDialogFailsAtTheDeadline) {
 
 // ---- modeless loops nested on one thread ----
 
-// How the inner dialog, run from a message of the outer dialog's loop, comes to an end.
-enum class InnerEnd { Button, InitDialog, OuterEnds };
+// How the inner dialog, run from a message of the outer dialog's loop, comes to an end: by
+// itself, by the outer dialog's end, or both ends asked in one go, one before the other.
+enum class InnerEnd { Button, InitDialog, OuterEnds, InnerThenOuter, OuterThenInner };
 
 struct NestedCase {
     const char* name;
@@ -172,9 +173,24 @@ TEST_P(NestedModeless, EachLoopEndsOnItsOwnQuit) {
                 d.OnUiThread([&] { hInner = inner.GetSafeHwnd(); });
                 return hInner && IsWindowVisible(hInner);
             }));
-            klvtest::SaveScreenshot(c.shot, hInner);
-            if (c.how == InnerEnd::Button) DialogDriver::PressButton(hInner, IDOK);
-            if (c.how == InnerEnd::OuterEnds) d.OnUiThread([&] { outer.End(3); });
+            if (c.shot) klvtest::SaveScreenshot(c.shot, hInner);
+            switch (c.how) {
+            case InnerEnd::Button: DialogDriver::PressButton(hInner, IDOK); break;
+            case InnerEnd::OuterEnds: d.OnUiThread([&] { outer.End(3); }); break;
+            case InnerEnd::InnerThenOuter:
+                d.OnUiThread([&] {
+                    inner.End(2);
+                    outer.End(3);
+                });
+                break;
+            case InnerEnd::OuterThenInner:
+                d.OnUiThread([&] {
+                    outer.End(3);
+                    inner.End(2);
+                });
+                break;
+            default: break;
+            }
         }
         ASSERT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }));
         if (c.iOuterResult == 3) return;
@@ -191,7 +207,13 @@ INSTANTIATE_TEST_SUITE_P(Ends, NestedModeless,
                          ::testing::Values(NestedCase{"Button", L"basedlg_nested_button.png", InnerEnd::Button, 2, 2},
                                            NestedCase{"InitDialog", nullptr, InnerEnd::InitDialog, 5, 2},
                                            NestedCase{"OuterEnds", L"basedlg_nested_outer_ends.png",
-                                                      InnerEnd::OuterEnds, 3, 3}),
+                                                      InnerEnd::OuterEnds, CBaseDlg::kEndedFromOutside, 3},
+                                           // The inner end came first: it counts, and the outer
+                                           // loop still gets its own end.
+                                           NestedCase{"InnerThenOuter", nullptr, InnerEnd::InnerThenOuter, 2, 3},
+                                           // The outer loop was ending: the inner end counts for nothing.
+                                           NestedCase{"OuterThenInner", nullptr, InnerEnd::OuterThenInner,
+                                                      CBaseDlg::kEndedFromOutside, 3}),
                          [](const ::testing::TestParamInfo<NestedCase>& info) { return info.param.name; });
 
 // ---- double-byte font fix-up ----

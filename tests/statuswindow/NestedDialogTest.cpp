@@ -1,6 +1,7 @@
 // Dialogs that run their own loops inside the running status window's loop: the version dialog
 // from the system menu and the in-job cartridge check with its warning. Each ends only itself;
 // the status window goes on handling statuses afterwards.
+#include <functional>
 #include <string>
 
 #include "CDrakFY06WrDlg.h"
@@ -72,7 +73,8 @@ struct WarningAnswerCase {
     DWORD dwRecordJob;         // the window's progress record's job while the warning shows
 };
 
-class InJobCheckInStatusWindow : public NestedDialogTest, public testing::WithParamInterface<WarningAnswerCase> {
+// The in-job check's warning is due as soon as the job waits for it.
+class InJobCheckWindowTest : public NestedDialogTest {
 protected:
     void SetUp() override {
         NestedDialogTest::SetUp();
@@ -103,6 +105,8 @@ protected:
     klvtest::ScopedRegValue nation{HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation"};
     klvtest::ScopedRegValue lastCheck{HKEY_CURRENT_USER, MonitoringKey(), L"DrakLastCheck"};
 };
+
+class InJobCheckInStatusWindow : public InJobCheckWindowTest, public testing::WithParamInterface<WarningAnswerCase> {};
 
 constexpr char kResetCommand[] = "65780600000000001900";
 // The stop of the status window's buttons, at job 42 (the simulation's job number 100).
@@ -140,8 +144,15 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
                 ExpectWindowStillRuns(hDlg);
                 ASSERT_TRUE(jobs.WaitForMeterRounds(3));
             } else {
-                // After a refusal the window stops the job.
+                // After a refusal the window stops the job and goes on: the check's end left no
+                // WM_QUIT for the window's loop (the stop comes after the check's loop ended).
                 EXPECT_TRUE(jobs.WaitForLog(kStopped));
+                bool bQuitPending = true;
+                d.OnUiThread([&] {
+                    MSG msg;
+                    bQuitPending = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+                });
+                EXPECT_TRUE(IsWindow(hDlg) && !bQuitPending) << "the check's end ends the status window";
             }
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
@@ -165,6 +176,85 @@ INSTANTIATE_TEST_SUITE_P(
                     WarningAnswerCase{"RefusedAfterAProgressReport", L"statuswindow_nested_warning_refuse_reported.png",
                                       kWaitAfterAReport, IDCANCEL, L"", false, 42}),
     [](const testing::TestParamInfo<WarningAnswerCase>& info) { return info.param.name; });
+
+// A request that ends the status window, made while the in-job check runs inside it.
+struct EndRequestCase {
+    const char* name;
+    void (*request)(DialogDriver& d, HWND hDlg, CDetail& detail);
+    bool bEnds;  // false: the window goes on
+};
+
+void RequestSuspend(DialogDriver&, HWND hDlg, CDetail&) { PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); }
+
+void RequestEndOfSession(DialogDriver&, HWND hDlg, CDetail&) { PostMessageW(hDlg, WM_ENDSESSION, TRUE, 0); }
+
+// The job has left the meter, whose worker is stopped so that no notice ends the warning first:
+// the next status round finds the printer ready without a job, and the condition table closes
+// the window. What is posted before (an answer to the warning) is handled first.
+void RequestJobGone(DialogDriver& d, HWND, CDetail& detail) {
+    ASSERT_TRUE(d.Flush());
+    d.OnUiThread([&] {
+        detail.GetProgressMeter().Destroy();
+        detail.GetProgressMeter().RemoveJobAt(0);
+    });
+}
+
+// The watchdog's call after a silent period never closes the window.
+void RequestWatchdogCall(DialogDriver&, HWND hDlg, CDetail&) {
+    PostMessageW(hDlg, WM_USERUPDATESTATUS, CALL_REASON_WATCHDOG, 0);
+}
+
+class EndDuringInJobCheck : public InJobCheckWindowTest, public testing::WithParamInterface<EndRequestCase> {
+protected:
+    // Runs the window on a job that waits for the check; answer acts on the open warning, then
+    // the request comes. A window that goes on is followed up and then suspended.
+    int RunWithRequest(ScopedJobs& jobs, const std::function<void(HWND hWarning)>& answer) {
+        const EndRequestCase& c = GetParam();
+        return RunWindow(
+            KLV_DLGTYPE_PROGRESS,
+            [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+                HWND hWarning = WaitForOtherDialog(hDlg, 15000);
+                ASSERT_NE(nullptr, hWarning) << "no warning shown";
+                answer(hWarning);
+                c.request(d, hDlg, detail);
+                if (c.bEnds) return;  // the fixture expects the window to end
+                ASSERT_TRUE(d.Flush());
+                if (IsWindow(hWarning)) {
+                    EXPECT_TRUE(IsWindowVisible(hWarning)) << "the request ended the warning";
+                    DialogDriver::PressButton(hWarning, IDC_DRAKWARN_CONFIRM);
+                }
+                EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ResetSent(*m_sim); }, 8000));
+                ExpectWindowStillRuns(hDlg);
+                ASSERT_TRUE(jobs.WaitForMeterRounds(3));
+                PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            },
+            JobRecord(42, 1), Timings());
+    }
+};
+
+TEST_P(EndDuringInJobCheck, WhileTheWarningIsOpenTheWindowEndsAndLeavesTheJob) {
+    ScopedJobs jobs(kWaitAtStart);
+    const int iResult = RunWithRequest(jobs, [](HWND) {});
+    EXPECT_EQ(2, iResult) << "the status window's own end did not run";
+    EXPECT_FALSE(jobs.Sim().Has({kStopped})) << "the end was taken for a refusal";
+    EXPECT_EQ(GetParam().bEnds ? L"" : L"2012,0001,0010", LastCheck()) << "an unanswered warning counted";
+}
+
+TEST_P(EndDuringInJobCheck, RightAfterAConfirmationTheWindowEndsAndLeavesTheJob) {
+    ScopedJobs jobs(kWaitAtStart);
+    const int iResult =
+        RunWithRequest(jobs, [](HWND hWarning) { DialogDriver::PressButton(hWarning, IDC_DRAKWARN_CONFIRM); });
+    EXPECT_EQ(2, iResult) << "the status window's own end did not run";
+    EXPECT_FALSE(jobs.Sim().Has({kStopped})) << "the confirmation was taken for a refusal";
+    EXPECT_EQ(L"2012,0001,0010", LastCheck());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, EndDuringInJobCheck,
+                         testing::Values(EndRequestCase{"Suspend", RequestSuspend, true},
+                                         EndRequestCase{"EndOfSession", RequestEndOfSession, true},
+                                         EndRequestCase{"ConditionTableClose", RequestJobGone, true},
+                                         EndRequestCase{"WatchdogCall", RequestWatchdogCall, false}),
+                         [](const testing::TestParamInfo<EndRequestCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace swtest

@@ -97,10 +97,10 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
             klvtest::DialogDriver::WaitUntil([&] { return (hDlg = detail.GetSafeHwnd()) != nullptr; }, 5000);
             ASSERT_NE(nullptr, hDlg);
             drive(d, hDlg, detail);
-            // A drive that stopped early (a failed assertion) still ends the window.
-            if (!klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 3000)) {
-                PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-            }
+            // Every drive ends the window; one that did not fails, and the driver's deadline
+            // ends the window.
+            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 8000))
+                << "the status window did not end after the drive";
         });
     StatusWindowState().CurrentDetail = nullptr;
     return iResult;

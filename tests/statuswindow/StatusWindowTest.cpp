@@ -206,7 +206,7 @@ TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
     EXPECT_EQ(2, iResult);
-    EXPECT_EQ(2, g_iNestedResult);
+    EXPECT_EQ(CBaseDlg::kEndedFromOutside, g_iNestedResult) << "the nested loop took the window's end as its own";
 }
 
 TEST_F(StatusWindowTest, ProgressTypeWithAJobRecordStartsHidden) {
