@@ -215,6 +215,7 @@ TEST_F(TrayProgram, AStartOnceThePrinterAnswersFindsTheProgramThatWaitedForIt) {
             TrayProcess second(switches);
             ASSERT_TRUE(second.Started());
             EXPECT_TRUE(second.Ended()) << "the waiting program holds the printer";
+            EXPECT_TRUE(log.Has("MainFrame.StartUp() : Result : 0")) << "it ended at its check, not before";
             EXPECT_FALSE(waiting.Ended(0));
         }
         EXPECT_TRUE(StartRemove(name));
