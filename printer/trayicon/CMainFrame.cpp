@@ -23,6 +23,13 @@ constexpr size_t kTipChars = 128;
 
 BOOL Fits(const std::wstring& text) { return text.size() < MAX_PATH; }
 
+// A tray program that started while its printer could not be asked for its driver took its slot
+// in the default map: a start that finds the driver's own map looks for it there too.
+HWND TrayWithoutDriverMap(const std::wstring& name, LPCWSTR lpszMapName) {
+    if (wcscmp(lpszMapName, kDefaultPrinterMapName) == 0) return nullptr;
+    return FindMapPrinterTray(kDefaultPrinterMapName, name.c_str());
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(const TrayTimings& timings) : m_timings(timings) {
@@ -203,6 +210,8 @@ int CMainFrame::DuplicationChk() {
     HWND hOther = nullptr;
     if (GetMapFileName(name.c_str(), szMapName) == 0) {
         iResult = 2;
+    } else if ((hOther = TrayWithoutDriverMap(name, szMapName)) != nullptr) {
+        iResult = 1;
     } else {
         m_map.Reset(CreatePrinterMap(szMapName));
         if (m_map.IsValid()) iResult = CheckMapPrinterTray(m_map.Get(), name.c_str(), &hOther);

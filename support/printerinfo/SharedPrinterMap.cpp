@@ -268,3 +268,13 @@ int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd) {
     WriteDebugLogNumber(L"SethWindowSub", iResult);
     return iResult;
 }
+
+HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName) {
+    if (!IsRecordName(lpszName)) return nullptr;
+    CScopedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, lpszMapName));
+    if (!mapping.IsValid()) return nullptr;
+    CPrinterMapView view(mapping.Get());
+    const PrinterMapRecord* rec = view ? FindRecord(view, lpszName) : nullptr;
+    const HWND hWnd = rec ? WindowOf(ReadSlot(*rec, SlotOffset(APPSEL_TRAYICON))) : nullptr;
+    return IsMapSlotWindow(hWnd, APPSEL_TRAYICON) ? hWnd : nullptr;
+}

@@ -59,3 +59,6 @@ BOOL IsMapSlotWindow(HWND hWnd, int iAppSel);
 // SethWindow then stores the real window in the printer's record.
 int CheckMapPrinterTray(HANDLE hMapping, LPCWSTR lpszName, HWND* phOtherWnd);
 int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd);
+// The live tray window in the record of the name in the map of that name, which is only opened:
+// nothing is claimed. Null when the map does not exist or holds none.
+HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName);

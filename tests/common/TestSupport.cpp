@@ -204,4 +204,11 @@ std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
     return StartedProgram(std::move(commandLine)).Wait(dwTimeoutMs);
 }
 
+std::wstring ComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    GetComputerNameW(name, &size);
+    return name;
+}
+
 }  // namespace klvtest

@@ -101,4 +101,7 @@ private:
 // Runs a program and waits for its end (see StartedProgram::Wait).
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs);
 
+// This computer's name, as a print server's name in \\server\printer.
+std::wstring ComputerName();
+
 }  // namespace klvtest

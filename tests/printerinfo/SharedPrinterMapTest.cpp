@@ -201,6 +201,27 @@ TEST(SharedPrinterMap, TrayFormClaimsTheSlotWithThePlaceholder) {
     EXPECT_EQ(other, nullptr);
 }
 
+// A tray program is looked for in a map without a claim: only a live tray window is found, and
+// neither a map nor a record is made.
+TEST(SharedPrinterMap, LookingForATrayProgramClaimsNothing) {
+    CTestMap map;
+    const std::wstring none = map.Name() + L"_none";
+    EXPECT_EQ(FindMapPrinterTray(none.c_str(), L"Tray printer"), nullptr);
+    EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, none.c_str()), nullptr) << "no map was made";
+    EXPECT_EQ(FindMapPrinterTray(map.Name().c_str(), L"Tray printer"), nullptr);
+    EXPECT_EQ(map.View()[0].szName[0], kPrinterMapEndMark) << "no record was taken";
+
+    HWND other = nullptr;
+    ASSERT_EQ(CheckMapPrinterTray(map.Get(), L"Tray printer", &other), 0);
+    EXPECT_EQ(FindMapPrinterTray(map.Name().c_str(), L"Tray printer"), nullptr) << "the placeholder is no window";
+    CSlotWindow tray(kTrayWindowClass);
+    ASSERT_TRUE(MarkMapSlotWindow(tray.Get(), APPSEL_TRAYICON));
+    map.View()[0].hTrayWindow = Value(tray.Get());
+    EXPECT_EQ(FindMapPrinterTray(map.Name().c_str(), L"TRAY PRINTER"), tray.Get());
+    tray.Destroy();
+    EXPECT_EQ(FindMapPrinterTray(map.Name().c_str(), L"Tray printer"), nullptr) << "the window has ended";
+}
+
 TEST(SharedPrinterMap, FullMapRefusesTheNextPrinter) {
     CTestMap map;
     HWND other = nullptr;

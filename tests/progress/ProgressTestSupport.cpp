@@ -132,13 +132,6 @@ void StatusServer::Stop() {
     m_bRunning = false;
 }
 
-std::wstring ComputerName() {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    GetComputerNameW(name, &size);
-    return name;
-}
-
 namespace {
 
 LONG g_probeCalls = 0;

@@ -100,7 +100,7 @@ private:
     bool m_bRunning = false;
 };
 
-std::wstring ComputerName();
+using klvtest::ComputerName;
 
 // Answers the spooler questions that choose the remote form (Wine's spooler cannot show a
 // print server's EMF job or server despooling) for one scope: every job an EMF job (or

@@ -296,6 +296,50 @@ TEST_F(TrayFrame, AStartFromTheLibrarysCommandFileWaitsForAPrinterNotReadyAndThe
     }
 }
 
+// A program that waited for its printer before the driver, and so the map the driver names, was
+// known, and then completed its start when the printer answered: a later start for the printer,
+// which knows the driver, finds it all the same. A second start hands over and ends, and a start
+// with /R ends it.
+TEST_F(TrayFrame, AStartWithTheDriverKnownFindsTheProgramThatLearnedItsDriverWhileWaiting) {
+    const std::wstring name = L"KLV Tray Later";
+    for (const bool bRemove : {false, true}) {
+        SCOPED_TRACE(bRemove ? "a remove" : "a second start");
+        DisableDriverRegistry();
+        NotReadyUntilAdded::s_added = false;
+        CTrayCmdInfo logon;
+        ASSERT_TRUE(logon.Build(name.c_str(), L"USB001", L"KSI-100"));
+        TrayTimings timings = ShortTimings();
+        timings.dwStartRetryMs = 20;
+        CTrayIconApp app{timings, NotReadyUntilAdded::Ask};
+        ASSERT_TRUE(app.InitInstance(CommandFileSwitches(logon, true).c_str(), GetModuleHandleW(nullptr)));
+        const HWND hWnd = app.Frame()->Window();
+
+        klvprinters::ScopedTestPrinter later(name);
+        ASSERT_TRUE(later.Ok());
+        NotReadyUntilAdded::s_added = true;
+        ASSERT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }));
+        ASSERT_TRUE(IconShown(hWnd)) << "its start is complete";
+
+        CTrayCmdInfo second;
+        second.m_fRemove = bRemove ? 1 : 0;
+        ASSERT_TRUE(second.Build(name.c_str(), L"", L"KSI-100"));
+        CTrayIconApp secondApp{ShortTimings()};
+        EXPECT_FALSE(secondApp.InitInstance(CommandFileSwitches(second, false).c_str(), GetModuleHandleW(nullptr)))
+            << "the first program holds the printer";
+        if (bRemove) {
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }));
+        } else {
+            Pump();
+            EXPECT_TRUE(IsWindow(hWnd));
+        }
+        secondApp.Close();
+        app.Close();
+        Pump();
+        RemoveMonitoringKey(name);
+        DeleteFileW((std::wstring(logon.m_szTempFolder) + std::wstring(logon.m_szFileName)).c_str());
+    }
+}
+
 // A logon start for a connection whose print server does not answer waits for it; it ends after
 // its last try, or when a start with /R removes it, and keeps its logon entry and command file.
 TEST_F(TrayFrame, ALogonStartForAConnectionWhoseServerIsOfflineWaitsUntilItsLastTryOrARemove) {

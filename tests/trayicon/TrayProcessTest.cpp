@@ -58,6 +58,55 @@ HWND TrayWindowOf(DWORD dwProcessId) {
     return nullptr;
 }
 
+// The spooler library (Wine's local print provider) cannot be loaded by the tray program while
+// this lives, as at logon before the spooler is ready: every printer it asks for is unavailable to
+// it. Answer() lets the spooler answer from then on.
+class SpoolerNotReady {
+public:
+    SpoolerNotReady() { m_override.SetString(L""); }
+    void Answer() const { m_override.Delete(); }
+
+private:
+    klvtest::ScopedRegValue m_override{HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\klvpanel.EXE\\DllOverrides",
+                                       L"localspl"};
+};
+
+// The program's log, switched on for the scope, which tells how a start ended.
+class TrayLog {
+public:
+    TrayLog() {
+        m_switch.SetDword(1);
+        DeleteFileW(m_path.c_str());
+    }
+    ~TrayLog() { DeleteFileW(m_path.c_str()); }
+    TrayLog(const TrayLog&) = delete;
+    TrayLog& operator=(const TrayLog&) = delete;
+    std::string Text() const {
+        const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(m_path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    bool Has(const char* line) const { return Text().find(line) != std::string::npos; }
+    // Waits until the program's start has a result (or the program ended): TRUE when it found its
+    // printer not available and runs, waiting for it.
+    bool WaitsForThePrinter(const TrayProcess& program) const {
+        return WaitFor([&] { return Has("StartUp() : Result") || program.Ended(0); }) &&
+               Has("printer not available.") && Has("MainFrame.StartUp() : Result : 1");
+    }
+
+private:
+    klvtest::ScopedRegValue m_switch{HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC"};
+    std::wstring m_path = klvtest::TempFolder() + L"\\klvtlog.LOG";
+};
+
+// A start with /R for the printer, as the library makes it: TRUE when it ended in time.
+bool StartRemove(const std::wstring& printer) {
+    CTrayCmdInfo removal;
+    removal.m_fRemove = 1;
+    if (!removal.Build(printer.c_str(), L"", L"KSI-100")) return false;
+    const TrayProcess remove(CommandFileSwitches(removal, false));
+    return remove.Started() && remove.Ended();
+}
+
 class TrayProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
@@ -86,15 +135,11 @@ TEST_F(TrayProgram, ATwinStartEndsAtOnceAndRemoveEndsTheFirst) {
 }
 
 TEST_F(TrayProgram, LogStartsAndEndsWithItsMarks) {
-    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC");
-    logSwitch.SetDword(1);
-    const std::wstring log = klvtest::TempFolder() + L"\\klvtlog.LOG";
-    DeleteFileW(log.c_str());
+    const TrayLog log;
     TrayProcess remove(L"/P \"KLV Tray Process\" /R");
     ASSERT_TRUE(remove.Started());
     ASSERT_TRUE(remove.Ended());
-    std::vector<uint8_t> bytes = klvtest::ReadFileBytes(log);
-    std::string text(bytes.begin(), bytes.end());
+    std::string text = log.Text();
     ASSERT_FALSE(text.empty());
     const std::string firstLine = text.substr(0, text.find('\n'));
     text.erase(text.find_last_not_of("\r\n") + 1);
@@ -102,7 +147,6 @@ TEST_F(TrayProgram, LogStartsAndEndsWithItsMarks) {
     EXPECT_NE(firstLine.find("***** LOG START ******"), std::string::npos) << firstLine;
     EXPECT_NE(lastLine.find("***** LOG END ******"), std::string::npos) << lastLine;
     EXPECT_NE(text.find("cmdInfo.m_fRemove : 1"), std::string::npos);
-    DeleteFileW(log.c_str());
 }
 
 // Started at logon by its entry (a command file with /P, /O and /M, no driver) for a connection
@@ -118,32 +162,64 @@ TEST_F(TrayProgram, ALogonStartForAnOfflineConnectionWaitsUntilARemoveEndsIt) {
     const std::wstring entry = L"\"" + InstallDir() + L"\\klvpanel.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"";
     SetRunValue(name, entry);
 
-    // The program's log tells how its start ended.
-    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC");
-    logSwitch.SetDword(1);
-    const std::wstring log = klvtest::TempFolder() + L"\\klvtlog.LOG";
-    DeleteFileW(log.c_str());
-    const auto logText = [&] {
-        const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(log);
-        return std::string(bytes.begin(), bytes.end());
-    };
-
+    const TrayLog log;
     TrayProcess first(CommandFileSwitches(logon, true));
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(WaitFor([&] { return logText().find("StartUp() : Result") != std::string::npos || first.Ended(0); }));
-    EXPECT_NE(logText().find("printer not available."), std::string::npos);
-    ASSERT_NE(logText().find("MainFrame.StartUp() : Result : 1"), std::string::npos) << "it waits for the printer";
+    ASSERT_TRUE(log.WaitsForThePrinter(first)) << log.Text();
 
-    CTrayCmdInfo removal;
-    removal.m_fRemove = 1;
-    ASSERT_TRUE(removal.Build(name.c_str(), L"", L"KSI-100"));
-    TrayProcess remove(CommandFileSwitches(removal, false));
-    ASSERT_TRUE(remove.Started());
-    EXPECT_TRUE(remove.Ended());
+    EXPECT_TRUE(StartRemove(name));
     EXPECT_TRUE(first.Ended()) << "/R closes the waiting one";
     EXPECT_EQ(RunValue(name), entry);
     EXPECT_TRUE(klvtest::FileExists(file));
     DeleteRunValue(name);
     DeleteFileW(file.c_str());
-    DeleteFileW(log.c_str());
+}
+
+// A logon start made before the spooler answers (its spooler library cannot be loaded yet, as
+// at logon before the spooler is ready) waits for its printer without knowing the printer's
+// driver, and so registers before it knows the map the driver names. Once the spooler answers, a
+// start made for the printer finds the waiting program all the same: a second start, from the
+// logon entry again or from the icon registration, hands over and ends, and a start with /R ends
+// the waiting one.
+TEST_F(TrayProgram, AStartOnceThePrinterAnswersFindsTheProgramThatWaitedForIt) {
+    const std::wstring name = L"KLV Tray Process Later";
+    struct Case {
+        const char* label;
+        bool bSecond;      // a second start before the /R
+        int fIconInstall;  // ... from the icon registration, else from the logon entry
+    };
+    for (const Case& c :
+         {Case{"a remove", false, 0}, Case{"the logon entry again", true, 0}, Case{"the icon registration", true, 1}}) {
+        SCOPED_TRACE(c.label);
+        const klvprinters::ScopedTestPrinter printer(name);
+        ASSERT_TRUE(printer.Ok());
+        CTrayCmdInfo logon;
+        ASSERT_TRUE(logon.Build(name.c_str(), L"Ne02:", L"KSI-100"));
+        const std::wstring logonFile = std::wstring(logon.m_szTempFolder) + std::wstring(logon.m_szFileName);
+
+        const TrayLog log;
+        const SpoolerNotReady spooler;
+        TrayProcess waiting(CommandFileSwitches(logon, true));
+        ASSERT_TRUE(waiting.Started());
+        ASSERT_TRUE(log.WaitsForThePrinter(waiting)) << log.Text();
+        spooler.Answer();
+
+        if (c.bSecond) {
+            std::wstring switches = CommandFileSwitches(logon, true);
+            CTrayCmdInfo registration;
+            if (c.fIconInstall) {
+                registration.m_fIconInstall = 1;
+                ASSERT_TRUE(registration.Build(name.c_str(), L"", L"KSI-100"));
+                switches = CommandFileSwitches(registration, false);
+            }
+            TrayProcess second(switches);
+            ASSERT_TRUE(second.Started());
+            EXPECT_TRUE(second.Ended()) << "the waiting program holds the printer";
+            EXPECT_TRUE(log.Has("MainFrame.StartUp() : Result : 0")) << "it ended at its check, not before";
+            EXPECT_FALSE(waiting.Ended(0));
+        }
+        EXPECT_TRUE(StartRemove(name));
+        EXPECT_TRUE(waiting.Ended()) << "/R ends the waiting one";
+        DeleteFileW(logonFile.c_str());
+    }
 }
