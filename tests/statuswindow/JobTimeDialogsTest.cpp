@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CDoubleSidesDlg.h"
@@ -338,25 +337,7 @@ TEST_P(JobTimeNoticeTest, ForgedNoticesNeitherEndTheDialogNorReachTheStatusWindo
 TEST_P(JobTimeNoticeTest, AForgedNoticeAheadOfTheMetersOwnHandsOnTheMetersJob) {
     bool bQueued = false;
     RunToTheMetersNotice([&](DialogDriver& d, HWND hDlg, WaitingJob& job) {
-        // The dialog's thread is held while a forger's notice and then the meter's are queued:
-        // it takes both from its queue and puts them back in the order they came.
-        d.OnUiThread(
-            [&] {
-                std::thread([&] { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kForgedJob); }).join();
-                NextWait(job);
-                std::vector<MSG> held;
-                DialogDriver::WaitUntil(
-                    [&] {
-                        MSG msg;
-                        while (PeekMessageW(&msg, hDlg, WM_PROGRESSIF_WAIT, WM_PROGRESSIF_WAIT, PM_REMOVE))
-                            held.push_back(msg);
-                        return held.size() >= 2;
-                    },
-                    8000);
-                for (const MSG& m : held) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
-                bQueued = held.size() == 2 && held[0].lParam == kForgedJob;
-            },
-            10000);
+        bQueued = d.QueueForgedAhead(hDlg, WM_PROGRESSIF_WAIT, kForgedJob, [&] { NextWait(job); });
     });
     EXPECT_TRUE(bQueued) << "the meter's notice did not come behind the forged one";
 }
