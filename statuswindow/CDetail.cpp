@@ -416,7 +416,7 @@ void CDetail::OnTimer(UINT_PTR uId) {
         KillTimer(m_hWnd, m_uProgressTimer);
         m_uProgressTimer = 0;
         m_bUseProgressTimer = FALSE;
-        SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 1, 0);
+        OnProgressIFStatus();
         m_TimerFlag = FALSE;
     }
 }
@@ -578,8 +578,9 @@ INT_PTR CDetail::OnTqSendRevMsg(WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-INT_PTR CDetail::OnProgressStatusMsg(WPARAM wParam, LPARAM) {
-    OnProgressIFStatus(wParam);
+INT_PTR CDetail::OnProgressStatusMsg(WPARAM, LPARAM) {
+    // Any process can post this: only a report the meter posted counts.
+    if (m_ProgressMeter.TakeNotice(m_hWnd, WM_PROGRESSIF_STATUS)) OnProgressIFStatus();
     return 1;
 }
 

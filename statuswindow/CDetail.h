@@ -180,7 +180,7 @@ private:
     // A job record of cbDelivered bytes (another window's WM_COPYDATA, or the own one).
     void OnCopyData(const BYTE* pRecord, DWORD cbDelivered);
     void OnUserDetail();
-    void OnProgressIFStatus(WPARAM wSource);
+    void OnProgressIFStatus();
     void OnProgressIFWait(DWORD dwJobId);
     // The dialog of one wait reason; its result (1 go on, 2 stop or ended). *pbReturn is set
     // when the wait handling must return at once and leave the reason pending.

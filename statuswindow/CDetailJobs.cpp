@@ -163,7 +163,7 @@ int CDetail::ProgressTimer() {
     return 1;
 }
 
-void CDetail::OnProgressIFStatus(WPARAM) {
+void CDetail::OnProgressIFStatus() {
     if (m_bEnding || m_bDispWaitDlg || m_bUseProgressTimer) return;
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus.get()) == KLV_DLGTYPE_CLOSE) {
@@ -255,7 +255,7 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
         m_ProgressMeter.ClearWaitReason(dwReason);
     }
     m_bDispWaitDlg = FALSE;
-    if (!m_bEnding) SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 2, 0);
+    if (!m_bEnding) OnProgressIFStatus();
 }
 
 void CDetail::CancelPrintingData(int iLayout) {

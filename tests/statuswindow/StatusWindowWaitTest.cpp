@@ -136,9 +136,10 @@ TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag
             QueueLog log(d, hDlg);
             ASSERT_TRUE(log.Hooked());
             SendMessageW(hDlg, WM_ENTERSIZEMOVE, 0, 0);
+            // A notice that another program posts is not taken; the meter follows the job and
+            // posts the notice of its wait.
             PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kOtherJob);
             ASSERT_TRUE(d.Flush());
-            // The meter follows the job and posts the notice of its wait: the second notice.
             SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
             // The wait timer posts the notice again while the drag goes on.
             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return CountIf(log.FromNotice(kJob), IsNotice) >= 3; }, 10000));
