@@ -294,18 +294,24 @@ protected:
     // dialog and has the meter post the notice of the next wait. That notice ends the dialog with
     // the case's result, and the meter's job is the only one that reaches the status window.
     void RunToTheMetersNotice(const std::function<void(DialogDriver&, HWND, WaitingJob&)>& drive) {
-        const NoticeCase& c = GetParam();
         ASSERT_TRUE(m_resources.Ok());
-        WaitingJob job(c.waits);
-        ASSERT_TRUE(job.WaitsFor(c.dwReason));
+        WaitingJob job(GetParam().waits);
+        ASSERT_TRUE(job.WaitsFor(GetParam().dwReason));
         NoticeWindow status;
+        RunCaseDialog(job, drive, status.Get());
+        EXPECT_EQ(std::vector<LPARAM>{kJob}, WaitNoticesOf(status));
+    }
+    // Runs the case's dialog for the job with the status window (null: the window that gave the
+    // dialog the notices); it ends with the case's result.
+    void RunCaseDialog(WaitingJob& job, const std::function<void(DialogDriver&, HWND, WaitingJob&)>& drive,
+                       HWND hStatus = nullptr) {
+        const NoticeCase& c = GetParam();
         CScrapeDlg scrape;
         CDoubleSidesDlg sides;
         CProgressIFDlg& dialog = c.dwReason == 256 ? static_cast<CProgressIFDlg&>(scrape) : sides;
         const int iResult = RunDialog(
-            dialog, job, c.dwReason, [&](DialogDriver& d, HWND hDlg) { drive(d, hDlg, job); }, status.Get());
+            dialog, job, c.dwReason, [&](DialogDriver& d, HWND hDlg) { drive(d, hDlg, job); }, hStatus);
         EXPECT_EQ(c.iExpected, iResult);
-        EXPECT_EQ(std::vector<LPARAM>{kJob}, WaitNoticesOf(status));
     }
     // The meter's own notice of the job's next wait.
     void NextWait(WaitingJob& job) const { job.Meter().ClearWaitReason(GetParam().dwReason); }
@@ -315,6 +321,17 @@ constexpr LPARAM kForgedJob = 999;
 
 TEST_P(JobTimeNoticeTest, TheMetersNewWaitNoticeIsHandedToTheStatusWindow) {
     RunToTheMetersNotice([&](DialogDriver&, HWND, WaitingJob& job) { NextWait(job); });
+}
+
+// The status window that gave the dialog the notices takes the handed-on notice as the meter's
+// own, once.
+TEST_P(JobTimeNoticeTest, TheStatusWindowTakesTheHandedOnNoticeAsTheMetersOwn) {
+    ASSERT_TRUE(m_resources.Ok());
+    WaitingJob job(GetParam().waits);
+    ASSERT_TRUE(job.WaitsFor(GetParam().dwReason));
+    RunCaseDialog(job, [&](DialogDriver&, HWND, WaitingJob&) { NextWait(job); });
+    EXPECT_TRUE(job.Meter().TakeNotice(job.StatusWindow(), WM_PROGRESSIF_WAIT)) << "the hand-on is not the meter's";
+    EXPECT_FALSE(job.Meter().TakeNotice(job.StatusWindow(), WM_PROGRESSIF_WAIT));
 }
 
 // Any program can post the progress messages to the dialog: notices its meter did not post
