@@ -416,7 +416,7 @@ void CDetail::OnTimer(UINT_PTR uId) {
         KillTimer(m_hWnd, m_uProgressTimer);
         m_uProgressTimer = 0;
         m_bUseProgressTimer = FALSE;
-        OnProgressIFStatus();
+        OnProgressIFStatus(1);
         m_TimerFlag = FALSE;
     }
 }
@@ -580,7 +580,7 @@ INT_PTR CDetail::OnTqSendRevMsg(WPARAM wParam, LPARAM lParam) {
 
 INT_PTR CDetail::OnProgressStatusMsg(WPARAM, LPARAM) {
     // Any process can post this: only a report the meter posted counts.
-    if (m_ProgressMeter.TakeNotice(m_hWnd, WM_PROGRESSIF_STATUS)) OnProgressIFStatus();
+    if (m_ProgressMeter.TakeNotice(m_hWnd, WM_PROGRESSIF_STATUS)) OnProgressIFStatus(0);
     return 1;
 }
 

@@ -163,7 +163,7 @@ int CDetail::ProgressTimer() {
     return 1;
 }
 
-void CDetail::OnProgressIFStatus() {
+void CDetail::OnProgressIFStatus(WPARAM) {
     if (m_bEnding || m_bDispWaitDlg || m_bUseProgressTimer) return;
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus.get()) == KLV_DLGTYPE_CLOSE) {
@@ -255,7 +255,7 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
         m_ProgressMeter.ClearWaitReason(dwReason);
     }
     m_bDispWaitDlg = FALSE;
-    if (!m_bEnding) OnProgressIFStatus();
+    if (!m_bEnding) OnProgressIFStatus(2);
 }
 
 void CDetail::CancelPrintingData(int iLayout) {
