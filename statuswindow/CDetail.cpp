@@ -406,7 +406,8 @@ void CDetail::OnTimer(UINT_PTR uId) {
         uId = 0;
     }
     if (uId && uId == m_hWaitTimer) {
-        PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, m_dwSavedWaitJob);
+        // The notice that came during the move, unless a wait dialog has opened since.
+        if (m_dwSavedWaitJob) m_ProgressMeter.HandOnWait(m_hWnd);
         KillTimer(m_hWnd, m_hWaitTimer);
         m_hWaitTimer = 0;
         m_dwSavedWaitJob = 0;
@@ -415,7 +416,7 @@ void CDetail::OnTimer(UINT_PTR uId) {
         KillTimer(m_hWnd, m_uProgressTimer);
         m_uProgressTimer = 0;
         m_bUseProgressTimer = FALSE;
-        SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 1, 0);
+        OnProgressIFStatus(1);
         m_TimerFlag = FALSE;
     }
 }
@@ -577,12 +578,15 @@ INT_PTR CDetail::OnTqSendRevMsg(WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-INT_PTR CDetail::OnProgressStatusMsg(WPARAM wParam, LPARAM) {
-    OnProgressIFStatus(wParam);
+INT_PTR CDetail::OnProgressStatusMsg(WPARAM, LPARAM) {
+    // Any process can post this: only a report the meter posted counts.
+    if (m_ProgressMeter.TakeNotice(m_hWnd, WM_PROGRESSIF_STATUS)) OnProgressIFStatus(0);
     return 1;
 }
 
-INT_PTR CDetail::OnProgressWaitMsg(WPARAM, LPARAM lParam) {
-    OnProgressIFWait(static_cast<DWORD>(lParam));
+INT_PTR CDetail::OnProgressWaitMsg(WPARAM, LPARAM) {
+    // Any process can post this: only a notice the meter posted or had handed on counts, and it
+    // stands for the meter's job whatever the message carries.
+    if (m_ProgressMeter.TakeNotice(m_hWnd, WM_PROGRESSIF_WAIT)) OnProgressIFWait(m_ProgressMeter.GetRecordJobId());
     return 1;
 }

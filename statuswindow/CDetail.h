@@ -180,6 +180,8 @@ private:
     // A job record of cbDelivered bytes (another window's WM_COPYDATA, or the own one).
     void OnCopyData(const BYTE* pRecord, DWORD cbDelivered);
     void OnUserDetail();
+    // A progress report: source 0 the meter's, 1 the progress timer's, 2 the end of the wait
+    // handling's.
     void OnProgressIFStatus(WPARAM wSource);
     void OnProgressIFWait(DWORD dwJobId);
     // The dialog of one wait reason; its result (1 go on, 2 stop or ended). *pbReturn is set

@@ -257,7 +257,7 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
         m_ProgressMeter.ClearWaitReason(dwReason);
     }
     m_bDispWaitDlg = FALSE;
-    if (!m_bEnding) SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 2, 0);
+    if (!m_bEnding) OnProgressIFStatus(2);
 }
 
 void CDetail::CancelPrintingData(int iLayout) {

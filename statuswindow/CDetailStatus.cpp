@@ -238,8 +238,8 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* pStatus) {
         DWORD dwReason = 0;
         if (m_ProgressMeter.GetWaitReason(&dwReason) && dwReason == 4 && !bError) {
             // A job can wait before its first status: the record's job id is read as it stands.
-            if (const DWORD dwJobId = m_ProgressMeter.GetRecordJobId()) {
-                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, dwJobId);
+            if (m_ProgressMeter.GetRecordJobId()) {
+                m_ProgressMeter.HandOnWait(m_hWnd);
                 m_dwSavedWaitJob = 0;
             }
         }

@@ -160,7 +160,7 @@ void CDoubleSidesDlg::End(int iResult) {
     CProgressIFDlg::End(iResult);
 }
 
-void CDoubleSidesDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
-    RepostWait(wParam, lParam);
+void CDoubleSidesDlg::OnProgressIFWait() {
     End(2);
+    HandOnWait();
 }

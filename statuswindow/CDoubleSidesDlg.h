@@ -35,7 +35,7 @@ public:
 protected:
     void End(int iResult) override;
     BOOL OnInitDialog() override;
-    void OnProgressIFWait(WPARAM wParam, LPARAM lParam) override;
+    void OnProgressIFWait() override;
 
 private:
     void PlaceAtStatusWindow();

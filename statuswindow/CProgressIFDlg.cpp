@@ -90,26 +90,25 @@ void CProgressIFDlg::OnProgressNotice(UINT uMsg) {
     // Any process can post these: only the notices of the dialog's own meter count, and they stand
     // for the meter's job whatever the message carries.
     if (!m_pMeter || !m_pMeter->TakeNotice(m_hWnd, uMsg)) return;
-    const LPARAM lJob = static_cast<LPARAM>(m_pMeter->GetRecordJobId());
     if (uMsg == WM_PROGRESSIF_STATUS)
-        OnProgressIFStatus(0, lJob);
+        OnProgressIFStatus();
     else
-        OnProgressIFWait(0, lJob);
+        OnProgressIFWait();
 }
 
-void CProgressIFDlg::OnProgressIFStatus(WPARAM, LPARAM) { End(2); }
+void CProgressIFDlg::OnProgressIFStatus() { End(2); }
 
-void CProgressIFDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
-    RepostWait(wParam, lParam);
+void CProgressIFDlg::OnProgressIFWait() {
     End(1);
+    HandOnWait();
 }
 
 void CProgressIFDlg::OnResultTQStChannel(WPARAM) { End(1); }
 
 void CProgressIFDlg::OnResultTQStatus(WPARAM) {}
 
-void CProgressIFDlg::RepostWait(WPARAM wParam, LPARAM lParam) const {
-    if (m_hStatusWindow) PostMessageW(m_hStatusWindow, WM_PROGRESSIF_WAIT, wParam, lParam);
+void CProgressIFDlg::HandOnWait() const {
+    if (m_hStatusWindow) m_pMeter->HandOnWait(m_hStatusWindow);
 }
 
 void CProgressIFDlg::BringToFront() const {

@@ -38,8 +38,9 @@ protected:
     // then ends the loop with the result.
     virtual void End(int iResult);
     virtual BOOL OnInitDialog();
-    virtual void OnProgressIFStatus(WPARAM wParam, LPARAM lParam);
-    virtual void OnProgressIFWait(WPARAM wParam, LPARAM lParam);
+    // The meter's own notices: a status, and a wait that the dialog hands on.
+    virtual void OnProgressIFStatus();
+    virtual void OnProgressIFWait();
     // The status channel's reports (only those of its own thread): no channel ends with 1; a
     // status read (wParam 1: the reply is the channel's result) is the dialog's to judge.
     virtual void OnResultTQStChannel(WPARAM wParam);
@@ -47,8 +48,9 @@ protected:
     const CTqStatChannel* StatusChannel() const { return m_pStatusChannel.get(); }
     // Makes this dialog the meter's notice window; FALSE when the meter has no wait reason.
     BOOL TakeNotices();
-    // Posts the wait notice on to the status window.
-    void RepostWait(WPARAM wParam, LPARAM lParam) const;
+    // Hands the meter's wait notice on to the status window: after End, so that the notices
+    // are the status window's again and it takes the notice as the meter's own.
+    void HandOnWait() const;
     // Brings the dialog to the front once (topmost, then not) and shows it.
     void BringToFront() const;
     void DisableItems(int iFirst, int iSecond) const;
@@ -64,7 +66,7 @@ protected:
     BOOL m_bEnded = FALSE;
 
 private:
-    // A progress notice: only one the meter posted is handed on, as (0, the meter's job id).
+    // A progress notice: only one the meter posted counts.
     void OnProgressNotice(UINT uMsg);
     // Creates and opens the status channel for the name; FALSE when it cannot.
     BOOL OpenStatusChannel();

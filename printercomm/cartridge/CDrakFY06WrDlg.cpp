@@ -242,10 +242,11 @@ INT_PTR CDrakFY06WrDlg::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam
     case WM_PROGRESSIF_STATUS:
     case WM_PROGRESSIF_WAIT:
         // Only the notices of the job's own progress meter end the warning; any process can
-        // post these messages.
+        // post these messages. A wait goes on to the owner as the meter's, once the notices are
+        // given back.
         if (!m_pProgressMeter || !m_pProgressMeter->TakeNotice(m_hWnd, uMsg)) return TRUE;
-        if (uMsg == WM_PROGRESSIF_WAIT && m_hOwner) PostMessageW(m_hOwner, WM_PROGRESSIF_WAIT, wParam, lParam);
         EndWith(DRAK_WARN_JOB_MOVED);
+        if (uMsg == WM_PROGRESSIF_WAIT && m_hOwner) m_pProgressMeter->HandOnWait(m_hOwner);
         return TRUE;
     default: return FALSE;
     }

@@ -57,7 +57,7 @@ public:
     int GetVariant() const { return m_iVariant; }
 
     // Filled by the caller before the run.
-    HWND m_hOwner = nullptr;                     // gets a forwarded WM_PROGRESSIF_WAIT
+    HWND m_hOwner = nullptr;                     // gets the meter's wait notice handed on
     int m_iHelp = 0;                             // 1: the help file may be offered
     SlotFlags m_SlotFlags{};                     // 1: the slot's cartridge is not the maker's
     CProgressMeter* m_pProgressMeter = nullptr;  // set during a print job

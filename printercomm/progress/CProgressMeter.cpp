@@ -185,16 +185,18 @@ BOOL CProgressMeter::TakeNotice(HWND hWnd, UINT uMsg) {
     return TRUE;
 }
 
-void CProgressMeter::PostNotice(UINT uMsg, DWORD dwJobId) {
-    HWND hWnd = nullptr;
+void CProgressMeter::PostNotice(UINT uMsg, DWORD dwJobId) { PostNoticeTo(NoticeWindow(), uMsg, dwJobId); }
+
+void CProgressMeter::PostNoticeTo(HWND hWnd, UINT uMsg, DWORD dwJobId) {
     {
         CCriticalLockScope lock(m_lock);
-        if (!IsWindow(m_hNoticeWnd)) return;
-        hWnd = m_hNoticeWnd;
-        ++(uMsg == WM_PROGRESSIF_WAIT ? m_dwWaitNotices : m_dwStatusNotices);
+        if (!IsWindow(hWnd)) return;
+        if (hWnd == m_hNoticeWnd) ++(uMsg == WM_PROGRESSIF_WAIT ? m_dwWaitNotices : m_dwStatusNotices);
     }
     PostMessageW(hWnd, uMsg, 0, dwJobId);
 }
+
+void CProgressMeter::HandOnWait(HWND hWnd) { PostNoticeTo(hWnd, WM_PROGRESSIF_WAIT, GetRecordJobId()); }
 
 BOOL CProgressMeter::GetJobStatus(ProgressData* pData) {
     CCriticalLockScope lock(m_lock);

@@ -73,6 +73,10 @@ public:
     // window while it was the notice window; a message that the meter did not post (another
     // process can post these) gives FALSE.
     BOOL TakeNotice(HWND hWnd, UINT uMsg);
+    // Hands a wait notice on to the window as this meter's own: (0, the record's job id), which
+    // TakeNotice takes there while the window is the notice window (a window that handed the
+    // notices back hands on after it).
+    void HandOnWait(HWND hWnd);
     BOOL GetJobStatus(ProgressData* pData);
     // Spooler job id of the progress record, also before the job's first status (0 when none).
     DWORD GetRecordJobId();
@@ -105,6 +109,9 @@ private:
     void NotifyReceiveStatus(DWORD dwJobId);
     // Posts the notice (0, job id) to the notice window and counts it for TakeNotice.
     void PostNotice(UINT uMsg, DWORD dwJobId);
+    // Posts the notice (0, job id) to the window, counted for TakeNotice when it is the notice
+    // window.
+    void PostNoticeTo(HWND hWnd, UINT uMsg, DWORD dwJobId);
     void ChooseProgressLibrary();
     CWStr GetVifPath();
     BOOL ReadEnableProgress();

@@ -26,6 +26,7 @@ namespace {
 constexpr wchar_t kJobPrinter[] = L"Job Printer";
 constexpr DWORD kJob = 42;
 constexpr DWORD kCartridgeWait = 0x1;
+constexpr DWORD kWarnedJob = 43;  // the job of the warning shown alone
 
 class InJobCheck : public channeltest::SimulatorTest {
 protected:
@@ -84,6 +85,31 @@ protected:
                 ASSERT_NE(hDlg, nullptr);
                 drive(d, hDlg);
             });
+    }
+
+    // Job 43 of the simulation (the steps and waits given) followed until it holds its
+    // cartridge-check wait, and the warning shown for it with the owner; drive gets the warning.
+    // The warning's result, -1 when the job did not wait.
+    int WarnDuringTheWait(const std::string& stepsAndWaits, HWND hOwner,
+                          const std::function<void(klvtest::DialogDriver&, HWND)>& drive) {
+        progresstest::Simulation job("id=43;doc=Cartridges;" + stepsAndWaits + "\n");
+        DWORD reason = 0;
+        if (!meter.AddPMJob(kWarnedJob, 1) || !PumpUntil([&] { return meter.GetWaitReason(&reason); }, 20000) ||
+            reason != kCartridgeWait) {
+            ADD_FAILURE() << "the job did not wait for the cartridge check";
+            return -1;
+        }
+        CDrakFY06WrDlg dlg(0);
+        dlg.m_pProgressMeter = &meter;
+        dlg.m_hOwner = hOwner;
+        dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
+        klvtest::DialogDriver driver(30000);
+        return driver.Run([&] { return dlg.Run(); },
+                          [&](klvtest::DialogDriver& d) {
+                              HWND hDlg = d.WaitForDialog(nullptr, 15000);
+                              ASSERT_NE(hDlg, nullptr);
+                              drive(d, hDlg);
+                          });
     }
 
     progresstest::NoticeWindow window;
@@ -170,25 +196,30 @@ TEST_F(InJobCheck, WarningIgnoresProgressNoticesItsMeterDidNotPost) {
 // A notice of the job's own meter ends the warning with "job moved on": here the status of the
 // job going on once its wait was answered elsewhere.
 TEST_F(InJobCheck, TheMetersOwnNoticeEndsTheWarning) {
-    constexpr DWORD kOtherJob = 43;
-    progresstest::Simulation job("id=43;doc=Cartridges;steps=3;waits=1\n");
-    ASSERT_TRUE(meter.AddPMJob(kOtherJob, 1));
-    DWORD reason = 0;
-    ASSERT_TRUE(PumpUntil([&] { return meter.GetWaitReason(&reason); }, 20000));
-    ASSERT_EQ(reason, kCartridgeWait);
-    CDrakFY06WrDlg dlg(0);
-    dlg.m_pProgressMeter = &meter;
-    dlg.m_SlotFlags = {1, 0, 0, 0, 0, 0};
-    klvtest::DialogDriver driver(30000);
-    const int result = driver.Run([&] { return dlg.Run(); },
-                                  [&](klvtest::DialogDriver& d) {
-                                      ASSERT_NE(d.WaitForDialog(nullptr, 15000), nullptr);
-                                      meter.ClearWaitReason(kCartridgeWait);
-                                  });
+    const int result = WarnDuringTheWait("steps=3;waits=1", nullptr,
+                                         [&](klvtest::DialogDriver&, HWND) { meter.ClearWaitReason(kCartridgeWait); });
     EXPECT_EQ(result, DRAK_WARN_JOB_MOVED);
     HWND hNotice = nullptr;
     meter.GetNoticeWindow(PROGRESS_NOTICE_WINDOW, &hNotice);
     EXPECT_EQ(hNotice, window.Get()) << "the notices are given back";
+}
+
+// A forged wait notice queued just ahead of the meter's own is taken in its place: the warning
+// ends with "job moved on" and hands the meter's job on to its owner, never the forged one.
+TEST_F(InJobCheck, AForgedNoticeAheadOfTheMetersOwnHandsOnTheMetersJob) {
+    constexpr LPARAM kForgedJob = 999;
+    progresstest::NoticeWindow owner;
+    bool bQueued = false;
+    const int result = WarnDuringTheWait("steps=3;waits=1,1", owner.Get(), [&](klvtest::DialogDriver& d, HWND hDlg) {
+        // The meter posts the notice of the job's second wait.
+        bQueued =
+            d.QueueForgedAhead(hDlg, WM_PROGRESSIF_WAIT, kForgedJob, [&] { meter.ClearWaitReason(kCartridgeWait); });
+    });
+    EXPECT_TRUE(bQueued) << "the meter's notice did not come behind the forged one";
+    EXPECT_EQ(result, DRAK_WARN_JOB_MOVED);
+    ASSERT_TRUE(PumpUntil([&] { return owner.Count(WM_PROGRESSIF_WAIT) >= 1; }, 5000));
+    for (const progresstest::PostedMessage& m : owner.messages)
+        if (m.uMsg == WM_PROGRESSIF_WAIT) EXPECT_EQ(m.lParam, static_cast<LPARAM>(kWarnedJob));
 }
 
 // Results posted to the status check's hidden window by anyone but its own status thread

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "CWorkerThread.h"
 #include "DcPixels.h"
@@ -218,6 +219,27 @@ bool DialogDriver::Flush(DWORD dwTimeoutMs) {
                  WaitForSingleObject(hDone, dwTimeoutMs) == WAIT_OBJECT_0;
     if (bDone) CloseHandle(hDone);  // else the late message may still set it: left open
     return bDone;
+}
+
+bool DialogDriver::QueueForgedAhead(HWND hWnd, UINT uMsg, LPARAM lForged, const std::function<void()>& post) {
+    bool bQueued = false;
+    OnUiThread(
+        [&] {
+            std::thread([&] { PostMessageW(hWnd, uMsg, 0, lForged); }).join();
+            post();
+            std::vector<MSG> held;
+            WaitUntil(
+                [&] {
+                    MSG msg;
+                    while (PeekMessageW(&msg, hWnd, uMsg, uMsg, PM_REMOVE)) held.push_back(msg);
+                    return held.size() >= 2;
+                },
+                8000);
+            for (const MSG& m : held) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
+            bQueued = held.size() == 2 && held[0].lParam == lForged;
+        },
+        10000);
+    return bQueued;
 }
 
 Capture DialogDriver::CaptureWindow(HWND hWnd) {

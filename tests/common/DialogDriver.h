@@ -72,6 +72,11 @@ public:
     // Waits until the messages posted to the dialog thread so far have been handled (posted
     // messages keep their order; sent ones, as OnUiThread uses, overtake them).
     bool Flush(DWORD dwTimeoutMs = 5000);
+    // A forged message just ahead of the real sender's own: the dialog thread is held while
+    // another thread posts (uMsg, 0, lForged) to the window and post makes the real sender post
+    // the same message; the thread takes both from its queue and puts them back in the order
+    // they came. TRUE when both were queued, the forged one first.
+    bool QueueForgedAhead(HWND hWnd, UINT uMsg, LPARAM lForged, const std::function<void()>& post);
 
     bool TimedOut() const { return m_bTimedOut; }
 

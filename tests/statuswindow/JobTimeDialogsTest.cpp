@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CDoubleSidesDlg.h"
@@ -295,18 +294,24 @@ protected:
     // dialog and has the meter post the notice of the next wait. That notice ends the dialog with
     // the case's result, and the meter's job is the only one that reaches the status window.
     void RunToTheMetersNotice(const std::function<void(DialogDriver&, HWND, WaitingJob&)>& drive) {
-        const NoticeCase& c = GetParam();
         ASSERT_TRUE(m_resources.Ok());
-        WaitingJob job(c.waits);
-        ASSERT_TRUE(job.WaitsFor(c.dwReason));
+        WaitingJob job(GetParam().waits);
+        ASSERT_TRUE(job.WaitsFor(GetParam().dwReason));
         NoticeWindow status;
+        RunCaseDialog(job, drive, status.Get());
+        EXPECT_EQ(std::vector<LPARAM>{kJob}, WaitNoticesOf(status));
+    }
+    // Runs the case's dialog for the job with the status window (null: the window that gave the
+    // dialog the notices); it ends with the case's result.
+    void RunCaseDialog(WaitingJob& job, const std::function<void(DialogDriver&, HWND, WaitingJob&)>& drive,
+                       HWND hStatus = nullptr) {
+        const NoticeCase& c = GetParam();
         CScrapeDlg scrape;
         CDoubleSidesDlg sides;
         CProgressIFDlg& dialog = c.dwReason == 256 ? static_cast<CProgressIFDlg&>(scrape) : sides;
         const int iResult = RunDialog(
-            dialog, job, c.dwReason, [&](DialogDriver& d, HWND hDlg) { drive(d, hDlg, job); }, status.Get());
+            dialog, job, c.dwReason, [&](DialogDriver& d, HWND hDlg) { drive(d, hDlg, job); }, hStatus);
         EXPECT_EQ(c.iExpected, iResult);
-        EXPECT_EQ(std::vector<LPARAM>{kJob}, WaitNoticesOf(status));
     }
     // The meter's own notice of the job's next wait.
     void NextWait(WaitingJob& job) const { job.Meter().ClearWaitReason(GetParam().dwReason); }
@@ -316,6 +321,17 @@ constexpr LPARAM kForgedJob = 999;
 
 TEST_P(JobTimeNoticeTest, TheMetersNewWaitNoticeIsHandedToTheStatusWindow) {
     RunToTheMetersNotice([&](DialogDriver&, HWND, WaitingJob& job) { NextWait(job); });
+}
+
+// The status window that gave the dialog the notices takes the handed-on notice as the meter's
+// own, once.
+TEST_P(JobTimeNoticeTest, TheStatusWindowTakesTheHandedOnNoticeAsTheMetersOwn) {
+    ASSERT_TRUE(m_resources.Ok());
+    WaitingJob job(GetParam().waits);
+    ASSERT_TRUE(job.WaitsFor(GetParam().dwReason));
+    RunCaseDialog(job, [&](DialogDriver&, HWND, WaitingJob&) { NextWait(job); });
+    EXPECT_TRUE(job.Meter().TakeNotice(job.StatusWindow(), WM_PROGRESSIF_WAIT)) << "the hand-on is not the meter's";
+    EXPECT_FALSE(job.Meter().TakeNotice(job.StatusWindow(), WM_PROGRESSIF_WAIT));
 }
 
 // Any program can post the progress messages to the dialog: notices its meter did not post
@@ -338,25 +354,7 @@ TEST_P(JobTimeNoticeTest, ForgedNoticesNeitherEndTheDialogNorReachTheStatusWindo
 TEST_P(JobTimeNoticeTest, AForgedNoticeAheadOfTheMetersOwnHandsOnTheMetersJob) {
     bool bQueued = false;
     RunToTheMetersNotice([&](DialogDriver& d, HWND hDlg, WaitingJob& job) {
-        // The dialog's thread is held while a forger's notice and then the meter's are queued:
-        // it takes both from its queue and puts them back in the order they came.
-        d.OnUiThread(
-            [&] {
-                std::thread([&] { PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kForgedJob); }).join();
-                NextWait(job);
-                std::vector<MSG> held;
-                DialogDriver::WaitUntil(
-                    [&] {
-                        MSG msg;
-                        while (PeekMessageW(&msg, hDlg, WM_PROGRESSIF_WAIT, WM_PROGRESSIF_WAIT, PM_REMOVE))
-                            held.push_back(msg);
-                        return held.size() >= 2;
-                    },
-                    8000);
-                for (const MSG& m : held) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
-                bQueued = held.size() == 2 && held[0].lParam == kForgedJob;
-            },
-            10000);
+        bQueued = d.QueueForgedAhead(hDlg, WM_PROGRESSIF_WAIT, kForgedJob, [&] { NextWait(job); });
     });
     EXPECT_TRUE(bQueued) << "the meter's notice did not come behind the forged one";
 }

@@ -196,21 +196,27 @@ std::vector<std::string> SentCommandsUpToProbe(klvtest::DialogDriver& d, CDetail
     return SentCommands(sim);
 }
 
-HWND OtherDialog(HWND hStatus) {
+std::vector<HWND> OtherDialogs(HWND hStatus) {
     struct Search {
-        HWND hStatus, hFound;
-    } search{hStatus, nullptr};
+        HWND hStatus;
+        std::vector<HWND> found;
+    } search{hStatus, {}};
     EnumThreadWindows(
         GetWindowThreadProcessId(hStatus, nullptr),
         [](HWND hWnd, LPARAM lParam) {
             auto* s = reinterpret_cast<Search*>(lParam);
             WCHAR cls[16] = {};
             GetClassNameW(hWnd, cls, 16);
-            if (hWnd != s->hStatus && IsWindowVisible(hWnd) && std::wstring(cls) == L"#32770") s->hFound = hWnd;
-            return s->hFound ? FALSE : TRUE;
+            if (hWnd != s->hStatus && IsWindowVisible(hWnd) && std::wstring(cls) == L"#32770") s->found.push_back(hWnd);
+            return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
+    return search.found;
+}
+
+HWND OtherDialog(HWND hStatus) {
+    const std::vector<HWND> found = OtherDialogs(hStatus);
+    return found.empty() ? nullptr : found.front();
 }
 
 HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs) {

@@ -110,7 +110,9 @@ std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim);
 std::vector<std::string> SentCommandsUpToProbe(klvtest::DialogDriver& d, CDetail& detail,
                                                const tqsim::ScopedPrinterSimulator& sim);
 inline constexpr char kProbeBytes[] = "706a010001";
-// A visible dialog of the status window's thread other than the status window, or null.
+// The visible dialogs of the status window's thread other than the status window; the first
+// of them, or null.
+std::vector<HWND> OtherDialogs(HWND hStatus);
 HWND OtherDialog(HWND hStatus);
 HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs = 8000);
 

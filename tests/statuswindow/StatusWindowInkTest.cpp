@@ -1,6 +1,6 @@
 // The status window's ink reminders against the printer simulator and the program recorder:
 // the ink-order program started once for a level, and the ink-monitor records and starts of
-// the progress reports.
+// the meter's progress reports (never of a forged one).
 #include "CModelSettings.h"
 #include "CRegistryKey.h"
 #include "ModuleState.h"
@@ -92,6 +92,8 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
     }
     klvtest::ProgramRecords records;
     Answer(c.answer);
+    constexpr DWORD kJob = 42;
+    ScopedJobs jobs("id=42;doc=Report;steps=1\n");
     RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
         ASSERT_TRUE(DialogDriver::WaitUntil(
             [&] {
@@ -103,7 +105,14 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
                 return bRead;
             },
             9000));
-        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 0);
+        // A report that another program posts (here the driver's thread) is no report of the
+        // meter: the window neither keeps records nor starts the monitor for it.
+        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, kJob);
+        ASSERT_TRUE(d.Flush());
+        EXPECT_EQ(0xDEADu, ReadDword(L"\\IC_JP", L"Initialize")) << "a forged report was acted on";
+        EXPECT_EQ(0xDEADu, ReadDword(L"\\IC_JP\\PopupInk02", L"InkRemain"));
+        // The meter follows a job: its first report starts the monitor.
+        SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
         const auto started = records.WaitFor(L"klvinkmon.EXE", 1);
         ASSERT_EQ(1u, started.size());
         const std::wstring text = klvtest::CommandFileText(started[0].commandFile);
@@ -114,8 +123,9 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
         EXPECT_EQ(c.dwPopup, ReadDword(L"\\IC_JP\\PopupInk02", L"Popup"));
         EXPECT_EQ(0xDEADu, ReadDword(L"\\IC_JP\\PopupInk09", L"Popup")) << "reset by Initialize";
         EXPECT_EQ(0u, ReadDword(L"\\IC_JP", L"Initialize"));
-        // The next report starts nothing for the same ink and state.
-        PostMessageW(hDlg, WM_PROGRESSIF_STATUS, 0, 0);
+        // The job's next report, of its end, starts nothing for the same ink and state: the
+        // meter has posted it once the job has left its list.
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return ListedJobs(d, detail).empty(); }, 8000));
         ASSERT_TRUE(d.Flush());
         EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvinkmon.EXE"));
         EXPECT_EQ(1u, records.Read(L"klvinkmon.EXE").size());

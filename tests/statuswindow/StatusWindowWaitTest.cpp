@@ -136,9 +136,10 @@ TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag
             QueueLog log(d, hDlg);
             ASSERT_TRUE(log.Hooked());
             SendMessageW(hDlg, WM_ENTERSIZEMOVE, 0, 0);
+            // A notice that another program posts is not taken; the meter follows the job and
+            // posts the notice of its wait.
             PostMessageW(hDlg, WM_PROGRESSIF_WAIT, 0, kOtherJob);
             ASSERT_TRUE(d.Flush());
-            // The meter follows the job and posts the notice of its wait: the second notice.
             SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
             // The wait timer posts the notice again while the drag goes on.
             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return CountIf(log.FromNotice(kJob), IsNotice) >= 3; }, 10000));
@@ -162,6 +163,31 @@ TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag
             EXPECT_TRUE(all[all.size() - 2].IsWaitTick());
             Screenshot(d, L"statuswindow_wait_drag_papersaving.png", hAlert);
             // The alert follows the last job: its stop reaches the job.
+            DialogDriver::PressButton(hAlert, CScrapeDlg::IDC_STOP);
+            EXPECT_TRUE(jobs.WaitForLog("Command job=100 cancel reason=0x00080000"));
+            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        },
+        {}, Quick());
+}
+
+// Any program can post a wait notice to the window: one queued just ahead of the meter's own
+// is not taken for a job of its own. One paper-saving alert opens, for the meter's job, and its
+// stop reaches that job.
+TEST_F(StatusWindowTest, AForgedWaitNoticeAheadOfTheMetersOwnOpensOneAlertForTheMetersJob) {
+    constexpr LPARAM kForgedJob = 999;
+    ScopedJobs jobs(kPaperSavingWait);
+    RunWindow(
+        KLV_DLGTYPE_DETAIL,
+        [&](DialogDriver& d, HWND hDlg, CDetail&) {
+            ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+            // The meter follows the job and posts the notice of its wait.
+            ASSERT_TRUE(d.QueueForgedAhead(hDlg, WM_PROGRESSIF_WAIT, kForgedJob,
+                                           [&] { SendMessageW(hDlg, WM_USERADDJOB, 1, kJob); }));
+            HWND hAlert = WaitForOtherDialog(hDlg);
+            ASSERT_NE(nullptr, hAlert);
+            ASSERT_TRUE(d.Flush());
+            EXPECT_EQ(std::vector<HWND>{hAlert}, OtherDialogs(hDlg));
+            Screenshot(d, L"statuswindow_wait_forged_papersaving.png", hAlert);
             DialogDriver::PressButton(hAlert, CScrapeDlg::IDC_STOP);
             EXPECT_TRUE(jobs.WaitForLog("Command job=100 cancel reason=0x00080000"));
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
