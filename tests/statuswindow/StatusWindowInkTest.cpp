@@ -129,6 +129,9 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
         ASSERT_TRUE(d.Flush());
         EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvinkmon.EXE"));
         EXPECT_EQ(1u, records.Read(L"klvinkmon.EXE").size());
+        // A low ink while the job printed popped the window up, where the main button stops the
+        // job; once the job's completion has been shown it is the detail layout's close button.
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Layout(d, detail) == KLV_DLGTYPE_DETAIL; }, 8000));
         DialogDriver::PressButton(hDlg, IDOK);
     });
     CRegistryKey(HKEY_LOCAL_MACHINE, L"software\\Zorva", FALSE, KEY_ALL_ACCESS)
