@@ -62,16 +62,18 @@ void CWatchDog::Shutdown() {
 
 void CWatchDog::WatchDogMain(void* pParam) { static_cast<CWatchDog*>(pParam)->Watch(); }
 
-BOOL CWatchDog::WaitPeriod() {
+CWatchDog::PeriodEnd CWatchDog::WaitPeriod() {
     CTraceLog log;
     const int iPeriod = m_iPeriod.load();
     if (m_hEvent.IsValid()) {
         log.Print(L"CWatchDog::WatchDogMain : wait event before\n");
         ResetEvent(m_hEvent.Get());
         // A shutdown that set the event before the reset is seen here.
-        if (m_iRunning.load()) WaitForSingleObject(m_hEvent.Get(), static_cast<DWORD>(iPeriod) * m_dwSecondMs);
+        DWORD dwWait = WAIT_FAILED;
+        if (m_iRunning.load()) dwWait = WaitForSingleObject(m_hEvent.Get(), static_cast<DWORD>(iPeriod) * m_dwSecondMs);
         log.Print(L"CWatchDog::WatchDogMain : wait event after\n");
-        return m_iRunning.load() != 0;
+        if (!m_iRunning.load()) return PeriodEnd::Stopped;
+        return dwWait == WAIT_OBJECT_0 ? PeriodEnd::Woken : PeriodEnd::Passed;
     }
     log.Print(L"CWatchDog::WatchDogMain : wait sleep before\n");
     DWORD dwStart = GetTickCount();
@@ -91,16 +93,20 @@ BOOL CWatchDog::WaitPeriod() {
         if (++m_iSleepCounter >= iPeriod) break;
     }
     log.Print(L"CWatchDog::WatchDogMain : wait sleep after\n");
-    return m_iRunning.load() != 0;
+    return m_iRunning.load() ? PeriodEnd::Passed : PeriodEnd::Stopped;
 }
 
 void CWatchDog::Watch() {
     CTraceLog log;
     for (;;) {
         const int iSnapshot = m_iKickCounter.load();
-        if (!WaitPeriod()) break;
+        const PeriodEnd end = WaitPeriod();
+        if (end == PeriodEnd::Stopped) break;
+        // Only a whole period without a wake calls for help. A kick counts up before it sets the
+        // event, so a kick that came between the last wake and the snapshot wakes this wait with
+        // its count already in the snapshot: that wake is a kick too, not a silent period.
         EmergencyFunc pfn = m_pfnEmergency.load();
-        if (m_iKickCounter.load() == iSnapshot && pfn) {
+        if (end == PeriodEnd::Passed && m_iKickCounter.load() == iSnapshot && pfn) {
             log.Print(L"CWatchDog::WatchDogMain : call emergency proc\n");
             pfn();
         }

@@ -39,10 +39,12 @@ public:
     BOOL IsWatching() const { return m_thread.HasThread(); }
 
 private:
+    // How a wait for one period ended: the watch is to end, the event woke it, or the period passed.
+    enum class PeriodEnd { Stopped, Woken, Passed };
+
     static void WatchDogMain(void* pParam);
     void Watch();
-    // Waits one period; FALSE when the watch is to end.
-    BOOL WaitPeriod();
+    PeriodEnd WaitPeriod();
 
     const DWORD m_dwSecondMs;
     std::atomic<int> m_iRunning{0};
