@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cwchar>
+#include <utility>
 
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
@@ -112,7 +113,7 @@ BOOL CMainFrame::CompleteDriver() {
 }
 
 int CMainFrame::StartIcon() {
-    if (!CompleteDriver()) return 0;
+    if (!CompleteDriver() || !MoveTraySlot()) return 0;
     WCHAR szPath[MAX_PATH] = {};
     GetProfilePath(szPath, MAX_PATH, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     m_szDatPath = szPath;
@@ -204,38 +205,73 @@ void CMainFrame::StartTimers() {
 
 int CMainFrame::DuplicationChk() {
     WriteDebugLog(L"enter : MultiExecuteCheck");
-    const std::wstring& name = TargetName();
     WCHAR szMapName[MAX_PATH];
-    int iResult = 0;
+    int iResult = 2;
     HWND hOther = nullptr;
-    if (GetMapFileName(name.c_str(), szMapName) == 0) {
-        iResult = 2;
-    } else if ((hOther = TrayWithoutDriverMap(name, szMapName)) != nullptr) {
-        iResult = 1;
-    } else {
-        m_map.Reset(CreatePrinterMap(szMapName));
-        if (m_map.IsValid()) iResult = CheckMapPrinterTray(m_map.Get(), name.c_str(), &hOther);
+    if (GetMapFileName(TargetName().c_str(), szMapName) != 0) {
+        WriteDebugLogPair(L"CMainFrame::DuplicationChk : map", szMapName);
+        const CTraySlotLock lock;
+        iResult = ClaimTraySlot(szMapName, m_map, hOther);
     }
     WriteDebugLog(L"exit : MultiExecuteCheck");
     if (iResult == 0) {
-        SethWindow(m_printer.c_str(), m_port.c_str(), m_hWnd);
+        m_mapName = szMapName;
         return 1;
     }
     if (iResult == 2) {
         MessageBoxW(nullptr, m_captions[kNoMemory].c_str(), m_captions[kCaption].c_str(), MB_OK);
-    } else if (IsMapSlotWindow(hOther, APPSEL_TRAYICON)) {
-        if (m_fRemove) {
-            PostMessageW(hOther, WM_CLOSE, 0, 0);
-        } else {
-            PostMessageW(hOther, WM_TRAYICON_CHANGE, 0, m_dwIconChoice);
-        }
+    } else {
+        HandOver(hOther);
     }
-    m_map.Close();
     return 0;
+}
+
+int CMainFrame::ClaimTraySlot(LPCWSTR lpszMapName, CScopedHandle& claimed, HWND& hOther) const {
+    const std::wstring& name = TargetName();
+    hOther = TrayWithoutDriverMap(name, lpszMapName);
+    if (hOther && hOther != m_hWnd) return 1;
+    claimed.Reset(CreatePrinterMap(lpszMapName));
+    if (!claimed.IsValid()) return 0;  // no map: the start goes on unchecked
+    const int iResult = CheckMapPrinterTray(claimed.Get(), name.c_str(), &hOther);
+    if (iResult == 0) {
+        SethWindow(claimed.Get(), name.c_str(), m_hWnd);
+    } else {
+        claimed.Close();
+    }
+    return iResult;
+}
+
+void CMainFrame::HandOver(HWND hOther) const {
+    if (!IsMapSlotWindow(hOther, APPSEL_TRAYICON)) return;
+    if (m_fRemove) {
+        PostMessageW(hOther, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageW(hOther, WM_TRAYICON_CHANGE, 0, m_dwIconChoice);
+    }
+}
+
+BOOL CMainFrame::MoveTraySlot() {
+    // A claim in a driver's own map is where it belongs; one in the default map may have been
+    // made while the printer could not be asked for its driver.
+    if (!m_map.IsValid() || m_mapName != kDefaultPrinterMapName) return TRUE;
+    WCHAR szMapName[MAX_PATH];
+    if (GetMapFileName(TargetName().c_str(), szMapName) == 0 || m_mapName == szMapName) return TRUE;
+    const CTraySlotLock lock;
+    CScopedHandle claimed;
+    HWND hOther = nullptr;
+    const int iResult = ClaimTraySlot(szMapName, claimed, hOther);
+    if (iResult == 1) HandOver(hOther);
+    // A driver's map that cannot be had leaves the claim where it is.
+    if (iResult == 2 || (iResult == 0 && !claimed.IsValid())) return TRUE;
+    ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON);
+    m_map = std::move(claimed);
+    m_mapName = szMapName;
+    return iResult == 0;
 }
 
 void CMainFrame::ReleaseTraySlot() {
     if (!m_map.IsValid()) return;
+    const CTraySlotLock lock;
     ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON);
     m_map.Close();
 }

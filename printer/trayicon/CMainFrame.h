@@ -116,6 +116,17 @@ private:
     void OpenLauncher(BOOL bPreferences);
     void ShowPopupMenu();
     void ReleaseTraySlot();
+    // Under the tray slot lock: claims the printer's tray slot in the named map and records the
+    // window there; 0 claimed (the mapping in claimed, none when no map can be made), 1 another
+    // tray program holds the printer (in hOther), 2 error.
+    int ClaimTraySlot(LPCWSTR lpszMapName, CScopedHandle& claimed, HWND& hOther) const;
+    // A start that finds the printer's tray program: /R ends it, any other start has it re-read
+    // its icon choice.
+    void HandOver(HWND hOther) const;
+    // A claim made in the default map moves to the map the printer's driver names once the
+    // printer answers; FALSE when another tray program of the printer holds it there (handed
+    // over: this start ends).
+    BOOL MoveTraySlot();
     BOOL FillMenu();
     void StartTimers();
     // The start once the printer can be used: driver, profile, settings, resources, icon,
@@ -144,7 +155,8 @@ private:
     HWND m_hWnd = nullptr;
     CMenuOwner m_menu;  // menu 801; its first submenu is the popup
     HMENU m_hPopup = nullptr;
-    CScopedHandle m_map;
+    CScopedHandle m_map;     // the map of the claimed tray slot
+    std::wstring m_mapName;  // ... and its name
     int m_fRemove = 0, m_fIconInstall = 0;
     NOTIFYICONDATAW m_nid{};
     bool m_fIconAdded = false;

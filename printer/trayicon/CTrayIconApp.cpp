@@ -26,10 +26,10 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
     m_cmd.Parse();
 
     // The library's command files name no driver: a printer that cannot be asked now (the
-    // spooler not ready at logon, its print server offline) leaves it unknown, and the frame
-    // binds the driver when it has waited for the printer.
-    const bool bDriverLater = m_cmd.m_szDriverName.IsEmpty() && !m_cmd.m_szPrinterName.IsEmpty() &&
-                              m_pfnPresence(m_cmd.m_szPrinterName) == PrinterPresence::Unavailable;
+    // spooler not ready at logon, its print server offline) leaves it unknown: it is bound once
+    // the printer names it, after the start wait or in the frame when it has waited for the printer.
+    bool bDriverLater = m_cmd.m_szDriverName.IsEmpty() && !m_cmd.m_szPrinterName.IsEmpty() &&
+                        m_pfnPresence(m_cmd.m_szPrinterName) == PrinterPresence::Unavailable;
     if (!bDriverLater && !CMainFrame::BindDriver(m_cmd)) return FALSE;
 
     LogOption(L"cmdInfo.m_szPrinterName", m_cmd.m_szPrinterName);
@@ -49,6 +49,12 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR lpszCommandLine, HINSTANCE hInstance) {
 
     if (!m_cmd.m_szPrinterName.IsEmpty()) {
         m_cmd.CompleteOptions();
+        // A printer that answered during the wait named its driver: bound now, as at a start
+        // that knew it (the frame binds only a driver that it learns itself).
+        if (bDriverLater && !m_cmd.m_szDriverName.IsEmpty()) {
+            bDriverLater = false;
+            if (!CMainFrame::BindDriver(m_cmd)) return FALSE;
+        }
         if (!bDriverLater && (m_cmd.m_szDriverName.IsEmpty() || m_cmd.m_szPortName.IsEmpty())) return FALSE;
     } else if (m_cmd.m_szPortName.IsEmpty()) {
         return FALSE;

@@ -8,6 +8,7 @@
 #include "CHklmRegistryKey.h"
 #include "CMainFrame.h"
 #include "CRegistryKey.h"
+#include "DebugLog.h"
 #include "GdiObjects.h"
 #include "SystemCalls.h"
 
@@ -87,6 +88,7 @@ BOOL CMainFrame::AddExMenu(HMENU hPopup) {
         item.bitmap.Reset(LoadBitmapW(hImages, MAKEINTRESOURCEW(uId)));
         item.text = szText;
         AppendMenuW(hPopup, MF_OWNERDRAW, uId, item.text.c_str());
+        WriteDebugLogPair(L"CMainFrame::AddExMenu : item", szText);
         ++nAdded;
     }
     return TRUE;

@@ -252,21 +252,28 @@ int CheckMapPrinterTray(HANDLE hMapping, LPCWSTR lpszName, HWND* phOtherWnd) {
     return CheckMapPrinter(hMapping, lpszName, APPSEL_TRAYICON, kTraySlotPlaceholder, phOtherWnd);
 }
 
-int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd) {
+int SethWindow(HANDLE hMapping, LPCWSTR lpszName, HWND hWnd) {
     CTraceLog log(L"SethWindow()");
-    LPCWSTR pszName = MapRecordName(lpszPrinterName, lpszPortName);
-    WCHAR szMapName[MAX_PATH];
-    if (!IsRecordName(pszName) || GetMapFileName(pszName, szMapName) == 0) return -1;
-    CScopedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, szMapName));
-    if (!mapping.IsValid()) return -1;
+    if (!IsRecordName(lpszName)) return -1;
     int iResult = -1;
-    CPrinterMapView view(mapping.Get());
-    if (PrinterMapRecord* rec = view ? FindRecord(view, pszName) : nullptr) {
+    CPrinterMapView view(hMapping);
+    if (PrinterMapRecord* rec = view ? FindRecord(view, lpszName) : nullptr) {
         StoreOwnWindow(*rec, offsetof(PrinterMapRecord, hTrayWindow), APPSEL_TRAYICON, hWnd);
         iResult = 0;
     }
     WriteDebugLogNumber(L"SethWindowSub", iResult);
     return iResult;
+}
+
+CTraySlotLock::CTraySlotLock() : m_mutex(CreateMutexW(nullptr, FALSE, kTraySlotLockName)) {
+    if (!m_mutex) return;
+    const DWORD dwWait = WaitForSingleObject(m_mutex.Get(), kTraySlotLockWaitMs);
+    m_bHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
+    if (!m_bHeld) WriteDebugLog(L"tray slot lock not had: going on without it");
+}
+
+CTraySlotLock::~CTraySlotLock() {
+    if (m_bHeld) ReleaseMutex(m_mutex.Get());
 }
 
 HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName) {

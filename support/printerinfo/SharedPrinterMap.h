@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Owners.h"
+
 // Kind of window (the slot of a record).
 enum : int {
     APPSEL_PREFERENCES = 0,
@@ -56,9 +58,30 @@ BOOL MarkMapSlotWindow(HWND hWnd, int iAppSel);
 BOOL IsMapSlotWindow(HWND hWnd, int iAppSel);
 
 // The tray program's forms: the check always claims the tray slot with the placeholder;
-// SethWindow then stores the real window in the printer's record.
+// SethWindow then stores the real window in the name's record of the same map, where the slot
+// was claimed (0; -1 when the map holds no record of the name).
 int CheckMapPrinterTray(HANDLE hMapping, LPCWSTR lpszName, HWND* phOtherWnd);
-int SethWindow(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, HWND hWnd);
+int SethWindow(HANDLE hMapping, LPCWSTR lpszName, HWND hWnd);
+
+// The session's mutex of the tray programs' claims.
+constexpr const WCHAR* kTraySlotLockName = L"KlvTraySlotLock";
+constexpr DWORD kTraySlotLockWaitMs = 10000;
+
+// Held for one step of a tray start on the maps (look-up, claim and the window's record, or a
+// release), so that no other tray start of the user's logon sees a claim without its window.
+// A mutex whose holder died is taken all the same; one still held after the wait's bound is
+// gone without (logged), as a start without any lock would.
+class CTraySlotLock {
+public:
+    CTraySlotLock();
+    ~CTraySlotLock();
+    CTraySlotLock(const CTraySlotLock&) = delete;
+    CTraySlotLock& operator=(const CTraySlotLock&) = delete;
+
+private:
+    CScopedHandle m_mutex;
+    bool m_bHeld = false;
+};
 // The live tray window in the record of the name in the map of that name, which is only opened:
 // nothing is claimed. Null when the map does not exist or holds none.
 HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName);

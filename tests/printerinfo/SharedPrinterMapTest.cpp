@@ -293,22 +293,20 @@ TEST(SharedPrinterMap, MultiExecuteCheckKeepsTheMappingForTheCaller) {
     EXPECT_STREQ(name, kDefaultPrinterMapName);
 }
 
-TEST(SharedPrinterMap, TrayProgramStoresItsWindowAfterTheClaim) {
+TEST(SharedPrinterMap, TrayProgramStoresItsWindowInTheMapOfItsClaim) {
     const std::wstring port = L"KLVTRAYPORT_" + std::to_wstring(GetCurrentProcessId());
-    wchar_t mapName[MAX_PATH];
-    ASSERT_GT(GetMapFileName(port.c_str(), mapName), 0);
-    CScopedHandle map(CreatePrinterMap(mapName));
-    ASSERT_TRUE(map.IsValid());
+    CTestMap map;
     HWND other = nullptr;
     ASSERT_EQ(CheckMapPrinterTray(map.Get(), port.c_str(), &other), 0);
     CSlotWindow tray(kTrayWindowClass);
-    EXPECT_EQ(SethWindow(L"", port.c_str(), tray.Get()), 0);
+    EXPECT_EQ(SethWindow(map.Get(), port.c_str(), tray.Get()), 0);
     // A second tray program for the port now finds the first one's window.
     EXPECT_EQ(CheckMapPrinterTray(map.Get(), port.c_str(), &other), 1);
     EXPECT_EQ(other, tray.Get());
     ReleaseMapPrinter(map.Get(), nullptr, port.c_str(), APPSEL_TRAYICON);
-    EXPECT_EQ(SethWindow(L"", port.c_str(), tray.Get()), -1) << "the record was freed";
-    EXPECT_EQ(SethWindow(L"", L"", tray.Get()), -1);
+    EXPECT_EQ(SethWindow(map.Get(), port.c_str(), tray.Get()), -1) << "the record was freed";
+    EXPECT_EQ(SethWindow(map.Get(), L"", tray.Get()), -1);
+    EXPECT_EQ(SethWindow(nullptr, port.c_str(), tray.Get()), -1);
 }
 
 int main(int argc, char** argv) {

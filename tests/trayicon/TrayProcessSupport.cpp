@@ -1,0 +1,79 @@
+#include "TrayProcessSupport.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "CTrayCmdInfo.h"
+#include "TrayTestSupport.h"
+
+namespace traytest {
+
+TrayProcess::TrayProcess(const std::wstring& options, bool bSuspended) {
+    std::wstring commandLine = L"\"" + InstallDir() + L"\\klvpanel.EXE\" " + options;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    m_started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, bSuspended ? CREATE_SUSPENDED : 0,
+                               nullptr, nullptr, &si, &m_pi);
+}
+
+TrayProcess::~TrayProcess() {
+    if (!m_started) return;
+    if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_pi.hProcess, 1);
+        WaitForSingleObject(m_pi.hProcess, 5000);
+    }
+    CloseHandle(m_pi.hThread);
+    CloseHandle(m_pi.hProcess);
+}
+
+HWND TrayWindowOf(DWORD dwProcessId) {
+    HWND hWnd = nullptr;
+    while ((hWnd = FindWindowExW(nullptr, hWnd, L"TrayIconWClass", L"KLV3 TrayIcon")) != nullptr) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hWnd, &pid);
+        if (pid == dwProcessId) return hWnd;
+    }
+    return nullptr;
+}
+
+TrayLog::TrayLog() {
+    m_switch.SetDword(1);
+    DeleteFileW(m_path.c_str());
+}
+
+TrayLog::~TrayLog() { DeleteFileW(m_path.c_str()); }
+
+std::string TrayLog::Text() const {
+    const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(m_path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+size_t TrayLog::Count(const TrayProcess& program, const char* text) const {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%04lX;", static_cast<unsigned long>(program.Id()));
+    std::istringstream lines(Text());
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0 && line.find(text) != std::string::npos) ++count;
+    }
+    return count;
+}
+
+bool TrayLog::WaitsForThePrinter(const TrayProcess& program) const {
+    return WaitFor([&] { return Has(program, "StartUp() : Result") || program.Ended(0); }) &&
+           Has(program, "printer not available.") && Has(program, "MainFrame.StartUp() : Result : 1");
+}
+
+bool TrayLog::WaitForLine(const TrayProcess& program, const char* text) const {
+    return WaitFor([&] { return Has(program, text) || program.Ended(0); }) && Has(program, text);
+}
+
+bool StartRemove(const std::wstring& printer) {
+    CTrayCmdInfo removal;
+    removal.m_fRemove = 1;
+    if (!removal.Build(printer.c_str(), L"", L"KSI-100")) return false;
+    const TrayProcess remove(CommandFileSwitches(removal, false));
+    return remove.Started() && remove.Ended();
+}
+
+}  // namespace traytest

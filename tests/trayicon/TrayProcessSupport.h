@@ -1,0 +1,78 @@
+// Real tray programs (klvpanel.EXE in the sample install folder) started by a test: the process,
+// its window, its log, the spooler held back from it, and a start with /R.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace traytest {
+
+// A started tray program; ended at the end of the scope when it still runs.
+class TrayProcess {
+public:
+    // A suspended program runs from Resume() on, so that two can start at the same moment.
+    explicit TrayProcess(const std::wstring& options, bool bSuspended = false);
+    ~TrayProcess();
+    TrayProcess(const TrayProcess&) = delete;
+    TrayProcess& operator=(const TrayProcess&) = delete;
+    bool Started() const { return m_started; }
+    void Resume() const { ResumeThread(m_pi.hThread); }
+    // TRUE when the process ended within the time.
+    bool Ended(DWORD dwTimeoutMs = 15000) const {
+        return WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0;
+    }
+    DWORD Id() const { return m_pi.dwProcessId; }
+    HANDLE Process() const { return m_pi.hProcess; }
+
+private:
+    PROCESS_INFORMATION m_pi{};
+    bool m_started = false;
+};
+
+// The tray window of a process; null when it has none.
+HWND TrayWindowOf(DWORD dwProcessId);
+
+// The spooler library (Wine's local print provider) cannot be loaded by the tray program while
+// this lives, as at logon before the spooler is ready: every printer it asks for is unavailable to
+// it. Answer() lets the spooler answer from then on.
+class SpoolerNotReady {
+public:
+    SpoolerNotReady() { m_override.SetString(L""); }
+    void Answer() const { m_override.Delete(); }
+
+private:
+    klvtest::ScopedRegValue m_override{HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\klvpanel.EXE\\DllOverrides",
+                                       L"localspl"};
+};
+
+// The programs' log, switched on for the scope, which tells how a start ended. Each line starts
+// with the id of the process that wrote it.
+class TrayLog {
+public:
+    TrayLog();
+    ~TrayLog();
+    TrayLog(const TrayLog&) = delete;
+    TrayLog& operator=(const TrayLog&) = delete;
+    std::string Text() const;
+    bool Has(const char* line) const { return Text().find(line) != std::string::npos; }
+    // The number of lines of the program that hold the text.
+    size_t Count(const TrayProcess& program, const char* text) const;
+    bool Has(const TrayProcess& program, const char* text) const { return Count(program, text) != 0; }
+    // Waits until the program's start has a result (or the program ended): TRUE when it found its
+    // printer not available and runs, waiting for it.
+    bool WaitsForThePrinter(const TrayProcess& program) const;
+    // Waits until the program wrote the text (or ended): TRUE when it did.
+    bool WaitForLine(const TrayProcess& program, const char* text) const;
+
+private:
+    klvtest::ScopedRegValue m_switch{HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC"};
+    std::wstring m_path = klvtest::TempFolder() + L"\\klvtlog.LOG";
+};
+
+// A start with /R for the printer, as the library makes it: TRUE when it ended in time.
+bool StartRemove(const std::wstring& printer);
+
+}  // namespace traytest
