@@ -1,12 +1,16 @@
-// Real tray programs of one printer whose starts meet: two started at the same moment, and a
-// start that waited for its printer while the printer's program runs.
+// Real tray programs of one printer whose starts meet: two started at the same moment, a start
+// that waited for its printer while the printer's program runs, and a start after one that died
+// in its claim.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "CTrayCmdInfo.h"
+#include "Owners.h"
 #include "PrinterFixture.h"
+#include "SharedPrinterMap.h"
 #include "TrayProcessSupport.h"
 #include "TrayTestSupport.h"
 
@@ -53,6 +57,37 @@ TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
     EXPECT_TRUE(StartRemove(kMeetPrinter));
     EXPECT_TRUE(first.Ended()) << "/R ends the printer's program";
     DeleteFileW(logonFile.c_str());
+}
+
+// A start that died in its claim, holding the lock (its mutex abandoned, its placeholder left in
+// the driver's map): the next start takes the lock and the slot over and runs, a start after it
+// finds it, and /R ends it.
+TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
+    const CScopedHandle map(CreatePrinterMap(L"KLVSampleMap"));
+    ASSERT_TRUE(map.IsValid());
+    const CScopedHandle lock(CreateMutexW(nullptr, FALSE, kTraySlotLockName));
+    ASSERT_TRUE(lock.IsValid());
+    std::thread([&] {
+        HWND hOther = nullptr;
+        if (WaitForSingleObject(lock.Get(), 5000) == WAIT_OBJECT_0)
+            CheckMapPrinterTray(map.Get(), kMeetPrinter, &hOther);
+    }).join();
+    ASSERT_EQ(FindMapPrinterTray(L"KLVSampleMap", kMeetPrinter), nullptr) << "only the placeholder";
+
+    const TrayLog log;
+    TrayProcess program(kMeetStart);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
+    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+    EXPECT_FALSE(log.Has(program, "tray slot lock not had")) << "an abandoned lock is taken";
+    EXPECT_TRUE(
+        WaitFor([&] { return FindMapPrinterTray(L"KLVSampleMap", kMeetPrinter) == TrayWindowOf(program.Id()); }));
+
+    TrayProcess twin(kMeetStart);
+    ASSERT_TRUE(twin.Started());
+    EXPECT_TRUE(twin.Ended()) << "the program holds the printer";
+    EXPECT_TRUE(StartRemove(kMeetPrinter));
+    EXPECT_TRUE(program.Ended()) << "/R ends it";
 }
 
 namespace {
