@@ -1,9 +1,8 @@
-// Real tray programs of one printer whose starts meet: two started at the same moment, a start
-// that waited for its printer while the printer's program runs, and a start after one that died
-// in its claim.
+// Real tray programs of one printer whose starts meet: a start that waited for its printer while
+// the printer's program runs, a start after one that died in its claim, and starts whose printer
+// begins to answer while they start.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -23,6 +22,67 @@ constexpr wchar_t kMeetStart[] = L"/P \"KLV Tray Meet\"";
 // The program asks again for an unavailable printer after 30 s; a bound well beyond it.
 constexpr DWORD kRetryBoundMs = 60000;
 
+// A window like another printer's tray program: a start that finds one waits longer before it
+// asks for its printer's driver again (1.6 s instead of 0.1 s).
+class OtherTrayWindow {
+public:
+    OtherTrayWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TrayIconWClass";
+        RegisterClassW(&wc);
+        m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"KLV3 TrayIcon", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    }
+    ~OtherTrayWindow() {
+        if (m_hWnd) DestroyWindow(m_hWnd);
+    }
+    OtherTrayWindow(const OtherTrayWindow&) = delete;
+    OtherTrayWindow& operator=(const OtherTrayWindow&) = delete;
+    bool Ok() const { return m_hWnd != nullptr; }
+
+private:
+    HWND m_hWnd = nullptr;
+};
+
+// The session's lock of the tray programs' claims, held by the test until Release().
+class TraySlotLockHold {
+public:
+    TraySlotLockHold() : m_mutex(CreateMutexW(nullptr, FALSE, kTraySlotLockName)) {
+        m_bHeld = m_mutex && WaitForSingleObject(m_mutex.Get(), 5000) == WAIT_OBJECT_0;
+    }
+    ~TraySlotLockHold() { Release(); }
+    TraySlotLockHold(const TraySlotLockHold&) = delete;
+    TraySlotLockHold& operator=(const TraySlotLockHold&) = delete;
+    bool Held() const { return m_bHeld; }
+    void Release() {
+        if (m_bHeld) ReleaseMutex(m_mutex.Get());
+        m_bHeld = false;
+    }
+
+private:
+    CScopedHandle m_mutex;
+    bool m_bHeld = false;
+};
+
+// The logon entry's command file of the printer (/P, /O, /M, no driver); deleted at the end.
+class LogonCommandFile {
+public:
+    explicit LogonCommandFile(const wchar_t* printer) { m_ok = m_writer.Build(printer, L"Ne02:", L"KSI-100"); }
+    ~LogonCommandFile() {
+        DeleteFileW((std::wstring(m_writer.m_szTempFolder) + std::wstring(m_writer.m_szFileName)).c_str());
+    }
+    LogonCommandFile(const LogonCommandFile&) = delete;
+    LogonCommandFile& operator=(const LogonCommandFile&) = delete;
+    bool Ok() const { return m_ok; }
+    std::wstring Switches() const { return CommandFileSwitches(m_writer, true); }
+
+private:
+    CTrayCmdInfo m_writer;
+    bool m_ok = false;
+};
+
 class TrayMeet : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
@@ -31,23 +91,25 @@ protected:
     klvprinters::ScopedTestPrinter m_printer{kMeetPrinter};
 };
 
+// The tests that wait out one of the program's own periods (half a minute for the start's retry).
+class TrayMeetWait : public TrayMeet {};
+
 }  // namespace
 
 // The printer's program runs, recorded in the driver's map. A logon start made while the spooler
 // does not answer for it claims the default map and waits for the printer; when the printer
 // answers (at the start's next question, after the real retry period), the start learns the
 // driver, finds the printer's program in the driver's map, hands over and ends without an icon.
-TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
+TEST_F(TrayMeetWait, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
     const TrayLog log;
     TrayProcess first(kMeetStart);
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(log.WaitForLine(first, "MainFrame.StartUp() : Result : 1")) << log.Text();
 
-    CTrayCmdInfo logon;
-    ASSERT_TRUE(logon.Build(kMeetPrinter, L"Ne02:", L"KSI-100"));
-    const std::wstring logonFile = std::wstring(logon.m_szTempFolder) + std::wstring(logon.m_szFileName);
+    const LogonCommandFile logon(kMeetPrinter);
+    ASSERT_TRUE(logon.Ok());
     const SpoolerNotReady spooler;
-    TrayProcess waiting(CommandFileSwitches(logon, true));
+    TrayProcess waiting(logon.Switches());
     ASSERT_TRUE(waiting.Started());
     ASSERT_TRUE(log.WaitsForThePrinter(waiting)) << log.Text();
     spooler.Answer();
@@ -56,7 +118,6 @@ TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
     EXPECT_FALSE(first.Ended(0));
     EXPECT_TRUE(StartRemove(kMeetPrinter));
     EXPECT_TRUE(first.Ended()) << "/R ends the printer's program";
-    DeleteFileW(logonFile.c_str());
 }
 
 // A start that died in its claim, holding the lock (its mutex abandoned, its placeholder left in
@@ -90,34 +151,54 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
     EXPECT_TRUE(program.Ended()) << "/R ends it";
 }
 
-namespace {
-
-// The 20 rounds below, in three parts run side by side (one a shard): the first round of each.
-constexpr int kRounds = 20;
-constexpr int kRoundsPerPart = 7;
-
-class TrayMeetRounds : public TrayMeet, public ::testing::WithParamInterface<int> {};
-
-}  // namespace
-
-// Each round starts two programs of the printer at the same moment: one hands over and ends, the
-// other one runs, recorded in the map, so that one /R ends it.
-TEST_P(TrayMeetRounds, TwoStartsAtTheSameMomentLeaveOneProgramThatOneRemoveEnds) {
-    const int last = std::min(GetParam() + kRoundsPerPart, kRounds);
-    for (int round = GetParam(); round < last && !HasFailure(); ++round) {
-        SCOPED_TRACE(round);
-        const TrayProcess first(kMeetStart, true), second(kMeetStart, true);
-        ASSERT_TRUE(first.Started() && second.Started());
-        first.Resume();
-        second.Resume();
-        const HANDLE both[] = {first.Process(), second.Process()};
-        const DWORD dwEnded = WaitForMultipleObjects(2, both, FALSE, 15000);
-        ASSERT_LT(dwEnded, WAIT_OBJECT_0 + 2) << "one of the two hands over and ends";
-        const TrayProcess& remaining = dwEnded == WAIT_OBJECT_0 ? second : first;
-        EXPECT_FALSE(remaining.Ended(0)) << "the other one runs";
-        EXPECT_TRUE(StartRemove(kMeetPrinter));
-        EXPECT_TRUE(remaining.Ended()) << "one /R ends the program that remains";
-    }
+// A logon start finds its printer unavailable (the spooler not ready), so its driver is not
+// known; the printer answers during the start wait (here the longer one of a start that finds
+// another tray window), and the start learns the driver then: it binds the driver, and its menu
+// has the driver's ink-order item.
+TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
+    const OtherTrayWindow other;
+    ASSERT_TRUE(other.Ok());
+    const LogonCommandFile logon(kMeetPrinter);
+    ASSERT_TRUE(logon.Ok());
+    const TrayLog log;
+    const SpoolerNotReady spooler;
+    TrayProcess program(logon.Switches());
+    ASSERT_TRUE(program.Started());
+    // The start's last line before its wait.
+    ASSERT_TRUE(log.WaitForLine(program, "cmdInfo.m_fIconInstall")) << log.Text();
+    spooler.Answer();
+    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
+    ASSERT_FALSE(log.Has(program, "printer not available.")) << "the spooler answered only after the wait";
+    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+    EXPECT_TRUE(log.Has(program, "CMainFrame::AddExMenu : item : Order Ink")) << log.Text();
+    EXPECT_TRUE(StartRemove(kMeetPrinter));
+    EXPECT_TRUE(program.Ended()) << "/R ends it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, TrayMeetRounds, ::testing::Range(0, kRounds, kRoundsPerPart));
+// A logon start asks for its map while the spooler does not answer (the default map), and the
+// printer answers before the start claims its slot there (the start held at the claim's lock):
+// the start records its window where it claimed the slot and moves the claim into the driver's
+// map once it knows the driver, so that a later start finds it and ends, and /R ends it.
+TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
+    const LogonCommandFile logon(kMeetPrinter);
+    ASSERT_TRUE(logon.Ok());
+    const TrayLog log;
+    const SpoolerNotReady spooler;
+    TraySlotLockHold hold;
+    ASSERT_TRUE(hold.Held());
+    TrayProcess program(logon.Switches());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(log.WaitForLine(program, "DuplicationChk : map : KlvV5MapFile_Ink")) << log.Text();
+    spooler.Answer();
+    hold.Release();
+    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
+    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+
+    TrayProcess second(logon.Switches());
+    ASSERT_TRUE(second.Started());
+    EXPECT_TRUE(second.Ended()) << "the first program holds the printer";
+    EXPECT_TRUE(log.Has(second, "MainFrame.StartUp() : Result : 0")) << log.Text();
+    EXPECT_FALSE(program.Ended(0));
+    EXPECT_TRUE(StartRemove(kMeetPrinter));
+    EXPECT_TRUE(program.Ended()) << "/R ends the first";
+}

@@ -1,14 +1,11 @@
 // The tray program as its own process (klvpanel.EXE in the sample install folder): one per
-// printer, a twin start handing over and ending, /R ending the running one, its log, and starts
-// whose printer begins to answer while they start.
+// printer, a twin start handing over and ending, /R ending the running one, and its log.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Owners.h"
 #include "PrinterFixture.h"
-#include "SharedPrinterMap.h"
 #include "TrayProcessSupport.h"
 #include "TrayTestSupport.h"
 
@@ -133,121 +130,4 @@ TEST_F(TrayProgram, AStartOnceThePrinterAnswersFindsTheProgramThatWaitedForIt) {
         EXPECT_TRUE(waiting.Ended()) << "/R ends the waiting one";
         DeleteFileW(logonFile.c_str());
     }
-}
-
-namespace {
-
-// A window like another printer's tray program: a start that finds one waits longer before it
-// asks for its printer's driver again (1.6 s instead of 0.1 s).
-class OtherTrayWindow {
-public:
-    OtherTrayWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TrayIconWClass";
-        RegisterClassW(&wc);
-        m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"KLV3 TrayIcon", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
-    }
-    ~OtherTrayWindow() {
-        if (m_hWnd) DestroyWindow(m_hWnd);
-    }
-    OtherTrayWindow(const OtherTrayWindow&) = delete;
-    OtherTrayWindow& operator=(const OtherTrayWindow&) = delete;
-    bool Ok() const { return m_hWnd != nullptr; }
-
-private:
-    HWND m_hWnd = nullptr;
-};
-
-// The session's lock of the tray programs' claims, held by the test until Release().
-class TraySlotLockHold {
-public:
-    TraySlotLockHold() : m_mutex(CreateMutexW(nullptr, FALSE, kTraySlotLockName)) {
-        m_bHeld = m_mutex && WaitForSingleObject(m_mutex.Get(), 5000) == WAIT_OBJECT_0;
-    }
-    ~TraySlotLockHold() { Release(); }
-    TraySlotLockHold(const TraySlotLockHold&) = delete;
-    TraySlotLockHold& operator=(const TraySlotLockHold&) = delete;
-    bool Held() const { return m_bHeld; }
-    void Release() {
-        if (m_bHeld) ReleaseMutex(m_mutex.Get());
-        m_bHeld = false;
-    }
-
-private:
-    CScopedHandle m_mutex;
-    bool m_bHeld = false;
-};
-
-// The logon entry's command file of the printer (/P, /O, /M, no driver); deleted at the end.
-class LogonCommandFile {
-public:
-    explicit LogonCommandFile(const wchar_t* printer) { m_ok = m_writer.Build(printer, L"Ne02:", L"KSI-100"); }
-    ~LogonCommandFile() {
-        DeleteFileW((std::wstring(m_writer.m_szTempFolder) + std::wstring(m_writer.m_szFileName)).c_str());
-    }
-    LogonCommandFile(const LogonCommandFile&) = delete;
-    LogonCommandFile& operator=(const LogonCommandFile&) = delete;
-    bool Ok() const { return m_ok; }
-    std::wstring Switches() const { return CommandFileSwitches(m_writer, true); }
-
-private:
-    CTrayCmdInfo m_writer;
-    bool m_ok = false;
-};
-
-}  // namespace
-
-// A logon start finds its printer unavailable (the spooler not ready), so its driver is not
-// known; the printer answers during the start wait (here the longer one of a start that finds
-// another tray window), and the start learns the driver then: it binds the driver, and its menu
-// has the driver's ink-order item.
-TEST_F(TrayProgram, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
-    const OtherTrayWindow other;
-    ASSERT_TRUE(other.Ok());
-    const LogonCommandFile logon(kProcessPrinter);
-    ASSERT_TRUE(logon.Ok());
-    const TrayLog log;
-    const SpoolerNotReady spooler;
-    TrayProcess program(logon.Switches());
-    ASSERT_TRUE(program.Started());
-    // The start's last line before its wait.
-    ASSERT_TRUE(log.WaitForLine(program, "cmdInfo.m_fIconInstall")) << log.Text();
-    spooler.Answer();
-    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
-    ASSERT_FALSE(log.Has(program, "printer not available.")) << "the spooler answered only after the wait";
-    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
-    EXPECT_TRUE(log.Has(program, "CMainFrame::AddExMenu : item : Order Ink")) << log.Text();
-    EXPECT_TRUE(StartRemove(kProcessPrinter));
-    EXPECT_TRUE(program.Ended()) << "/R ends it";
-}
-
-// A logon start asks for its map while the spooler does not answer (the default map), and the
-// printer answers before the start claims its slot there (the start held at the claim's lock):
-// the start records its window where it claimed the slot and moves the claim into the driver's
-// map once it knows the driver, so that a later start finds it and ends, and /R ends it.
-TEST_F(TrayProgram, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
-    const LogonCommandFile logon(kProcessPrinter);
-    ASSERT_TRUE(logon.Ok());
-    const TrayLog log;
-    const SpoolerNotReady spooler;
-    TraySlotLockHold hold;
-    ASSERT_TRUE(hold.Held());
-    TrayProcess program(logon.Switches());
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(log.WaitForLine(program, "DuplicationChk : map : KlvV5MapFile_Ink")) << log.Text();
-    spooler.Answer();
-    hold.Release();
-    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
-    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
-
-    TrayProcess second(logon.Switches());
-    ASSERT_TRUE(second.Started());
-    EXPECT_TRUE(second.Ended()) << "the first program holds the printer";
-    EXPECT_TRUE(log.Has(second, "MainFrame.StartUp() : Result : 0")) << log.Text();
-    EXPECT_FALSE(program.Ended(0));
-    EXPECT_TRUE(StartRemove(kProcessPrinter));
-    EXPECT_TRUE(program.Ended()) << "/R ends the first";
 }
