@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PrinterFixture.h"
+#include "TrayDefs.h"
 #include "TrayTestSupport.h"
 
 using namespace traytest;
@@ -86,6 +87,13 @@ public:
         return std::string(bytes.begin(), bytes.end());
     }
     bool Has(const char* line) const { return Text().find(line) != std::string::npos; }
+    // How many lines hold the text.
+    size_t Count(const char* line) const {
+        const std::string text = Text();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
     // Waits until the program's start has a result (or the program ended): TRUE when it found its
     // printer not available and runs, waiting for it.
     bool WaitsForThePrinter(const TrayProcess& program) const {
@@ -173,6 +181,44 @@ TEST_F(TrayProgram, ALogonStartForAnOfflineConnectionWaitsUntilARemoveEndsIt) {
     EXPECT_TRUE(klvtest::FileExists(file));
     DeleteRunValue(name);
     DeleteFileW(file.c_str());
+}
+
+namespace {
+
+// The tests that wait out one of the program's own periods (half a minute for the start's retry).
+class TrayProgramWait : public TrayProgram {};
+
+}  // namespace
+
+// Any program of the desktop can post the start's retry timer message. While a logon start made
+// before the spooler answers waits for its printer, more such messages than the start has tries
+// use up none of them: it goes on waiting, and once the spooler answers, its own timer finds the
+// printer and shows the icon.
+TEST_F(TrayProgramWait, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
+    CTrayCmdInfo logon;
+    ASSERT_TRUE(logon.Build(kProcessPrinter, L"Ne02:", L"KSI-100"));
+    const std::wstring logonFile = std::wstring(logon.m_szTempFolder) + std::wstring(logon.m_szFileName);
+    const TrayLog log;
+    const SpoolerNotReady spooler;
+    TrayProcess waiting(CommandFileSwitches(logon, true));
+    ASSERT_TRUE(waiting.Started());
+    ASSERT_TRUE(log.WaitsForThePrinter(waiting)) << log.Text();
+    const HWND hWnd = TrayWindowOf(waiting.Id());
+    ASSERT_NE(hWnd, nullptr);
+
+    constexpr size_t kForged = 25;  // the start has 20 tries
+    for (size_t i = 0; i < kForged; ++i) PostMessageW(hWnd, WM_TIMER, TIMER_START_RETRY, 0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count("not the tick of timer : 5") == kForged || waiting.Ended(0); }))
+        << log.Text();
+    EXPECT_FALSE(waiting.Ended(0)) << log.Text();
+    EXPECT_FALSE(IconShown(hWnd));
+
+    spooler.Answer();
+    EXPECT_TRUE(WaitFor([&] { return IconShown(hWnd) || waiting.Ended(0); }, 60000)) << log.Text();
+    EXPECT_TRUE(IconShown(hWnd));
+    EXPECT_TRUE(StartRemove(kProcessPrinter));
+    EXPECT_TRUE(waiting.Ended()) << "/R ends it";
+    DeleteFileW(logonFile.c_str());
 }
 
 // A logon start made before the spooler answers (its spooler library cannot be loaded yet, as
