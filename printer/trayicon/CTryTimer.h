@@ -14,7 +14,6 @@ public:
     // Sets (or sets again) the window's timer; it is not set when the system refuses it.
     void Set(HWND hWnd, DWORD dwIntervalMs);
     void Kill(HWND hWnd);
-    bool IsSet() const { return m_bSet; }
     // A message of the timer: TRUE, with the timer killed, when it is the timer's tick; FALSE (and
     // written to the program's log) when the timer is not set or its interval has not passed yet.
     bool TakeTick(HWND hWnd);
