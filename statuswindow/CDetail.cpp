@@ -364,11 +364,7 @@ void CDetail::EndProc() {
     m_bUseProgressTimer = FALSE;
     for (auto* pChannel : {&m_pCmdChannel, &m_pChipRemainChannel, &m_pResetChannel}) {
         if (!*pChannel) continue;
-        (*pChannel)->EndBlockingThread(TRUE);
-        if ((*pChannel)->IsChannelOpen()) {
-            (*pChannel)->CancelReceive();
-            (*pChannel)->CloseChannel();
-        }
+        (*pChannel)->Shutdown();
         pChannel->reset();
     }
     log.Print(L"exit : EndProc\n");

@@ -91,11 +91,7 @@ BOOL CDrakFY06WrDlg::OnInitDialog() {
     MakeHelpPath();
     if (m_Variant.bHowToBuy) m_strHowToBuy = LoadText(IDS_DRAKWARN_HOWTOBUY_URL);
     ShowControls();
-    if (!SetForegroundWindow(m_hWnd)) {
-        const UINT uFlags = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
-        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, uFlags);
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, uFlags);
-    }
+    BringToFront();
     return FALSE;
 }
 

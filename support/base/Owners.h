@@ -12,6 +12,8 @@
 
 // The traits name the call and which values hold nothing:
 //     struct Traits { static bool IsValid(H h); static BOOL Free(H h); };
+// Limits: only for a handle that nothing else frees (not a shared icon, a window's own menu, a
+// handle a system call keeps): the owner frees it again, and may then close a handle reused since.
 template <typename H, typename Traits>
 class COwnedHandle {
 public:

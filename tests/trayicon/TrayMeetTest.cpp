@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "CTrayCmdInfo.h"
 #include "Owners.h"
 #include "PrinterFixture.h"
 #include "SharedPrinterMap.h"
@@ -66,23 +65,6 @@ private:
     bool m_bHeld = false;
 };
 
-// The logon entry's command file of the printer (/P, /O, /M, no driver); deleted at the end.
-class LogonCommandFile {
-public:
-    explicit LogonCommandFile(const wchar_t* printer) { m_ok = m_writer.Build(printer, L"Ne02:", L"KSI-100"); }
-    ~LogonCommandFile() {
-        DeleteFileW((std::wstring(m_writer.m_szTempFolder) + std::wstring(m_writer.m_szFileName)).c_str());
-    }
-    LogonCommandFile(const LogonCommandFile&) = delete;
-    LogonCommandFile& operator=(const LogonCommandFile&) = delete;
-    bool Ok() const { return m_ok; }
-    std::wstring Switches() const { return CommandFileSwitches(m_writer, true); }
-
-private:
-    CTrayCmdInfo m_writer;
-    bool m_ok = false;
-};
-
 class TrayMeet : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
@@ -90,6 +72,10 @@ protected:
 
     klvprinters::ScopedTestPrinter m_printer{kMeetPrinter};
 };
+
+// A start goes on from a wait of its own (the start wait, the wait for the claims' lock) by
+// itself: a test of a meeting in such a wait tries fresh starts until one meets, this many.
+constexpr int kMeetRounds = 5;
 
 // The tests that wait out one of the program's own periods (half a minute for the start's retry).
 class TrayMeetWait : public TrayMeet {};
@@ -106,15 +92,13 @@ TEST_F(TrayMeetWait, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(log.WaitForLine(first, "MainFrame.StartUp() : Result : 1")) << log.Text();
 
-    const LogonCommandFile logon(kMeetPrinter);
-    ASSERT_TRUE(logon.Ok());
-    const SpoolerNotReady spooler;
-    TrayProcess waiting(logon.Switches());
-    ASSERT_TRUE(waiting.Started());
-    ASSERT_TRUE(log.WaitsForThePrinter(waiting)) << log.Text();
-    spooler.Answer();
+    const LogonStartBeforeTheSpooler start(kMeetPrinter);
+    const TrayLog& startLog = start.Log();
+    const TrayProcess& waiting = start.Program();
+    ASSERT_TRUE(start.Waits()) << startLog.Text();
+    start.Spooler().Answer();
     EXPECT_TRUE(waiting.Ended(kRetryBoundMs)) << "it hands over once the printer answers";
-    EXPECT_FALSE(log.Has(waiting, "CMainFrame::AddExMenu")) << "it made no icon and menu";
+    EXPECT_FALSE(startLog.Has(waiting, "CMainFrame::AddExMenu")) << "it made no icon and menu";
     EXPECT_FALSE(first.Ended(0));
     EXPECT_TRUE(StartRemove(kMeetPrinter));
     EXPECT_TRUE(first.Ended()) << "/R ends the printer's program";
@@ -154,51 +138,65 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
 // A logon start finds its printer unavailable (the spooler not ready), so its driver is not
 // known; the printer answers during the start wait (here the longer one of a start that finds
 // another tray window), and the start learns the driver then: it binds the driver, and its menu
-// has the driver's ink-order item.
+// has the driver's ink-order item. The start's wait is its own, so the test cannot hold the start
+// in it: a start that the spooler's answer reached only after its wait (its log tells) is ended,
+// and a fresh one tried, up to kMeetRounds.
 TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
     const OtherTrayWindow other;
     ASSERT_TRUE(other.Ok());
-    const LogonCommandFile logon(kMeetPrinter);
-    ASSERT_TRUE(logon.Ok());
-    const TrayLog log;
-    const SpoolerNotReady spooler;
-    TrayProcess program(logon.Switches());
-    ASSERT_TRUE(program.Started());
-    // The start's last line before its wait.
-    ASSERT_TRUE(log.WaitForLine(program, "cmdInfo.m_fIconInstall")) << log.Text();
-    spooler.Answer();
-    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
-    ASSERT_FALSE(log.Has(program, "printer not available.")) << "the spooler answered only after the wait";
-    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
-    EXPECT_TRUE(log.Has(program, "CMainFrame::AddExMenu : item : Order Ink")) << log.Text();
-    EXPECT_TRUE(StartRemove(kMeetPrinter));
-    EXPECT_TRUE(program.Ended()) << "/R ends it";
+    bool bMet = false;
+    for (int round = 0; round < kMeetRounds && !bMet && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        const LogonStartBeforeTheSpooler start(kMeetPrinter);
+        const TrayLog& log = start.Log();
+        const TrayProcess& program = start.Program();
+        ASSERT_TRUE(start.Started());
+        // The start's last line before its wait.
+        ASSERT_TRUE(log.WaitForLine(program, "cmdInfo.m_fIconInstall")) << log.Text();
+        start.Spooler().Answer();
+        ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
+        bMet = !log.Has(program, "printer not available.");
+        if (bMet) {
+            EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+            EXPECT_TRUE(log.Has(program, "CMainFrame::AddExMenu : item : Order Ink")) << log.Text();
+        }
+        EXPECT_TRUE(StartRemove(kMeetPrinter));
+        EXPECT_TRUE(program.Ended()) << "/R ends it";
+    }
+    EXPECT_TRUE(bMet) << "the spooler answered only after the start wait in every round";
 }
 
 // A logon start asks for its map while the spooler does not answer (the default map), and the
 // printer answers before the start claims its slot there (the start held at the claim's lock):
 // the start records its window where it claimed the slot and moves the claim into the driver's
-// map once it knows the driver, so that a later start finds it and ends, and /R ends it.
+// map once it knows the driver, so that a later start finds it and ends, and /R ends it. The start
+// waits for the lock only so long (its log tells when it went on without it): such a round is
+// ended and a fresh start tried, up to kMeetRounds.
 TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
-    const LogonCommandFile logon(kMeetPrinter);
-    ASSERT_TRUE(logon.Ok());
-    const TrayLog log;
-    const SpoolerNotReady spooler;
-    TraySlotLockHold hold;
-    ASSERT_TRUE(hold.Held());
-    TrayProcess program(logon.Switches());
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(log.WaitForLine(program, "DuplicationChk : map : KlvV5MapFile_Ink")) << log.Text();
-    spooler.Answer();
-    hold.Release();
-    ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
-    EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
-
-    TrayProcess second(logon.Switches());
-    ASSERT_TRUE(second.Started());
-    EXPECT_TRUE(second.Ended()) << "the first program holds the printer";
-    EXPECT_TRUE(log.Has(second, "MainFrame.StartUp() : Result : 0")) << log.Text();
-    EXPECT_FALSE(program.Ended(0));
-    EXPECT_TRUE(StartRemove(kMeetPrinter));
-    EXPECT_TRUE(program.Ended()) << "/R ends the first";
+    bool bMet = false;
+    for (int round = 0; round < kMeetRounds && !bMet && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        TraySlotLockHold hold;
+        ASSERT_TRUE(hold.Held());
+        const LogonStartBeforeTheSpooler start(kMeetPrinter);
+        const TrayLog& log = start.Log();
+        const TrayProcess& program = start.Program();
+        ASSERT_TRUE(start.Started());
+        ASSERT_TRUE(log.WaitForLine(program, "DuplicationChk : map : KlvV5MapFile_Ink")) << log.Text();
+        start.Spooler().Answer();
+        hold.Release();
+        ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
+        bMet = !log.Has(program, "tray slot lock not had");
+        if (bMet) {
+            EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+            TrayProcess second(start.Switches());
+            ASSERT_TRUE(second.Started());
+            EXPECT_TRUE(second.Ended()) << "the first program holds the printer";
+            EXPECT_TRUE(log.Has(second, "MainFrame.StartUp() : Result : 0")) << log.Text();
+            EXPECT_FALSE(program.Ended(0));
+        }
+        EXPECT_TRUE(StartRemove(kMeetPrinter));
+        EXPECT_TRUE(program.Ended()) << "/R ends the first";
+    }
+    EXPECT_TRUE(bMet) << "the start went on without the lock in every round";
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "CTrayCmdInfo.h"
 #include "TrayTestSupport.h"
 
 namespace traytest {
@@ -48,6 +47,13 @@ std::string TrayLog::Text() const {
     return std::string(bytes.begin(), bytes.end());
 }
 
+size_t TrayLog::Count(const char* line) const {
+    const std::string text = Text();
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
 size_t TrayLog::Count(const TrayProcess& program, const char* text) const {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%04lX;", static_cast<unsigned long>(program.Id()));
@@ -67,6 +73,15 @@ bool TrayLog::WaitsForThePrinter(const TrayProcess& program) const {
 bool TrayLog::WaitForLine(const TrayProcess& program, const char* text) const {
     return WaitFor([&] { return Has(program, text) || program.Ended(0); }) && Has(program, text);
 }
+
+LogonStartBeforeTheSpooler::LogonStartBeforeTheSpooler(const std::wstring& printer)
+    : m_bBuilt(m_logon.Build(printer.c_str(), L"Ne02:", L"KSI-100")), m_program(Switches()) {}
+
+LogonStartBeforeTheSpooler::~LogonStartBeforeTheSpooler() {
+    DeleteFileW((std::wstring(m_logon.m_szTempFolder) + std::wstring(m_logon.m_szFileName)).c_str());
+}
+
+std::wstring LogonStartBeforeTheSpooler::Switches() const { return CommandFileSwitches(m_logon, true); }
 
 bool StartRemove(const std::wstring& printer) {
     CTrayCmdInfo removal;

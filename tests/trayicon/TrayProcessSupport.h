@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CTrayCmdInfo.h"
 #include "TestSupport.h"
 
 namespace traytest {
@@ -58,6 +59,8 @@ public:
     TrayLog& operator=(const TrayLog&) = delete;
     std::string Text() const;
     bool Has(const char* line) const { return Text().find(line) != std::string::npos; }
+    // How many times the text stands in the log, whichever program wrote it.
+    size_t Count(const char* line) const;
     // The number of lines of the program that hold the text.
     size_t Count(const TrayProcess& program, const char* text) const;
     bool Has(const TrayProcess& program, const char* text) const { return Count(program, text) != 0; }
@@ -70,6 +73,32 @@ public:
 private:
     klvtest::ScopedRegValue m_switch{HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC"};
     std::wstring m_path = klvtest::TempFolder() + L"\\klvtlog.LOG";
+};
+
+// A start from the printer's logon entry (a command file as the library writes it, naming no
+// driver) made while the spooler does not answer for the tray program, with the program's log on.
+// The command file goes at the end of the scope.
+class LogonStartBeforeTheSpooler {
+public:
+    explicit LogonStartBeforeTheSpooler(const std::wstring& printer);
+    ~LogonStartBeforeTheSpooler();
+    LogonStartBeforeTheSpooler(const LogonStartBeforeTheSpooler&) = delete;
+    LogonStartBeforeTheSpooler& operator=(const LogonStartBeforeTheSpooler&) = delete;
+    bool Started() const { return m_bBuilt && m_program.Started(); }
+    // TRUE when the program runs and waits for its printer.
+    bool Waits() const { return Started() && m_log.WaitsForThePrinter(m_program); }
+    // The switches of the logon entry, for another start from it.
+    std::wstring Switches() const;
+    const TrayLog& Log() const { return m_log; }
+    const SpoolerNotReady& Spooler() const { return m_spooler; }
+    const TrayProcess& Program() const { return m_program; }
+
+private:
+    CTrayCmdInfo m_logon;
+    bool m_bBuilt;
+    TrayLog m_log;
+    SpoolerNotReady m_spooler;
+    TrayProcess m_program;
 };
 
 // A start with /R for the printer, as the library makes it: TRUE when it ended in time.
