@@ -149,9 +149,8 @@ TEST_F(JobTimeDialogsTest, DoubleSidedPromptContinuesWithOne) {
     EXPECT_EQ(job.StatusWindow(), hNotice);  // given back at the end
 }
 
-struct WindowTraits {
-    static bool IsValid(HWND h) { return h != nullptr; }
-    static BOOL Free(HWND h) { return DestroyWindow(h); }
+struct WindowTraits : NullEmptyTraits<HWND> {
+    static constexpr auto Free = &DestroyWindow;
 };
 
 struct PlacementCase {
