@@ -10,10 +10,6 @@
 #include "Owners.h"
 #include "SafeLibraryLoad.h"
 
-struct ModuleTraits : NullEmptyTraits<HMODULE> {
-    static constexpr auto Free = &FreeLibrary;
-};
-
 class CModuleOwner {
 public:
     CModuleOwner() = default;
@@ -42,7 +38,7 @@ public:
     }
 
 private:
-    COwnedHandle<HMODULE, ModuleTraits> m_module;
+    COwnedHandle<HMODULE, FreeTraits<HMODULE, &FreeLibrary>> m_module;
 };
 
 // One entry of a named procedure table: the procedure's name (or ordinal) and the slot it is

@@ -8,11 +8,7 @@
 
 #include "Owners.h"
 
-struct PrinterTraits : NullEmptyTraits<HANDLE> {
-    static constexpr auto Free = &ClosePrinter;
-};
-
-class CPrinterHandle : public COwnedHandle<HANDLE, PrinterTraits> {
+class CPrinterHandle : public COwnedHandle<HANDLE, FreeTraits<HANDLE, &ClosePrinter>> {
 public:
     // Not open when the name is empty or the printer cannot be opened with the rights.
     explicit CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);

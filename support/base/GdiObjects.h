@@ -16,11 +16,7 @@ public:
 
 // A pen, brush, font, bitmap, region or palette: DeleteObject.
 template <typename T>
-struct GdiObjectTraits : NullEmptyTraits<T> {
-    static constexpr auto Free = &DeleteObject;
-};
-template <typename T>
-using CGdiObject = CGdiOwner<T, GdiObjectTraits<T>>;
+using CGdiObject = CGdiOwner<T, FreeTraits<T, &DeleteObject>>;
 
 using CPen = CGdiObject<HPEN>;
 using CBrush = CGdiObject<HBRUSH>;
@@ -52,10 +48,7 @@ private:
 };
 
 // A context made by CreateCompatibleDC (a memory context), CreateDCW or CreateICW: DeleteDC.
-struct CreatedDcTraits : NullEmptyTraits<HDC> {
-    static constexpr auto Free = &DeleteDC;
-};
-using CCreatedDC = CGdiOwner<HDC, CreatedDcTraits>;
+using CCreatedDC = CGdiOwner<HDC, FreeTraits<HDC, &DeleteDC>>;
 
 // GetDC of a window (null: the screen), released at the end.
 class CWindowDC {

@@ -18,13 +18,18 @@
 #include <type_traits>
 #include <utility>
 
-// The traits name which values hold nothing and the call that frees a handle:
-//     struct Traits { static bool IsValid(H h); static constexpr auto Free = &CloseHandle; };
-// Free is the system's call itself, named on one line in that form: scripts/release-check reads
-// these lines to know the calls that only owners make.
+// The traits of a handle: which values hold nothing (IsValid) and the call that frees it (Free).
+// Every owner's traits are, or derive from, FreeTraits<H, &Call>, written on one line:
+// scripts/release-check reads these to know the calls that only owners make.
+template <typename H, auto FreeCall>
+struct FreeTraits {
+    static bool IsValid(H h) { return h != nullptr; }
+    static constexpr auto Free = FreeCall;
+};
+
 template <typename H, typename Traits>
 class COwnedHandle {
-    static_assert(std::is_pointer_v<decltype(Traits::Free)>, "Traits::Free names the free call: = &Call;");
+    static_assert(std::is_base_of_v<FreeTraits<H, Traits::Free>, Traits>, "an owner's traits derive from FreeTraits");
 
 public:
     COwnedHandle() = default;
@@ -72,89 +77,50 @@ private:
     H m_h{};
 };
 
-// Validity of a handle that only null leaves empty.
-template <typename H>
-struct NullEmptyTraits {
-    static bool IsValid(H h) { return h != nullptr; }
-};
-
 // A kernel handle (file, process, thread, event, mutex, mapping): CloseHandle. Both null and
 // INVALID_HANDLE_VALUE count as no handle.
-struct KernelHandleTraits {
+struct KernelHandleTraits : FreeTraits<HANDLE, &CloseHandle> {
     static bool IsValid(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
-    static constexpr auto Free = &CloseHandle;
 };
 using CScopedHandle = COwnedHandle<HANDLE, KernelHandleTraits>;
 
 // A search of FindFirstFileW: FindClose.
-struct FindHandleTraits {
+struct FindHandleTraits : FreeTraits<HANDLE, &FindClose> {
     static bool IsValid(HANDLE h) { return KernelHandleTraits::IsValid(h); }
-    static constexpr auto Free = &FindClose;
 };
 using CFindHandle = COwnedHandle<HANDLE, FindHandleTraits>;
 
 // A service-manager handle (OpenSCManagerW, OpenServiceW, CreateServiceW): CloseServiceHandle.
-struct ServiceHandleTraits : NullEmptyTraits<SC_HANDLE> {
-    static constexpr auto Free = &CloseServiceHandle;
-};
-using CServiceHandle = COwnedHandle<SC_HANDLE, ServiceHandleTraits>;
+using CServiceHandle = COwnedHandle<SC_HANDLE, FreeTraits<SC_HANDLE, &CloseServiceHandle>>;
 
 // An icon made by LoadImage, CreateIconIndirect or a shell call: DestroyIcon.
-struct IconTraits : NullEmptyTraits<HICON> {
-    static constexpr auto Free = &DestroyIcon;
-};
-using CIconOwner = COwnedHandle<HICON, IconTraits>;
+using CIconOwner = COwnedHandle<HICON, FreeTraits<HICON, &DestroyIcon>>;
 
 // A menu: DestroyMenu.
-struct MenuTraits : NullEmptyTraits<HMENU> {
-    static constexpr auto Free = &DestroyMenu;
-};
-using CMenuOwner = COwnedHandle<HMENU, MenuTraits>;
+using CMenuOwner = COwnedHandle<HMENU, FreeTraits<HMENU, &DestroyMenu>>;
 
 // An image list: ImageList_Destroy. A list view given the image list must have
 // LVS_SHAREIMAGELISTS, so that it leaves the list to this owner.
-struct ImageListTraits : NullEmptyTraits<HIMAGELIST> {
-    static constexpr auto Free = &ImageList_Destroy;
-};
-using CImageListOwner = COwnedHandle<HIMAGELIST, ImageListTraits>;
+using CImageListOwner = COwnedHandle<HIMAGELIST, FreeTraits<HIMAGELIST, &ImageList_Destroy>>;
 
 // A hook of SetWindowsHookEx: UnhookWindowsHookEx.
-struct HookTraits : NullEmptyTraits<HHOOK> {
-    static constexpr auto Free = &UnhookWindowsHookEx;
-};
-using CHookOwner = COwnedHandle<HHOOK, HookTraits>;
+using CHookOwner = COwnedHandle<HHOOK, FreeTraits<HHOOK, &UnhookWindowsHookEx>>;
 
 // A global memory block (GlobalAlloc, or one handed over by a callee): GlobalFree; Close() is
 // FALSE when GlobalFree fails.
-struct GlobalMemoryTraits : NullEmptyTraits<HGLOBAL> {
-    static constexpr auto Free = &GlobalFree;
-};
-using CGlobalMemory = COwnedHandle<HGLOBAL, GlobalMemoryTraits>;
+using CGlobalMemory = COwnedHandle<HGLOBAL, FreeTraits<HGLOBAL, &GlobalFree>>;
 
 // A block the system allocated for the caller with LocalAlloc (a security descriptor, a SID
 // string): LocalFree.
 template <typename T>
-struct LocalMemoryTraits : NullEmptyTraits<T> {
-    static constexpr auto Free = &LocalFree;
-};
-template <typename T>
-using CLocalMemory = COwnedHandle<T, LocalMemoryTraits<T>>;
+using CLocalMemory = COwnedHandle<T, FreeTraits<T, &LocalFree>>;
 
 // A block the shell or COM allocated for the caller (an item id list): CoTaskMemFree.
 template <typename T>
-struct CoTaskMemoryTraits : NullEmptyTraits<T> {
-    static constexpr auto Free = &CoTaskMemFree;
-};
-template <typename T>
-using CCoTaskMemory = COwnedHandle<T, CoTaskMemoryTraits<T>>;
+using CCoTaskMemory = COwnedHandle<T, FreeTraits<T, &CoTaskMemFree>>;
 
-// A view of a file mapping: UnmapViewOfFile.
-struct MapViewTraits : NullEmptyTraits<void*> {
-    static constexpr auto Free = &UnmapViewOfFile;
-};
-
-// One view of a file mapping (MapViewOfFile from its start).
-class CMapView : public COwnedHandle<void*, MapViewTraits> {
+// One view of a file mapping (MapViewOfFile from its start): UnmapViewOfFile.
+class CMapView : public COwnedHandle<void*, FreeTraits<void*, &UnmapViewOfFile>> {
 public:
     // cbBytes 0 maps the whole mapping; a null mapping gives no view.
     CMapView(HANDLE hMapping, DWORD dwAccess, SIZE_T cbBytes)

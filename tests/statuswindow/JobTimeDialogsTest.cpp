@@ -149,9 +149,7 @@ TEST_F(JobTimeDialogsTest, DoubleSidedPromptContinuesWithOne) {
     EXPECT_EQ(job.StatusWindow(), hNotice);  // given back at the end
 }
 
-struct WindowTraits : NullEmptyTraits<HWND> {
-    static constexpr auto Free = &DestroyWindow;
-};
+using WindowTraits = FreeTraits<HWND, &DestroyWindow>;
 
 struct PlacementCase {
     const wchar_t* name;
