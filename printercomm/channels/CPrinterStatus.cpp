@@ -44,7 +44,7 @@ bool ConcernedInks(UINT uSubMessageId, const PrinterStatusData& data, bool (&bIn
 // The cartridge names of the concerned inks, each followed by CR LF.
 CWStr InkNameList(const PrinterStatusData& data, const bool (&bInks)[kUrlInks]) {
     CPrnInkInfo inkInfo;
-    const CWStr& strPrinter = pBaseInfo->PrinterName;
+    const CWStr strPrinter = pBaseInfo->PrinterName;
     CWStr strList;
     for (int i = 0; i < kUrlInks; ++i) {
         if (!bInks[i]) {

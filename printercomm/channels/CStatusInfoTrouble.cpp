@@ -55,8 +55,8 @@ DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex) {
     if (!utility.Loaded()) {
         return TROUBLESHOOT_TYPE_NONE;
     }
-    const CWStr& strPrinter = pBaseInfo->PrinterName;
-    const CWStr& strDriver = pBaseInfo->DriverName;
+    const CWStr strPrinter = pBaseInfo->PrinterName;
+    const CWStr strDriver = pBaseInfo->DriverName;
     if (row.iStatusNo == kStatusPaperJam) {
         return utility.IsSupportType(strPrinter, strDriver, kSupportPaperJam) != 0 && utility.Has("WndMethodPaperJamW")
                    ? TROUBLESHOOT_TYPE_PAPERJAM

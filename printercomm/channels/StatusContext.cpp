@@ -12,9 +12,9 @@ int StatusNationCode() {
 }
 
 BOOL StatusLocalCommandsPossible() {
-    const CWStr& strPrinter = pBaseInfo->PrinterName;
+    const CWStr strPrinter = pBaseInfo->PrinterName;
     const bool bPrinter = !strPrinter.IsEmpty();
-    const CWStr& strName = bPrinter ? strPrinter : pBaseInfo->PortName;
+    const CWStr strName = bPrinter ? strPrinter : pBaseInfo->PortName;
     CTqApiChannel channel(bPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT, strName, TQ_CHANNEL_LOCAL, TQ_MODE_COMMAND);
     return channel.IsSelected() && (channel.GetSelectedMode() & TQ_MODE_NETWORK) == 0;
 }

@@ -13,9 +13,8 @@
 //        switch is read and the platform flag set
 //   and then, each on its first use, the module objects of the layers above (BuildOnFirstUse:
 //   the binding of the bidirectional library, the polling session's record, the values of the
-//   windows). When the module
-//   unloads, the driver registry holder's clean-up runs first (unbind both tables, free the
-//   library), then the objects are torn down, the last built first.
+//   windows). When the module unloads, the driver registry holder's clean-up runs first (unbind
+//   both tables, free the library), then the objects are torn down, the last built first.
 //   Each object lives in its layer's storage (ModuleObject.h) and is reached there by one name;
 //   the module state holds only its place in the order.
 //
