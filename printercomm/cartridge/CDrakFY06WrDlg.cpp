@@ -113,7 +113,7 @@ void CDrakFY06WrDlg::MakeHelpPath() {
     const CWStr strFile = LoadText(m_Variant.uHelpFile);
     if (strFile.IsEmpty()) return;
     CDatReader reader;
-    CWStr strPath = reader.GetPrivateRegString(pBaseInfo->PrinterName, Module().CurrentDriverKey, L"InstallPath");
+    CWStr strPath = reader.GetPrivateRegString(pBaseInfo->PrinterName, CurrentDriverKey(), L"InstallPath");
     if (!strPath.IsEmpty()) strPath += L"\\";
     m_strHelpPath = strPath + strFile;
 }

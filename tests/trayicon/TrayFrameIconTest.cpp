@@ -121,7 +121,7 @@ std::vector<uint32_t> IconPixels(HICON hIcon) {
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* pBits = nullptr;
-    CMemoryDC dc(nullptr);
+    CCreatedDC dc(CreateCompatibleDC(nullptr));
     CBitmap bitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0));
     if (!bitmap.IsValid() || !pBits) return {};
     CSelectObject select(dc, bitmap);
