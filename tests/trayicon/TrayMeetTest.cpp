@@ -70,12 +70,23 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(klvprinters::InstallSampleDriver()); }
     void SetUp() override { ASSERT_TRUE(m_printer.Ok()); }
 
+    // A start goes on from a wait of its own (the start wait, the wait for the claims' lock) by
+    // itself, so a test cannot hold it there: a test of a meeting in such a wait runs rounds, each
+    // with a fresh start that sets the flag when it met, until one meets, up to five or a failure.
+    // TRUE when one met.
+    template <class Round>
+    bool MeetInARound(Round round) {
+        constexpr int kRounds = 5;
+        bool bMet = false;
+        for (int i = 0; i < kRounds && !bMet && !HasFailure(); ++i) {
+            SCOPED_TRACE(i);
+            round(bMet);
+        }
+        return bMet;
+    }
+
     klvprinters::ScopedTestPrinter m_printer{kMeetPrinter};
 };
-
-// A start goes on from a wait of its own (the start wait, the wait for the claims' lock) by
-// itself: a test of a meeting in such a wait tries fresh starts until one meets, this many.
-constexpr int kMeetRounds = 5;
 
 // The tests that wait out one of the program's own periods (half a minute for the start's retry).
 class TrayMeetWait : public TrayMeet {};
@@ -140,13 +151,11 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
 // another tray window), and the start learns the driver then: it binds the driver, and its menu
 // has the driver's ink-order item. The start's wait is its own, so the test cannot hold the start
 // in it: a start that the spooler's answer reached only after its wait (its log tells) is ended,
-// and a fresh one tried, up to kMeetRounds.
+// and a fresh one tried, up to five.
 TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
     const OtherTrayWindow other;
     ASSERT_TRUE(other.Ok());
-    bool bMet = false;
-    for (int round = 0; round < kMeetRounds && !bMet && !HasFailure(); ++round) {
-        SCOPED_TRACE(round);
+    EXPECT_TRUE(MeetInARound([&](bool& bMet) {
         const LogonStartBeforeTheSpooler start(kMeetPrinter);
         const TrayLog& log = start.Log();
         const TrayProcess& program = start.Program();
@@ -162,8 +171,7 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
         }
         EXPECT_TRUE(StartRemove(kMeetPrinter));
         EXPECT_TRUE(program.Ended()) << "/R ends it";
-    }
-    EXPECT_TRUE(bMet) << "the spooler answered only after the start wait in every round";
+    })) << "the spooler answered only after the start wait in every round";
 }
 
 // A logon start asks for its map while the spooler does not answer (the default map), and the
@@ -171,11 +179,9 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
 // the start records its window where it claimed the slot and moves the claim into the driver's
 // map once it knows the driver, so that a later start finds it and ends, and /R ends it. The start
 // waits for the lock only so long (its log tells when it went on without it): such a round is
-// ended and a fresh start tried, up to kMeetRounds.
+// ended and a fresh start tried, up to five.
 TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
-    bool bMet = false;
-    for (int round = 0; round < kMeetRounds && !bMet && !HasFailure(); ++round) {
-        SCOPED_TRACE(round);
+    EXPECT_TRUE(MeetInARound([&](bool& bMet) {
         TraySlotLockHold hold;
         ASSERT_TRUE(hold.Held());
         const LogonStartBeforeTheSpooler start(kMeetPrinter);
@@ -197,6 +203,5 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
         }
         EXPECT_TRUE(StartRemove(kMeetPrinter));
         EXPECT_TRUE(program.Ended()) << "/R ends the first";
-    }
-    EXPECT_TRUE(bMet) << "the start went on without the lock in every round";
+    })) << "the start went on without the lock in every round";
 }
