@@ -35,6 +35,13 @@ void CTqApi::ForgetDeviceID(int nKind, LPCWSTR lpszName) {
     if (m_pBase) m_pBase->ForgetDeviceID(nKind, lpszName);
 }
 
+TqChannelEntry CTqApi::OfferedChannel(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode) {
+    if (!IsEnabled()) return TqChannelEntry{};
+    const TqChannelEntry* pList = nullptr;
+    const int nCount = m_pBase->TQGetAvailableChannel(nKind, lpszName, &pList);
+    return pList != nullptr ? FindOfferedChannel(pList, nCount, dwChannelId, wMode) : TqChannelEntry{};
+}
+
 int CTqApi::TQCloseChannel(int hChannel) {
     CTraceLog log(L"CTqApi::TQCloseChannel");
     if (!m_pBase) return TQ_ERR_NO_BINDING;

@@ -17,6 +17,9 @@ public:
     // Drops the cached device ID of a printer that failed a model check: another printer may
     // answer under the name next time.
     void ForgetDeviceID(int nKind, LPCWSTR lpszName);
+    // The printer's channel-list entry for the id when it is offered with all the mode bits; an
+    // empty entry otherwise, and while the binding is disabled.
+    TqChannelEntry OfferedChannel(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode);
     // Guarded calls: -15 without a binding object, -99 on an exception.
     int TQCloseChannel(int hChannel);
     int TQGetStatus(int hChannel, LPBYTE lpBuffer, int* pnSize);

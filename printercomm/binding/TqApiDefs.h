@@ -66,6 +66,29 @@ constexpr WORD TQ_MODE_STATUS = 4;
 constexpr WORD TQ_MODE_COMMAND = 3;
 constexpr WORD TQ_MODE_NETWORK = 0x8000;
 
+// The status channels in the order they are tried, with the kind of reply each delivers
+// (1 = "@BDC" reply, 2 = "hbm" reply); a row (0, 0) ends it.
+struct StatusChannelRow {
+    WORD wReplyKind;
+    WORD wReserved;
+    DWORD dwChannelId;
+};
+inline constexpr StatusChannelRow StatusChannelTable[6] = {
+    {1, 0, TQ_CHANNEL_NETWORK},       {1, 0, TQ_CHANNEL_LOCAL}, {1, 0, TQ_CHANNEL_LOCAL_STATUS},
+    {1, 0, TQ_CHANNEL_LOCAL_STATUS2}, {2, 0, TQ_CHANNEL_HBM},   {0, 0, 0},
+};
+
+// The entry of a channel list for the id when it has all the mode bits, else an empty entry.
+// Only the first entry with the id counts.
+inline TqChannelEntry FindOfferedChannel(const TqChannelEntry* pList, int nCount, DWORD dwChannelId, WORD wMode) {
+    for (int i = 0; i < nCount; ++i) {
+        if (pList[i].dwChannelId == dwChannelId) {
+            return (pList[i].wMode & wMode) == wMode ? pList[i] : TqChannelEntry{};
+        }
+    }
+    return TqChannelEntry{};
+}
+
 // Result codes of the communication path.
 constexpr int TQ_ERR_GENERAL = -1;        // not enabled, no name, no list, channel already open
 constexpr int TQ_ERR_SIZE_RETURNED = -4;  // the library returned a size

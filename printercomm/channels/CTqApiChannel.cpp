@@ -2,11 +2,6 @@
 
 #include "CTraceLog.h"
 
-const StatusChannelRow StatusChannelTable[6] = {
-    {1, 0, TQ_CHANNEL_NETWORK},       {1, 0, TQ_CHANNEL_LOCAL}, {1, 0, TQ_CHANNEL_LOCAL_STATUS},
-    {1, 0, TQ_CHANNEL_LOCAL_STATUS2}, {2, 0, TQ_CHANNEL_HBM},   {0, 0, 0},
-};
-
 CTqApiChannel::CTqApiChannel(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode) : m_nKind(nKind) {
     CTraceLog log(L"CTqApiChannel::CTqApiChannel");
     if (!IsEnabled() || (nKind != TQ_KIND_PORT && nKind != TQ_KIND_PRINTER)) return;
@@ -39,13 +34,7 @@ int CTqApiChannel::SelectChannel(DWORD dwChannelId, WORD wMode) {
         m_bSelected = FALSE;
         return -1;
     }
-    m_SelectedEntry = TqChannelEntry{};
-    for (int i = 0; i < m_nChannelCount; ++i) {
-        if (m_pChannelList[i].dwChannelId != dwChannelId) continue;
-        // Only the first entry with the id counts.
-        if ((m_pChannelList[i].wMode & wMode) == wMode) m_SelectedEntry = m_pChannelList[i];
-        break;
-    }
+    m_SelectedEntry = FindOfferedChannel(m_pChannelList, m_nChannelCount, dwChannelId, wMode);
     m_bSelected = m_SelectedEntry.dwChannelId == dwChannelId && dwChannelId != 0;
     log.Print(L"channel 0x%08X mode 0x%04X : %d\n", dwChannelId, wMode, m_bSelected);
     return m_bSelected ? 1 : 0;

@@ -5,15 +5,6 @@
 #pragma once
 #include "CTqApi.h"
 
-// The status channels in the order they are tried, with the kind of reply each delivers
-// (1 = "@BDC" reply, 2 = "hbm" reply); a row (0, 0) ends it.
-struct StatusChannelRow {
-    WORD wReplyKind;
-    WORD wReserved;
-    DWORD dwChannelId;
-};
-extern const StatusChannelRow StatusChannelTable[6];
-
 class CTqApiChannel : public CTqApi {
 public:
     // Selects the channel at once when the binding is enabled, the kind is 0 or 1 and an id is

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "../statusmodel/ReplyBytes.h"
+#include "../status/ReplyBytes.h"
 #include "CInkOrderDialog.h"
 #include "CRegistryKey.h"
 #include "CSectorGraph.h"

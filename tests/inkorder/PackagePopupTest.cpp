@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "../statusmodel/ReplyBytes.h"
+#include "../status/ReplyBytes.h"
 #include "CConfirm.h"
 #include "CMainFrameBase.h"
 #include "CModuleOwner.h"

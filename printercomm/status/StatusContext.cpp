@@ -1,5 +1,5 @@
 #include "StatusContext.h"
-#include "CTqApiChannel.h"
+#include "CTqApi.h"
 #include "ModuleState.h"
 #include "PrinterFunctions.h"
 
@@ -33,6 +33,7 @@ BOOL StatusLocalCommandsPossible() {
     const CWStr strPrinter = StatusPrinterName();
     const bool bPrinter = !strPrinter.IsEmpty();
     const CWStr strName = bPrinter ? strPrinter : InfoText(&CBaseInfo::PortName);
-    CTqApiChannel channel(bPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT, strName, TQ_CHANNEL_LOCAL, TQ_MODE_COMMAND);
-    return channel.IsSelected() && (channel.GetSelectedMode() & TQ_MODE_NETWORK) == 0;
+    const TqChannelEntry entry =
+        CTqApi().OfferedChannel(bPrinter ? TQ_KIND_PRINTER : TQ_KIND_PORT, strName, TQ_CHANNEL_LOCAL, TQ_MODE_COMMAND);
+    return entry.dwChannelId == TQ_CHANNEL_LOCAL && (entry.wMode & TQ_MODE_NETWORK) == 0;
 }

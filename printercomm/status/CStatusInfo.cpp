@@ -2,7 +2,7 @@
 // button changes, the class row and the troubleshooting help.
 #include "CStatusInfo.h"
 #include "CPrinterStatus.h"
-#include "CTqApiChannel.h"
+#include "TqApiDefs.h"
 #include "CTraceLog.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
