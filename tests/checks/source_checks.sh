@@ -56,9 +56,17 @@ for check in include-graph release-check format-check; do expect_pass "$check"; 
 append support/base/CWStr.cpp 'static int   Misformatted( ) {return 0 ;}'
 expect_fail format-check "a misformatted line" 'support/base/CWStr.cpp'
 
-# Include graph: a lower layer including a higher one.
+# Include graph: a lower layer including a higher one; a folder the table does not list; a header
+# that two folders an include may reach both hold; an include by path into a higher layer that a
+# file of the same name in its own folder would hide.
 append support/base/CWStr.cpp '#include "CDetail.h"'
 expect_fail include-graph "an upward include" 'CWStr'
+append printercomm/extra/Probe.cpp '#include "CDetail.h"'
+expect_fail include-graph "a folder missing from the table" 'printercomm/extra'
+cp printercomm/binding/TqApiDefs.h support/module/TqApiDefs.h && git add -A
+expect_fail include-graph "two headers for one include" 'TqApiDefs'
+append printer/trayicon/CMainFrame.cpp '#include "../../inkorder/package/CMainFrame.h"'
+expect_fail include-graph "an upward include by path" 'inkorder/package/CMainFrame'
 
 echo "source-checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
