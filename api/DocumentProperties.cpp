@@ -19,13 +19,9 @@ namespace {
 // The printer opened to administer it (its own settings may be changed), else for use only.
 class SettingsPrinter {
 public:
-    explicit SettingsPrinter(LPCWSTR lpszPrinter) {
-        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE};
-        m_bAdmin = OpenPrinterW(const_cast<LPWSTR>(lpszPrinter), m_printer.Receive(), &admin);
-        if (m_bAdmin) return;
-        m_printer.Detach();
-        PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
-        if (!OpenPrinterW(const_cast<LPWSTR>(lpszPrinter), m_printer.Receive(), &use)) m_printer.Detach();
+    explicit SettingsPrinter(LPCWSTR lpszPrinter)
+        : m_printer(lpszPrinter, PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE), m_bAdmin(m_printer.IsOpen()) {
+        if (!m_bAdmin) m_printer = CPrinterHandle(lpszPrinter);
     }
     SettingsPrinter(const SettingsPrinter&) = delete;
     SettingsPrinter& operator=(const SettingsPrinter&) = delete;
@@ -33,8 +29,8 @@ public:
     BOOL IsAdmin() const { return m_bAdmin; }
 
 private:
-    COwnedPrinter m_printer;
-    BOOL m_bAdmin = FALSE;
+    CPrinterHandle m_printer;
+    BOOL m_bAdmin;
 };
 
 // A zero-filled settings record of the size the driver asks for; empty when it asks for none.

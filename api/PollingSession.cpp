@@ -17,6 +17,7 @@
 #include "ExportScope.h"
 #include "JobDataRecord.h"
 #include "ModuleState.h"
+#include "MonitorBuffer.h"
 #include "MonitorTargetKey.h"
 #include "PrintToFileWait.h"
 #include "TqApiDefs.h"
@@ -35,6 +36,13 @@ constexpr DWORD kComStatusFailedReported = 4;
 constexpr DWORD kComStatusOffline = 5;
 constexpr DWORD kComStatusServicePrinting = 3;
 
+// The session's record (pMonitorBuffer), null outside a session: a module object of this layer,
+// built on the first export that asks for it. The module state's tear-down ends a session that
+// the host left open; no export runs after it.
+constinit CModuleObject<std::unique_ptr<MonitorBuffer>> s_monitorBuffer;
+
+std::unique_ptr<MonitorBuffer>& MonitorBufferSlot() { return *BuildOnFirstUse(s_monitorBuffer); }
+
 // The channel object for the printer of the last refill: by printer name, or by port name
 // when the printer has none.
 std::unique_ptr<CTqApiChannel> MakeStatusChannel() {
@@ -42,7 +50,7 @@ std::unique_ptr<CTqApiChannel> MakeStatusChannel() {
     return std::make_unique<CTqApiChannel>(0, pBaseInfo->PortName, 0, 0);
 }
 
-BOOL SessionUsable() { return Module().pMonitorBuffer && pBaseInfo->IsEnablePrnInfo() >= 0; }
+BOOL SessionUsable() { return MonitorBufferSlot() && pBaseInfo->IsEnablePrnInfo() >= 0; }
 
 // Reads the status reply in two calls (size, then data). 1 with the reply on success;
 // otherwise 0 (no data), -1 (communication failure or a reply beyond the bound) or -2 (busy or
@@ -72,7 +80,8 @@ int ReadStatusReply(CTqApi& api, int hChannel, std::unique_ptr<BYTE[]>& pReply, 
 // not "offline").
 int MakeUpFailedStatus(CRegistryKey* pKey, int iEnableGetStatusErr) {
     LPCWSTR lpszPrinter = pBaseInfo->PrinterName;
-    BOOL bChannel = Module().pMonitorBuffer->dwStatusChannelNo != 0 && Module().pMonitorBuffer->hStatusChannel != 0;
+    const MonitorBuffer& session = *MonitorBufferSlot();
+    BOOL bChannel = session.dwStatusChannelNo != 0 && session.hStatusChannel != 0;
     if (bChannel) {
         if (CStatusInfo::CheckPrinterOffline(lpszPrinter)) {
             WriteComStatus(pKey, kComStatusOffline);
@@ -120,11 +129,12 @@ extern "C" __declspec(dllexport) int WINAPI
     }
     api.GetBase()->AddReference();  // the session reference, dropped by PrMonitoringEnd
     if (scope.RefillResult() < 0) return 1;
-    if (Module().pMonitorBuffer) return 0;
+    std::unique_ptr<MonitorBuffer>& pMonitorBuffer = MonitorBufferSlot();
+    if (pMonitorBuffer) return 0;
 
-    Module().pMonitorBuffer.reset(new (std::nothrow) MonitorBuffer);
-    if (!Module().pMonitorBuffer) return 1;
-    Module().pMonitorBuffer->hMonWnd = hMonWnd;
+    pMonitorBuffer.reset(new (std::nothrow) MonitorBuffer);
+    if (!pMonitorBuffer) return 1;
+    pMonitorBuffer->hMonWnd = hMonWnd;
     log.Print(L"exit : session open\n");
     return 0;
 }
@@ -154,9 +164,10 @@ extern "C" __declspec(dllexport) int WINAPI PrGetChannel(DWORD* pdwStatusChannel
         log.Print(L"exit : open failed %d\n", hChannel);
         return 1;
     }
-    Module().pMonitorBuffer->dwStatusChannelNo = dwChannel;
-    Module().pMonitorBuffer->wChannelMode = wMode;
-    Module().pMonitorBuffer->hStatusChannel = hChannel;
+    MonitorBuffer& session = *MonitorBufferSlot();
+    session.dwStatusChannelNo = dwChannel;
+    session.wChannelMode = wMode;
+    session.hStatusChannel = hChannel;
     log.Print(L"exit : channel 0x%08X mode 0x%04X handle %d\n", dwChannel, wMode, hChannel);
     return 0;
 }
@@ -167,7 +178,7 @@ extern "C" __declspec(dllexport) int WINAPI PrGetTimerValue(DWORD dwChannelNo, i
     if (!SessionUsable() || !pbNetwork) return -1;
 
     CTqApiChannel channel(1, pBaseInfo->PrinterName, 0, 0);
-    WORD wMode = Module().pMonitorBuffer->wChannelMode;
+    WORD wMode = MonitorBufferSlot()->wChannelMode;
     BOOL bSelectedNow = FALSE;
     if (dwChannelNo != 0 && wMode == 0) {
         if (!channel.IsEnabled() || channel.SelectChannel(dwChannelNo, 4) <= 0) return -1;
@@ -210,7 +221,7 @@ struct PollResults {
 // read's result (0 no data, -1 failure or a communication-error status, -2 busy).
 int ReadSessionStatus(CTqApi& api, CStatusInfo& statusInfo, DWORD dwChannel, std::unique_ptr<BYTE[]>& pReply,
                       int& nSize, std::unique_ptr<CPrinterStatus>& pStatus) {
-    const MonitorBuffer& session = *Module().pMonitorBuffer;
+    const MonitorBuffer& session = *MonitorBufferSlot();
     if (dwChannel == 0 || session.hStatusChannel == 0) return -1;
     const int iCode = ReadStatusReply(api, session.hStatusChannel, pReply, nSize);
     if (iCode != 1) return iCode;
@@ -285,7 +296,7 @@ extern "C" __declspec(dllexport) int WINAPI PrGetStatus(int iEnableGetStatusErr,
 
     CStatusInfo statusInfo;
     statusInfo.Initialize(pBaseInfo->ProfileName);
-    const DWORD dwChannel = Module().pMonitorBuffer->dwStatusChannelNo;
+    const DWORD dwChannel = MonitorBufferSlot()->dwStatusChannelNo;
     std::unique_ptr<BYTE[]> pReply;
     int nSize = 0;
     std::unique_ptr<CPrinterStatus> pStatus;
@@ -331,9 +342,10 @@ extern "C" __declspec(dllexport) int WINAPI PrMonitoringEnd() {
     CTqApi api;
     if (!api.IsEnabled()) return 1;
     api.GetBase()->DropReference();
-    if (Module().pMonitorBuffer) {
-        if (Module().pMonitorBuffer->hStatusChannel > 0) api.TQCloseChannel(Module().pMonitorBuffer->hStatusChannel);
-        Module().pMonitorBuffer.reset();
+    std::unique_ptr<MonitorBuffer>& pMonitorBuffer = MonitorBufferSlot();
+    if (pMonitorBuffer) {
+        if (pMonitorBuffer->hStatusChannel > 0) api.TQCloseChannel(pMonitorBuffer->hStatusChannel);
+        pMonitorBuffer.reset();
     }
     log.Print(L"exit : session closed\n");
     return 0;

@@ -67,7 +67,7 @@ extern "C" __declspec(dllexport) int WINAPI
     // The refill found the profile when the host named none.
     const CWStr strProfile = DatFileName && *DatFileName ? CWStr(DatFileName) : pBaseInfo->ProfileName;
     LoadModelSettings(ModelID, strProfile);
-    Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;
+    CurrentDriverKey() = pBaseInfo->KlvDriverKey;
     {
         CDetail detail;
         StatusWindowState().CurrentDetail = &detail;
@@ -76,6 +76,5 @@ extern "C" __declspec(dllexport) int WINAPI
         // The window's end joined the watchdog, so no emergency call can reach the object now.
         StatusWindowState().CurrentDetail = nullptr;
     }
-    Module().CurrentDriverKey.Empty();
     return scope.Exit(0);
 }

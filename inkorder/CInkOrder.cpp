@@ -48,7 +48,7 @@ CWStr Dec2(int value) {
 // the whole file.
 CInkOrder::CInkOrder() {
     const CWStr inkOrderKey = InkOrderKey(pBaseInfo->DriverName);
-    const DriverValueName names[] = {{Module().CurrentDriverKey, L"DepExe"}, {inkOrderKey, L"InkTankType"}};
+    const DriverValueName names[] = {{CurrentDriverKey(), L"DepExe"}, {inkOrderKey, L"InkTankType"}};
     const std::vector<CWStr> values = CDatReader().GetPrivateRegStrings(pBaseInfo->PrinterName, names);
     m_strProgram = values[0];
     m_strInkTankType = values[1];

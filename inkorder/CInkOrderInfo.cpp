@@ -6,6 +6,7 @@
 #include "CPrnInkName.h"
 #include "CRegistryKey.h"
 #include "CTraceLog.h"
+#include "HexDigit.h"
 #include "ModuleState.h"
 #include "TextTemplate.h"
 
@@ -31,22 +32,15 @@ int ForEachPair(LPCWSTR lpszText, Fn fn) {
     return count;
 }
 
-int HexDigit(wchar_t ch) {
-    if (ch >= L'0' && ch <= L'9') return ch - L'0';
-    if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
-    if (ch >= L'A' && ch <= L'F') return ch - L'A' + 10;
-    return -1;
-}
-
 bool PairIs(const wchar_t* pair, LPCWSTR code) { return CompareStringOrdinal(pair, 2, code, 2, TRUE) == CSTR_EQUAL; }
 
 int RemainOfPair(const wchar_t* pair) {
     if (PairIs(pair, L"NA")) return 255;
     if (PairIs(pair, L"RE") || PairIs(pair, L"WE")) return 254;
     if (PairIs(pair, L"CI")) return 253;
-    int high = HexDigit(pair[0]);
+    int high = HexDigitValue(pair[0]);
     if (high < 0) return 0;
-    int low = HexDigit(pair[1]);
+    int low = HexDigitValue(pair[1]);
     return low < 0 ? high * 16 : high * 16 + low;
 }
 

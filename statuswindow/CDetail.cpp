@@ -82,7 +82,7 @@ const CDetail::MessageEntry CDetail::kMessageMap[] = {
 
 CDetail::CDetail(const DetailTimings& timings)
     : m_Timings(timings),
-      m_View(pModelSettings ? pModelSettings->InkColorNum : 4, timings.uTipTickMs),
+      m_View(pModelSettings->InkColorNum, timings.uTipTickMs),
       m_ProgressMeter(timings.progress),
       m_WatchDog(timings.dwWatchdogSecondMs) {
     m_wTemplateId = IDD_STATUS_WINDOW;
@@ -283,7 +283,7 @@ BOOL CDetail::OnInitDialog() {
     ShowWindow(m_hWnd, m_iDialogType == KLV_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOW);
     m_View.ShowDialog(0);
     ReadPollingPeriods();
-    const int iFirstPeriod = pModelSettings ? pModelSettings->CommErrDisableTime : 0;
+    const int iFirstPeriod = pModelSettings->CommErrDisableTime;
     if (m_iDialogType == KLV_DLGTYPE_DETAIL && iFirstPeriod != 0) {
         m_bFirstStatus = FALSE;
         m_uFirstStatusTimer = SetTimer(m_hWnd, IDT_STATUS_FIRST, static_cast<UINT>(iFirstPeriod), nullptr);
@@ -364,11 +364,7 @@ void CDetail::EndProc() {
     m_bUseProgressTimer = FALSE;
     for (auto* pChannel : {&m_pCmdChannel, &m_pChipRemainChannel, &m_pResetChannel}) {
         if (!*pChannel) continue;
-        (*pChannel)->EndBlockingThread(TRUE);
-        if ((*pChannel)->IsChannelOpen()) {
-            (*pChannel)->CancelReceive();
-            (*pChannel)->CloseChannel();
-        }
+        (*pChannel)->Shutdown();
         pChannel->reset();
     }
     log.Print(L"exit : EndProc\n");

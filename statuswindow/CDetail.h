@@ -172,6 +172,8 @@ private:
     void EnableCommandButtons(UINT uFlags);
     // Reason given to the progress library when the window cancels a job.
     static constexpr DWORD kCancelReason = 0x10000;
+    // Cancels the job the window shows, whose completion is then not shown.
+    void CancelShownJob();
     // Queues a printer command on the command channel.
     void SendCommand(const PrinterCommand5& command);
     CWStr GetSupportURL();

@@ -66,15 +66,10 @@ void CDetail::SendCommand(const PrinterCommand5& command) {
 void CDetail::OnOK() {
     CTraceLog log(L"CDetail::OnOK");
     const BOOL bPopupLayout = m_View.GetDialogType() == KLV_DLGTYPE_POPUP;
-    ProgressData data{};
-    m_ProgressInfo.GetProgressData(&data);
     switch (m_View.GetMainButtonId()) {
     case IDS_STOP:
         EnableCommandButtons(kButtonsOff);
-        if (bPopupLayout) {
-            m_bShowCompletion = FALSE;
-            m_ProgressMeter.CancelJob(data.dwJobId, kCancelReason);
-        }
+        if (bPopupLayout) CancelShownJob();
         break;
     case IDS_DISCHARGE_PAPER:
         EnableCommandButtons(kButtonsOff);
@@ -84,10 +79,7 @@ void CDetail::OnOK() {
     case IDS_INK_STOPRESET:
         EnableCommandButtons(kButtonsOff);
         SendCommand(kCommandReset);
-        if (bPopupLayout) {
-            m_bShowCompletion = FALSE;
-            m_ProgressMeter.CancelJob(data.dwJobId, kCancelReason);
-        }
+        if (bPopupLayout) CancelShownJob();
         break;
     default:
         if (m_ProgressMeter.GetJobCount() > 0 || (m_hHelpWindow && IsWindow(m_hHelpWindow))) {
@@ -130,6 +122,10 @@ void CDetail::OnDrakInfoBtn() {
 void CDetail::OnPrnStopBtn() {
     m_View.DisableStopButton();
     m_View.DisablePauseButton();
+    CancelShownJob();
+}
+
+void CDetail::CancelShownJob() {
     m_bShowCompletion = FALSE;
     ProgressData data{};
     m_ProgressInfo.GetProgressData(&data);

@@ -102,7 +102,7 @@ void CDetail::PopupInkMonitor() {
     }
     if (!m_pPrinterStatus || !m_pPrinterStatus->IsValid()) return;
     const PrinterStatusData& data = m_pPrinterStatus->GetStatusData();
-    const int iInks = std::min(pModelSettings ? pModelSettings->InkColorNum : 0, kMaxInks);
+    const int iInks = std::min(pModelSettings->InkColorNum, kMaxInks);
     for (int i = 0; i < iInks; ++i) {
         if (!UpdateInkRecord(strUserKey, i, data.wCodeSlots[i], data.bRemainingInk[i])) {
             log.Print(L"ink code %u of position %d has no colour\n", data.wCodeSlots[i], i);

@@ -270,8 +270,5 @@ void CDetail::CancelPrintingData(int iLayout) {
     }
     if (m_ProgressMeter.GetJobCount() == 0) return;
     SendCommand(kCommandReset);
-    m_bShowCompletion = FALSE;
-    ProgressData data{};
-    m_ProgressInfo.GetProgressData(&data);
-    m_ProgressMeter.CancelJob(data.dwJobId, kCancelReason);
+    CancelShownJob();
 }

@@ -148,7 +148,7 @@ BOOL CDoubleSidesDlg::OnInitDialog() {
     m_picture.m_iHeight = kSidesPictureHeight;
     const int iBitmap = IDB_TURN_OVER;
     m_picture.SetAnimation(1, &iBitmap);
-    BringToFront();
+    ShowInFront();
     if (m_hStatusWindow) SendMessageW(m_hStatusWindow, WM_SETWAITDLG, 0, reinterpret_cast<LPARAM>(m_hWnd));
     return TRUE;
 }

@@ -32,11 +32,7 @@ BOOL CEntryIconDlg::OnInitDialog() {
     CWStr text;
     text.LoadString(IDS_QUESTION);
     SetWindowTextW(m_hText, text);
-    if (!SetForegroundWindow(m_hWnd)) {
-        const UINT uFlags = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
-        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, uFlags);
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, uFlags);
-    }
+    BringToFront();
     return FALSE;
 }
 

@@ -111,12 +111,8 @@ void CProgressIFDlg::HandOnWait() const {
     if (m_hStatusWindow) m_pMeter->HandOnWait(m_hStatusWindow);
 }
 
-void CProgressIFDlg::BringToFront() const {
-    if (!SetForegroundWindow(m_hWnd)) {
-        constexpr UINT kFlags = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
-        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, kFlags);
-    }
+void CProgressIFDlg::ShowInFront() const {
+    BringToFront();
     ShowWindow(m_hWnd, SW_SHOW);
 }
 

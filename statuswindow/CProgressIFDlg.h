@@ -51,8 +51,8 @@ protected:
     // Hands the meter's wait notice on to the status window: after End, so that the notices
     // are the status window's again and it takes the notice as the meter's own.
     void HandOnWait() const;
-    // Brings the dialog to the front once (topmost, then not) and shows it.
-    void BringToFront() const;
+    // Brings the dialog to the front once (BringToFront) and shows it.
+    void ShowInFront() const;
     void DisableItems(int iFirst, int iSecond) const;
 
     HWND m_hPrevNoticeWindow = nullptr;

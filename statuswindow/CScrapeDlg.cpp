@@ -21,7 +21,7 @@ BOOL CScrapeDlg::OnInitDialog() {
     CTraceLog log(L"CScrapeDlg::OnInitDialog");
     if (!CProgressIFDlg::OnInitDialog()) return FALSE;
     SetCtrlMessageFy06();
-    BringToFront();
+    ShowInFront();
     return TRUE;
 }
 

@@ -145,14 +145,9 @@ void CMainFrame::OnStartRetry() {
     }
 }
 
-void CMainFrame::SetStartRetry() {
-    m_bStartRetrySet = SetTimer(m_hWnd, TIMER_START_RETRY, m_timings.dwStartRetryMs, nullptr) != 0;
-}
+void CMainFrame::SetStartRetry() { m_startRetry.Set(m_hWnd, m_timings.dwStartRetryMs); }
 
-void CMainFrame::KillStartRetry() {
-    KillTimer(m_hWnd, TIMER_START_RETRY);
-    m_bStartRetrySet = false;
-}
+void CMainFrame::KillStartRetry() { m_startRetry.Kill(m_hWnd); }
 
 void CMainFrame::EndStartRetry(int iResult) {
     if (iResult == 1) return;
@@ -166,7 +161,7 @@ void CMainFrame::EndStartRetry(int iResult) {
 
 void CMainFrame::RetryIconAdd(int iTries) {
     m_nIconTries = iTries;
-    SetTimer(m_hWnd, TIMER_ICON_RETRY, m_timings.dwIconRetryMs, nullptr);
+    m_iconRetry.Set(m_hWnd, m_timings.dwIconRetryMs);
 }
 
 void CMainFrame::AddIconAgain() {
@@ -353,12 +348,10 @@ void CMainFrame::OnTimer(UINT_PTR uTimer) {
             SetTimer(m_hWnd, TIMER_MASK_CHECK, m_timings.dwMaskCheckMs, nullptr);
         }
     } else if (uTimer == TIMER_START_RETRY) {
-        // Any program can post this message: only the start's own wait acts on it.
-        if (!m_bStartRetrySet) return;
-        KillStartRetry();
-        OnStartRetry();
+        // Any program can post these messages: only the timer's own tick is a try.
+        if (m_startRetry.TakeTick(m_hWnd)) OnStartRetry();
     } else if (uTimer == TIMER_ICON_RETRY) {
-        KillTimer(m_hWnd, TIMER_ICON_RETRY);
+        if (!m_iconRetry.TakeTick(m_hWnd)) return;
         AddIconAgain();
         if (!m_fIconAdded && m_nIconTries + 1 < m_timings.nIconRetries) RetryIconAdd(m_nIconTries + 1);
     } else if (uTimer == TIMER_PRINTER_CHECK) {
@@ -387,7 +380,7 @@ int CMainFrame::DestroyWindow() {
     if (m_hWnd) {
         KillTimer(m_hWnd, TIMER_MASK_CHECK);
         KillStartRetry();
-        KillTimer(m_hWnd, TIMER_ICON_RETRY);
+        m_iconRetry.Kill(m_hWnd);
     }
     ReleaseTraySlot();
     if (m_fIconAdded) {

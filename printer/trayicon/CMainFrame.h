@@ -15,6 +15,7 @@
 #include "CUtyCall.h"
 #include "CExMenuItem.h"
 #include "CTrayCmdInfo.h"
+#include "CTryTimer.h"
 #include "TrayDefs.h"
 #include "PrinterPresence.h"
 
@@ -126,7 +127,7 @@ private:
     BOOL CompleteDriver();
     // TIMER_START_RETRY: asks again for the printer, a bounded number of times.
     void OnStartRetry();
-    // Set and kill TIMER_START_RETRY, and keep whether the start waits for it.
+    // Set and kill TIMER_START_RETRY.
     void SetStartRetry();
     void KillStartRetry();
     // Ends a start that waited for the printer as StartUp's result would end it.
@@ -157,5 +158,5 @@ private:
     DWORD m_dwPrinterCheckMs = 0;
     PresenceProbe m_pfnPresence = GetPrinterPresence;
     int m_nStartTries = 0, m_nIconTries = 0;
-    bool m_bStartRetrySet = false;  // the start waits for TIMER_START_RETRY
+    CTryTimer m_startRetry{TIMER_START_RETRY}, m_iconRetry{TIMER_ICON_RETRY};
 };

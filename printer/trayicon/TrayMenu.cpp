@@ -163,7 +163,7 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT& dis) {
         BITMAP bm{};
         GetObjectW(item->bitmap.Get(), sizeof bm, &bm);
         const int y = rc.top + (rc.bottom - rc.top - bm.bmHeight) / 2;
-        CMemoryDC mem(dis.hDC);
+        CCreatedDC mem(CreateCompatibleDC(dis.hDC));
         {
             CSelectObject select(mem, item->bitmap.Get());
             BitBlt(dis.hDC, rc.left + 4, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);

@@ -81,7 +81,7 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR lpszPrinter, ULONGLONG* pCode, BYTE
     if (!GetPrinterDriverAndPort(lpszPrinter, szDriver, szPort)) {
         return szDriver[0] ? GENUINE_ERR_PRINTER_INFO : GENUINE_ERR_NO_DRIVER;
     }
-    Module().CurrentDriverKey = CWStr(L"software\\Zorva\\KLV3\\Driver\\") + szDriver;
+    CurrentDriverKey() = CWStr(L"software\\Zorva\\KLV3\\Driver\\") + szDriver;
     CWStr strModel;
     if (!GetDriverModelID(lpszPrinter, szDriver, strModel) || strModel.IsEmpty()) return GENUINE_ERR_NO_MODEL;
     pBaseInfo->SetPrinterInformation(lpszPrinter, szDriver, szPort, strModel, nullptr, nullptr, nullptr);

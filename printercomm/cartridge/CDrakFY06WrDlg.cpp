@@ -91,11 +91,7 @@ BOOL CDrakFY06WrDlg::OnInitDialog() {
     MakeHelpPath();
     if (m_Variant.bHowToBuy) m_strHowToBuy = LoadText(IDS_DRAKWARN_HOWTOBUY_URL);
     ShowControls();
-    if (!SetForegroundWindow(m_hWnd)) {
-        const UINT uFlags = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
-        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, uFlags);
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, uFlags);
-    }
+    BringToFront();
     return FALSE;
 }
 
@@ -117,7 +113,7 @@ void CDrakFY06WrDlg::MakeHelpPath() {
     const CWStr strFile = LoadText(m_Variant.uHelpFile);
     if (strFile.IsEmpty()) return;
     CDatReader reader;
-    CWStr strPath = reader.GetPrivateRegString(pBaseInfo->PrinterName, Module().CurrentDriverKey, L"InstallPath");
+    CWStr strPath = reader.GetPrivateRegString(pBaseInfo->PrinterName, CurrentDriverKey(), L"InstallPath");
     if (!strPath.IsEmpty()) strPath += L"\\";
     m_strHelpPath = strPath + strFile;
 }

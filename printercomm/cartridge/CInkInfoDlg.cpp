@@ -139,11 +139,7 @@ BOOL CInkInfoDlg::OpenChannel() {
 
 void CInkInfoDlg::ReleaseChannel() {
     if (m_pChannel) {
-        m_pChannel->EndBlockingThread(TRUE);
-        if (m_pChannel->IsChannelOpen()) {
-            m_pChannel->CancelReceive();
-            m_pChannel->CloseChannel();
-        }
+        m_pChannel->Shutdown();
         m_pChannel.reset();
     }
     m_iState = 0;

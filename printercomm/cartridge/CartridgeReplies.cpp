@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CTraceLog.h"
+#include "HexDigit.h"
 
 namespace {
 
@@ -89,21 +90,11 @@ private:
 }  // namespace
 
 BYTE HexPairToValue(const BYTE* pPair) {
-    BYTE bValue = 0;
-    for (int i = 0; i < 2; ++i) {
-        const BYTE c = pPair[i];
-        BYTE bDigit;
-        if (c >= '0' && c <= '9')
-            bDigit = static_cast<BYTE>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            bDigit = static_cast<BYTE>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            bDigit = static_cast<BYTE>(c - 'A' + 10);
-        else
-            break;
-        bValue = static_cast<BYTE>(bValue * 16 + bDigit);
-    }
-    return bValue;
+    // A bad digit ends the number: the digits before it are the value.
+    const int iHigh = HexDigitValue(pPair[0]);
+    if (iHigh < 0) return 0;
+    const int iLow = HexDigitValue(pPair[1]);
+    return static_cast<BYTE>(iLow < 0 ? iHigh : iHigh * 16 + iLow);
 }
 
 DWORD HexDigitsToValue(const BYTE* pDigits, int nDigits) {

@@ -9,12 +9,7 @@
 DrakIIStatusCheck::DrakIIStatusCheck(DrakCheckPauses pauses) : m_Pauses(pauses), m_StatusCheck(pauses.status) {}
 
 DrakIIStatusCheck::~DrakIIStatusCheck() {
-    if (!m_pChannel) return;
-    m_pChannel->EndBlockingThread(TRUE);
-    if (m_pChannel->IsChannelOpen()) {
-        m_pChannel->CancelReceive();
-        m_pChannel->CloseChannel();
-    }
+    if (m_pChannel) m_pChannel->Shutdown();
 }
 
 int DrakIIStatusCheck::CheckComInkStatus(LPCWSTR lpszPrinter, int iMode, BOOL bAllowAll) {

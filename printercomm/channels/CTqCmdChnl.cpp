@@ -54,6 +54,13 @@ void CTqCmdChnl::EndBlockingThread(BOOL bWait) {
     m_ReplyQueue.Clear();
 }
 
+void CTqCmdChnl::Shutdown() {
+    EndBlockingThread(TRUE);
+    if (!IsChannelOpen()) return;
+    CancelReceive();
+    CloseChannel();
+}
+
 void CTqCmdChnl::AddSendRequest(const BYTE* pData, int nLength) {
     CCriticalLockScope lock(m_CsSend);
     m_SendQueue.Append(TqCommandRecord(pData, nLength, FALSE));

@@ -40,6 +40,9 @@ public:
     void EndBlockingThread(BOOL bWait);
     // Waits for a thread that its owner's callback stops (an owner without a window).
     void WaitForThread() { m_Thread.Join(); }
+    // The owner's end of the channel: ends the thread (waiting), then cancels a receive still
+    // pending and closes an open channel.
+    void Shutdown();
 
     // Queues a copy of a plain command.
     void AddSendRequest(const BYTE* pData, int nLength);

@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "CMapView.h"
 #include "OrdinalText.h"
 #include "Owners.h"
 

@@ -3,6 +3,7 @@
 #include "CPrnInkName.h"
 #include "CTraceLog.h"
 #include "DriverDataFile.h"
+#include "ModuleState.h"
 #include "ResourceFormat.h"
 #include "StatusContext.h"
 #include <algorithm>
@@ -43,7 +44,7 @@ bool ConcernedInks(UINT uSubMessageId, const PrinterStatusData& data, bool (&bIn
 // The cartridge names of the concerned inks, each followed by CR LF.
 CWStr InkNameList(const PrinterStatusData& data, const bool (&bInks)[kUrlInks]) {
     CPrnInkInfo inkInfo;
-    CWStr strPrinter = StatusPrinterName();
+    const CWStr strPrinter = pBaseInfo->PrinterName;
     CWStr strList;
     for (int i = 0; i < kUrlInks; ++i) {
         if (!bInks[i]) {
@@ -69,7 +70,7 @@ CWStr InkStatusUrlPrefix() {
     if (!strFormat.LoadString(IDS_INKSTATUSURL_PREFIX)) {
         return strPrefix;
     }
-    const CWStr strModel = ReadIniValue(StatusProfilePath(), StatusModelID(), L"IOURLMDL", MAX_PATH - 1);
+    const CWStr strModel = ReadIniValue(pBaseInfo->ProfileName, pBaseInfo->ModelID, L"IOURLMDL", MAX_PATH - 1);
     FormatResourceString(strPrefix, strFormat, "sd", static_cast<LPCWSTR>(strModel), StatusNationCode());
     return strPrefix;
 }

@@ -6,8 +6,8 @@
 #include "CTraceLog.h"
 #include "CPrinterHandle.h"
 #include "CRegistryKey.h"
+#include "ModuleState.h"
 #include "SpoolerJobQueue.h"
-#include "StatusContext.h"
 #include <algorithm>
 #include <winspool.h>
 #include <vector>
@@ -68,7 +68,7 @@ void ApplyButtonChanges(StatusInfoEntry& row, DWORD dwChannel, DWORD dwNetworkFl
     if (row.uSubButtonId == IDS_INK_OFFLINE_CANCEL) {
         // Nothing to cancel in an empty queue; a printer that cannot be read keeps the button.
         std::vector<DWORD> jobs;
-        if (ListSpoolerJobs(StatusPrinterName(), 2, jobs) && jobs.empty()) {
+        if (ListSpoolerJobs(pBaseInfo->PrinterName, 2, jobs) && jobs.empty()) {
             row.uSubButtonId = 0;
         }
         return;
@@ -99,7 +99,7 @@ BOOL CStatusInfo::HasHtmClass() const {
 }
 
 DWORD CStatusInfo::GetInkMask(const PrinterStatusData* pData) {
-    const int iInks = std::min(ModelInkColorCount(), 8);
+    const int iInks = std::min(pModelSettings->InkColorNum, 8);
     DWORD dwMask = 0;
     for (int i = 0; i < iInks; ++i) {
         const int iShift = 4 * i;

@@ -2,6 +2,7 @@
 // form and the "hbm" short form. Every read is checked against the received length.
 #include "CStatusInfo.h"
 #include "CTraceLog.h"
+#include "HexDigit.h"
 #include <algorithm>
 #include <cstring>
 
@@ -293,22 +294,11 @@ BOOL ParseBinaryElement(PrinterStatusData* pData, BYTE bType, const BYTE* p, int
 }  // namespace
 
 BOOL CStatusInfo::HexPairToByte(const BYTE* pPair, BYTE* pOut) {
-    BYTE bValue = 0;
-    for (int i = 0; i < 2; ++i) {
-        const BYTE c = pPair[i];
-        BYTE bDigit;
-        if (c >= '0' && c <= '9') {
-            bDigit = static_cast<BYTE>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            bDigit = static_cast<BYTE>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            bDigit = static_cast<BYTE>(c - 'A' + 10);
-        } else {
-            return FALSE;
-        }
-        bValue = static_cast<BYTE>((bValue << 4) | bDigit);
-    }
-    *pOut = bValue;
+    const int iHigh = HexDigitValue(pPair[0]);
+    if (iHigh < 0) return FALSE;
+    const int iLow = HexDigitValue(pPair[1]);
+    if (iLow < 0) return FALSE;
+    *pOut = static_cast<BYTE>(iHigh * 16 + iLow);
     return TRUE;
 }
 

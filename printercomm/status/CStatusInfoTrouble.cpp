@@ -51,12 +51,12 @@ bool TroubleKeyEnabled(LPCWSTR lpszProfile, int iTroubleNo) {
 // The troubleshooting type the utility library offers for the row; 0 for none.
 DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex) {
     const BOOL bLocalCommands = StatusLocalCommandsPossible();
-    CUtilityLibrary utility(StatusUtilityDllName());
+    CUtilityLibrary utility(pBaseInfo->UtilityDllName);
     if (!utility.Loaded()) {
         return TROUBLESHOOT_TYPE_NONE;
     }
-    const CWStr strPrinter = StatusPrinterName();
-    const CWStr strDriver = StatusDriverName();
+    const CWStr strPrinter = pBaseInfo->PrinterName;
+    const CWStr strDriver = pBaseInfo->DriverName;
     if (row.iStatusNo == kStatusPaperJam) {
         return utility.IsSupportType(strPrinter, strDriver, kSupportPaperJam) != 0 && utility.Has("WndMethodPaperJamW")
                    ? TROUBLESHOOT_TYPE_PAPERJAM
@@ -66,7 +66,7 @@ DWORD UtilityTroubleType(const StatusInfoEntry& row, WORD* pwIndex) {
         *pwIndex = static_cast<WORD>(row.iReplaceIndex);
         return utility.Has("WndInkReplacementW") ? TROUBLESHOOT_TYPE_WINDOW : TROUBLESHOOT_TYPE_NONE;
     }
-    if (row.iStatusNo == kStatusSetup && ModelSetupUtility() != 0) {
+    if (row.iStatusNo == kStatusSetup && pModelSettings->SetupUtility != 0) {
         return utility.Has("UtSetupfromKlvW") ? TROUBLESHOOT_TYPE_SETUP : TROUBLESHOOT_TYPE_NONE;
     }
     // Only a library that answers the question offers the window; one without the query offers

@@ -1,14 +1,14 @@
-// Kernel-handle objects of the install-data reader: a handle closed on destruction, an
-// unnamed mutex, and a scope lock on it.
+// Kernel-handle objects of the install-data reader: a handle to wait on, closed on destruction
+// by its owner (CScopedHandle), an unnamed mutex, and a scope lock on it.
 #pragma once
 #include <windows.h>
 
 #include "CRootObject.h"
+#include "Owners.h"
 
 class CHandleObject : public CRootObject {
 public:
-    explicit CHandleObject(HANDLE hHandle = nullptr) : m_hHandle(hHandle) {}
-    ~CHandleObject() override;
+    explicit CHandleObject(HANDLE hHandle = nullptr) : m_handle(hHandle) {}
     CHandleObject(const CHandleObject&) = delete;
     CHandleObject& operator=(const CHandleObject&) = delete;
 
@@ -16,10 +16,10 @@ public:
     virtual BOOL Lock(DWORD dwMilliseconds);
     virtual BOOL IsLockable() { return TRUE; }
     virtual void Unlock() {}
-    HANDLE GetHandle() const { return m_hHandle; }
+    HANDLE GetHandle() const { return m_handle.Get(); }
 
-protected:
-    HANDLE m_hHandle;
+private:
+    CScopedHandle m_handle;
 };
 
 class CMutexObject : public CHandleObject {

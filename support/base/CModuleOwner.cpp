@@ -1,20 +1,25 @@
 #include "CModuleOwner.h"
 
+#include <utility>
+
 #include "ModuleFlags.h"
 
-CModuleOwner::CModuleOwner(LPCWSTR lpszPath) : m_hModule(LoadLibrarySafely(lpszPath)) {}
+CModuleOwner::CModuleOwner(LPCWSTR lpszPath) : m_module(LoadLibrarySafely(lpszPath)) {}
 
 CModuleOwner& CModuleOwner::operator=(CModuleOwner&& other) noexcept {
     if (this != &other) {
         Free();
-        m_hModule = std::exchange(other.m_hModule, nullptr);
+        m_module = std::move(other.m_module);
     }
     return *this;
 }
 
 void CModuleOwner::Free() {
-    HMODULE hModule = std::exchange(m_hModule, nullptr);
-    if (hModule && !IsProcessTerminating()) FreeLibrary(hModule);
+    if (IsProcessTerminating()) {
+        m_module.Detach();
+    } else {
+        m_module.Close();
+    }
 }
 
 BOOL CProcBinding::Bind(HMODULE hModule) const {

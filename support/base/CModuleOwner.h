@@ -1,12 +1,13 @@
 // Owner of a loaded outside library: loads it without the current folder (SafeLibraryLoad),
-// frees it when the owner ends, and leaves it alone in a terminating process (freeing it under
-// the loader lock, after its threads are gone, can hang or crash the exit). Move-only.
+// frees it when the owner ends (COwnedHandle), and leaves it alone in a terminating process
+// (freeing it under the loader lock, after its threads are gone, can hang or crash the exit).
+// Move-only.
 #pragma once
 #include <windows.h>
 
 #include <initializer_list>
-#include <utility>
 
+#include "Owners.h"
 #include "SafeLibraryLoad.h"
 
 class CModuleOwner {
@@ -15,15 +16,13 @@ public:
     // Loads the library at the path (LoadLibrarySafely); check with IsLoaded().
     explicit CModuleOwner(LPCWSTR lpszPath);
     // Takes over a module loaded elsewhere (for example as a data file).
-    explicit CModuleOwner(HMODULE hModule) : m_hModule(hModule) {}
+    explicit CModuleOwner(HMODULE hModule) : m_module(hModule) {}
     ~CModuleOwner() { Free(); }
-    CModuleOwner(CModuleOwner&& other) noexcept : m_hModule(std::exchange(other.m_hModule, nullptr)) {}
+    CModuleOwner(CModuleOwner&& other) noexcept = default;
     CModuleOwner& operator=(CModuleOwner&& other) noexcept;
-    CModuleOwner(const CModuleOwner&) = delete;
-    CModuleOwner& operator=(const CModuleOwner&) = delete;
 
-    BOOL IsLoaded() const { return m_hModule != nullptr; }
-    HMODULE Get() const { return m_hModule; }
+    BOOL IsLoaded() const { return m_module.IsValid(); }
+    HMODULE Get() const { return m_module.Get(); }
     // Frees the library (not in a terminating process) and holds none.
     void Free();
 
@@ -31,15 +30,15 @@ public:
     // nothing is loaded or the library lacks it.
     template <typename T>
     T Proc(LPCSTR lpszName) const {
-        return GetProcAs<T>(m_hModule, lpszName);
+        return GetProcAs<T>(Get(), lpszName);
     }
     template <typename T>
     T Proc(WORD wOrdinal) const {
-        return GetProcAs<T>(m_hModule, MAKEINTRESOURCEA(wOrdinal));
+        return GetProcAs<T>(Get(), MAKEINTRESOURCEA(wOrdinal));
     }
 
 private:
-    HMODULE m_hModule = nullptr;
+    COwnedHandle<HMODULE, FreeTraits<HMODULE, &FreeLibrary>> m_module;
 };
 
 // One entry of a named procedure table: the procedure's name (or ordinal) and the slot it is

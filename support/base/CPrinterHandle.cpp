@@ -15,11 +15,7 @@ BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter, DWORD dwAccess) {
 }
 
 CPrinterHandle::CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess) {
-    OpenPrinterForUse(lpszPrinter, &m_hPrinter, dwAccess);
-}
-
-CPrinterHandle::~CPrinterHandle() {
-    if (m_hPrinter) ClosePrinter(m_hPrinter);
+    OpenPrinterForUse(lpszPrinter, Receive(), dwAccess);
 }
 
 BOOL ReadPrinterInfo2(HANDLE hPrinter, std::vector<BYTE>& info) {

@@ -1,5 +1,5 @@
-// A printer handle opened for use (OpenPrinterW, PRINTER_ACCESS_USE unless other rights are
-// asked for), closed on destruction.
+// The owner of a printer handle, opened by name for use (PRINTER_ACCESS_USE unless other rights
+// are asked for): ClosePrinter once at its end.
 #pragma once
 #include <windows.h>
 #include <winspool.h>
@@ -8,26 +8,13 @@
 
 #include "Owners.h"
 
-class CPrinterHandle {
+class CPrinterHandle : public COwnedHandle<HANDLE, FreeTraits<HANDLE, &ClosePrinter>> {
 public:
+    // Not open when the name is empty or the printer cannot be opened with the rights.
     explicit CPrinterHandle(LPCWSTR lpszPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);
-    ~CPrinterHandle();
-    CPrinterHandle(const CPrinterHandle&) = delete;
-    CPrinterHandle& operator=(const CPrinterHandle&) = delete;
 
-    BOOL IsOpen() const { return m_hPrinter != nullptr; }
-    HANDLE Get() const { return m_hPrinter; }
-
-private:
-    HANDLE m_hPrinter = nullptr;
+    BOOL IsOpen() const { return IsValid(); }
 };
-
-// A printer handle that a caller opens itself (OpenPrinterW into Receive()); closed once.
-struct PrinterHandleTraits {
-    static bool IsValid(HANDLE h) { return h != nullptr; }
-    static BOOL Free(HANDLE h) { return ClosePrinter(h); }
-};
-using COwnedPrinter = COwnedHandle<HANDLE, PrinterHandleTraits>;
 
 // OpenPrinterW with the rights (PRINTER_ACCESS_USE by default); TRUE with the handle in *phPrinter.
 BOOL OpenPrinterForUse(LPCWSTR lpszPrinter, HANDLE* phPrinter, DWORD dwAccess = PRINTER_ACCESS_USE);

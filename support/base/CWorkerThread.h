@@ -2,6 +2,10 @@
 // clears to stop it, and a stop event that cuts the thread's pauses short so that a stop does
 // not wait out a whole period.
 //
+// Limits: the worker must return soon after its running flag clears (check Pause's result), and
+// must not wait for what its stopper holds (a lock, the loader lock in DllMain): Stop(TRUE) and
+// the destructor wait without a limit, so such a worker hangs its owner's end.
+//
 // A class that runs a worker takes the lengths of its worker's pauses as a constructor
 // argument (a struct of its own whose defaults are the documented values), so that tests can
 // pass short ones instead of waiting out real seconds.

@@ -1,23 +1,22 @@
-// Owners of GDI objects and device contexts that free them once, and a scoped selection that
-// puts the previous object back.
+// Owners of GDI objects and of device contexts made by this code, each freeing its handle once
+// (COwnedHandle, Owners.h); scopes of a context borrowed from a window; and a scoped selection
+// that puts the previous object back.
 #pragma once
 #include <windows.h>
 
 #include "Owners.h"
 
-// A pen, brush, font, bitmap, region or palette; DeleteObject at the end.
-template <typename T>
-struct GdiObjectTraits {
-    static bool IsValid(T h) { return h != nullptr; }
-    static BOOL Free(T h) { return DeleteObject(h); }
-};
-
-template <typename T>
-class CGdiObject : public COwnedHandle<T, GdiObjectTraits<T>> {
+// An owner that passes as its handle where a GDI call takes one.
+template <typename T, typename Traits>
+class CGdiOwner : public COwnedHandle<T, Traits> {
 public:
-    using COwnedHandle<T, GdiObjectTraits<T>>::COwnedHandle;
+    using COwnedHandle<T, Traits>::COwnedHandle;
     operator T() const { return this->Get(); }
 };
+
+// A pen, brush, font, bitmap, region or palette: DeleteObject.
+template <typename T>
+using CGdiObject = CGdiOwner<T, FreeTraits<T, &DeleteObject>>;
 
 using CPen = CGdiObject<HPEN>;
 using CBrush = CGdiObject<HBRUSH>;
@@ -48,28 +47,8 @@ private:
     HGDIOBJ m_hOld;
 };
 
-// A context made by CreateDCW or CreateICW; DeleteDC at the end.
-struct CreatedDcTraits {
-    static bool IsValid(HDC h) { return h != nullptr; }
-    static BOOL Free(HDC h) { return DeleteDC(h); }
-};
-using CCreatedDC = COwnedHandle<HDC, CreatedDcTraits>;
-
-// A memory context compatible with another one; DeleteDC at the end.
-class CMemoryDC {
-public:
-    explicit CMemoryDC(HDC hdcCompatible) : m_hdc(CreateCompatibleDC(hdcCompatible)) {}
-    ~CMemoryDC() {
-        if (m_hdc) DeleteDC(m_hdc);
-    }
-    CMemoryDC(const CMemoryDC&) = delete;
-    CMemoryDC& operator=(const CMemoryDC&) = delete;
-    HDC Get() const { return m_hdc; }
-    operator HDC() const { return m_hdc; }
-
-private:
-    HDC m_hdc;
-};
+// A context made by CreateCompatibleDC (a memory context), CreateDCW or CreateICW: DeleteDC.
+using CCreatedDC = CGdiOwner<HDC, FreeTraits<HDC, &DeleteDC>>;
 
 // GetDC of a window (null: the screen), released at the end.
 class CWindowDC {

@@ -27,6 +27,8 @@ private:
 };
 
 // An object built by the module state and destroyed when the module state tears it down.
+// Limits: not for an object needed before its build or after its tear-down (a static constructor
+// or destructor, a build that comes earlier in the order): Address() then points at raw storage.
 template <class T>
 class CModuleObject final : public CModuleObjectBase {
 public:

@@ -1,19 +1,38 @@
 // Owners of the handles that a single call gives back and a single call frees: each frees its
-// handle once when it ends and is move-only. GDI objects and device contexts have theirs in
-// GdiObjects.h; keys, printers and libraries in CRegistryKey.h, CPrinterHandle.h and
-// CModuleOwner.h. Header-only, so that the stand-ins and test fixtures use them too.
+// handle once when it ends and is move-only. Each kind of handle has one owner, built on
+// COwnedHandle with the traits of its kind:
+//     kernel handle CScopedHandle, search CFindHandle, service CServiceHandle, icon CIconOwner,
+//     menu CMenuOwner, image list CImageListOwner, hook CHookOwner, memory block CGlobalMemory,
+//     CLocalMemory or CCoTaskMemory, view of a file mapping CMapView (below);
+//     printer CPrinterHandle (CPrinterHandle.h, which opens printers by name);
+//     library CModuleOwner (CModuleOwner.h, which loads without the current folder);
+//     GDI object and device context made by this code CGdiObject and CCreatedDC (GdiObjects.h).
+// Registry keys have theirs in CRegistryKey.h, as a key may be closed through a stand-in library.
+// Header-only, so that the stand-ins and test fixtures use them too.
 #pragma once
 #include <windows.h>
 
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <type_traits>
 #include <utility>
 
-// The traits name the call and which values hold nothing:
-//     struct Traits { static bool IsValid(H h); static BOOL Free(H h); };
+// The traits of a handle: which values hold nothing (IsValid) and the call that frees it (Free).
+// Every owner's traits are, or derive from, FreeTraits<H, &Call>, written on one line:
+// scripts/release-check reads these to know the calls that only owners make.
+template <typename H, auto FreeCall>
+struct FreeTraits {
+    static bool IsValid(H h) { return h != nullptr; }
+    static constexpr auto Free = FreeCall;
+};
+
+// Limits: only for a handle that nothing else frees (not a shared icon, a window's own menu, a
+// handle a system call keeps): the owner frees it again, and may then close a handle reused since.
 template <typename H, typename Traits>
 class COwnedHandle {
+    static_assert(std::is_base_of_v<FreeTraits<H, Traits::Free>, Traits>, "an owner's traits derive from FreeTraits");
+
 public:
     COwnedHandle() = default;
     explicit COwnedHandle(H h) : m_h(h) {}
@@ -39,83 +58,85 @@ public:
         Close();
         return &m_h;
     }
-    // FALSE when the free call fails; the handle is given up either way.
+    // FALSE when the free call fails; the handle is given up either way. A call that returns
+    // nothing succeeds; one that returns a handle (GlobalFree, LocalFree) gives null on success.
     BOOL Close() {
         const H h = Detach();
-        return Traits::IsValid(h) ? Traits::Free(h) : TRUE;
+        if (!Traits::IsValid(h)) return TRUE;
+        using Result = decltype(Traits::Free(h));
+        if constexpr (std::is_void_v<Result>) {
+            Traits::Free(h);
+            return TRUE;
+        } else if constexpr (std::is_pointer_v<Result>) {
+            return Traits::Free(h) == nullptr;
+        } else {
+            static_assert(std::is_same_v<Result, BOOL>, "a free call returns BOOL, a handle or nothing");
+            return Traits::Free(h);
+        }
     }
 
 private:
     H m_h{};
 };
 
-// A handle that only null leaves empty, freed by one call that returns whether it succeeded.
-template <typename H, BOOL(WINAPI* FreeCall)(H)>
-struct NullableTraits {
-    static bool IsValid(H h) { return h != nullptr; }
-    static BOOL Free(H h) { return FreeCall(h); }
-};
-
 // A kernel handle (file, process, thread, event, mutex, mapping): CloseHandle. Both null and
 // INVALID_HANDLE_VALUE count as no handle.
-struct KernelHandleTraits {
+struct KernelHandleTraits : FreeTraits<HANDLE, &CloseHandle> {
     static bool IsValid(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
-    static BOOL Free(HANDLE h) { return CloseHandle(h); }
 };
 using CScopedHandle = COwnedHandle<HANDLE, KernelHandleTraits>;
 
 // A search of FindFirstFileW: FindClose.
-struct FindHandleTraits {
+struct FindHandleTraits : FreeTraits<HANDLE, &FindClose> {
     static bool IsValid(HANDLE h) { return KernelHandleTraits::IsValid(h); }
-    static BOOL Free(HANDLE h) { return FindClose(h); }
 };
 using CFindHandle = COwnedHandle<HANDLE, FindHandleTraits>;
 
 // A service-manager handle (OpenSCManagerW, OpenServiceW, CreateServiceW): CloseServiceHandle.
-using CServiceHandle = COwnedHandle<SC_HANDLE, NullableTraits<SC_HANDLE, CloseServiceHandle>>;
+using CServiceHandle = COwnedHandle<SC_HANDLE, FreeTraits<SC_HANDLE, &CloseServiceHandle>>;
 
 // An icon made by LoadImage, CreateIconIndirect or a shell call: DestroyIcon.
-using CIconOwner = COwnedHandle<HICON, NullableTraits<HICON, DestroyIcon>>;
+using CIconOwner = COwnedHandle<HICON, FreeTraits<HICON, &DestroyIcon>>;
 
 // A menu: DestroyMenu.
-using CMenuOwner = COwnedHandle<HMENU, NullableTraits<HMENU, DestroyMenu>>;
+using CMenuOwner = COwnedHandle<HMENU, FreeTraits<HMENU, &DestroyMenu>>;
 
 // An image list: ImageList_Destroy. A list view given the image list must have
 // LVS_SHAREIMAGELISTS, so that it leaves the list to this owner.
-using CImageListOwner = COwnedHandle<HIMAGELIST, NullableTraits<HIMAGELIST, ImageList_Destroy>>;
+using CImageListOwner = COwnedHandle<HIMAGELIST, FreeTraits<HIMAGELIST, &ImageList_Destroy>>;
 
 // A hook of SetWindowsHookEx: UnhookWindowsHookEx.
-using CHookOwner = COwnedHandle<HHOOK, NullableTraits<HHOOK, UnhookWindowsHookEx>>;
+using CHookOwner = COwnedHandle<HHOOK, FreeTraits<HHOOK, &UnhookWindowsHookEx>>;
 
 // A global memory block (GlobalAlloc, or one handed over by a callee): GlobalFree; Close() is
 // FALSE when GlobalFree fails.
-struct GlobalMemoryTraits {
-    static bool IsValid(HGLOBAL h) { return h != nullptr; }
-    static BOOL Free(HGLOBAL h) { return GlobalFree(h) == nullptr; }
-};
-using CGlobalMemory = COwnedHandle<HGLOBAL, GlobalMemoryTraits>;
+using CGlobalMemory = COwnedHandle<HGLOBAL, FreeTraits<HGLOBAL, &GlobalFree>>;
 
 // A block the system allocated for the caller with LocalAlloc (a security descriptor, a SID
 // string): LocalFree.
 template <typename T>
-struct LocalMemoryTraits {
-    static bool IsValid(T p) { return p != nullptr; }
-    static BOOL Free(T p) { return LocalFree(p) == nullptr; }
-};
-template <typename T>
-using CLocalMemory = COwnedHandle<T, LocalMemoryTraits<T>>;
+using CLocalMemory = COwnedHandle<T, FreeTraits<T, &LocalFree>>;
 
 // A block the shell or COM allocated for the caller (an item id list): CoTaskMemFree.
 template <typename T>
-struct CoTaskMemoryTraits {
-    static bool IsValid(T p) { return p != nullptr; }
-    static BOOL Free(T p) {
-        CoTaskMemFree(p);
-        return TRUE;
+using CCoTaskMemory = COwnedHandle<T, FreeTraits<T, &CoTaskMemFree>>;
+
+// One view of a file mapping (MapViewOfFile from its start): UnmapViewOfFile.
+class CMapView : public COwnedHandle<void*, FreeTraits<void*, &UnmapViewOfFile>> {
+public:
+    // cbBytes 0 maps the whole mapping; a null mapping gives no view.
+    CMapView(HANDLE hMapping, DWORD dwAccess, SIZE_T cbBytes)
+        : COwnedHandle(hMapping ? MapViewOfFile(hMapping, dwAccess, 0, 0, cbBytes) : nullptr) {}
+    template <typename T>
+    T* As() const {
+        return static_cast<T*>(Get());
+    }
+    // Bytes that can be read from the view's start (whole pages); 0 without a view.
+    SIZE_T ReadableBytes() const {
+        MEMORY_BASIC_INFORMATION mbi;
+        return Get() && VirtualQuery(Get(), &mbi, sizeof mbi) ? mbi.RegionSize : 0;
     }
 };
-template <typename T>
-using CCoTaskMemory = COwnedHandle<T, CoTaskMemoryTraits<T>>;
 
 // GlobalLock of a block for one scope, GlobalUnlock at its end; the data is null when the block
 // could not be locked.

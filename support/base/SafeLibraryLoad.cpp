@@ -15,7 +15,9 @@ BOOL IsBareFileName(LPCWSTR lpszPath) {
 }
 
 HMODULE LoadLibrarySafely(LPCWSTR lpszPath) {
-    if (IsFullPath(lpszPath)) return LoadLibraryExW(lpszPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (IsFullPath(lpszPath)) {
+        return LoadLibraryExW(lpszPath, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    }
     if (IsBareFileName(lpszPath)) return LoadLibraryExW(lpszPath, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

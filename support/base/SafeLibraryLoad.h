@@ -1,6 +1,7 @@
-// Loading of outside libraries without the current folder: a full path is loaded as given
-// (its dependencies are looked for beside it); a bare file name is looked for only in the
-// application and system folders; any other relative path is refused.
+// Loading of outside libraries without the current folder: a full path is loaded as given (its
+// dependencies are looked for beside it and in the application and system folders); a bare file
+// name is looked for only in the application and system folders; any other relative path is
+// refused.
 #pragma once
 #include <windows.h>
 

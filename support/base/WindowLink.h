@@ -1,5 +1,8 @@
 // The one link between a window and the object that handles it: the object's address in the
 // window's user data (GWLP_USERDATA), or for a dialog procedure in its dialog data (DWLP_USER).
+// Limits: only for a window whose procedure is the object's own; not for a control of another
+// class, whose user data is the control's (CControlSubclass is for those): the link overwrites it.
+// The link is a bare address: detach it before the object ends, or later messages reach freed memory.
 #pragma once
 #include <windows.h>
 

@@ -196,3 +196,10 @@ BOOL CALLBACK SetChildFontProc(HWND hChild, LPARAM lParam) {
     SendMessageW(hChild, WM_SETFONT, static_cast<WPARAM>(lParam), TRUE);
     return TRUE;
 }
+
+void CBaseDlg::BringToFront() const {
+    if (SetForegroundWindow(m_hWnd)) return;
+    constexpr UINT kFlags = SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
+    SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, kFlags);
+}

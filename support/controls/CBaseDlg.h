@@ -49,6 +49,10 @@ public:
 protected:
     CBaseDlg() = default;
 
+    // Brings the dialog to the front once: the foreground window where the system lets it be,
+    // else above the other windows (topmost, then not) without taking the activation.
+    void BringToFront() const;
+
     HWND m_hWnd = nullptr;          // set on WM_INITDIALOG
     HINSTANCE m_hModule = nullptr;  // module of the template; 0 = the current resource module
     HWND m_hParent = nullptr;       // owner window

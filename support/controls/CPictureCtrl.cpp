@@ -174,7 +174,7 @@ void CPictureCtrl::Paint() {
             if (m_bTransparent) {
                 DrawTransparent(dc, bitmap);
             } else {
-                CMemoryDC dcMem(dc);
+                CCreatedDC dcMem(CreateCompatibleDC(dc));
                 CSelectObject sel(dcMem, bitmap);
                 BitBlt(dc, 0, 0, m_iWidth, m_iHeight, dcMem, 0, 0, SRCCOPY);
             }
@@ -198,7 +198,8 @@ void CPictureCtrl::DrawTransparent(HDC hdc, HBITMAP hBitmap) {
         FillRect(hdc, &rc, brFace);
     }
     // The picture on magenta, so that the area beyond the bitmap is transparent too.
-    CMemoryDC dcColor(hdc), dcPicture(hdc);
+    CCreatedDC dcColor(CreateCompatibleDC(hdc));
+    CCreatedDC dcPicture(CreateCompatibleDC(hdc));
     CBitmap color(CreateCompatibleBitmap(hdc, m_iWidth, m_iHeight));
     if (!dcColor.Get() || !dcPicture.Get() || !color.Get()) return;
     CSelectObject selColor(dcColor, color);

@@ -210,7 +210,7 @@ void PaintInkMeter(HWND hWnd, HDC hdc) {
     RECT rc;
     GetClientRect(hWnd, &rc);
     if (rc.right <= 0 || rc.bottom <= 0) return;
-    CMemoryDC dcMem(hdc);
+    CCreatedDC dcMem(CreateCompatibleDC(hdc));
     CBitmap bmp(CreateCompatibleBitmap(hdc, rc.right, rc.bottom));
     if (!dcMem.Get() || !bmp.Get()) return;
     CSelectObject selBitmap(dcMem, bmp);

@@ -35,7 +35,7 @@ void DrawInkMark(HDC hdc, const InkMeterState& st, int x, int y) {
     if (st.iMarkSize <= 0) return;
     CBitmap image = LoadMarkBitmap(st.hModule, st.iMarkId);
     CBitmap mask = LoadMarkBitmap(st.hModule, st.iMarkId + MARK_MASK_OFFSET);
-    CMemoryDC dcMark(hdc);
+    CCreatedDC dcMark(CreateCompatibleDC(hdc));
     if (!dcMark.Get()) return;
     if (mask.Get()) {
         CSelectObject sel(dcMark, mask);

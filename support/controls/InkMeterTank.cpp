@@ -99,7 +99,7 @@ enum GradientKind { GRADIENT_DOWN_RIGHT, GRADIENT_ROWS, GRADIENT_UP_RIGHT };
 void GradientFill(HDC hdc, GradientKind kind, int cx, int cy, int x, int y, HRGN hClip, COLORREF light, COLORREF c,
                   bool bStriped, HPEN hGreyPen) {
     if (cx <= 0 || cy <= 0) return;
-    CMemoryDC dcImage(hdc);
+    CCreatedDC dcImage(CreateCompatibleDC(hdc));
     CBitmap bmp(CreateCompatibleBitmap(hdc, cx, cy));
     if (!dcImage.Get() || !bmp.Get()) return;
     CSelectObject selBitmap(dcImage, bmp);

@@ -378,7 +378,7 @@ void PaintTrackBar(HWND hWnd, HDC hdc) {
     if (!st) return;
     RECT rc;
     GetClientRect(hWnd, &rc);
-    CMemoryDC dcMem(hdc);
+    CCreatedDC dcMem(CreateCompatibleDC(hdc));
     CBitmap bmp(CreateCompatibleBitmap(hdc, rc.right, rc.bottom));
     if (!dcMem.Get() || !bmp.Get()) return;
     {

@@ -7,7 +7,7 @@ const DWORD ROP_DEST_AND_NOT_SOURCE = 0x00220326;
 }
 
 HBITMAP MakeColorMask(HDC hdcImage, int cx, int cy, COLORREF crKey) {
-    CMemoryDC dcMask(hdcImage);
+    CCreatedDC dcMask(CreateCompatibleDC(hdcImage));
     CBitmap mask(CreateBitmap(cx, cy, 1, 1, nullptr));
     if (!dcMask.Get() || !mask) return nullptr;
     CSelectObject selMask(dcMask, mask);
@@ -19,7 +19,7 @@ HBITMAP MakeColorMask(HDC hdcImage, int cx, int cy, COLORREF crKey) {
 
 BOOL TransparentCopy(HDC hdcDest, int x, int y, int cx, int cy, HDC hdcImage, COLORREF crKey) {
     CBitmap mask(MakeColorMask(hdcImage, cx, cy, crKey));
-    CMemoryDC dcMask(hdcImage);
+    CCreatedDC dcMask(CreateCompatibleDC(hdcImage));
     if (!mask.Get() || !dcMask.Get()) return FALSE;
     CSelectObject selMask(dcMask, mask);
     // Monochrome to colour: 1 bits take the background colour, 0 bits the text colour.

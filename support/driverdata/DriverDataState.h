@@ -1,11 +1,13 @@
-// The driver data layer's module-wide objects: the model settings (pModelSettings), the driver
-// registry holder with its redirection flag, and the language section chosen so far for each
-// model profile and language. The module state builds them when the module loads (ModuleState.h).
+// The driver data layer's module-wide objects: the current driver key, the model settings
+// (pModelSettings), the driver registry holder with its redirection flag, and the language
+// section chosen so far for each model profile and language. The module state builds them when
+// the module loads (ModuleState.h).
 #pragma once
 #include <windows.h>
 
 #include "CDriverRegistryDll.h"
 #include "CModelSettings.h"
+#include "CWStr.h"
 #include "LanguageSectionCache.h"
 #include "ModuleObject.h"
 
@@ -20,6 +22,14 @@ struct CDriverDataState {
 // The module's driver data objects.
 CDriverDataState& DriverData();
 
-// For the module state: the model settings and the driver data objects, to build in load order.
+// The driver definitions key ("software\Zorva\KLV3\Driver\" + driver name) of the printer that
+// the last status window or genuine-cartridge check started for; empty before the first. Each
+// sets it at its start and leaves it; the dialogs of both read it (the ink-order program, the
+// cartridge warning's help folder).
+CWStr& CurrentDriverKey();
+
+// For the module state: the current driver key, the model settings and the driver data objects,
+// to build in load order.
+CModuleObjectBase& CurrentDriverKeyObject();
 CModuleObjectBase& ModelSettingsObject();
 CModuleObjectBase& DriverDataObject();

@@ -4,6 +4,7 @@
 #include <strsafe.h>
 
 #include <cwchar>
+#include <string_view>
 
 #include "CDatReader.h"
 #include "CLmwModule.h"
@@ -67,6 +68,19 @@ BOOL LmwResourcePath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR l
     }
     // Only a full path to an existing file is taken.
     return IsFullPath(path) && IsFileExist(path) && CopyToBuffer(lpszOut, cchOut, path);
+}
+
+// A step of the path made only of dots and blanks, other than ".": ".." goes up a folder, and
+// what the others mean depends on the system (Wine's GetFullPathNameW leaves "..." as an unfolded
+// "..", which a check of the folded path's start passes, and opening the path goes up for it).
+bool HasDotsOnlyStep(LPCWSTR lpszPath) {
+    for (std::wstring_view rest = lpszPath;;) {
+        const size_t end = rest.find_first_of(L"\\/");
+        const std::wstring_view step = rest.substr(0, end);
+        if (!step.empty() && step != L"." && step.find_first_not_of(L". ") == std::wstring_view::npos) return true;
+        if (end == std::wstring_view::npos) return false;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 }  // namespace
@@ -152,7 +166,13 @@ int GetResPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszMod
 }
 
 CWStr ResolveDriverFilePath(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter) {
-    if (IsEmptyText(lpszPath) || IsFullPath(lpszPath) || IsBareFileName(lpszPath)) return CWStr(lpszPath);
+    if (IsEmptyText(lpszPath) || IsFullPath(lpszPath)) return CWStr(lpszPath);
+    if (HasDotsOnlyStep(lpszPath)) {
+        CTraceLog log(L"ResolveDriverFilePath()");
+        log.Print(L"%s has a step of dots\n", lpszPath);
+        return CWStr();
+    }
+    if (IsBareFileName(lpszPath)) return CWStr(lpszPath);
     if (lpszPath[0] == L'\\' || lpszPath[0] == L'/' || wcschr(lpszPath, L':')) return CWStr(lpszPath);
     CTraceLog log(L"ResolveDriverFilePath()");
     WCHAR installPath[MAX_PATH], full[MAX_PATH];

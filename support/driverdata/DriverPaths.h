@@ -35,10 +35,11 @@ int GetBmpDllPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpsz
 int GetResPath(LPWSTR lpszOut, DWORD cchOut, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 // A file the driver names, as a path to load or start it by: a full path or a bare file name as
 // it is; a path relative to a folder ("utility\x.dll", ".\x.dll") below the install folder,
-// never the current folder; empty (and traced) when the install folder is not found or the path
-// leaves it ("..\..\x.dll"), and empty when the joined path does not fit 260 characters. A path
-// that depends on the current drive ("\x.dll", "C:x.dll") is given back as it is, and loading
-// refuses it.
+// never the current folder; empty (and traced) when a relative path has a step made only of
+// dots and blanks other than "." ("..\x.dll", "utility\...\x.dll", "..."), when the install
+// folder is not found or the folded path leaves it, and empty when the joined path does not fit
+// 260 characters. A path that depends on the current drive ("\x.dll", "C:x.dll") is given back
+// as it is, and loading refuses it.
 CWStr ResolveDriverFilePath(LPCWSTR lpszPath, LPCWSTR lpszDriver, LPCWSTR lpszModel, LPCWSTR lpszPrinter);
 // Loads a library at a resolved path (LoadLibrarySafely); a failure is traced in the trace log
 // and the tray program's log with the path and the system's error.

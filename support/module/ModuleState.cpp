@@ -28,6 +28,7 @@ ModuleStateLifetime s_lifetime;
 }  // namespace
 
 CModuleState::CModuleState() {
+    Build(CurrentDriverKeyObject());
     Build(ModelSettingsObject());
     Build(DriverDataObject());
     Build(BaseInfoObject());

@@ -7,14 +7,14 @@
 //   loader's spooler probe, the status sound's player) are constant values of the same kind.
 // - Ordered objects, Module(): objects built in one order and torn down in the reverse order.
 //   When the module loads:
-//     1. CurrentDriverKey
+//     1. the current driver key (CurrentDriverKey())
 //     2. the model settings, the driver data and the printer information (pModelSettings,
-//        DriverData(), pBaseInfo); no monitor record; the monitoring key record
-//        (TargetKeyState()); the trace switch is read and the platform flag set
+//        DriverData(), pBaseInfo); the monitoring key record (TargetKeyState()); the trace
+//        switch is read and the platform flag set
 //   and then, each on its first use, the module objects of the layers above (BuildOnFirstUse:
-//   the binding of the bidirectional library, the values of the windows). When the module
-//   unloads, the driver registry holder's clean-up runs first (unbind both tables, free the
-//   library), then the objects are torn down, the last built first.
+//   the binding of the bidirectional library, the polling session's record, the values of the
+//   windows). When the module unloads, the driver registry holder's clean-up runs first (unbind
+//   both tables, free the library), then the objects are torn down, the last built first.
 //   Each object lives in its layer's storage (ModuleObject.h) and is reached there by one name;
 //   the module state holds only its place in the order.
 //
@@ -26,11 +26,9 @@
 #include <vector>
 
 #include "BaseInfoState.h"
-#include "CWStr.h"
 #include "DriverDataState.h"
 #include "ModuleFlags.h"
 #include "ModuleObject.h"
-#include "MonitorBuffer.h"
 #include "TargetKeyState.h"
 
 class CModuleState {
@@ -39,11 +37,6 @@ public:
     ~CModuleState();
     CModuleState(const CModuleState&) = delete;
     CModuleState& operator=(const CModuleState&) = delete;
-
-    // "software\Zorva\KLV3\Driver\" + driver name of the open status window; empty otherwise.
-    CWStr CurrentDriverKey;
-    // The polling session's record; null outside a session.
-    std::unique_ptr<MonitorBuffer> pMonitorBuffer;
 
     // Builds an object of a layer above when it is not built and the objects built on first use
     // were not torn down; whether it stands.

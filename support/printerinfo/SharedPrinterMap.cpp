@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "CMapView.h"
 #include "CTraceLog.h"
 #include "DebugLog.h"
 #include "DriverPaths.h"

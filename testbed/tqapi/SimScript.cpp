@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HexDigit.h"
+
 namespace tqsim {
 namespace {
 
@@ -16,13 +18,6 @@ std::string Trim(const std::string& s) {
 
 bool EqualNoCase(const std::string& a, const char* b) {
     return b && lstrlenA(b) == static_cast<int>(a.size()) && _strnicmp(a.c_str(), b, a.size()) == 0;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // A quoted text with C escapes (\r \n \t \0 \\ \" \xHH), or hex bytes separated by blanks.
@@ -42,8 +37,8 @@ Bytes ParseData(const std::string& value) {
             case 't': out.push_back('\t'); break;
             case '0': out.push_back(0); break;
             case 'x':
-                if (i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 && HexDigit(value[i + 2]) >= 0) {
-                    out.push_back(static_cast<uint8_t>(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2])));
+                if (i + 2 < value.size() && HexDigitValue(value[i + 1]) >= 0 && HexDigitValue(value[i + 2]) >= 0) {
+                    out.push_back(static_cast<uint8_t>(HexDigitValue(value[i + 1]) * 16 + HexDigitValue(value[i + 2])));
                     i += 2;
                 }
                 break;
@@ -54,7 +49,7 @@ Bytes ParseData(const std::string& value) {
     }
     int high = -1;
     for (char c : value) {
-        int d = HexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0) {
             high = -1;
             continue;
@@ -107,7 +102,7 @@ SimRule ParseRule(const std::string& value) {
         } else if (word == "raise") {
             rule.fault = SimRule::Fault::Raise;
             // An optional code follows when the next word starts with a hex digit.
-            if (hasArg && HexDigit(words[i + 1][0]) >= 0)
+            if (hasArg && HexDigitValue(words[i + 1][0]) >= 0)
                 rule.raiseCode = static_cast<DWORD>(std::strtoul(words[++i].c_str(), nullptr, 0));
         }
     }

@@ -360,3 +360,20 @@ TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     sink.Pump(100);
     EXPECT_TRUE(sink.Messages(WM_TQSENDREV).empty()) << "nothing is reported after the stop";
 }
+
+TEST_F(CommandChannelTest, ShutdownEndsTheThreadAndClosesTheChannelOnce) {
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    sim.ClearLog();
+    channel.Shutdown();
+    EXPECT_FALSE(channel.IsThreadRunning());
+    EXPECT_FALSE(channel.IsChannelOpen());
+    EXPECT_FALSE(sim.Calls("TQReceiveCancel").empty());
+    EXPECT_EQ(sim.Calls("TQCloseChannel").size(), 1u);
+    // A second end finds nothing left to end.
+    channel.Shutdown();
+    EXPECT_EQ(sim.Calls("TQCloseChannel").size(), 1u);
+}

@@ -8,7 +8,7 @@ std::vector<uint32_t> ReadPixels(HDC hdcSource, const RECT& rcArea) {
     const int width = rcArea.right - rcArea.left;
     const int height = rcArea.bottom - rcArea.top;
     if (!hdcSource || width <= 0 || height <= 0) return {};
-    CMemoryDC memory(hdcSource);
+    CCreatedDC memory(CreateCompatibleDC(hdcSource));
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;

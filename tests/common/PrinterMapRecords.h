@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "CMapView.h"
 #include "Owners.h"
 #include "SharedPrinterMap.h"
 

@@ -5,7 +5,6 @@
 
 #include <cwchar>
 
-#include "CMapView.h"
 #include "Owners.h"
 #include "ServicePrintingMap.h"
 

@@ -1,8 +1,10 @@
 // The one subclass of a control (CControlSubclass): what reaches the owner and the control's own
-// procedure, and that the control gets its own procedure back when it ends or the subclass does.
+// procedure, that subclasses of one control stack and end each on its own, that the control keeps
+// its own user data throughout, and gets its own procedure back when the subclasses end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,25 +17,26 @@ namespace {
 
 constexpr UINT kAsk = WM_APP + 1;  // the control's own procedure answers it with kOwnAnswer
 constexpr LRESULT kOwnAnswer = 42;
+constexpr LONG_PTR kControlData = 0x5EED;  // the control's own user data, set as it is created
 
-// What the control's own procedure saw: each message, and at WM_NCDESTROY the procedure and the
-// link the control had then.
+// What the control's own procedure saw: each message, and at WM_NCDESTROY the user data the
+// control had then.
 struct OwnProcedureLog {
     std::vector<UINT> messages;
-    LONG_PTR procedureAtEnd = 0;
-    LONG_PTR linkAtEnd = -1;
+    LONG_PTR dataAtEnd = -1;
 };
 OwnProcedureLog g_ownLog;
 
 LRESULT CALLBACK OwnControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     g_ownLog.messages.push_back(uMsg);
-    if (uMsg == WM_NCDESTROY) {
-        g_ownLog.procedureAtEnd = GetWindowLongPtrW(hWnd, GWLP_WNDPROC);
-        g_ownLog.linkAtEnd = GetWindowLongPtrW(hWnd, GWLP_USERDATA);
-    }
+    if (uMsg == WM_NCCREATE) SetWindowLongPtrW(hWnd, GWLP_USERDATA, kControlData);
+    if (uMsg == WM_NCDESTROY) g_ownLog.dataAtEnd = GetWindowLongPtrW(hWnd, GWLP_USERDATA);
     if (uMsg == kAsk) return kOwnAnswer;
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
+
+struct SubclassOwner;
+std::vector<const SubclassOwner*> g_askedOwners;  // the owners that saw kAsk, in order
 
 // An owner that counts what its handler sees and passes everything on.
 struct SubclassOwner {
@@ -42,6 +45,7 @@ struct SubclassOwner {
 
     LRESULT Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         messages.push_back(uMsg);
+        if (uMsg == kAsk) g_askedOwners.push_back(this);
         return subclass.Forward(hWnd, uMsg, wParam, lParam);
     }
 };
@@ -59,7 +63,10 @@ protected:
         wc.lpszClassName = L"KlvSubclassTarget";
         RegisterClassW(&wc);
     }
-    void SetUp() override { g_ownLog = {}; }
+    void SetUp() override {
+        g_ownLog = {};
+        g_askedOwners.clear();
+    }
     void TearDown() override {
         for (HWND hWnd : m_controls) DestroyWindow(hWnd);
     }
@@ -85,16 +92,16 @@ TEST_F(ControlSubclass, OwnerSeesEachMessageAndTheControlAnswersIt) {
     EXPECT_EQ(g_ownLog.messages, std::vector<UINT>{kAsk});
 }
 
-TEST_F(ControlSubclass, ControlEndsWithItsOwnProcedureAndNoLink) {
+TEST_F(ControlSubclass, ControlEndsByItsOwnProcedureWithItsOwnData) {
     HWND hControl = NewControl();
     SubclassOwner owner;
     ASSERT_TRUE(owner.subclass.Attach(hControl, &owner, &SubclassOwner::Proc));
+    EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_USERDATA), kControlData);
     DestroyWindow(hControl);
     EXPECT_TRUE(Saw(owner.messages, WM_DESTROY));
     EXPECT_FALSE(Saw(owner.messages, WM_NCDESTROY));
     ASSERT_TRUE(Saw(g_ownLog.messages, WM_NCDESTROY));
-    EXPECT_EQ(g_ownLog.procedureAtEnd, OwnProcedure());
-    EXPECT_EQ(g_ownLog.linkAtEnd, 0);
+    EXPECT_EQ(g_ownLog.dataAtEnd, kControlData);
     EXPECT_EQ(owner.subclass.Control(), nullptr);
 }
 
@@ -105,8 +112,51 @@ TEST_F(ControlSubclass, SubclassThatEndsFirstGivesTheControlBack) {
         ASSERT_TRUE(owner.subclass.Attach(hControl, &owner, &SubclassOwner::Proc));
     }
     EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_WNDPROC), OwnProcedure());
-    EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_USERDATA), 0);
+    EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_USERDATA), kControlData);
     EXPECT_EQ(SendMessageW(hControl, kAsk, 0, 0), kOwnAnswer);
+}
+
+// Two subclasses of one control: the later one sees a message first, and each ends on its own,
+// the earlier or the later first, or both after the control has ended.
+TEST_F(ControlSubclass, TwoSubclassesOfOneControlStackAndEndEachOnItsOwn) {
+    enum class Ending { EarlierFirst, LaterFirst, ControlFirst };
+    for (Ending ending : {Ending::EarlierFirst, Ending::LaterFirst, Ending::ControlFirst}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        g_ownLog = {};
+        g_askedOwners.clear();
+        HWND hControl = NewControl();
+        auto earlier = std::make_unique<SubclassOwner>();
+        auto later = std::make_unique<SubclassOwner>();
+        ASSERT_TRUE(earlier->subclass.Attach(hControl, earlier.get(), &SubclassOwner::Proc));
+        ASSERT_TRUE(later->subclass.Attach(hControl, later.get(), &SubclassOwner::Proc));
+        EXPECT_EQ(SendMessageW(hControl, kAsk, 0, 0), kOwnAnswer);
+        EXPECT_EQ(g_askedOwners, (std::vector<const SubclassOwner*>{later.get(), earlier.get()}));
+        EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_USERDATA), kControlData);
+
+        if (ending == Ending::ControlFirst) {
+            DestroyWindow(hControl);
+            for (const SubclassOwner* pOwner : {earlier.get(), later.get()}) {
+                EXPECT_TRUE(Saw(pOwner->messages, WM_DESTROY));
+                EXPECT_FALSE(Saw(pOwner->messages, WM_NCDESTROY));
+                EXPECT_EQ(pOwner->subclass.Control(), nullptr);
+            }
+            ASSERT_TRUE(Saw(g_ownLog.messages, WM_NCDESTROY));
+            EXPECT_EQ(g_ownLog.dataAtEnd, kControlData);
+            continue;  // the owners end after their control
+        }
+        std::unique_ptr<SubclassOwner>& first = ending == Ending::EarlierFirst ? earlier : later;
+        std::unique_ptr<SubclassOwner>& second = ending == Ending::EarlierFirst ? later : earlier;
+        first.reset();
+        g_askedOwners.clear();
+        EXPECT_EQ(SendMessageW(hControl, kAsk, 0, 0), kOwnAnswer);
+        EXPECT_EQ(g_askedOwners, std::vector<const SubclassOwner*>{second.get()});
+        second.reset();
+        EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_WNDPROC), OwnProcedure());
+        EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_USERDATA), kControlData);
+        g_ownLog = {};
+        EXPECT_EQ(SendMessageW(hControl, kAsk, 0, 0), kOwnAnswer);
+        EXPECT_EQ(g_ownLog.messages, std::vector<UINT>{kAsk});
+    }
 }
 
 TEST_F(ControlSubclass, AttachToAnotherControlEndsTheFirstSubclass) {
@@ -116,7 +166,7 @@ TEST_F(ControlSubclass, AttachToAnotherControlEndsTheFirstSubclass) {
     ASSERT_TRUE(owner.subclass.Attach(hFirst, &owner, &SubclassOwner::Proc));
     ASSERT_TRUE(owner.subclass.Attach(hSecond, &owner, &SubclassOwner::Proc));
     EXPECT_EQ(GetWindowLongPtrW(hFirst, GWLP_WNDPROC), OwnProcedure());
-    EXPECT_EQ(GetWindowLongPtrW(hFirst, GWLP_USERDATA), 0);
+    EXPECT_EQ(GetWindowLongPtrW(hFirst, GWLP_USERDATA), kControlData);
     owner.messages.clear();
     SendMessageW(hFirst, kAsk, 0, 0);
     EXPECT_TRUE(owner.messages.empty());
@@ -124,8 +174,8 @@ TEST_F(ControlSubclass, AttachToAnotherControlEndsTheFirstSubclass) {
     EXPECT_EQ(owner.messages, std::vector<UINT>{kAsk});
 }
 
-// The controls of support/controls end with the control's own procedure, whether the control or
-// the object ends first.
+// The controls of support/controls leave the control its own data, and its own procedure when the
+// object ends first; the control's own procedure ends it when the control ends first.
 struct SubclassingControl {
     const char* name;
     void (*attachAndEnd)(HWND hControl, bool bObjectEndsFirst);
@@ -138,7 +188,9 @@ void AttachAndEnd(HWND hControl, bool bObjectEndsFirst, Args... args) {
         control.Attach(hControl, args...);
         if (!bObjectEndsFirst) DestroyWindow(hControl);
     }
-    if (bObjectEndsFirst) DestroyWindow(hControl);
+    if (!bObjectEndsFirst) return;
+    EXPECT_EQ(GetWindowLongPtrW(hControl, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(OwnControlProc));
+    DestroyWindow(hControl);
 }
 
 class ControlsSubclass : public ControlSubclass, public ::testing::WithParamInterface<SubclassingControl> {};
@@ -149,8 +201,7 @@ TEST_P(ControlsSubclass, ControlEndsWithItsOwnProcedure) {
         g_ownLog = {};
         GetParam().attachAndEnd(NewControl(), bObjectEndsFirst);
         ASSERT_TRUE(Saw(g_ownLog.messages, WM_NCDESTROY));
-        EXPECT_EQ(g_ownLog.procedureAtEnd, OwnProcedure());
-        EXPECT_EQ(g_ownLog.linkAtEnd, 0);
+        EXPECT_EQ(g_ownLog.dataAtEnd, kControlData);
     }
 }
 

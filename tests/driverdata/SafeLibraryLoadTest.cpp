@@ -43,6 +43,18 @@ TEST_F(CurrentFolderLibrary, NeverLoadedByBareOrRelativeName) {
     EXPECT_FALSE(IsDriverRegistryEnabled());
 }
 
+// A library loaded by its full path takes its dependencies from beside it, never from the current
+// folder (klvdepuser.dll imports klvdeplib.dll).
+TEST_F(CurrentFolderLibrary, DependenciesOfAFullPathAreNotTakenFromTheCurrentFolder) {
+    const wstring probeDir = klvtest::TestbedDir() + L"\\depprobe";
+    klvtest::ScopedTempDir alone;
+    ASSERT_TRUE(CopyFileW((probeDir + L"\\klvdepuser.dll").c_str(), alone.File(L"klvdepuser.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((probeDir + L"\\klvdeplib.dll").c_str(), m_dir.File(L"klvdeplib.dll").c_str(), FALSE));
+
+    EXPECT_FALSE(CModuleOwner(alone.File(L"klvdepuser.dll").c_str()).IsLoaded());
+    EXPECT_TRUE(CModuleOwner((probeDir + L"\\klvdepuser.dll").c_str()).IsLoaded()) << "beside it, it is found";
+}
+
 TEST(SafeLibraryLoad, PathForms) {
     EXPECT_TRUE(IsFullPath(L"C:\\x\\y.dll"));
     EXPECT_TRUE(IsFullPath(L"\\\\server\\share\\y.dll"));

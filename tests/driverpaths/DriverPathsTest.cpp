@@ -270,7 +270,17 @@ TEST(DriverPaths, RelativeFilePathsResolveAgainstTheInstallFolder) {
     } cases[] = {
         {L".\\klvbmp.dll", install + L"klvbmp.dll"},
         {L"utility\\x.dll", install + L"utility\\x.dll"},
-        {L"..\\KLVSMPL\\klvbmp.dll", install + L"klvbmp.dll"},
+        {L"utility\\.\\x.dll", install + L"utility\\x.dll"},
+        {L"a..b\\.x\\x.dll", install + L"a..b\\.x\\x.dll"},
+        // A step made only of dots and blanks other than "." is refused, even where the path
+        // would come back below the install folder.
+        {L"..\\KLVSMPL\\klvbmp.dll", L""},
+        {L"...\\klvbmp.dll", L""},
+        {L"KLVSMPL\\...\\klvbmp.dll", L""},
+        {L"utility/..../x.dll", L""},
+        {L"utility\\. \\x.dll", L""},
+        {L"utility\\ ..\\x.dll", L""},
+        {L"...", L""},
         // Paths that leave the install folder are refused.
         {L"..\\klvbmp.dll", L""},
         {L"..\\..\\..\\..\\system32\\x.dll", L""},
@@ -280,6 +290,7 @@ TEST(DriverPaths, RelativeFilePathsResolveAgainstTheInstallFolder) {
         {L".", L""},
         {L"utility\\..", L""},
         {L"C:\\windows\\system32\\x.dll", L"C:\\windows\\system32\\x.dll"},
+        {L"C:\\windows\\...\\x.dll", L"C:\\windows\\...\\x.dll"},
         {L"klvbmp.dll", L"klvbmp.dll"},
         {L"\\x.dll", L"\\x.dll"},
         {L"C:x.dll", L"C:x.dll"},

@@ -394,7 +394,7 @@ TEST_F(InkOrderDialog, BuyOpensTheShopWithTheInkStatusAndStaysOpen) {
     UrlRecorder browser;
     InkOrderDlgParam param = Param(kOrderTypeAuto20);
     EXPECT_EQ(RunDialog(param, D::IDC_CANCEL,
-                        [&](klvtest::DialogDriver&, HWND hDlg) {
+                        [&](klvtest::DialogDriver& d, HWND hDlg) {
                             PostMessageW(hDlg, WM_COMMAND, D::IDC_BUY, 0);
                             HWND hQuestion = nullptr;
                             ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] {
@@ -403,6 +403,8 @@ TEST_F(InkOrderDialog, BuyOpensTheShopWithTheInkStatusAndStaysOpen) {
                             }));
                             klvtest::DialogDriver::PressButton(hQuestion, IDOK);
                             EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hQuestion); }));
+                            // The buy command has been handled to its end.
+                            ASSERT_TRUE(d.Flush());
                             EXPECT_TRUE(IsWindow(hDlg)) << "the dialog stays open";
                         }),
               2);

@@ -67,7 +67,7 @@ void InkOrderPrinter::SetUp() {
 
 void InkOrderPrinter::UsePrinter(const std::wstring& printer, const std::wstring& driver, const std::wstring& port) {
     ResetModuleState();
-    Module().CurrentDriverKey = (L"software\\Zorva\\KLV3\\Driver\\" + driver).c_str();
+    CurrentDriverKey() = (L"software\\Zorva\\KLV3\\Driver\\" + driver).c_str();
     pBaseInfo->PrinterName = printer.c_str();
     pBaseInfo->DriverName = driver.c_str();
     pBaseInfo->PortName = port.c_str();

@@ -4,6 +4,7 @@
 
 #include "CProgressInfo.h"
 #include "CProgressMeter.h"
+#include "ImportCounter.h"
 #include "PrintToFileWait.h"
 #include "ProgressTestSupport.h"
 
@@ -62,11 +63,20 @@ TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd) {
         ProgressData data;
         if (m.uMsg == WM_PROGRESSIF_STATUS && meter.GetJobStatus(&data)) seen.push_back(data);
     };
-    EXPECT_TRUE(meter.AddPMJob(kJob, 1));
-    EXPECT_FALSE(meter.AddPMJob(kJob, 1)) << "a listed job is not added twice";
-    EXPECT_EQ(1u, meter.GetJobCount());
-    EXPECT_EQ(kJob, meter.GetJobId(0));
-    EXPECT_EQ(0u, meter.GetJobId(1));
+    {
+        // The worker is held in its library load while the list is read: the short job could
+        // otherwise end and leave the list first.
+        struct LoadTag;
+        klvtest::ImportCounter<LoadTag, decltype(::LoadLibraryExW)> loads(GetModuleHandleW(nullptr), "kernel32.dll",
+                                                                          "LoadLibraryExW");
+        ASSERT_TRUE(loads.Ok());
+        loads.Hold(kDeadline);
+        EXPECT_TRUE(meter.AddPMJob(kJob, 1));
+        EXPECT_FALSE(meter.AddPMJob(kJob, 1)) << "a listed job is not added twice";
+        EXPECT_EQ(1u, meter.GetJobCount());
+        EXPECT_EQ(kJob, meter.GetJobId(0));
+        EXPECT_EQ(0u, meter.GetJobId(1));
+    }
     ASSERT_TRUE(WaitJobsDone());
     meter.Destroy();
 
@@ -106,11 +116,14 @@ TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd) {
 }
 
 TEST_F(MeterFixture, SecondJobIsPickedUpBySameWorker) {
-    Simulation sim("id=42;doc=First;steps=1\nid=43;doc=Second;steps=1\n");
+    // The first job waits for the window until the second is listed: its end cannot end the
+    // worker before.
+    Simulation sim("id=42;doc=First;steps=1;waits=1\nid=43;doc=Second;steps=1\n");
     StartMeter();
     ASSERT_TRUE(meter.AddPMJob(kJob, 1));
-    ASSERT_TRUE(PumpUntil([&] { return sim.Has({"StartProgress"}); }, kDeadline));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PROGRESSIF_WAIT) >= 1; }, kDeadline));
     EXPECT_TRUE(meter.AddPMJob(43, 0));
+    meter.ClearWaitReason(1);
     ASSERT_TRUE(WaitJobsDone());
     EXPECT_TRUE(sim.Has({"StartProgress", "job=101"}));
     EXPECT_EQ(1u, sim.Lines({"Open printer="}).size()) << "one open follows both jobs";

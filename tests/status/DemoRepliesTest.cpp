@@ -8,9 +8,9 @@
 #include "CPrnInkName.h"
 #include "CStatusInfo.h"
 #include "DemoScenario.h"
+#include "ModuleState.h"
 #include "ReplyBytes.h"
 #include "SampleDriverPrinter.h"
-#include "StatusContext.h"
 #include "TqApiDefs.h"
 
 using namespace statustest;
@@ -36,7 +36,7 @@ TEST_F(DemoReplies, EveryInkOfTheModelIsColouredNamedAndWarnedOfWhereItIsLow) {
             info.CreateStatusObject(TQ_CHANNEL_LOCAL, reply.data(), static_cast<int>(reply.size()), 0, 0, FALSE);
         PrinterStatusData data{};
         ASSERT_TRUE(status && status->GetStatusBuffer(&data));
-        ASSERT_EQ(data.bInkCount, ModelInkColorCount());
+        ASSERT_EQ(data.bInkCount, pModelSettings->InkColorNum);
         for (int i = 0; i < data.bInkCount; ++i) {
             EXPECT_NE(CStatusInfo::GetInkColorOrder(data.wCodeSlots[i]), 0) << "a meter without colour at " << i;
             CWStr name;

@@ -149,10 +149,7 @@ TEST_F(JobTimeDialogsTest, DoubleSidedPromptContinuesWithOne) {
     EXPECT_EQ(job.StatusWindow(), hNotice);  // given back at the end
 }
 
-struct WindowTraits {
-    static bool IsValid(HWND h) { return h != nullptr; }
-    static BOOL Free(HWND h) { return DestroyWindow(h); }
-};
+using WindowTraits = FreeTraits<HWND, &DestroyWindow>;
 
 struct PlacementCase {
     const wchar_t* name;

@@ -1,6 +1,7 @@
 // Dialogs that run their own loops inside the running status window's loop: the version dialog
-// from the system menu and the in-job cartridge check with its warning. Each ends only itself;
-// the status window goes on handling statuses afterwards.
+// from the system menu and the in-job cartridge check with its warning. Each ends only itself:
+// the status window goes on handling statuses afterwards, and after a refused warning it ends
+// by its own end once the stopped job has finished, never by a WM_QUIT that the dialog left.
 #include <functional>
 #include <string>
 
@@ -144,15 +145,15 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
                 ExpectWindowStillRuns(hDlg);
                 ASSERT_TRUE(jobs.WaitForMeterRounds(3));
             } else {
-                // After a refusal the window stops the job and goes on: the check's end left no
-                // WM_QUIT for the window's loop (the stop comes after the check's loop ended).
+                // After a refusal the window stops the job (after the check's loop ended), the
+                // stand-in finishes it, and the condition table closes the window. That end is
+                // the window's own, which stops its status thread: a WM_QUIT left by the check's
+                // end would end the window's loop without it.
                 EXPECT_TRUE(jobs.WaitForLog(kStopped));
-                bool bQuitPending = true;
-                d.OnUiThread([&] {
-                    MSG msg;
-                    bQuitPending = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
-                });
-                EXPECT_TRUE(IsWindow(hDlg) && !bQuitPending) << "the check's end ends the status window";
+                ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 8000))
+                    << "the window did not close after the stopped job";
+                EXPECT_EQ(nullptr, detail.GetStatusThread()) << "the window's loop ended without its own end";
+                return;
             }
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,13 +52,20 @@ int StartView(const apitest::KlvCore& core, int iType, const BYTE* pJob = nullpt
     return StartViewOf(core, iType, kPrinter, klvprinters::kSampleDriver, pJob, cbJob);
 }
 
-tqsim::PrinterSimulatorScript ReadyScript(const wchar_t* lpszPrinter = kPrinter) {
+constexpr char kReady[] = "ST:04;IQ:50463C28;";
+constexpr char kPaperOut[] = "ST:00;ER:06;IQ:4E440A26;";
+
+tqsim::PrinterSimulatorScript StatusScript(const char* fields, const wchar_t* lpszPrinter = kPrinter) {
     tqsim::PrinterSimulatorScript script;
     script.Printer(lpszPrinter)
         .DeviceId(apitest::kDeviceId)
         .Channel(apitest::kChannelLocal, 0x0007)
-        .Status(apitest::TextReply("ST:04;IQ:50463C28;"));
+        .Status(apitest::TextReply(fields));
     return script;
+}
+
+tqsim::PrinterSimulatorScript ReadyScript(const wchar_t* lpszPrinter = kPrinter) {
+    return StatusScript(kReady, lpszPrinter);
 }
 
 std::wstring MonitoringKey() {
@@ -173,22 +181,32 @@ protected:
 };
 klvprinters::ScopedTestPrinter* StartViewTest::s_printer = nullptr;
 
+// A popup runs while the printer reports an error, so that it stays while look reads it; then the
+// printer is ready, and the popup, with a normal status and no jobs, closes itself.
+int RunPopupUntilReady(const apitest::KlvCore& core, tqsim::ScopedPrinterSimulator& sim,
+                       const std::function<void(HWND)>& look) {
+    if (!sim.Apply(StatusScript(kPaperOut))) return -101;
+    klvtest::DialogDriver driver(30000);
+    return driver.Run([&] { return StartView(core, 1); },
+                      [&](klvtest::DialogDriver& d) {
+                          HWND hDlg = d.WaitForDialog();
+                          ASSERT_NE(nullptr, hDlg);
+                          look(hDlg);
+                          ASSERT_TRUE(sim.Apply(ReadyScript()));
+                          EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000))
+                              << "the popup did not close itself";
+                      });
+}
+
 TEST_F(StartViewTest, PopupOnAFreshKeyIsCentredAndItsPositionIsKeptAndClamped) {
     if (!MonitoringKey().empty()) RegDeleteTreeW(HKEY_CURRENT_USER, MonitoringKey().c_str());
-    int iResult = -1;
     RECT rcShown{};
     BOOL bDetailControls = FALSE;
-    klvtest::DialogDriver driver(30000);
-    // A popup with a normal status and no jobs closes itself once the first status is read.
-    iResult = driver.Run([&] { return StartView(m_core, 1); },
-                         [&](klvtest::DialogDriver& d) {
-                             HWND hDlg = d.WaitForDialog();
-                             ASSERT_NE(nullptr, hDlg);
-                             GetWindowRect(hDlg, &rcShown);
-                             bDetailControls = IsWindowVisible(GetDlgItem(hDlg, 30600));
-                             klvtest::SaveScreenshot(L"startview_popup.png", hDlg);
-                             klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
-                         });
+    const int iResult = RunPopupUntilReady(m_core, m_sim, [&](HWND hDlg) {
+        GetWindowRect(hDlg, &rcShown);
+        bDetailControls = IsWindowVisible(GetDlgItem(hDlg, 30600));
+        klvtest::SaveScreenshot(L"startview_popup.png", hDlg);
+    });
     EXPECT_EQ(0, iResult);
     EXPECT_TRUE(bDetailControls);
     const int W = GetSystemMetrics(SM_CXFULLSCREEN);
@@ -207,26 +225,20 @@ TEST_F(StartViewTest, PopupOnAFreshKeyIsCentredAndItsPositionIsKeptAndClamped) {
     };
     setPosition(L"PopupPOSX", 100);
     setPosition(L"PopupPOSY", 120);
-    driver.Run([&] { return StartView(m_core, 1); },
-               [&](klvtest::DialogDriver& d) {
-                   HWND hDlg = d.WaitForDialog();
-                   ASSERT_NE(nullptr, hDlg);
-                   GetWindowRect(hDlg, &rcShown);
-                   klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
-               });
+    EXPECT_EQ(0, RunPopupUntilReady(m_core, m_sim, [&](HWND hDlg) { GetWindowRect(hDlg, &rcShown); }));
     EXPECT_EQ(100, rcShown.left);
     EXPECT_EQ(120, rcShown.top);
     setPosition(L"PopupPOSX", 5000);
-    driver.Run([&] { return StartView(m_core, 1); },
-               [&](klvtest::DialogDriver& d) {
-                   HWND hDlg = d.WaitForDialog();
-                   ASSERT_NE(nullptr, hDlg);
-                   klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000);
-               });
+    EXPECT_EQ(0, RunPopupUntilReady(m_core, m_sim, [](HWND) {}));
     EXPECT_EQ(static_cast<DWORD>((W - w) / 2), apitest::ReadDword(key, L"PopupPOSX").value_or(kCentreFlag));
 }
 
 TEST_F(StartViewTest, ProgressTypeWithAJobRecordStartsHiddenAndSuspendEndsIt) {
+    // The job stays listed, waiting (the simulation has no record of it): without it the first
+    // ready status would close the window before the test finds it.
+    progresstest::Simulation jobs("");
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
     const std::vector<BYTE> job = klvprinters::JobRecord(4711, 1);
     BOOL bVisible = TRUE;
     HWND hFound = nullptr;

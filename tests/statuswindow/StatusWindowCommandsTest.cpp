@@ -167,14 +167,19 @@ TEST_F(StatusWindowTest, AFinishedJobShowsCompleteForOneSecond) {
         KLV_DLGTYPE_PROGRESS,
         [&](DialogDriver& d, HWND, CDetail& detail) {
             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
+            // The completion view's pane is read with it: once its second is over the pane
+            // empties and the condition table closes the popped-up window.
             bool bComplete = false;
+            ProgressData done{};
             ASSERT_TRUE(DialogDriver::WaitUntil(
                 [&] {
-                    d.OnUiThread([&] { bComplete = detail.IsShowingCompletion() != FALSE; });
+                    d.OnUiThread([&] {
+                        bComplete = detail.IsShowingCompletion() != FALSE;
+                        if (bComplete) detail.GetProgressInfo().GetProgressData(&done);
+                    });
                     return bComplete;
                 },
                 15000));
-            const ProgressData done = Progress(d, detail);
             EXPECT_EQ(42u, done.dwJobId);
             EXPECT_EQ(100u, done.dwProgress[0]);
             EXPECT_EQ(100u, done.dwProgress[1]);

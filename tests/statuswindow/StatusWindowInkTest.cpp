@@ -45,7 +45,7 @@ std::wstring StatusWindowInkTest::ReadString(const std::wstring& subKey, LPCWSTR
 TEST_F(StatusWindowInkTest, InkOrderProgramStartsOnceForTheDueLevel) {
     ForgetInkReminders();
     klvtest::ProgramRecords records;
-    Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
+    CurrentDriverKey() = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
     // Lowest ink 15 with the driver's borders 30, 15, 5, 0: the 30 level is due.
     Answer("ST:04;IQ:4E440F26;");
     RunWindow(

@@ -72,7 +72,7 @@ void ChangeLayout(klvtest::DialogDriver& d, CDetail& detail, int iType) {
 // type) asks the spooler once and opens one file; no control is looked up again and nothing is
 // written.
 TEST_F(StatusWindowTest, AnUnchangedRefreshReadsTheInstallDataOnce) {
-    Module().CurrentDriverKey = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
+    CurrentDriverKey() = pBaseInfo->KlvDriverKey;  // as PrStartView sets it
     RunWindow(
         KLV_DLGTYPE_DETAIL,
         [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {

@@ -210,9 +210,13 @@ TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
 }
 
 TEST_F(StatusWindowTest, ProgressTypeWithAJobRecordStartsHidden) {
+    // The job stays listed, waiting (the simulation has no record of it): without it the first
+    // ready status would close the popped-up window while the test reads it.
+    ScopedJobs jobs("");
     RunWindow(
         KLV_DLGTYPE_PROGRESS,
         [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
+            EXPECT_EQ(std::vector<DWORD>{4711}, ListedJobs(d, detail));
             int iType = 0;
             BOOL bPopup = FALSE;
             d.OnUiThread([&] {

@@ -25,11 +25,6 @@ constexpr char kPaperSavingWait[] = "id=42;doc=Report;steps=100000;waits=100\n";
 constexpr char kDoubleSidedWait[] = "id=42;doc=Report;steps=100000;waits=4\n";
 constexpr char kDoubleSidedCleared[] = "type=203 size=4 data=04000000";
 
-struct HookTraits {
-    static bool IsValid(HHOOK h) { return h != nullptr; }
-    static BOOL Free(HHOOK h) { return UnhookWindowsHookEx(h); }
-};
-
 // What the status window's thread takes from its queue for the window, in order: the wait
 // notices, the wait timer's ticks and the status results (a message hook of that thread).
 class QueueLog {
@@ -85,7 +80,7 @@ private:
     static inline std::mutex s_lock;
     static inline QueueLog* s_pLog = nullptr;
     HWND m_hWnd;
-    COwnedHandle<HHOOK, HookTraits> m_hook;
+    CHookOwner m_hook;
     std::vector<Entry> m_entries;
 };
 

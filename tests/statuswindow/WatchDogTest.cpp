@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "CWatchDog.h"
+#include "CWorkerThread.h"
 #include "DialogDriver.h"
+#include "ImportCounter.h"
 #include "Owners.h"
 
 namespace {
@@ -19,9 +22,11 @@ void CountEmergency() { ++g_iEmergencies; }
 std::atomic<int> g_iOtherEmergencies{0};
 void CountOtherEmergency() { ++g_iOtherEmergencies; }
 
-constexpr DWORD kSecondMs = 10;  // one watchdog second
-constexpr int kPeriod = 4;       // 40 ms
-constexpr int kLongPeriod = 20;  // 200 ms: far longer than the pauses of another program
+constexpr DWORD kSecondMs = 10;     // one watchdog second
+constexpr int kPeriod = 4;          // 40 ms
+constexpr int kLongPeriod = 20;     // 200 ms: far longer than the pauses of another program
+constexpr int kQuietPeriod = 3000;  // 30 s: no period passes while a test kicks
+constexpr DWORD kHeldLimitMs = 10000;
 
 class WatchDogTest : public ::testing::Test {
 protected:
@@ -92,6 +97,112 @@ TEST_F(WatchDogTest, ShutdownResetsAndASecondShutdownOnlyResets) {
     EXPECT_EQ(CWatchDog::kDefaultPeriod, m_dog.GetPeriodSecond());
     m_dog.SetPeriodSecond(0);
     EXPECT_EQ(1, m_dog.GetPeriodSecond());
+}
+
+// The resets of the period event on other threads than the test's, that is the dog's (the
+// watchdog is linked into this program): the test learns when a wait has begun, and can run a
+// step on the dog's thread once the next reset is done, before the dog waits.
+class DogResets {
+public:
+    DogResets() {
+        s_dwTestThread = GetCurrentThreadId();
+        s_iDone = 0;
+        s_bArmed = false;
+        s_system = reinterpret_cast<System>(klvtest::ReplaceImport(
+            GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent", reinterpret_cast<klvtest::ImportFunc>(&Reset)));
+    }
+    ~DogResets() {
+        if (s_system)
+            klvtest::ReplaceImport(GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent",
+                                   reinterpret_cast<klvtest::ImportFunc>(s_system));
+    }
+    DogResets(const DogResets&) = delete;
+    DogResets& operator=(const DogResets&) = delete;
+
+    bool Ok() const { return s_system != nullptr; }
+    // Until iResets resets are done: the dog has begun its iResets-th wait.
+    bool WaitForDone(int iResets) const {
+        return klvtest::DialogDriver::WaitUntil([&] { return s_iDone.load() >= iResets; }, kHeldLimitMs);
+    }
+    void AfterNextReset(std::function<void()> step) {
+        s_step = std::move(step);
+        s_bArmed = true;
+    }
+
+private:
+    using System = BOOL(WINAPI*)(HANDLE);
+    static BOOL WINAPI Reset(HANDLE hEvent) {
+        const BOOL bOk = s_system(hEvent);
+        if (GetCurrentThreadId() != s_dwTestThread) {
+            if (s_bArmed.exchange(false)) s_step();
+            ++s_iDone;
+        }
+        return bOk;
+    }
+
+    static inline System s_system = nullptr;
+    static inline DWORD s_dwTestThread = 0;
+    static inline std::atomic<int> s_iDone{0};
+    static inline std::atomic<bool> s_bArmed{false};
+    static inline std::function<void()> s_step;
+};
+
+// A kick on a thread of its own, once the test lets it go.
+struct LateKick {
+    CWatchDog* pDog = nullptr;
+    CScopedHandle go{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CScopedHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<DWORD> dwThread{0};
+};
+
+void KickWhenLetGo(void* pContext) {
+    auto* kick = static_cast<LateKick*>(pContext);
+    kick->dwThread = GetCurrentThreadId();
+    if (WaitForSingleObject(kick->go.Get(), kHeldLimitMs) != WAIT_OBJECT_0) return;
+    kick->pDog->IncrementCounter();
+    SetEvent(kick->done.Get());
+}
+
+struct KickWakeTag {};
+using KickWakes = klvtest::ImportCounter<KickWakeTag, decltype(::SetEvent)>;
+
+// A kick counts up before it wakes the dog. Made certain here: the kick's wake is held while
+// another kick ends the dog's wait, so the next wait's snapshot holds the held kick's count, and
+// the wake comes right after that wait's reset. The woken wait is no silent period; once kicks
+// stop, the dog still calls for help.
+TEST_F(WatchDogTest, AKickWokenAfterTheNextSnapshotIsNoSilentPeriod) {
+    DogResets resets;
+    ASSERT_TRUE(resets.Ok());
+    LateKick kick;
+    CWatchDog dog(kSecondMs);
+    kick.pDog = &dog;
+    dog.SetPeriodSecond(kQuietPeriod);
+    dog.Wakeup(L"KLV WatchDog Race", CountEmergency);
+    ASSERT_TRUE(resets.WaitForDone(1));
+    CWorkerThread kicker;
+    ASSERT_TRUE(kicker.Start(KickWhenLetGo, &kick));
+    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return kick.dwThread.load() != 0; }));
+    KickWakes wakes(GetModuleHandleW(nullptr), "kernel32.dll", "SetEvent", kick.dwThread.load());
+    ASSERT_TRUE(wakes.Ok());
+    wakes.Hold(kHeldLimitMs);
+    SetEvent(kick.go.Get());
+    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return wakes.Calls() > 0; })) << "the kick's wake was not held";
+
+    resets.AfterNextReset([&] {
+        wakes.Release();
+        WaitForSingleObject(kick.done.Get(), kHeldLimitMs);
+    });
+    dog.IncrementCounter();
+    // The third wait has begun: the second, woken by the held kick, has been judged.
+    ASSERT_TRUE(resets.WaitForDone(3));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(kick.done.Get(), 0)) << "the held kick never woke the dog";
+    EXPECT_EQ(0, g_iEmergencies.load()) << "a kick's late wake was taken for a silent period";
+
+    // A stall: after one more kick the dog waits a short period without one.
+    dog.SetPeriodSecond(kPeriod);
+    dog.IncrementCounter();
+    EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iEmergencies.load() > 0; }, kHeldLimitMs))
+        << "a stall drew no call for help";
 }
 
 // Another program of the user makes, before the window opens, the event that a watchdog of the

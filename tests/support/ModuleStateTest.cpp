@@ -38,11 +38,10 @@ constinit CModuleObject<RecordingPart<2>> s_secondPart;
 TEST(ModuleState, ResetGivesTheStateOfALoad) {
     CModuleState& state = Module();
     CWStr& printerName = pBaseInfo->PrinterName;
-    state.CurrentDriverKey = L"software\\Zorva\\KLV3\\Driver\\X";
+    CurrentDriverKey() = L"software\\Zorva\\KLV3\\Driver\\X";
     pBaseInfo->PrinterName = L"P";
     pModelSettings->LastRealStatusNo = 12;
     pModelSettings->InkColorNum = 6;
-    state.pMonitorBuffer = std::make_unique<MonitorBuffer>();
     BuildOnFirstUse(s_partValues) = {7, TRUE};
     SetStringModuleHandle(GetModuleHandleW(nullptr));
 
@@ -50,12 +49,11 @@ TEST(ModuleState, ResetGivesTheStateOfALoad) {
 
     EXPECT_EQ(&Module(), &state) << "references into the state stay valid";
     EXPECT_TRUE(printerName.IsEmpty()) << "the printer information is rebuilt in its place";
-    EXPECT_TRUE(state.CurrentDriverKey.IsEmpty());
+    EXPECT_TRUE(CurrentDriverKey().IsEmpty());
     EXPECT_TRUE(pBaseInfo->PrinterName.IsEmpty());
     EXPECT_EQ(pBaseInfo->IsEnablePrnInfo(), -1);
     EXPECT_EQ(pModelSettings->LastRealStatusNo, -1);
     EXPECT_EQ(pModelSettings->InkColorNum, 4);
-    EXPECT_EQ(state.pMonitorBuffer, nullptr);
     EXPECT_EQ(BuildOnFirstUse(s_partValues).nStatus, 0);
     EXPECT_FALSE(BuildOnFirstUse(s_partValues).bPrompt);
     EXPECT_FALSE(IsDriverRegistryEnabled());

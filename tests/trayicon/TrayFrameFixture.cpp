@@ -52,11 +52,4 @@ std::string ReadLog(const std::wstring& path) {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-bool IconShown(HWND hWnd) {
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = hWnd;
-    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
-}
-
 }  // namespace trayframe

@@ -38,10 +38,6 @@ std::string ReadLog(const std::wstring& path);
 // A text of ASCII characters, narrowed.
 std::string Narrow(const std::wstring& text);
 
-// The icon of the window as the shell holds it: a change that changes nothing succeeds only
-// for an icon that the shell shows.
-bool IconShown(HWND hWnd);
-
 class TrayFrame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

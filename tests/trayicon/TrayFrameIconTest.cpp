@@ -87,6 +87,33 @@ TEST_F(TrayFrame, ARefusedIconIsAddedAgainLaterAndWhenTheTaskbarIsCreated) {
     }
 }
 
+// Any program can post the icon's retry timer message: more of them than the retry has tries,
+// posted while a refused icon waits for its next try, use up none of them, and the timer's own
+// tick adds the icon once the shell takes it.
+TEST_F(TrayFrame, ForgedIconRetryTimerMessagesLeaveTheRetryItsTries) {
+    TrayTimings timings = ShortTimings();
+    timings.dwIconRetryMs = 1000;
+    timings.nIconRetries = 5;
+    {
+        CMainFrame frame(timings);
+        ASSERT_TRUE(frame.Create(GetModuleHandleW(nullptr)));
+        ASSERT_TRUE(frame.SetNames(L"KSI-100", kPrinter, m_port.c_str(), klvprinters::kSampleDriver));
+        HWND hWnd = frame.Window();
+        ASSERT_TRUE(TakeIconPlace(hWnd, TRUE));
+        ASSERT_EQ(frame.StartUp(), 1);
+        for (int i = 0; i < 30; ++i) PostMessageW(hWnd, WM_TIMER, TIMER_ICON_RETRY, 0);
+        const auto timerMessageQueued = [&] {
+            MSG msg;
+            return PeekMessageW(&msg, hWnd, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
+        };
+        ASSERT_TRUE(PumpUntil([&] { return !timerMessageQueued(); })) << "the forged messages are handled";
+        ASSERT_TRUE(TakeIconPlace(hWnd, FALSE));
+        EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd); }));
+        DestroyWindow(hWnd);
+    }
+    Pump();
+}
+
 namespace {
 
 // The pixels of an icon drawn at 16 x 16 over white.
@@ -94,7 +121,7 @@ std::vector<uint32_t> IconPixels(HICON hIcon) {
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* pBits = nullptr;
-    CMemoryDC dc(nullptr);
+    CCreatedDC dc(CreateCompatibleDC(nullptr));
     CBitmap bitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0));
     if (!bitmap.IsValid() || !pBits) return {};
     CSelectObject select(dc, bitmap);

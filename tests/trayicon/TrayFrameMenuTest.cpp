@@ -212,14 +212,16 @@ TEST(TrayLaunch, StartExeStartsOnlyAFullProgramPath) {
 }
 
 // A menu program whose relative path leaves the install folder is not started, even where a
-// program lies at the place it names.
+// program lies at the place it names. Wine reads "..." as ".." when it opens the path.
 TEST_F(TrayFrame, MenuProgramThatLeavesTheInstallFolderIsNotStarted) {
     const std::wstring outside = InstallDir() + L"\\..\\klvmenu.EXE";
     ASSERT_TRUE(CopyFileW((InstallDir() + L"\\klvmenu.EXE").c_str(), outside.c_str(), FALSE));
     const struct {
         UINT uId;
         const char* command;
-    } items[] = {{924, "\"..\\klvmenu.EXE /HELP manual\""}, {926, "\"utility\\..\\..\\klvmenu.EXE\""}};
+    } items[] = {{924, "\"..\\klvmenu.EXE /HELP manual\""},
+                 {925, "\"...\\klvmenu.EXE /HELP\""},
+                 {926, "\"utility\\..\\..\\klvmenu.EXE\""}};
     std::vector<std::pair<std::string, std::string>> definitions;
     for (const auto& item : items) definitions.push_back({"MNU," + std::to_string(item.uId), item.command});
     const auto variant = TrayDriverVariant(L"KLV Tray Outside", definitions);

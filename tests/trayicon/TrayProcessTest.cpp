@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PrinterFixture.h"
+#include "TrayDefs.h"
 #include "TrayTestSupport.h"
 
 using namespace traytest;
@@ -86,6 +87,13 @@ public:
         return std::string(bytes.begin(), bytes.end());
     }
     bool Has(const char* line) const { return Text().find(line) != std::string::npos; }
+    // How many lines hold the text.
+    size_t Count(const char* line) const {
+        const std::string text = Text();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
     // Waits until the program's start has a result (or the program ended): TRUE when it found its
     // printer not available and runs, waiting for it.
     bool WaitsForThePrinter(const TrayProcess& program) const {
@@ -175,6 +183,67 @@ TEST_F(TrayProgram, ALogonStartForAnOfflineConnectionWaitsUntilARemoveEndsIt) {
     DeleteFileW(file.c_str());
 }
 
+namespace {
+
+// The tests that wait out one of the program's own periods (half a minute for the start's retry).
+class TrayProgramWait : public TrayProgram {};
+
+// A start from the printer's logon entry (a command file as the library writes it, naming no
+// driver) made while the spooler does not answer for the tray program, with the program's log on.
+// The command file goes at the end of the scope.
+class LogonStartBeforeTheSpooler {
+public:
+    explicit LogonStartBeforeTheSpooler(const std::wstring& printer)
+        : m_bBuilt(m_logon.Build(printer.c_str(), L"Ne02:", L"KSI-100")), m_program(Switches()) {}
+    ~LogonStartBeforeTheSpooler() {
+        DeleteFileW((std::wstring(m_logon.m_szTempFolder) + std::wstring(m_logon.m_szFileName)).c_str());
+    }
+    LogonStartBeforeTheSpooler(const LogonStartBeforeTheSpooler&) = delete;
+    LogonStartBeforeTheSpooler& operator=(const LogonStartBeforeTheSpooler&) = delete;
+    // TRUE when the program runs and waits for its printer.
+    bool Waits() const { return m_bBuilt && m_program.Started() && m_log.WaitsForThePrinter(m_program); }
+    // The switches of the logon entry, for another start from it.
+    std::wstring Switches() const { return CommandFileSwitches(m_logon, true); }
+    const TrayLog& Log() const { return m_log; }
+    const SpoolerNotReady& Spooler() const { return m_spooler; }
+    const TrayProcess& Program() const { return m_program; }
+
+private:
+    CTrayCmdInfo m_logon;
+    bool m_bBuilt;
+    TrayLog m_log;
+    SpoolerNotReady m_spooler;
+    TrayProcess m_program;
+};
+
+}  // namespace
+
+// Any program of the desktop can post the start's retry timer message. While a logon start made
+// before the spooler answers waits for its printer, more such messages than the start has tries
+// use up none of them: it goes on waiting, and once the spooler answers, its own timer finds the
+// printer and shows the icon.
+TEST_F(TrayProgramWait, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
+    const LogonStartBeforeTheSpooler start(kProcessPrinter);
+    const TrayLog& log = start.Log();
+    const TrayProcess& waiting = start.Program();
+    ASSERT_TRUE(start.Waits()) << log.Text();
+    const HWND hWnd = TrayWindowOf(waiting.Id());
+    ASSERT_NE(hWnd, nullptr);
+
+    constexpr size_t kForged = 25;  // the start has 20 tries
+    for (size_t i = 0; i < kForged; ++i) PostMessageW(hWnd, WM_TIMER, TIMER_START_RETRY, 0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count("not the tick of timer : 5") == kForged || waiting.Ended(0); }))
+        << log.Text();
+    EXPECT_FALSE(waiting.Ended(0)) << log.Text();
+    EXPECT_FALSE(IconShown(hWnd));
+
+    start.Spooler().Answer();
+    EXPECT_TRUE(WaitFor([&] { return IconShown(hWnd) || waiting.Ended(0); }, 60000)) << log.Text();
+    EXPECT_TRUE(IconShown(hWnd));
+    EXPECT_TRUE(StartRemove(kProcessPrinter));
+    EXPECT_TRUE(waiting.Ended()) << "/R ends it";
+}
+
 // A logon start made before the spooler answers (its spooler library cannot be loaded yet, as
 // at logon before the spooler is ready) waits for its printer without knowing the printer's
 // driver, and so registers before it knows the map the driver names. Once the spooler answers, a
@@ -193,19 +262,14 @@ TEST_F(TrayProgram, AStartOnceThePrinterAnswersFindsTheProgramThatWaitedForIt) {
         SCOPED_TRACE(c.label);
         const klvprinters::ScopedTestPrinter printer(name);
         ASSERT_TRUE(printer.Ok());
-        CTrayCmdInfo logon;
-        ASSERT_TRUE(logon.Build(name.c_str(), L"Ne02:", L"KSI-100"));
-        const std::wstring logonFile = std::wstring(logon.m_szTempFolder) + std::wstring(logon.m_szFileName);
-
-        const TrayLog log;
-        const SpoolerNotReady spooler;
-        TrayProcess waiting(CommandFileSwitches(logon, true));
-        ASSERT_TRUE(waiting.Started());
-        ASSERT_TRUE(log.WaitsForThePrinter(waiting)) << log.Text();
-        spooler.Answer();
+        const LogonStartBeforeTheSpooler start(name);
+        const TrayLog& log = start.Log();
+        const TrayProcess& waiting = start.Program();
+        ASSERT_TRUE(start.Waits()) << log.Text();
+        start.Spooler().Answer();
 
         if (c.bSecond) {
-            std::wstring switches = CommandFileSwitches(logon, true);
+            std::wstring switches = start.Switches();
             CTrayCmdInfo registration;
             if (c.fIconInstall) {
                 registration.m_fIconInstall = 1;
@@ -220,6 +284,5 @@ TEST_F(TrayProgram, AStartOnceThePrinterAnswersFindsTheProgramThatWaitedForIt) {
         }
         EXPECT_TRUE(StartRemove(name));
         EXPECT_TRUE(waiting.Ended()) << "/R ends the waiting one";
-        DeleteFileW(logonFile.c_str());
     }
 }

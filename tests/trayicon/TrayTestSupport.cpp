@@ -1,5 +1,7 @@
 #include "TrayTestSupport.h"
 
+#include <shellapi.h>
+
 #include <sstream>
 
 #include "DriverRegistrySwitch.h"
@@ -82,6 +84,13 @@ std::wstring CommandFileOf(const std::wstring& commandLine) {
     if (at == std::wstring::npos) return {};
     const size_t end = commandLine.find(L'"', at + 5);
     return end == std::wstring::npos ? std::wstring() : commandLine.substr(at + 5, end - at - 5);
+}
+
+bool IconShown(HWND hWnd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hWnd;
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
 }
 
 }  // namespace traytest

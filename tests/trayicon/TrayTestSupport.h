@@ -46,6 +46,10 @@ std::wstring CommandFileSwitches(const CTrayCmdInfo& writer, bool bLogon);
 // The quoted command-file path after /FU in a command line; empty when none.
 std::wstring CommandFileOf(const std::wstring& commandLine);
 
+// The window's icon as the shell holds it, asked from any process: a change that changes
+// nothing succeeds only for an icon that the shell shows.
+bool IconShown(HWND hWnd);
+
 // Runs until the condition holds or the time is up; the condition's last answer.
 template <class F>
 bool WaitFor(F condition, DWORD dwTimeoutMs = 15000) {
