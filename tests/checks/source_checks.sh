@@ -40,7 +40,7 @@ expect_fail() {
   else
     report ok
   fi
-  git checkout -q -- . && git clean -qfd
+  git reset -q --hard && git clean -qfd
 }
 
 # append FILE LINE: adds LINE at the end of FILE, made if missing.
@@ -67,6 +67,28 @@ cp printercomm/binding/TqApiDefs.h support/module/TqApiDefs.h && git add -A
 expect_fail include-graph "two headers for one include" 'TqApiDefs'
 append printer/trayicon/CMainFrame.cpp '#include "../../inkorder/package/CMainFrame.h"'
 expect_fail include-graph "an upward include by path" 'inkorder/package/CMainFrame'
+
+# Releases: each call that only an owner (or the one file named for it) may make, made by hand in
+# a product file; a new owner's free call, which no list names; library loads whose search may
+# take in the current folder. A load whose flags limit the search passes.
+probe=statuswindow/CDetailJobs.cpp
+for call in CloseHandle FindClose FreeLibrary LocalFree GlobalFree CoTaskMemFree DeleteDC DeleteObject \
+  UnhookWindowsHookEx ClosePrinter DestroyIcon DestroyMenu ImageList_Destroy CloseServiceHandle UnmapViewOfFile \
+  ReleaseDC EndPaint RegCloseKey PostQuitMessage; do
+  append "$probe" "static void ReleaseProbe(void* h) { $call(h); }"
+  expect_fail release-check "$call by hand" "$probe"
+done
+append support/base/Owners.h 'using CProbeOwner = COwnedHandle<HANDLE, FreeTraits<HANDLE, &ProbeRelease>>;'
+append "$probe" 'static void ReleaseProbe(HANDLE h) { ProbeRelease(h); }'
+expect_fail release-check "a new owner's free call by hand" "$probe"
+for load in 'LoadLibraryW(L"probe.dll")' 'LoadLibraryExW(L"probe.dll", nullptr, 0)' \
+  'LoadLibraryExW(L"probe.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)'; do
+  append "$probe" "static HMODULE LoadProbe() { return $load; }"
+  expect_fail release-check "$load" "$probe"
+done
+append "$probe" 'static HMODULE LoadProbe() { return LoadLibraryExW(L"p.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); }'
+expect_pass release-check
+git reset -q --hard
 
 echo "source-checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
