@@ -137,6 +137,8 @@ void CDetail::EndWindow(int iCode) {
     EndModeless(iCode);
 }
 
+void CDetail::OnUnaskedEnd() { EndProc(); }
+
 BOOL CDetail::HandOver(int iCheckResult, HWND hOther) {
     CTraceLog log(L"CDetail::HandOver");
     if (iCheckResult == 2) {

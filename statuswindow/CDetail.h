@@ -101,6 +101,8 @@ private:
     BOOL StartThreads();
     void EndProc();
     void EndWindow(int iCode);
+    // The loop ended without EndWindow (a WM_QUIT that no loop asked for): EndProc all the same.
+    void OnUnaskedEnd() override;
     void OnSize(UINT uType);
     void OnClose();
     void OnTimer(UINT_PTR uId);

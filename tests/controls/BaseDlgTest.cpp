@@ -216,6 +216,82 @@ INSTANTIATE_TEST_SUITE_P(Ends, NestedModeless,
                                                       CBaseDlg::kEndedFromOutside, 3}),
                          [](const ::testing::TestParamInfo<NestedCase>& info) { return info.param.name; });
 
+// ---- system loops (a move, the system menu) inside loops that end ----
+
+// Where the system loop runs: on the outer dialog, or on an inner one (modeless or modal) run
+// from a message of the outer dialog's loop.
+enum class LoopWindow { Outer, Inner, InnerModal };
+
+struct SystemLoopCase {
+    const char* name;
+    LoopWindow where;
+    DialogDriver::SystemLoop loop;
+    bool bOuterEnds;   // the outer dialog's end is asked, else the dialog in the system loop ends itself
+    int iInnerResult;  // when there is an inner dialog
+    int iOuterResult;
+};
+
+class SystemLoopInside : public ControlsTest, public ::testing::WithParamInterface<SystemLoopCase> {};
+
+TEST_P(SystemLoopInside, AnEndAskedDuringItEndsTheLoopAndALaterEndWorks) {
+    const SystemLoopCase& c = GetParam();
+    constexpr UINT WM_RUN_INNER = WM_APP + 1;
+    TestDialog outer(IDD_MODELESS, false);
+    TestDialog inner(IDD_MODELESS, c.where == LoopWindow::InnerModal);
+    std::atomic<int> iInnerResult{0};
+    std::atomic<bool> bInnerEnded{false};
+    outer.onPreTranslate = [&](MSG* pMsg) {
+        if (pMsg->message != WM_RUN_INNER) return FALSE;
+        iInnerResult = inner.Run();
+        bInnerEnded = true;
+        return TRUE;
+    };
+    const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
+        HWND hLoop = hOuter;
+        if (c.where != LoopWindow::Outer) {
+            PostMessageW(hOuter, WM_RUN_INNER, 0, 0);
+            ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+                d.OnUiThread([&] { hLoop = inner.GetSafeHwnd(); });
+                return hLoop != hOuter && hLoop && IsWindowVisible(hLoop);
+            }));
+        }
+        ASSERT_TRUE(d.EnterSystemLoop(hLoop, c.loop));
+        // Sent: handled inside the system loop.
+        d.OnUiThread([&] {
+            if (c.bOuterEnds) {
+                outer.End(3);
+            } else {
+                (c.where == LoopWindow::Outer ? outer : inner).End(2);
+            }
+        });
+        if (c.where != LoopWindow::Outer) ASSERT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }));
+        if (c.bOuterEnds || c.where == LoopWindow::Outer) return;
+        // The outer loop runs on, and its own end later still ends it.
+        ASSERT_TRUE(d.Flush());
+        EXPECT_TRUE(IsWindowVisible(hOuter));
+        DialogDriver::PressButton(hOuter, IDOK);
+    });
+    if (c.where != LoopWindow::Outer) EXPECT_EQ(iInnerResult.load(), c.iInnerResult);
+    EXPECT_EQ(iOuterResult, c.iOuterResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SystemLoopInside,
+    ::testing::Values(SystemLoopCase{"OwnMove", LoopWindow::Outer, DialogDriver::SystemLoop::Move, false, 0, 2},
+                      SystemLoopCase{"OwnMenu", LoopWindow::Outer, DialogDriver::SystemLoop::Menu, false, 0, 2},
+                      SystemLoopCase{"InnerEndsDuringItsMove", LoopWindow::Inner, DialogDriver::SystemLoop::Move,
+                                     false, 2, 2},
+                      SystemLoopCase{"InnerEndsInItsMenu", LoopWindow::Inner, DialogDriver::SystemLoop::Menu, false,
+                                     2, 2},
+                      SystemLoopCase{"OuterEndsDuringTheInnerMove", LoopWindow::Inner,
+                                     DialogDriver::SystemLoop::Move, true, CBaseDlg::kEndedFromOutside, 3},
+                      // A modal loop between: the quit that the move loop took is posted again.
+                      SystemLoopCase{"OuterEndsDuringTheModalMove", LoopWindow::InnerModal,
+                                     DialogDriver::SystemLoop::Move, true, CBaseDlg::kEndedFromOutside, 3},
+                      SystemLoopCase{"OuterEndsInTheModalMenu", LoopWindow::InnerModal,
+                                     DialogDriver::SystemLoop::Menu, true, CBaseDlg::kEndedFromOutside, 3}),
+    [](const ::testing::TestParamInfo<SystemLoopCase>& info) { return info.param.name; });
+
 // ---- double-byte font fix-up ----
 
 struct FontCase {
