@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "CLabelFont.h"
@@ -19,8 +20,8 @@ namespace {
 // A plain top-level window to own the dialogs.
 class ParentWindow {
 public:
-    ParentWindow() {
-        m_hWnd = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+    explicit ParentWindow(DWORD dwStyle = WS_POPUP | WS_VISIBLE) {
+        m_hWnd = CreateWindowExW(0, L"STATIC", L"parent", dwStyle, 0, 0, 50, 50, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     }
     ~ParentWindow() { DestroyWindow(m_hWnd); }
@@ -218,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, NestedModeless,
 
 // ---- system loops (a move, the system menu) inside loops that end ----
 
-// Where the system loop runs: on the outer dialog, or on an inner one (modeless or modal) run
-// from a message of the outer dialog's loop.
-enum class LoopWindow { Outer, Inner, InnerModal };
+// Where the system loop runs: on the outer dialog, on an inner one (modeless or modal) run from a
+// message of the outer dialog's loop, or on a window of the thread that is no dialog.
+enum class LoopWindow { Outer, Inner, InnerModal, Plain };
 
 struct SystemLoopCase {
     const char* name;
@@ -238,6 +239,9 @@ TEST_P(SystemLoopInside, AnEndAskedDuringItEndsTheLoopAndALaterEndWorks) {
     constexpr UINT WM_RUN_INNER = WM_APP + 1;
     TestDialog outer(IDD_MODELESS, false);
     TestDialog inner(IDD_MODELESS, c.where == LoopWindow::InnerModal);
+    std::optional<ParentWindow> plain;
+    if (c.where == LoopWindow::Plain) plain.emplace(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    const bool bInner = c.where == LoopWindow::Inner || c.where == LoopWindow::InnerModal;
     std::atomic<int> iInnerResult{0};
     std::atomic<bool> bInnerEnded{false};
     outer.onPreTranslate = [&](MSG* pMsg) {
@@ -247,8 +251,8 @@ TEST_P(SystemLoopInside, AnEndAskedDuringItEndsTheLoopAndALaterEndWorks) {
         return TRUE;
     };
     const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
-        HWND hLoop = hOuter;
-        if (c.where != LoopWindow::Outer) {
+        HWND hLoop = plain ? plain->Get() : hOuter;
+        if (bInner) {
             PostMessageW(hOuter, WM_RUN_INNER, 0, 0);
             ASSERT_TRUE(DialogDriver::WaitUntil([&] {
                 d.OnUiThread([&] { hLoop = inner.GetSafeHwnd(); });
@@ -264,14 +268,14 @@ TEST_P(SystemLoopInside, AnEndAskedDuringItEndsTheLoopAndALaterEndWorks) {
                 (c.where == LoopWindow::Outer ? outer : inner).End(2);
             }
         });
-        if (c.where != LoopWindow::Outer) ASSERT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }));
-        if (c.bOuterEnds || c.where == LoopWindow::Outer) return;
+        if (bInner) ASSERT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }));
+        if (c.bOuterEnds || !bInner) return;
         // The outer loop runs on, and its own end later still ends it.
         ASSERT_TRUE(d.Flush());
         EXPECT_TRUE(IsWindowVisible(hOuter));
         DialogDriver::PressButton(hOuter, IDOK);
     });
-    if (c.where != LoopWindow::Outer) EXPECT_EQ(iInnerResult.load(), c.iInnerResult);
+    if (bInner) EXPECT_EQ(iInnerResult.load(), c.iInnerResult);
     EXPECT_EQ(iOuterResult, c.iOuterResult);
 }
 
@@ -285,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      2, 2},
                       SystemLoopCase{"OuterEndsDuringTheInnerMove", LoopWindow::Inner,
                                      DialogDriver::SystemLoop::Move, true, CBaseDlg::kEndedFromOutside, 3},
+                      // The move loop returns into the outer loop, which was never woken.
+                      SystemLoopCase{"OuterEndsDuringAPlainWindowsMove", LoopWindow::Plain,
+                                     DialogDriver::SystemLoop::Move, true, 0, 3},
                       // A modal loop between: the quit that the move loop took is posted again.
                       SystemLoopCase{"OuterEndsDuringTheModalMove", LoopWindow::InnerModal,
                                      DialogDriver::SystemLoop::Move, true, CBaseDlg::kEndedFromOutside, 3},
