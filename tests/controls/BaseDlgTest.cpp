@@ -281,22 +281,21 @@ TEST_P(SystemLoopInside, AnEndAskedDuringItEndsTheLoopAndALaterEndWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, SystemLoopInside,
-    ::testing::Values(SystemLoopCase{"OwnMove", LoopWindow::Outer, DialogDriver::SystemLoop::Move, false, 0, 2},
-                      SystemLoopCase{"OwnMenu", LoopWindow::Outer, DialogDriver::SystemLoop::Menu, false, 0, 2},
-                      SystemLoopCase{"InnerEndsDuringItsMove", LoopWindow::Inner, DialogDriver::SystemLoop::Move,
-                                     false, 2, 2},
-                      SystemLoopCase{"InnerEndsInItsMenu", LoopWindow::Inner, DialogDriver::SystemLoop::Menu, false,
-                                     2, 2},
-                      SystemLoopCase{"OuterEndsDuringTheInnerMove", LoopWindow::Inner,
-                                     DialogDriver::SystemLoop::Move, true, CBaseDlg::kEndedFromOutside, 3},
-                      // The move loop returns into the outer loop, which was never woken.
-                      SystemLoopCase{"OuterEndsDuringAPlainWindowsMove", LoopWindow::Plain,
-                                     DialogDriver::SystemLoop::Move, true, 0, 3},
-                      // A modal loop between: the quit that the move loop took is posted again.
-                      SystemLoopCase{"OuterEndsDuringTheModalMove", LoopWindow::InnerModal,
-                                     DialogDriver::SystemLoop::Move, true, CBaseDlg::kEndedFromOutside, 3},
-                      SystemLoopCase{"OuterEndsInTheModalMenu", LoopWindow::InnerModal,
-                                     DialogDriver::SystemLoop::Menu, true, CBaseDlg::kEndedFromOutside, 3}),
+    ::testing::Values(
+        SystemLoopCase{"OwnMove", LoopWindow::Outer, DialogDriver::SystemLoop::Move, false, 0, 2},
+        SystemLoopCase{"OwnMenu", LoopWindow::Outer, DialogDriver::SystemLoop::Menu, false, 0, 2},
+        SystemLoopCase{"InnerEndsDuringItsMove", LoopWindow::Inner, DialogDriver::SystemLoop::Move, false, 2, 2},
+        SystemLoopCase{"InnerEndsInItsMenu", LoopWindow::Inner, DialogDriver::SystemLoop::Menu, false, 2, 2},
+        SystemLoopCase{"OuterEndsDuringTheInnerMove", LoopWindow::Inner, DialogDriver::SystemLoop::Move, true,
+                       CBaseDlg::kEndedFromOutside, 3},
+        // The move loop took the quit and returns into the outer loop, which ends on its records.
+        SystemLoopCase{"OuterEndsDuringAPlainWindowsMove", LoopWindow::Plain, DialogDriver::SystemLoop::Move, true, 0,
+                       3},
+        // A modal loop between: the quit that the move loop took is posted again.
+        SystemLoopCase{"OuterEndsDuringTheModalMove", LoopWindow::InnerModal, DialogDriver::SystemLoop::Move, true,
+                       CBaseDlg::kEndedFromOutside, 3},
+        SystemLoopCase{"OuterEndsInTheModalMenu", LoopWindow::InnerModal, DialogDriver::SystemLoop::Menu, true,
+                       CBaseDlg::kEndedFromOutside, 3}),
     [](const ::testing::TestParamInfo<SystemLoopCase>& info) { return info.param.name; });
 
 // ---- double-byte font fix-up ----
