@@ -101,7 +101,8 @@ private:
     BOOL StartThreads();
     void EndProc();
     void EndWindow(int iCode);
-    // The loop ended without EndWindow (a WM_QUIT that no loop asked for): EndProc all the same.
+    // The loop ended without EndWindow (a loop around it ends, or a WM_QUIT that no loop asked
+    // for came): EndProc all the same.
     void OnUnaskedEnd() override;
     void OnSize(UINT uType);
     void OnClose();
