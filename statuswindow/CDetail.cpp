@@ -169,6 +169,8 @@ BOOL CDetail::CheckAndHandOver() {
     return TRUE;
 }
 
+void CDetail::OnUnaskedEnd() { EndProc(); }
+
 CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
     CTraceLog log(L"CDetail::HandOver");
     if (iCheckResult == 2) {

@@ -112,6 +112,9 @@ private:
     // answer first and then takes the window down (TakeDown).
     void EndWindow(int iCode, BOOL bStopMeter = FALSE);
     void TakeDown();
+    // The loop ended without EndWindow (a loop around it ends, or a WM_QUIT that no loop asked
+    // for came): EndProc all the same.
+    void OnUnaskedEnd() override;
     void OnSize(UINT uType);
     void OnClose();
     void OnTimer(UINT_PTR uId);

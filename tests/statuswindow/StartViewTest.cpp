@@ -80,13 +80,7 @@ std::wstring MonitoringKey() {
 
 HWND FindStatusWindow() { return FindWindowW(L"#32770", (L"KLV Status Monitor : " + std::wstring(kPrinter)).c_str()); }
 
-// The status window slot of the printer's record in the shared map; 0 when it has none.
-uint64_t StatusSlot() {
-    WCHAR szMap[MAX_PATH] = {};
-    if (!GetMapFileName(kPrinter, szMap)) return 0;
-    const auto record = klvtest::FindPrinterMapRecord(szMap, kPrinter);
-    return record ? record->hStatusWindow : 0;
-}
+uint64_t StatusSlot() { return klvtest::StatusWindowSlot(kPrinter); }
 
 int EntryIconDlg(const apitest::KlvCore& core) {
     auto pfn = core.Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
