@@ -132,19 +132,53 @@ INT_PTR CDetail::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void CDetail::EndWindow(int iCode) {
-    EndProc();
+void CDetail::EndWindow(int iCode, BOOL bStopMeter) {
+    if (bStopMeter) m_bStopMeterAtEnd = TRUE;
+    if (m_iWaitDialogs > 0) {
+        // The user may have answered the dialog already: what it needs stays until the wait
+        // handling has carried the answer out.
+        m_bEnding = TRUE;
+        m_bEndAfterWait = TRUE;
+    } else {
+        TakeDown();
+    }
     EndModeless(iCode);
 }
 
-BOOL CDetail::HandOver(int iCheckResult, HWND hOther) {
+void CDetail::TakeDown() {
+    m_bEndAfterWait = FALSE;
+    if (m_bStopMeterAtEnd) m_ProgressMeter.Destroy();
+    EndProc();
+}
+
+BOOL CDetail::CheckAndHandOver() {
+    constexpr int kAttempts = 2;
+    for (int iAttempt = 0; iAttempt < kAttempts; ++iAttempt) {
+        HWND hOther = nullptr;
+        HANDLE hMapping = nullptr;
+        const int iCheck =
+            MultiExecuteCheck(m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd, &hOther, &hMapping);
+        pBaseInfo->SetMapHandle(hMapping);
+        const HandOverResult result = HandOver(iCheck, hOther);
+        if (result != HandOverResult::Refused) return result == HandOverResult::End;
+    }
+    // Another window took the slot after each refusal, so the slot is not this window's to free;
+    // nobody follows the job.
+    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the job record was refused each time\n");
+    m_bMapReleased = TRUE;
+    return TRUE;
+}
+
+void CDetail::OnUnaskedEnd() { EndProc(); }
+
+CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
     CTraceLog log(L"CDetail::HandOver");
     if (iCheckResult == 2) {
         MessageBoxW(nullptr, LoadText(IDS_MAP_ERROR), LoadText(IDS_KLV_CAPTION), MB_OK);
-        return TRUE;
+        return HandOverResult::End;
     }
-    if (iCheckResult != 1) return FALSE;
-    if (!hOther) return TRUE;
+    if (iCheckResult != 1) return HandOverResult::RunOwn;
+    if (!hOther) return HandOverResult::End;
     DWORD_PTR dwIgnored = 0;
     switch (m_iDialogType) {
     case KLV_DLGTYPE_POPUP:
@@ -162,15 +196,22 @@ BOOL CDetail::HandOver(int iCheckResult, HWND hOther) {
             DWORD cbRecord = *reinterpret_cast<const DWORD*>(m_pJobRecord);
             if (cbRecord > m_cbJobRecord) cbRecord = m_cbJobRecord;
             COPYDATASTRUCT cds{0, cbRecord, const_cast<BYTE*>(m_pJobRecord)};
-            SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&cds),
-                                SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
+            DWORD_PTR dwTaken = 0;
+            // An ending window refuses the record (0) after giving its slot up.
+            if (SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                                    reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, kHandOverTimeoutMs,
+                                    &dwTaken) != 0 &&
+                dwTaken == 0) {
+                log.Print(L"%p refused the job record\n", hOther);
+                return HandOverResult::Refused;
+            }
         }
         break;
     default: break;
     }
     m_bHandedOver = TRUE;
     log.Print(L"handed over to %p\n", hOther);
-    return TRUE;
+    return HandOverResult::End;
 }
 
 BOOL CDetail::InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
@@ -239,11 +280,7 @@ BOOL CDetail::StartThreads() {
 
 BOOL CDetail::OnInitDialog() {
     CTraceLog log(L"CDetail::OnInitDialog");
-    HWND hOther = nullptr;
-    HANDLE hMapping = nullptr;
-    const int iCheck = MultiExecuteCheck(m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd, &hOther, &hMapping);
-    pBaseInfo->SetMapHandle(hMapping);
-    if (HandOver(iCheck, hOther) || !InitTqapiObject(m_strPrinterName, m_strPortName)) {
+    if (CheckAndHandOver() || !InitTqapiObject(m_strPrinterName, m_strPortName)) {
         EndWindow(2);
         return TRUE;
     }
@@ -345,10 +382,7 @@ void CDetail::EndProc() {
     m_View.DestroyPanes();
     if (m_View.IsInkInfoOpen()) m_View.CloseInkInfo();
     if (m_hWnd) ShowWindow(m_hWnd, SW_HIDE);
-    if (!m_bHandedOver && !m_bMapReleased && pBaseInfo->GetMapHandle()) {
-        ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
-        m_bMapReleased = TRUE;
-    }
+    ReleaseMapSlot();
     pBaseInfo->CloseMapHandle();
     if (m_pWavResource && m_pWavResource->m_bLastPlayResult) PlayStatusSound(nullptr, nullptr, SND_PURGE);
     m_pWavResource.reset();
@@ -362,12 +396,20 @@ void CDetail::EndProc() {
         *pTimer = 0;
     }
     m_bUseProgressTimer = FALSE;
+    // A reset that the user's last answer queued still reaches the printer.
+    if (m_pResetChannel) m_pResetChannel->SendQueuedAndEnd();
     for (auto* pChannel : {&m_pCmdChannel, &m_pChipRemainChannel, &m_pResetChannel}) {
         if (!*pChannel) continue;
         (*pChannel)->Shutdown();
         pChannel->reset();
     }
     log.Print(L"exit : EndProc\n");
+}
+
+void CDetail::ReleaseMapSlot() {
+    if (m_bHandedOver || m_bMapReleased || !pBaseInfo->GetMapHandle()) return;
+    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
+    m_bMapReleased = TRUE;
 }
 
 void CDetail::OnSize(UINT uType) {
@@ -472,15 +514,13 @@ INT_PTR CDetail::OnCloseMsg(WPARAM, LPARAM) {
 INT_PTR CDetail::OnEndSessionMsg(WPARAM wParam, LPARAM) {
     // A cancelled shutdown keeps the window; an ending session ends it and its loop.
     if (!wParam) return 0;
-    m_ProgressMeter.Destroy();
-    EndWindow(2);
+    EndWindow(2, TRUE);
     return 0;
 }
 
 INT_PTR CDetail::OnPowerBroadcastMsg(WPARAM wParam, LPARAM) {
     if (wParam != PBT_APMSUSPEND) return 1;
-    m_ProgressMeter.Destroy();
-    EndWindow(2);
+    EndWindow(2, TRUE);
     return 0;
 }
 
@@ -521,8 +561,15 @@ INT_PTR CDetail::OnQueryNewPaletteMsg(WPARAM, LPARAM) {
 }
 
 INT_PTR CDetail::OnCopyDataMsg(WPARAM, LPARAM lParam) {
+    // The sender learns from the result whether the request was taken. An ending window takes
+    // none, and frees its slot first, so that the sender can run a window of its own.
     const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (pCds && pCds->lpData) OnCopyData(static_cast<const BYTE*>(pCds->lpData), pCds->cbData);
+    if (m_bEnding) {
+        ReleaseMapSlot();
+    } else if (pCds && pCds->lpData) {
+        OnCopyData(static_cast<const BYTE*>(pCds->lpData), pCds->cbData);
+    }
+    SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, m_bEnding ? FALSE : TRUE);
     return 1;
 }
 
@@ -550,7 +597,8 @@ INT_PTR CDetail::OnCtlColorStaticMsg(WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR CDetail::OnUserAddJobMsg(WPARAM wParam, LPARAM lParam) {
-    m_ProgressMeter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
+    // An ending window follows no new job: the meter's worker would outlive the window.
+    if (!m_bEnding) m_ProgressMeter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
     return 1;
 }
 

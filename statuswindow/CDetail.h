@@ -93,14 +93,28 @@ private:
 
     // Life (CDetail.cpp).
     BOOL OnInitDialog();
-    BOOL HandOver(int iCheckResult, HWND hOther);
+    // What became of a request for a printer whose status window already runs.
+    enum class HandOverResult { RunOwn, End, Refused };
+    // Checks the printer's slot and hands the request over; TRUE when the window is to end. A
+    // refused record is offered again after a new check, which then finds the slot free.
+    BOOL CheckAndHandOver();
+    HandOverResult HandOver(int iCheckResult, HWND hOther);
     BOOL InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName);
     void SetUpSystemMenu();
     void SetFirstLayout();
     void ReadPollingPeriods();
     BOOL StartThreads();
     void EndProc();
-    void EndWindow(int iCode);
+    // Gives up the printer's slot in the shared map, once, unless the request was handed over.
+    void ReleaseMapSlot();
+    // Ends the window (bStopMeter: its progress meter's worker first). Inside a job-time dialog
+    // it only stops taking work and ends the loops: the wait handling carries out the user's
+    // answer first and then takes the window down (TakeDown).
+    void EndWindow(int iCode, BOOL bStopMeter = FALSE);
+    void TakeDown();
+    // The loop ended without EndWindow (a loop around it ends, or a WM_QUIT that no loop asked
+    // for came): EndProc all the same.
+    void OnUnaskedEnd() override;
     void OnSize(UINT uType);
     void OnClose();
     void OnTimer(UINT_PTR uId);
@@ -203,6 +217,9 @@ private:
     const DetailTimings m_Timings;
     HWND m_hHelpWindow = nullptr;
     BOOL m_bEnding = FALSE;
+    int m_iWaitDialogs = 0;        // job-time dialogs running inside the window's loop
+    BOOL m_bEndAfterWait = FALSE;  // an end asked during a job-time dialog awaits the dialog's answer
+    BOOL m_bStopMeterAtEnd = FALSE;
     CStatusInfo m_StatusInfo;
     std::unique_ptr<CPrinterStatus> m_pPrinterStatus;
     CDialogView m_View;

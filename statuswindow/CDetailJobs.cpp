@@ -239,7 +239,9 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
     DWORD dwReason = 0;
     while (!m_bEnding && m_ProgressMeter.GetWaitReason(&dwReason) && dwReason != 0) {
         BOOL bReturn = FALSE;
+        ++m_iWaitDialogs;
         const int iResult = RunWaitDialog(dwReason, dwJobId, &bReturn);
+        --m_iWaitDialogs;
         log.Print(L"reason %lu result %d\n", dwReason, iResult);
         if (bReturn) return;
         // The window itself is ending: the dialog did nothing, and the wait stays as it is.
@@ -257,6 +259,8 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
         m_ProgressMeter.ClearWaitReason(dwReason);
     }
     m_bDispWaitDlg = FALSE;
+    // An end asked while the dialog ran waited for its answer, which is carried out now.
+    if (m_bEndAfterWait && m_iWaitDialogs == 0) TakeDown();
     if (!m_bEnding) OnProgressIFStatus(2);
 }
 

@@ -38,13 +38,34 @@ int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, 
     return m_Thread.Start(ThreadEntry, this) ? 1 : 0;
 }
 
-void CTqCmdChnl::EndBlockingThread(BOOL bWait) {
+void CTqCmdChnl::StopThread(BOOL bWait) {
     // A reply the thread still waits for is not wanted any more: end the wait, so that the
     // stop does not last the whole reply wait.
     const BOOL bWaiting = m_Thread.IsRunning() && IsChannelOpen() && !m_Thread.IsCurrentThread();
     m_Thread.Stop(FALSE);
     if (bWaiting) CancelReceive();
     m_Thread.Stop(bWait);
+}
+
+void CTqCmdChnl::SendQueuedAndEnd() {
+    StopThread(TRUE);
+    std::vector<TqCommandRecord> requests;
+    {
+        CCriticalLockScope lock(m_CsSend);
+        for (TqCommandRecord request; m_SendQueue.CopyOldest(request); m_SendQueue.RemoveOldest())
+            requests.push_back(request);
+    }
+    if (!requests.empty() && (IsChannelOpen() || OpenListedChannel())) {
+        for (const TqCommandRecord& request : requests) {
+            std::vector<BYTE> reply;
+            CommonTQSend(request.Command.data(), static_cast<int>(request.Command.size()), reply, request.bWrapped);
+        }
+    }
+    EndBlockingThread(TRUE);
+}
+
+void CTqCmdChnl::EndBlockingThread(BOOL bWait) {
+    StopThread(bWait);
     // Also under the locks: from the thread's own callback the owner may still be queueing.
     {
         CCriticalLockScope lock(m_CsSend);

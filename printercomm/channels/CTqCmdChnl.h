@@ -38,6 +38,10 @@ public:
     // the thread. Then empties both queues (under their locks).
     // bWait = FALSE only from the thread's own callback.
     void EndBlockingThread(BOOL bWait);
+    // For an owner that ends right after queueing: ends the thread (waiting), then sends the
+    // commands still queued from the calling thread, opening the channel when needed, and
+    // empties both queues. Replies are neither kept nor reported.
+    void SendQueuedAndEnd();
     // Waits for a thread that its owner's callback stops (an owner without a window).
     void WaitForThread() { m_Thread.Join(); }
     // The owner's end of the channel: ends the thread (waiting), then cancels a receive still
@@ -68,6 +72,8 @@ private:
     // Opens the first channel of the id list that can be opened; FALSE when none can.
     BOOL OpenListedChannel();
     void QueueCommand(const BYTE* pCommand, int nLength);
+    // Clears the running flag and ends a receive the thread waits in; with bWait, waits.
+    void StopThread(BOOL bWait);
     // One exchange: sends the oldest request, queues its reply, reports it. FALSE when the
     // thread is to end.
     BOOL SendOldestRequest();

@@ -41,15 +41,24 @@ namespace {
 
 // The innermost modeless loop running on this thread; each links the loop around it.
 thread_local CBaseDlg* t_pInnermostLoop = nullptr;
-// A WM_QUIT that EndModeless posted and no modeless loop has taken yet. Two quits posted before
-// a loop takes one merge into one, so a loop that asks to end while one is pending posts none:
-// the loops' own records say which of them end.
+// A WM_QUIT that EndModeless posted and no modeless loop has taken yet, and its code. Two quits
+// posted before a loop takes one merge into one, so a loop that asks to end while one is pending
+// posts none: the loops' own records say which of them end.
 thread_local bool t_bQuitPending = false;
+thread_local int t_iQuitCode = 0;
 
 void PostWakeUp(int iCode) {
     if (t_bQuitPending) return;
     t_bQuitPending = true;
+    t_iQuitCode = iCode;
     PostQuitMessage(iCode);
+}
+
+// The system's move loop takes a WM_QUIT for the end of the move and drops it: once a system
+// loop is over, the pending quit is posted again (it merges with one still queued), so that a
+// loop around it that is not a modeless loop of this thread (a modal dialog's) ends as well.
+void RepostWakeUp() {
+    if (t_bQuitPending) PostQuitMessage(t_iQuitCode);
 }
 
 }  // namespace
@@ -66,12 +75,19 @@ void CBaseDlg::EndModeless(int iCode) {
     if (!m_bEndAsked) m_bOuterEndFirst = IsEnding(m_pOuterLoop);
     m_bEndAsked = true;
     m_iEndCode = iCode;
+    // A menu that the thread tracks runs inside the ending loop, and the system's menu loop goes
+    // on over a WM_QUIT.
+    EndMenu();
     PostWakeUp(iCode);
 }
 
-int CBaseDlg::TakeQuit(const MSG& msg) {
+void CBaseDlg::OnUnaskedEnd() {}
+
+int CBaseDlg::TakeEnd(const MSG* pQuit) {
+    MSG msg;
+    if (!pQuit && t_bQuitPending && PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) pQuit = &msg;
     t_bQuitPending = false;
-    const int iQuitCode = static_cast<int>(msg.wParam);
+    const int iQuitCode = pQuit ? static_cast<int>(pQuit->wParam) : t_iQuitCode;
     const bool bOuterEnding = IsEnding(m_pOuterLoop);
     // The WM_QUIT is (also) that of a loop around this one: it goes on to that loop.
     if (bOuterEnding) PostWakeUp(iQuitCode);
@@ -82,6 +98,19 @@ int CBaseDlg::TakeQuit(const MSG& msg) {
     if (!m_pOuterLoop) return iQuitCode;
     PostQuitMessage(iQuitCode);
     return kEndedFromOutside;
+}
+
+int CBaseDlg::RunLoop(HWND hDlg) {
+    MSG msg{};
+    while (!IsEnding(this)) {
+        const BOOL bGot = GetMessageW(&msg, nullptr, 0, 0);
+        if (bGot == -1) return -1;
+        if (!bGot) return TakeEnd(&msg);
+        if (PreTranslateMessage(&msg) || IsDialogMessageW(hDlg, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return TakeEnd(nullptr);
 }
 
 int CBaseDlg::RunModeless() {
@@ -106,17 +135,10 @@ int CBaseDlg::RunModeless() {
         if (bDisabledParent) EnableWindow(m_hParent, TRUE);
         return -1;
     }
-    MSG msg{};
-    int iResult;
-    while ((iResult = GetMessageW(&msg, nullptr, 0, 0)) != 0 && iResult != -1) {
-        if (PreTranslateMessage(&msg)) continue;
-        if (IsDialogMessageW(hDlg, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    const int iCode = RunLoop(hDlg);
     t_pInnermostLoop = m_pOuterLoop;
+    if (!m_bEndAsked) OnUnaskedEnd();
     DestroyWindow(hDlg);
-    const int iCode = iResult == -1 ? -1 : TakeQuit(msg);
     m_pOuterLoop = nullptr;
     if (iCode == kEndedFromOutside) log.Print(L"a loop around it ends: WM_QUIT passed on\n");
     // EndDialog enables the owner; a parent that was disabled before the dialog stays disabled.
@@ -152,6 +174,7 @@ INT_PTR CBaseDlg::DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         if (pDlg->m_bCentreOnScreen) CentreOnScreen(hWnd, uPosFlags);
     } else {
         pDlg = AttachedObject<CBaseDlg>(hWnd, WindowSlot::Dialog);
+        if (uMsg == WM_EXITSIZEMOVE || uMsg == WM_EXITMENULOOP) RepostWakeUp();
         if (uMsg == WM_DESTROY) {
             if (!pDlg) return 0;
             pDlg->m_fixedFont.Reset();

@@ -29,10 +29,13 @@ public:
     // Runs modeless: the parent is disabled while the loop runs. Returns the code given to
     // EndModeless, -1 when the dialog cannot start, or kEndedFromOutside. A loop whose WM_QUIT
     // belongs to a loop around it passes the WM_QUIT on, so that the outer loop ends as well.
+    // The loop also ends, on its records, after any message that asked its end: a system move
+    // loop inside it may have taken the WM_QUIT.
     int RunModeless();
     // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
     // the end of its loop. The thread's loops keep which of them asked to end; one WM_QUIT wakes
-    // them, and a quit already pending is never posted over.
+    // them, and a quit already pending is never posted over (a system move or menu loop that
+    // ends posts it again). A menu that the thread tracks is ended.
     void EndModeless(int iCode);
     // DialogBoxParamW; -1 when there is no template or no module; kEndedFromOutside when a
     // modeless loop around the dialog began to end while it ran (its WM_QUIT ends the dialog).
@@ -53,6 +56,11 @@ protected:
     // else above the other windows (topmost, then not) without taking the activation.
     void BringToFront() const;
 
+    // The modeless loop ended without this dialog's EndModeless (a loop around it ends, or a
+    // WM_QUIT that no loop asked for came); called before the window is destroyed, so that a
+    // dialog whose own end releases what it holds does that here.
+    virtual void OnUnaskedEnd();
+
     HWND m_hWnd = nullptr;          // set on WM_INITDIALOG
     HINSTANCE m_hModule = nullptr;  // module of the template; 0 = the current resource module
     HWND m_hParent = nullptr;       // owner window
@@ -70,8 +78,12 @@ private:
     bool ResolveModule();
     // The loop, or one around it, asked to end.
     static bool IsEnding(const CBaseDlg* pLoop);
-    // The loop's result once it has taken a WM_QUIT; passes the quit on to the loops around it.
-    int TakeQuit(const MSG& msg);
+    // Messages until the loop ends; its result.
+    int RunLoop(HWND hDlg);
+    // The loop's result once it has taken a WM_QUIT (pQuit), or ended on its records (the
+    // pending WM_QUIT is taken from the queue, unless a system loop took it); passes the quit on
+    // to the loops around it.
+    int TakeEnd(const MSG* pQuit);
     static INT_PTR DispatchDlgMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT uPosFlags);
 };
 

@@ -221,6 +221,20 @@ bool DialogDriver::Flush(DWORD dwTimeoutMs) {
     return bDone;
 }
 
+bool DialogDriver::EnterSystemLoop(HWND hWnd, SystemLoop loop, DWORD dwTimeoutMs) {
+    const bool bMove = loop == SystemLoop::Move;
+    if (!PostMessageW(hWnd, WM_SYSCOMMAND, bMove ? SC_MOVE : SC_KEYMENU, bMove ? 0 : L' ')) return false;
+    return WaitUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            if (!GetGUIThreadInfo(m_dwUiThread, &info)) return false;
+            return bMove ? (info.flags & GUI_INMOVESIZE) && info.hwndMoveSize == hWnd
+                         : (info.flags & GUI_INMENUMODE) && info.hwndMenuOwner == hWnd;
+        },
+        dwTimeoutMs);
+}
+
 bool DialogDriver::QueueForgedAhead(HWND hWnd, UINT uMsg, LPARAM lForged, const std::function<void()>& post) {
     bool bQueued = false;
     OnUiThread(

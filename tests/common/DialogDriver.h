@@ -69,6 +69,11 @@ public:
     static void KeyUp(HWND hWnd, UINT vk);
     // Posts BN_CLICKED of a button of the dialog.
     static void PressButton(HWND hDlg, int iId);
+    // The system's modal loops that a window's system commands run on the dialog thread.
+    enum class SystemLoop { Move, Menu };
+    // Posts the system command of the loop (SC_MOVE; SC_KEYMENU with a space, the system menu)
+    // to a window of the dialog thread and waits until the thread runs that loop for it.
+    bool EnterSystemLoop(HWND hWnd, SystemLoop loop, DWORD dwTimeoutMs = 5000);
     // Waits until the messages posted to the dialog thread so far have been handled (posted
     // messages keep their order; sent ones, as OnUiThread uses, overtake them).
     bool Flush(DWORD dwTimeoutMs = 5000);

@@ -22,4 +22,12 @@ inline std::optional<PrinterMapRecord> FindPrinterMapRecord(LPCWSTR lpszMapName,
     return std::nullopt;
 }
 
+// The status window slot of the printer's record in its shared map; 0 when it has none.
+inline uint64_t StatusWindowSlot(LPCWSTR lpszPrinter) {
+    WCHAR szMap[MAX_PATH] = {};
+    if (!GetMapFileName(lpszPrinter, szMap)) return 0;
+    const auto record = FindPrinterMapRecord(szMap, lpszPrinter);
+    return record ? record->hStatusWindow : 0;
+}
+
 }  // namespace klvtest

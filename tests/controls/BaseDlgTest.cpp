@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "CLabelFont.h"
@@ -19,8 +20,8 @@ namespace {
 // A plain top-level window to own the dialogs.
 class ParentWindow {
 public:
-    ParentWindow() {
-        m_hWnd = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+    explicit ParentWindow(DWORD dwStyle = WS_POPUP | WS_VISIBLE) {
+        m_hWnd = CreateWindowExW(0, L"STATIC", L"parent", dwStyle, 0, 0, 50, 50, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     }
     ~ParentWindow() { DestroyWindow(m_hWnd); }
@@ -137,6 +138,41 @@ TEST_F(BaseDlg, HungDialogFailsAtTheDeadline) {
 
 // ---- modeless loops nested on one thread ----
 
+// An inner dialog that the outer dialog's loop runs when it takes a message posted to the outer
+// dialog, and its result.
+class InnerRun {
+public:
+    InnerRun(TestDialog& outer, TestDialog& inner) : m_inner(inner) {
+        outer.onPreTranslate = [this](MSG* pMsg) {
+            if (pMsg->message != kRunInner) return FALSE;
+            m_iResult = m_inner.Run();
+            m_bEnded = true;
+            return TRUE;
+        };
+    }
+    // Posts the message that runs the inner dialog (driver thread).
+    static void Post(HWND hOuter) { PostMessageW(hOuter, kRunInner, 0, 0); }
+    // The inner dialog's window once it shows; null when it does not in time.
+    HWND WaitForWindow(DialogDriver& d) const {
+        HWND hInner = nullptr;
+        const bool bShown = DialogDriver::WaitUntil([&] {
+            d.OnUiThread([&] { hInner = m_inner.GetSafeHwnd(); });
+            return hInner && IsWindowVisible(hInner);
+        });
+        return bShown ? hInner : nullptr;
+    }
+    bool WaitForEnd() const {
+        return DialogDriver::WaitUntil([&] { return m_bEnded.load(); });
+    }
+    int Result() const { return m_iResult; }
+
+private:
+    static constexpr UINT kRunInner = WM_APP + 1;
+    TestDialog& m_inner;
+    std::atomic<int> m_iResult{0};
+    std::atomic<bool> m_bEnded{false};
+};
+
 // How the inner dialog, run from a message of the outer dialog's loop, comes to an end: by
 // itself, by the outer dialog's end, or both ends asked in one go, one before the other.
 enum class InnerEnd { Button, InitDialog, OuterEnds, InnerThenOuter, OuterThenInner };
@@ -153,26 +189,15 @@ class NestedModeless : public ControlsTest, public ::testing::WithParamInterface
 
 TEST_P(NestedModeless, EachLoopEndsOnItsOwnQuit) {
     const NestedCase& c = GetParam();
-    constexpr UINT WM_RUN_INNER = WM_APP + 1;
     TestDialog outer(IDD_MODELESS, false);
     TestDialog inner(IDD_MODELESS, false);
     if (c.how == InnerEnd::InitDialog) inner.onInit = [&](HWND) { inner.End(5); };
-    std::atomic<int> iInnerResult{0};
-    std::atomic<bool> bInnerEnded{false};
-    outer.onPreTranslate = [&](MSG* pMsg) {
-        if (pMsg->message != WM_RUN_INNER) return FALSE;
-        iInnerResult = inner.Run();
-        bInnerEnded = true;
-        return TRUE;
-    };
+    InnerRun run(outer, inner);
     const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
-        PostMessageW(hOuter, WM_RUN_INNER, 0, 0);
+        InnerRun::Post(hOuter);
         if (c.how != InnerEnd::InitDialog) {
-            HWND hInner = nullptr;
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] {
-                d.OnUiThread([&] { hInner = inner.GetSafeHwnd(); });
-                return hInner && IsWindowVisible(hInner);
-            }));
+            HWND hInner = run.WaitForWindow(d);
+            ASSERT_NE(nullptr, hInner);
             if (c.shot) klvtest::SaveScreenshot(c.shot, hInner);
             switch (c.how) {
             case InnerEnd::Button: DialogDriver::PressButton(hInner, IDOK); break;
@@ -192,14 +217,14 @@ TEST_P(NestedModeless, EachLoopEndsOnItsOwnQuit) {
             default: break;
             }
         }
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }));
+        ASSERT_TRUE(run.WaitForEnd());
         if (c.iOuterResult == 3) return;
         // The outer loop still runs: it handles what is posted to it after the inner one ended.
         ASSERT_TRUE(d.Flush());
         EXPECT_TRUE(IsWindowVisible(hOuter));
         DialogDriver::PressButton(hOuter, IDOK);
     });
-    EXPECT_EQ(iInnerResult.load(), c.iInnerResult);
+    EXPECT_EQ(run.Result(), c.iInnerResult);
     EXPECT_EQ(iOuterResult, c.iOuterResult);
 }
 
@@ -215,6 +240,77 @@ INSTANTIATE_TEST_SUITE_P(Ends, NestedModeless,
                                            NestedCase{"OuterThenInner", nullptr, InnerEnd::OuterThenInner,
                                                       CBaseDlg::kEndedFromOutside, 3}),
                          [](const ::testing::TestParamInfo<NestedCase>& info) { return info.param.name; });
+
+// ---- system loops (a move, the system menu) inside loops that end ----
+
+// Where the system loop runs: on the outer dialog, on an inner one (modeless or modal) run from a
+// message of the outer dialog's loop, or on a window of the thread that is no dialog.
+enum class LoopWindow { Outer, Inner, InnerModal, Plain };
+
+struct SystemLoopCase {
+    const char* name;
+    LoopWindow where;
+    DialogDriver::SystemLoop loop;
+    bool bOuterEnds;   // the outer dialog's end is asked, else the dialog in the system loop ends itself
+    int iInnerResult;  // when there is an inner dialog
+    int iOuterResult;
+};
+
+class SystemLoopInside : public ControlsTest, public ::testing::WithParamInterface<SystemLoopCase> {};
+
+TEST_P(SystemLoopInside, AnEndAskedDuringItEndsTheLoopAndALaterEndWorks) {
+    const SystemLoopCase& c = GetParam();
+    TestDialog outer(IDD_MODELESS, false);
+    TestDialog inner(IDD_MODELESS, c.where == LoopWindow::InnerModal);
+    std::optional<ParentWindow> plain;
+    if (c.where == LoopWindow::Plain) plain.emplace(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    const bool bInner = c.where == LoopWindow::Inner || c.where == LoopWindow::InnerModal;
+    InnerRun run(outer, inner);
+    const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
+        HWND hLoop = plain ? plain->Get() : hOuter;
+        if (bInner) {
+            InnerRun::Post(hOuter);
+            hLoop = run.WaitForWindow(d);
+            ASSERT_NE(nullptr, hLoop);
+        }
+        ASSERT_TRUE(d.EnterSystemLoop(hLoop, c.loop));
+        // Sent: handled inside the system loop.
+        d.OnUiThread([&] {
+            if (c.bOuterEnds) {
+                outer.End(3);
+            } else {
+                (c.where == LoopWindow::Outer ? outer : inner).End(2);
+            }
+        });
+        if (bInner) ASSERT_TRUE(run.WaitForEnd());
+        if (c.bOuterEnds || !bInner) return;
+        // The outer loop runs on, and its own end later still ends it.
+        ASSERT_TRUE(d.Flush());
+        EXPECT_TRUE(IsWindowVisible(hOuter));
+        DialogDriver::PressButton(hOuter, IDOK);
+    });
+    if (bInner) EXPECT_EQ(run.Result(), c.iInnerResult);
+    EXPECT_EQ(iOuterResult, c.iOuterResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SystemLoopInside,
+    ::testing::Values(
+        SystemLoopCase{"OwnMove", LoopWindow::Outer, DialogDriver::SystemLoop::Move, false, 0, 2},
+        SystemLoopCase{"OwnMenu", LoopWindow::Outer, DialogDriver::SystemLoop::Menu, false, 0, 2},
+        SystemLoopCase{"InnerEndsDuringItsMove", LoopWindow::Inner, DialogDriver::SystemLoop::Move, false, 2, 2},
+        SystemLoopCase{"InnerEndsInItsMenu", LoopWindow::Inner, DialogDriver::SystemLoop::Menu, false, 2, 2},
+        SystemLoopCase{"OuterEndsDuringTheInnerMove", LoopWindow::Inner, DialogDriver::SystemLoop::Move, true,
+                       CBaseDlg::kEndedFromOutside, 3},
+        // The move loop took the quit and returns into the outer loop, which ends on its records.
+        SystemLoopCase{"OuterEndsDuringAPlainWindowsMove", LoopWindow::Plain, DialogDriver::SystemLoop::Move, true, 0,
+                       3},
+        // A modal loop between: the quit that the move loop took is posted again.
+        SystemLoopCase{"OuterEndsDuringTheModalMove", LoopWindow::InnerModal, DialogDriver::SystemLoop::Move, true,
+                       CBaseDlg::kEndedFromOutside, 3},
+        SystemLoopCase{"OuterEndsInTheModalMenu", LoopWindow::InnerModal, DialogDriver::SystemLoop::Menu, true,
+                       CBaseDlg::kEndedFromOutside, 3}),
+    [](const ::testing::TestParamInfo<SystemLoopCase>& info) { return info.param.name; });
 
 // ---- double-byte font fix-up ----
 

@@ -248,6 +248,7 @@ TEST_P(EndDuringInJobCheck, RightAfterAConfirmationTheWindowEndsAndLeavesTheJob)
     EXPECT_EQ(2, iResult) << "the status window's own end did not run";
     EXPECT_FALSE(jobs.Sim().Has({kStopped})) << "the confirmation was taken for a refusal";
     EXPECT_EQ(L"2012,0001,0010", LastCheck());
+    EXPECT_TRUE(ResetSent(*m_sim)) << "the confirmed reset never reached the printer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, EndDuringInJobCheck,

@@ -3,8 +3,10 @@
 // window of another process (a job record too), the map slot freed at the end and the
 // logon-entry question. The program also serves as that other process: "--start-view TYPE"
 // runs one PrStartView and exits with its result, "--start-view TYPE JOB FLAGS" the same with
-// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0); "--entry-icon"
-// asks the icon entry question (PrEntryIconDlg) and exits with its result + 100.
+// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0), with
+// "--hold-send" added holding the record's send to the running window until the first host lets
+// it go; "--entry-icon" asks the icon entry question (PrEntryIconDlg) and exits with its
+// result + 100.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -12,10 +14,12 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CTraceLog.h"
 #include "DialogDriver.h"
+#include "ImportCounter.h"
 #include "JobRecordBuilder.h"
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
@@ -76,13 +80,7 @@ std::wstring MonitoringKey() {
 
 HWND FindStatusWindow() { return FindWindowW(L"#32770", (L"KLV Status Monitor : " + std::wstring(kPrinter)).c_str()); }
 
-// The status window slot of the printer's record in the shared map; 0 when it has none.
-uint64_t StatusSlot() {
-    WCHAR szMap[MAX_PATH] = {};
-    if (!GetMapFileName(kPrinter, szMap)) return 0;
-    const auto record = klvtest::FindPrinterMapRecord(szMap, kPrinter);
-    return record ? record->hStatusWindow : 0;
-}
+uint64_t StatusSlot() { return klvtest::StatusWindowSlot(kPrinter); }
 
 int EntryIconDlg(const apitest::KlvCore& core) {
     auto pfn = core.Get<PFN_PrEntryIconDlg>("PrEntryIconDlg");
@@ -299,6 +297,90 @@ DWORD HandOverJobFromSecondHost(DWORD dwJobId, const std::wstring& flags) {
     return hProcess ? EndOfSecondHost(hProcess) : 1000;
 }
 
+// The second host's send of its record waits at "held" until the first host sets "go".
+constexpr wchar_t kSendHeldEvent[] = L"KLV start view test: send held";
+constexpr wchar_t kSendGoEvent[] = L"KLV start view test: send go";
+
+// As a second host: PrStartView with its own job record, whose send to the running window is
+// held until the first host lets it go.
+int StartViewHoldingTheSend(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(core.Module(), "user32.dll",
+                                                                                      "SendMessageTimeoutW");
+    CScopedHandle held(OpenEventW(EVENT_MODIFY_STATE, FALSE, kSendHeldEvent));
+    CScopedHandle go(OpenEventW(SYNCHRONIZE, FALSE, kSendGoEvent));
+    if (!sends.Ok() || !held || !go) return 1002;
+    sends.Hold(30000);
+    std::thread releaser([&] {
+        klvtest::DialogDriver::WaitUntil([&] { return sends.Calls() > 0; }, 30000);
+        SetEvent(held.Get());
+        WaitForSingleObject(go.Get(), 30000);
+        sends.Release();
+    });
+    const int iResult = StartView(core, iType, job.data(), static_cast<UINT>(job.size()));
+    releaser.join();
+    return iResult;
+}
+
+// The status window of the process given, or null.
+HWND FindStatusWindowOf(DWORD dwProcessId) {
+    const std::wstring title = L"KLV Status Monitor : " + std::wstring(kPrinter);
+    for (HWND h = FindWindowW(L"#32770", title.c_str()); h; h = FindWindowExW(nullptr, h, L"#32770", title.c_str())) {
+        DWORD dwOwner = 0;
+        GetWindowThreadProcessId(h, &dwOwner);
+        if (dwOwner == dwProcessId) return h;
+    }
+    return nullptr;
+}
+
+// A second host finds the running window in the printer's slot, and its record arrives just as
+// that window ends (a suspend): the ending window refuses it, and the second host learns so and
+// follows the job with a window of its own instead of counting it as watched.
+TEST_F(StartViewTest, AJobRecordForAnEndingWindowIsRefusedAndItsHostRunsAWindowOfItsOwn) {
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
+    CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, kSendHeldEvent));
+    CScopedHandle go(CreateEventW(nullptr, TRUE, FALSE, kSendGoEvent));
+    ASSERT_TRUE(held && go);
+    bool bHeld = false, bSecondPolls = false;
+    DWORD dwCode = 1000;
+    klvtest::DialogDriver driver(60000);
+    const int iResult =
+        driver.Run([&] { return StartView(m_core, 2); },
+                   [&](klvtest::DialogDriver& d) {
+                       HWND hDlg = d.WaitForDialog();
+                       ASSERT_NE(nullptr, hDlg);
+                       HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-send");
+                       ASSERT_NE(nullptr, hSecond);
+                       bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
+                       d.OnUiThread(
+                           [&] {
+                               // The window ends; only then does the record come, while the window's loop
+                               // has not yet ended: the thread takes sent messages alone meanwhile.
+                               SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                               m_sim.ClearLog();
+                               SetEvent(go.Get());
+                               klvtest::DialogDriver::WaitUntil(
+                                   [&] {
+                                       MSG msg;
+                                       PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                                       // The ended window polls no more: a status query is the second host's.
+                                       bSecondPolls = !m_sim.Calls("TQGetStatus").empty();
+                                       return bSecondPolls || WaitForSingleObject(hSecond, 0) == WAIT_OBJECT_0;
+                                   },
+                                   20000);
+                           },
+                           30000);
+                       if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
+                           PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                       dwCode = EndOfSecondHost(hSecond);
+                   });
+    EXPECT_EQ(0, iResult);
+    EXPECT_TRUE(bHeld) << "the second host never sent its record";
+    EXPECT_TRUE(bSecondPolls) << "the second host counted the refused job as watched";
+    EXPECT_EQ(0u, dwCode);
+    EXPECT_EQ(0u, StatusSlot());
+}
+
 struct HandedJob {
     DWORD dwJobId;
     const wchar_t* flags;
@@ -485,10 +567,12 @@ TEST(StartViewLauncher, ALauncherThatDoesNotStartLeavesNoCommandFile) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if ((argc == 3 || argc == 5) && std::wstring(argv[1]) == L"--start-view") {
+    if ((argc == 3 || argc == 5 || argc == 6) && std::wstring(argv[1]) == L"--start-view") {
         apitest::KlvCore core;
         if (argc == 3) return StartView(core, _wtoi(argv[2]));
         const std::vector<BYTE> job = klvprinters::JobRecord(static_cast<DWORD>(_wtoi(argv[3])), 1, FlagBytes(argv[4]));
+        if (argc == 6 && std::wstring(argv[5]) == L"--hold-send")
+            return StartViewHoldingTheSend(core, _wtoi(argv[2]), job);
         return StartView(core, _wtoi(argv[2]), job.data(), static_cast<UINT>(job.size()));
     }
     if (argc == 2 && std::wstring(argv[1]) == L"--entry-icon") {

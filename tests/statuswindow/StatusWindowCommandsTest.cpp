@@ -2,6 +2,9 @@
 // the buttons' printer commands and their reply, job records handed over in WM_COPYDATA, the
 // job buttons, the progress pane with the completion view, the wait dialogs, and the
 // troubleshooting and version dialogs.
+#include <functional>
+#include <utility>
+
 #include "CVersionDlg.h"
 #include "JobDataRecord.h"
 #include "Screenshot.h"
@@ -135,6 +138,42 @@ TEST_F(StatusWindowTest, JobRecordsHandedOverAddJobsOrAskForTheDetailLayout) {
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
         JobRecord(4711, 1), Quick());
+}
+
+// A job handed over as the window ends (an end request and the job in one go, on the window's
+// thread) is refused: its sender learns it from the result, and the ended window's meter holds
+// no job whose worker would outlive the window. Before the end the same record is taken.
+TEST_F(StatusWindowTest, AnEndingWindowRefusesHandedOverJobs) {
+    const std::pair<const char*, std::function<void(HWND)>> requests[] = {
+        {"suspend", [](HWND hDlg) { SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); }},
+        {"end of session", [](HWND hDlg) { SendMessageW(hDlg, WM_ENDSESSION, TRUE, 0); }},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        ScopedJobs jobs("");
+        BOOL bTakenBefore = FALSE, bTakenWhileEnding = TRUE;
+        std::vector<DWORD> listedAfter;
+        RunWindow(
+            KLV_DLGTYPE_DETAIL,
+            [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
+                const std::vector<BYTE> before = JobRecord(4800, 1);
+                bTakenBefore = SendRecord(hDlg, before, static_cast<DWORD>(before.size()));
+                ASSERT_EQ(std::vector<DWORD>{4800}, ListedJobs(d, detail));
+                const std::vector<BYTE> late = JobRecord(4801, 1);
+                d.OnUiThread([&] {
+                    request(hDlg);
+                    bTakenWhileEnding = SendRecord(hDlg, late, static_cast<DWORD>(late.size()));
+                    SendMessageW(hDlg, WM_USERADDJOB, 1, 4802);
+                    listedAfter.clear();
+                    for (DWORD i = 0; i < detail.GetProgressMeter().GetJobCount(); ++i)
+                        listedAfter.push_back(detail.GetProgressMeter().GetJobId(i));
+                });
+            },
+            {}, Quick());
+        EXPECT_TRUE(bTakenBefore);
+        EXPECT_FALSE(bTakenWhileEnding) << "the ending window took the record";
+        EXPECT_EQ(std::vector<DWORD>{4800}, listedAfter) << "the ending window's meter took a new job";
+    }
 }
 
 TEST_F(StatusWindowTest, PauseResumeAndStopReachTheJobWithTheirReasons) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CDoubleSidesDlg.h"
@@ -303,6 +304,25 @@ TEST_F(DoubleSidedPromptTest, ForgedNoticesLeaveThePromptOpen) {
         EXPECT_TRUE(jobs.WaitForLog(kDoubleSidedCleared));
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
+}
+
+// The user continues and the window is asked to end at once: the continue reaches the job before
+// the end stops the meter's worker.
+TEST_F(DoubleSidedPromptTest, AContinueJustBeforeAnEndReachesTheJob) {
+    const std::pair<const char*, std::pair<UINT, WPARAM>> requests[] = {
+        {"suspend", {WM_POWERBROADCAST, PBT_APMSUSPEND}},
+        {"end of session", {WM_ENDSESSION, TRUE}},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        ScopedJobs jobs(kDoubleSidedWait);
+        RunPrompt([&](DialogDriver&, HWND hDlg, CDetail&, HWND hPrompt) {
+            DialogDriver::PressButton(hPrompt, CDoubleSidesDlg::IDC_CONTINUE);
+            PostMessageW(hDlg, request.first, request.second, 0);
+        });
+        // The meter's worker has ended with the window: what it passed on to the job is logged.
+        EXPECT_TRUE(jobs.Sim().Has({kDoubleSidedCleared})) << "the continue never reached the job";
+    }
 }
 
 // A status that pops the window up but, with no error stop, leaves the double-sided prompt open.
