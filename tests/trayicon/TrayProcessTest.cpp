@@ -26,16 +26,23 @@ protected:
 
 }  // namespace
 
+// The twin hands its icon choice to the first by a posted message and ends. A timer message of
+// no timer set, posted after the twin ended, is logged by the first once the twin's message
+// before it was handled: the first then still runs.
 TEST_F(TrayProgram, ATwinStartEndsAtOnceAndRemoveEndsTheFirst) {
+    const TrayLog log;
     TrayProcess first(L"/P \"KLV Tray Process\"");
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(WaitFor([&] { return TrayWindowOf(first.Id()) != nullptr; }));
-    ASSERT_TRUE(WaitFor([&] { return IsWindow(TrayWindowOf(first.Id())); }));
+    const HWND hFirst = TrayWindowOf(first.Id());
+    ASSERT_TRUE(WaitFor([&] { return IsWindow(hFirst); }));
 
     TrayProcess twin(L"/P \"KLV Tray Process\"");
     ASSERT_TRUE(twin.Started());
     EXPECT_TRUE(twin.Ended());
-    EXPECT_FALSE(first.Ended(500)) << "the first keeps running";
+    ASSERT_TRUE(PostMessageW(hFirst, WM_TIMER, TIMER_ICON_RETRY, 0));
+    EXPECT_TRUE(log.WaitForLine(first, "not the tick of timer : 6")) << "the first keeps running\n" << log.Text();
+    EXPECT_FALSE(first.Ended(0));
 
     TrayProcess remove(L"/P \"KLV Tray Process\" /R");
     ASSERT_TRUE(remove.Started());
