@@ -48,6 +48,9 @@ public:
     static HFONT FixDialogFont(HWND hWnd);
 
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // EndModeless was called during the last modeless run: false when the loop ended without it
+    // (a loop around it ended, or a WM_QUIT that no loop asked for came).
+    bool WasEndAsked() const { return m_bEndAsked; }
 
 protected:
     CBaseDlg() = default;

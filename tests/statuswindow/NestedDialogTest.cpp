@@ -1,7 +1,8 @@
 // Dialogs that run their own loops inside the running status window's loop: the version dialog
 // from the system menu and the in-job cartridge check with its warning. Each ends only itself:
 // the status window goes on handling statuses afterwards, and after a refused warning it ends
-// by its own end once the stopped job has finished, never by a WM_QUIT that the dialog left.
+// by its own end once the stopped job has finished: its loop ends because the window asked,
+// not on a WM_QUIT that the dialog left.
 #include <functional>
 #include <string>
 
@@ -147,12 +148,14 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
             } else {
                 // After a refusal the window stops the job (after the check's loop ended), the
                 // stand-in finishes it, and the condition table closes the window. That end is
-                // the window's own, which stops its status thread: a WM_QUIT left by the check's
-                // end would end the window's loop without it.
+                // the window's own: it asks its loop to end and runs its end procedure. A WM_QUIT
+                // left by the check's end would end the window's loop without being asked (the
+                // end procedure then runs as well).
                 EXPECT_TRUE(jobs.WaitForLog(kStopped));
                 ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 8000))
                     << "the window did not close after the stopped job";
-                EXPECT_EQ(nullptr, detail.GetStatusThread()) << "the window's loop ended without its own end";
+                EXPECT_TRUE(detail.WasEndAsked()) << "the window's loop ended without its own end";
+                EXPECT_EQ(nullptr, detail.GetStatusThread()) << "the window's end procedure did not run";
                 return;
             }
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
