@@ -184,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A request that ends the status window, made while the in-job check runs inside it.
 struct EndRequestCase {
     const char* name;
+    // What the request needs done before the warning is answered (none: null), on the window's
+    // thread.
+    void (*prepare)(CDetail& detail);
     void (*request)(DialogDriver& d, HWND hDlg, CDetail& detail);
     bool bEnds;  // false: the window goes on
 };
@@ -192,15 +195,18 @@ void RequestSuspend(DialogDriver&, HWND hDlg, CDetail&) { PostMessageW(hDlg, WM_
 
 void RequestEndOfSession(DialogDriver&, HWND hDlg, CDetail&) { PostMessageW(hDlg, WM_ENDSESSION, TRUE, 0); }
 
-// The job has left the meter, whose worker is stopped so that no notice ends the warning first:
-// the next status round finds the printer ready without a job, and the condition table closes
-// the window. What is posted before (an answer to the warning) is handled first.
+// The meter's worker is stopped before the answer, so that no notice ends the warning first
+// and the worker never tells the job that its wait is over: a job that went on would report
+// its progress, and the window's progress record would show it printing, which only the
+// worker clears again.
+void StopMeterWorker(CDetail& detail) { detail.GetProgressMeter().Destroy(); }
+
+// The job has left the meter: the next status round finds the printer ready without a job, and
+// the condition table closes the window. What is posted before (an answer to the warning) is
+// handled first.
 void RequestJobGone(DialogDriver& d, HWND, CDetail& detail) {
     ASSERT_TRUE(d.Flush());
-    d.OnUiThread([&] {
-        detail.GetProgressMeter().Destroy();
-        detail.GetProgressMeter().RemoveJobAt(0);
-    });
+    d.OnUiThread([&] { detail.GetProgressMeter().RemoveJobAt(0); });
 }
 
 // The watchdog's call after a silent period never closes the window.
@@ -219,6 +225,7 @@ protected:
             [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
                 HWND hWarning = WaitForOtherDialog(hDlg, 15000);
                 ASSERT_NE(nullptr, hWarning) << "no warning shown";
+                if (c.prepare) ASSERT_TRUE(d.OnUiThread([&] { c.prepare(detail); }));
                 answer(hWarning);
                 c.request(d, hDlg, detail);
                 if (c.bEnds) return;  // the fixture expects the window to end
@@ -255,10 +262,10 @@ TEST_P(EndDuringInJobCheck, RightAfterAConfirmationTheWindowEndsAndLeavesTheJob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, EndDuringInJobCheck,
-                         testing::Values(EndRequestCase{"Suspend", RequestSuspend, true},
-                                         EndRequestCase{"EndOfSession", RequestEndOfSession, true},
-                                         EndRequestCase{"ConditionTableClose", RequestJobGone, true},
-                                         EndRequestCase{"WatchdogCall", RequestWatchdogCall, false}),
+                         testing::Values(EndRequestCase{"Suspend", nullptr, RequestSuspend, true},
+                                         EndRequestCase{"EndOfSession", nullptr, RequestEndOfSession, true},
+                                         EndRequestCase{"ConditionTableClose", StopMeterWorker, RequestJobGone, true},
+                                         EndRequestCase{"WatchdogCall", nullptr, RequestWatchdogCall, false}),
                          [](const testing::TestParamInfo<EndRequestCase>& info) { return info.param.name; });
 
 }  // namespace
