@@ -1,7 +1,9 @@
-# Compile and link settings shared by every target of the project.
+# Compile and link settings shared by every target of the project. The code formats with
+# _snwprintf (Windows' %s), which <strsafe.h> would hide from every file a unity batch puts after
+# it: STRSAFE_NO_DEPRECATE.
 add_library(klv_options INTERFACE)
 target_compile_definitions(klv_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-  _WIN32_WINNT=0x0601 WINVER=0x0601 STRICT)
+  _WIN32_WINNT=0x0601 WINVER=0x0601 STRICT STRSAFE_NO_DEPRECATE)
 # In a unity build every source file is an included one, for which GCC warns about classes that
 # derive from a class in an anonymous namespace (every test fixture's tests): -Wno-subobject-linkage.
 target_compile_options(klv_options INTERFACE

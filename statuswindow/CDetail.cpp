@@ -151,68 +151,7 @@ void CDetail::TakeDown() {
     EndProc();
 }
 
-BOOL CDetail::CheckAndHandOver() {
-    constexpr int kAttempts = 2;
-    for (int iAttempt = 0; iAttempt < kAttempts; ++iAttempt) {
-        HWND hOther = nullptr;
-        HANDLE hMapping = nullptr;
-        const int iCheck =
-            MultiExecuteCheck(m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd, &hOther, &hMapping);
-        pBaseInfo->SetMapHandle(hMapping);
-        const HandOverResult result = HandOver(iCheck, hOther);
-        if (result != HandOverResult::Refused) return result == HandOverResult::End;
-    }
-    // Another window took the slot after each refusal, so the slot is not this window's to free;
-    // nobody follows the job.
-    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the job record was refused each time\n");
-    m_bMapReleased = TRUE;
-    return TRUE;
-}
-
 void CDetail::OnUnaskedEnd() { EndProc(); }
-
-CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
-    CTraceLog log(L"CDetail::HandOver");
-    if (iCheckResult == 2) {
-        MessageBoxW(nullptr, LoadText(IDS_MAP_ERROR), LoadText(IDS_KLV_CAPTION), MB_OK);
-        return HandOverResult::End;
-    }
-    if (iCheckResult != 1) return HandOverResult::RunOwn;
-    if (!hOther) return HandOverResult::End;
-    DWORD_PTR dwIgnored = 0;
-    switch (m_iDialogType) {
-    case KLV_DLGTYPE_POPUP:
-        // A hung first window must not hang this host: the send gives up on it.
-        SendMessageTimeoutW(hOther, WM_USERSHOWPOPUP, 0, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
-        SetForegroundWindow(hOther);
-        break;
-    case KLV_DLGTYPE_DETAIL:
-        SetForegroundWindow(hOther);
-        PostMessageW(hOther, WM_USERDETAIL, 0, 0);
-        break;
-    case KLV_DLGTYPE_PROGRESS:
-        if (m_pJobRecord) {
-            // The record's own total size, held to the bytes the host gave.
-            DWORD cbRecord = *reinterpret_cast<const DWORD*>(m_pJobRecord);
-            if (cbRecord > m_cbJobRecord) cbRecord = m_cbJobRecord;
-            COPYDATASTRUCT cds{0, cbRecord, const_cast<BYTE*>(m_pJobRecord)};
-            DWORD_PTR dwTaken = 0;
-            // An ending window refuses the record (0) after giving its slot up.
-            if (SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
-                                    reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, kHandOverTimeoutMs,
-                                    &dwTaken) != 0 &&
-                dwTaken == 0) {
-                log.Print(L"%p refused the job record\n", hOther);
-                return HandOverResult::Refused;
-            }
-        }
-        break;
-    default: break;
-    }
-    m_bHandedOver = TRUE;
-    log.Print(L"handed over to %p\n", hOther);
-    return HandOverResult::End;
-}
 
 BOOL CDetail::InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
     const BOOL bByPrinter = lpszPrinterName && *lpszPrinterName;
@@ -406,12 +345,6 @@ void CDetail::EndProc() {
     log.Print(L"exit : EndProc\n");
 }
 
-void CDetail::ReleaseMapSlot() {
-    if (m_bHandedOver || m_bMapReleased || !pBaseInfo->GetMapHandle()) return;
-    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
-    m_bMapReleased = TRUE;
-}
-
 void CDetail::OnSize(UINT uType) {
     HMENU hMenu = GetSystemMenu(m_hWnd, FALSE);
     if (!hMenu) return;
@@ -557,19 +490,6 @@ INT_PTR CDetail::OnExitSizeMoveMsg(WPARAM, LPARAM) {
 
 INT_PTR CDetail::OnQueryNewPaletteMsg(WPARAM, LPARAM) {
     InvalidateRect(m_hWnd, nullptr, TRUE);
-    return 1;
-}
-
-INT_PTR CDetail::OnCopyDataMsg(WPARAM, LPARAM lParam) {
-    // The sender learns from the result whether the request was taken. An ending window takes
-    // none, and frees its slot first, so that the sender can run a window of its own.
-    const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (m_bEnding) {
-        ReleaseMapSlot();
-    } else if (pCds && pCds->lpData) {
-        OnCopyData(static_cast<const BYTE*>(pCds->lpData), pCds->cbData);
-    }
-    SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, m_bEnding ? FALSE : TRUE);
     return 1;
 }
 

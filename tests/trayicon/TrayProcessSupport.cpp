@@ -11,18 +11,19 @@ TrayProcess::TrayProcess(const std::wstring& options, bool bSuspended) {
     std::wstring commandLine = L"\"" + InstallDir() + L"\\klvpanel.EXE\" " + options;
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    m_started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, bSuspended ? CREATE_SUSPENDED : 0,
-                               nullptr, nullptr, &si, &m_pi);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, bSuspended ? CREATE_SUSPENDED : 0,
+                        nullptr, nullptr, &si, &pi))
+        return;
+    m_process.Reset(pi.hProcess);
+    m_thread.Reset(pi.hThread);
+    m_dwId = pi.dwProcessId;
 }
 
 TrayProcess::~TrayProcess() {
-    if (!m_started) return;
-    if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(m_pi.hProcess, 1);
-        WaitForSingleObject(m_pi.hProcess, 5000);
-    }
-    CloseHandle(m_pi.hThread);
-    CloseHandle(m_pi.hProcess);
+    if (!Started() || WaitForSingleObject(m_process.Get(), 0) != WAIT_TIMEOUT) return;
+    TerminateProcess(m_process.Get(), 1);
+    WaitForSingleObject(m_process.Get(), 5000);
 }
 
 HWND TrayWindowOf(DWORD dwProcessId) {

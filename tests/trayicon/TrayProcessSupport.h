@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CTrayCmdInfo.h"
+#include "Owners.h"
 #include "TestSupport.h"
 
 namespace traytest {
@@ -19,18 +20,19 @@ public:
     ~TrayProcess();
     TrayProcess(const TrayProcess&) = delete;
     TrayProcess& operator=(const TrayProcess&) = delete;
-    bool Started() const { return m_started; }
-    void Resume() const { ResumeThread(m_pi.hThread); }
+    bool Started() const { return m_process.IsValid(); }
+    void Resume() const { ResumeThread(m_thread.Get()); }
     // TRUE when the process ended within the time.
     bool Ended(DWORD dwTimeoutMs = 15000) const {
-        return WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0;
+        return WaitForSingleObject(m_process.Get(), dwTimeoutMs) == WAIT_OBJECT_0;
     }
-    DWORD Id() const { return m_pi.dwProcessId; }
-    HANDLE Process() const { return m_pi.hProcess; }
+    DWORD Id() const { return m_dwId; }
+    HANDLE Process() const { return m_process.Get(); }
 
 private:
-    PROCESS_INFORMATION m_pi{};
-    bool m_started = false;
+    CScopedHandle m_process;
+    CScopedHandle m_thread;
+    DWORD m_dwId = 0;
 };
 
 // The tray window of a process; null when it has none.

@@ -1,0 +1,89 @@
+// The status window's slot for its printer in the shared map: a request for a printer whose
+// window runs is handed over to that window, which refuses it while it ends.
+#include "CDetail.h"
+
+#include "CTraceLog.h"
+#include "ModuleState.h"
+#include "SharedPrinterMap.h"
+#include "StatusWindowDefs.h"
+#include "WindowText.h"
+
+BOOL CDetail::CheckAndHandOver() {
+    constexpr int kAttempts = 2;
+    for (int iAttempt = 0; iAttempt < kAttempts; ++iAttempt) {
+        HWND hOther = nullptr;
+        HANDLE hMapping = nullptr;
+        const int iCheck =
+            MultiExecuteCheck(m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd, &hOther, &hMapping);
+        pBaseInfo->SetMapHandle(hMapping);
+        const HandOverResult result = HandOver(iCheck, hOther);
+        if (result != HandOverResult::Refused) return result == HandOverResult::End;
+    }
+    // Another window took the slot after each refusal, so the slot is not this window's to free;
+    // nobody follows the job.
+    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the job record was refused each time\n");
+    m_bMapReleased = TRUE;
+    return TRUE;
+}
+
+CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
+    CTraceLog log(L"CDetail::HandOver");
+    if (iCheckResult == 2) {
+        MessageBoxW(nullptr, LoadText(IDS_MAP_ERROR), LoadText(IDS_KLV_CAPTION), MB_OK);
+        return HandOverResult::End;
+    }
+    if (iCheckResult != 1) return HandOverResult::RunOwn;
+    if (!hOther) return HandOverResult::End;
+    DWORD_PTR dwIgnored = 0;
+    switch (m_iDialogType) {
+    case KLV_DLGTYPE_POPUP:
+        // A hung first window must not hang this host: the send gives up on it.
+        SendMessageTimeoutW(hOther, WM_USERSHOWPOPUP, 0, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
+        SetForegroundWindow(hOther);
+        break;
+    case KLV_DLGTYPE_DETAIL:
+        SetForegroundWindow(hOther);
+        PostMessageW(hOther, WM_USERDETAIL, 0, 0);
+        break;
+    case KLV_DLGTYPE_PROGRESS:
+        if (m_pJobRecord) {
+            // The record's own total size, held to the bytes the host gave.
+            DWORD cbRecord = *reinterpret_cast<const DWORD*>(m_pJobRecord);
+            if (cbRecord > m_cbJobRecord) cbRecord = m_cbJobRecord;
+            COPYDATASTRUCT cds{0, cbRecord, const_cast<BYTE*>(m_pJobRecord)};
+            DWORD_PTR dwTaken = 0;
+            // An ending window refuses the record (0) after giving its slot up.
+            if (SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                                    reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, kHandOverTimeoutMs,
+                                    &dwTaken) != 0 &&
+                dwTaken == 0) {
+                log.Print(L"%p refused the job record\n", hOther);
+                return HandOverResult::Refused;
+            }
+        }
+        break;
+    default: break;
+    }
+    m_bHandedOver = TRUE;
+    log.Print(L"handed over to %p\n", hOther);
+    return HandOverResult::End;
+}
+
+void CDetail::ReleaseMapSlot() {
+    if (m_bHandedOver || m_bMapReleased || !pBaseInfo->GetMapHandle()) return;
+    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
+    m_bMapReleased = TRUE;
+}
+
+INT_PTR CDetail::OnCopyDataMsg(WPARAM, LPARAM lParam) {
+    // The sender learns from the result whether the request was taken. An ending window takes
+    // none, and frees its slot first, so that the sender can run a window of its own.
+    const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (m_bEnding) {
+        ReleaseMapSlot();
+    } else if (pCds && pCds->lpData) {
+        OnCopyData(static_cast<const BYTE*>(pCds->lpData), pCds->cbData);
+    }
+    SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, m_bEnding ? FALSE : TRUE);
+    return 1;
+}
