@@ -49,29 +49,33 @@ constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
 
 }  // namespace
 
+// Once the end has begun, only the messages marked kDuringEnd are handled: painting and moving
+// the hidden window, the wait dialog's registration, the refusal of job records and further end
+// notices. Nothing else may start an end, show the window or take work: the end takes down what
+// the handlers would need, and its waits handle the messages that other threads send.
 const CDetail::MessageEntry CDetail::kMessageMap[] = {
     {WM_COMMAND, &CDetail::OnCommandMsg},
-    {WM_MOVE, &CDetail::OnMoveMsg},
+    {WM_MOVE, &CDetail::OnMoveMsg, kDuringEnd},
     {WM_SIZE, &CDetail::OnSizeMsg},
     {WM_ACTIVATE, &CDetail::OnActivateMsg},
     {WM_CLOSE, &CDetail::OnCloseMsg},
-    {WM_ENDSESSION, &CDetail::OnEndSessionMsg},
-    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg},
-    {WM_DRAWITEM, &CDetail::OnDrawItemMsg},
-    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg},
-    {WM_MOVING, &CDetail::OnMovingMsg},
-    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg},
-    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg},
-    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg},
-    {WM_COPYDATA, &CDetail::OnCopyDataMsg},
+    {WM_ENDSESSION, &CDetail::OnEndSessionMsg, kDuringEnd},
+    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg, kDuringEnd},
+    {WM_DRAWITEM, &CDetail::OnDrawItemMsg, kDuringEnd},
+    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg, kDuringEnd},
+    {WM_MOVING, &CDetail::OnMovingMsg, kDuringEnd},
+    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg, kDuringEnd},
+    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg, kDuringEnd},
+    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg, kDuringEnd},
+    {WM_COPYDATA, &CDetail::OnCopyDataMsg, kDuringEnd},
     {WM_SYSCOMMAND, &CDetail::OnSysCommandMsg},
     {WM_TIMER, &CDetail::OnTimerMsg},
-    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg},
-    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg},
+    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg, kDuringEnd},
+    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg, kDuringEnd},
     {WM_USERADDJOB, &CDetail::OnUserAddJobMsg},
     {WM_USERDETAIL, &CDetail::OnUserDetailMsg},
     {WM_USERUPDATESTATUS, &CDetail::OnUserUpdateStatusMsg},
-    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg},
+    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg, kDuringEnd},
     {WM_TQSENDREV, &CDetail::OnTqSendRevMsg},
     {WM_PROGRESSIF_STATUS, &CDetail::OnProgressStatusMsg},
     {WM_PROGRESSIF_WAIT, &CDetail::OnProgressWaitMsg},
@@ -127,31 +131,42 @@ int CDetail::DoModal(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpsz
 INT_PTR CDetail::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) return OnInitDialog();
     for (const MessageEntry& entry : kMessageMap) {
-        if (entry.uMsg == uMsg) return (this->*entry.pfnHandler)(wParam, lParam);
+        if (entry.uMsg != uMsg) continue;
+        // Handled: there is nothing left to do.
+        if (m_bEnding && !entry.bDuringEnd) return 1;
+        return (this->*entry.pfnHandler)(wParam, lParam);
     }
     return 0;
 }
 
 void CDetail::EndWindow(int iCode, BOOL bStopMeter) {
     if (bStopMeter) m_bStopMeterAtEnd = TRUE;
+    const BOOL bAskedBefore = m_bEnding;
+    m_bEnding = TRUE;
     if (m_iWaitDialogs > 0) {
         // The user may have answered the dialog already: what it needs stays until the wait
         // handling has carried the answer out.
-        m_bEnding = TRUE;
         m_bEndAfterWait = TRUE;
     } else {
         TakeDown();
     }
-    EndModeless(iCode);
+    // The first end's code stands; its loops are ending already.
+    if (!bAskedBefore) EndModeless(iCode);
 }
 
 void CDetail::TakeDown() {
     m_bEndAfterWait = FALSE;
+    // Once: the take-down's waits handle the messages other threads send, an end notice among them.
+    if (m_bTakenDown) return;
+    m_bTakenDown = TRUE;
     if (m_bStopMeterAtEnd) m_ProgressMeter.Destroy();
     EndProc();
+    // A suspend or end of session handled during those waits stops the meter's worker as well
+    // (a second stop does nothing).
+    if (m_bStopMeterAtEnd) m_ProgressMeter.Destroy();
 }
 
-void CDetail::OnUnaskedEnd() { EndProc(); }
+void CDetail::OnUnaskedEnd() { TakeDown(); }
 
 BOOL CDetail::InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
     const BOOL bByPrinter = lpszPrinterName && *lpszPrinterName;
@@ -517,8 +532,7 @@ INT_PTR CDetail::OnCtlColorStaticMsg(WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR CDetail::OnUserAddJobMsg(WPARAM wParam, LPARAM lParam) {
-    // An ending window follows no new job: the meter's worker would outlive the window.
-    if (!m_bEnding) m_ProgressMeter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
+    m_ProgressMeter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
     return 1;
 }
 

@@ -80,9 +80,11 @@ public:
 
 private:
     using Handler = INT_PTR (CDetail::*)(WPARAM wParam, LPARAM lParam);
+    static constexpr BOOL kDuringEnd = TRUE;
     struct MessageEntry {
         UINT uMsg;
         Handler pfnHandler;
+        BOOL bDuringEnd = FALSE;  // handled once the end has begun too
     };
     static const MessageEntry kMessageMap[];
     struct CommandEntry {
@@ -110,7 +112,9 @@ private:
     // Ends the window (bStopMeter: its progress meter's worker first). Inside a job-time dialog
     // it only stops taking work and ends the loops: the wait handling carries out the user's
     // answer first and then takes the window down (TakeDown).
+    // A later request adds only the meter's stop.
     void EndWindow(int iCode, BOOL bStopMeter = FALSE);
+    // The end procedure, run once whatever asks for it again meanwhile.
     void TakeDown();
     // The loop ended without EndWindow (a loop around it ends, or a WM_QUIT that no loop asked
     // for came): EndProc all the same.
@@ -216,7 +220,8 @@ private:
 
     const DetailTimings m_Timings;
     HWND m_hHelpWindow = nullptr;
-    BOOL m_bEnding = FALSE;
+    BOOL m_bEnding = FALSE;        // an end was asked, or the end procedure runs
+    BOOL m_bTakenDown = FALSE;     // TakeDown has begun
     int m_iWaitDialogs = 0;        // job-time dialogs running inside the window's loop
     BOOL m_bEndAfterWait = FALSE;  // an end asked during a job-time dialog awaits the dialog's answer
     BOOL m_bStopMeterAtEnd = FALSE;

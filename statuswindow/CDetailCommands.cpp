@@ -287,7 +287,6 @@ void CDetail::OnSysCommand(WPARAM wCommand) {
 }
 
 void CDetail::OnTqSendRev(int hChannel, int) {
-    if (m_bEnding) return;
     if (hChannel < 0) hChannel = 0;
     auto matches = [hChannel](const std::unique_ptr<CTqCmdChnl>& p) {
         if (!p) return false;

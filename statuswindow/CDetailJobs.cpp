@@ -247,7 +247,8 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
         // The window itself is ending: the dialog did nothing, and the wait stays as it is.
         if (iResult == CBaseDlg::kEndedFromOutside) break;
         if (dwReason == 1 && iResult == 2) {
-            SendMessageW(m_hWnd, WM_COMMAND, IDC_PRNSTOP_BTN, 0);
+            // Called, not sent: an end asked meanwhile lets the window take no command message.
+            OnPrnStopBtn();
             break;
         }
         if (dwReason == 1 && iResult == 1) {

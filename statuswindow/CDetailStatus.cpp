@@ -42,7 +42,6 @@ const WORD* InkInfoCodes(const CPrinterStatus* pStatus) {
 }  // namespace
 
 void CDetail::OnThreadVerdict(int iCallReason, int iVerdict) {
-    if (m_bEnding) return;
     if (iVerdict == -1 && !m_bCommonMessagesShown) {
         m_bCommonMessagesShown = TRUE;
         SetCommonMessages();
@@ -61,7 +60,7 @@ INT_PTR CDetail::OnResultStChannelMsg(WPARAM wParam, LPARAM) {
 }
 
 INT_PTR CDetail::OnResultStatusMsg(WPARAM wParam, LPARAM) {
-    if (!m_bEnding && !m_bTroubleshooting) UpdateStatus(CALL_REASON_STATUS, static_cast<int>(wParam));
+    if (!m_bTroubleshooting) UpdateStatus(CALL_REASON_STATUS, static_cast<int>(wParam));
     return 1;
 }
 
