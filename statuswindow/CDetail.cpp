@@ -143,9 +143,10 @@ void CDetail::EndWindow(int iCode, BOOL bStopMeter) {
     if (bStopMeter) m_bStopMeterAtEnd = TRUE;
     const BOOL bAskedBefore = m_bEnding;
     m_bEnding = TRUE;
-    if (m_iWaitDialogs > 0) {
-        // The user may have answered the dialog already: what it needs stays until the wait
-        // handling has carried the answer out.
+    if (m_bStarting || m_iWaitDialogs > 0) {
+        // The start, or the dialog whose answer the user may have given already, goes on to a
+        // point where the window can be taken down: the start's end, or the wait handling once
+        // it has carried the answer out.
         m_bEndAfterWait = TRUE;
     } else {
         TakeDown();
@@ -234,11 +235,17 @@ BOOL CDetail::StartThreads() {
 
 BOOL CDetail::OnInitDialog() {
     CTraceLog log(L"CDetail::OnInitDialog");
-    if (CheckAndHandOver() || !InitTqapiObject(m_strPrinterName, m_strPortName)) {
-        EndWindow(2);
-        return TRUE;
-    }
-    m_bEnding = FALSE;
+    // An end asked during the start (the hand-over's send and the window's first showing handle
+    // messages that other threads send) ends the start, which then starts nothing more.
+    m_bStarting = TRUE;
+    const BOOL bStarted = Start();
+    m_bStarting = FALSE;
+    if (!bStarted || m_bEnding) EndWindow(2);
+    return TRUE;
+}
+
+BOOL CDetail::Start() {
+    if (CheckAndHandOver() || m_bEnding || !InitTqapiObject(m_strPrinterName, m_strPortName)) return FALSE;
     m_bTroubleshooting = FALSE;
     m_WatchDog.ResetCounter();
     m_WatchDog.SetPeriodSecond(kWatchdogPeriod);
@@ -284,10 +291,7 @@ BOOL CDetail::OnInitDialog() {
     CInkOrder order;
     if (order.IsInkTankTypeKnown()) order.InitOrderLevels(m_strMonitoringKey);
     order.SetDisableState(m_strMonitoringKey);
-    if (!StartThreads()) {
-        EndWindow(2);
-        return TRUE;
-    }
+    if (m_bEnding || !StartThreads()) return FALSE;
     m_LinkBrush.Reset(CreateSolidBrush(RGB(255, 204, 0)));
     return TRUE;
 }

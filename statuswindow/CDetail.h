@@ -95,6 +95,8 @@ private:
 
     // Life (CDetail.cpp).
     BOOL OnInitDialog();
+    // The start's steps; FALSE when the window is to end (also when an end was asked meanwhile).
+    BOOL Start();
     // What became of a request for a printer whose status window already runs.
     enum class HandOverResult { RunOwn, End, Refused };
     // Checks the printer's slot and hands the request over; TRUE when the window is to end. A
@@ -109,9 +111,9 @@ private:
     void EndProc();
     // Gives up the printer's slot in the shared map, once, unless the request was handed over.
     void ReleaseMapSlot();
-    // Ends the window (bStopMeter: its progress meter's worker first). Inside a job-time dialog
-    // it only stops taking work and ends the loops: the wait handling carries out the user's
-    // answer first and then takes the window down (TakeDown).
+    // Ends the window (bStopMeter: its progress meter's worker first). During the start or inside
+    // a job-time dialog it only stops taking work and ends the loops: the start, or the wait
+    // handling once it has carried out the user's answer, then takes the window down (TakeDown).
     // A later request adds only the meter's stop.
     void EndWindow(int iCode, BOOL bStopMeter = FALSE);
     // The end procedure, run once whatever asks for it again meanwhile.
@@ -221,9 +223,10 @@ private:
     const DetailTimings m_Timings;
     HWND m_hHelpWindow = nullptr;
     BOOL m_bEnding = FALSE;        // an end was asked, or the end procedure runs
+    BOOL m_bStarting = FALSE;      // OnInitDialog runs
     BOOL m_bTakenDown = FALSE;     // TakeDown has begun
     int m_iWaitDialogs = 0;        // job-time dialogs running inside the window's loop
-    BOOL m_bEndAfterWait = FALSE;  // an end asked during a job-time dialog awaits the dialog's answer
+    BOOL m_bEndAfterWait = FALSE;  // an end asked during the start or a job-time dialog awaits it
     BOOL m_bStopMeterAtEnd = FALSE;
     CStatusInfo m_StatusInfo;
     std::unique_ptr<CPrinterStatus> m_pPrinterStatus;

@@ -18,10 +18,12 @@ BOOL CDetail::CheckAndHandOver() {
         pBaseInfo->SetMapHandle(hMapping);
         const HandOverResult result = HandOver(iCheck, hOther);
         if (result != HandOverResult::Refused) return result == HandOverResult::End;
+        // An end asked during the send ends the start here: no look-up claims the slot for it.
+        if (m_bEnding) break;
     }
-    // Another window took the slot after each refusal, so the slot is not this window's to free;
-    // nobody follows the job.
-    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the job record was refused each time\n");
+    // Another window took the slot after each refusal, or the slot was not looked up again, so
+    // it is not this window's to free; nobody follows the job.
+    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the job record was refused\n");
     m_bMapReleased = TRUE;
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -332,53 +333,152 @@ HWND FindStatusWindowOf(DWORD dwProcessId) {
     return nullptr;
 }
 
-// A second host finds the running window in the printer's slot, and its record arrives just as
-// that window ends (a suspend): the ending window refuses it, and the second host learns so and
-// follows the job with a window of its own instead of counting it as watched.
-TEST_F(StartViewTest, AJobRecordForAnEndingWindowIsRefusedAndItsHostRunsAWindowOfItsOwn) {
+// What became of a run of the first host's detail window against a second host's job record.
+struct HeldSendRun {
+    int iResult = -1;           // the first host's PrStartView
+    bool bHeld = false;         // the second host's send of its record was held
+    DWORD dwSecondCode = 1000;  // the second host's exit code
+};
+
+// The first host runs its detail window; a second host, started with a job record of its own,
+// holds the record's send to that window. Once the send is held, respond runs on the window's
+// thread and sets go to let the send on; finish then runs on the driver's thread before the
+// second host's end is awaited.
+HeldSendRun RunWithHeldSend(const apitest::KlvCore& core,
+                            const std::function<void(HWND hDlg, HANDLE hSecond, HANDLE hGo)>& respond,
+                            const std::function<void(HANDLE hSecond)>& finish = {}) {
     klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
     keepJobs.SetDword(1);
     CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, kSendHeldEvent));
     CScopedHandle go(CreateEventW(nullptr, TRUE, FALSE, kSendGoEvent));
-    ASSERT_TRUE(held && go);
-    bool bHeld = false, bSecondPolls = false;
-    DWORD dwCode = 1000;
+    HeldSendRun run;
+    if (!held || !go) return run;
     klvtest::DialogDriver driver(60000);
-    const int iResult =
-        driver.Run([&] { return StartView(m_core, 2); },
-                   [&](klvtest::DialogDriver& d) {
-                       HWND hDlg = d.WaitForDialog();
-                       ASSERT_NE(nullptr, hDlg);
-                       HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-send");
-                       ASSERT_NE(nullptr, hSecond);
-                       bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
-                       d.OnUiThread(
-                           [&] {
-                               // The window ends; only then does the record come, while the window's loop
-                               // has not yet ended: the thread takes sent messages alone meanwhile.
-                               SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-                               m_sim.ClearLog();
-                               SetEvent(go.Get());
-                               klvtest::DialogDriver::WaitUntil(
-                                   [&] {
-                                       MSG msg;
-                                       PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-                                       // The ended window polls no more: a status query is the second host's.
-                                       bSecondPolls = !m_sim.Calls("TQGetStatus").empty();
-                                       return bSecondPolls || WaitForSingleObject(hSecond, 0) == WAIT_OBJECT_0;
-                                   },
-                                   20000);
-                           },
-                           30000);
-                       if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
-                           PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-                       dwCode = EndOfSecondHost(hSecond);
-                   });
-    EXPECT_EQ(0, iResult);
-    EXPECT_TRUE(bHeld) << "the second host never sent its record";
+    run.iResult = driver.Run([&] { return StartView(core, 2); },
+                             [&](klvtest::DialogDriver& d) {
+                                 HWND hDlg = d.WaitForDialog();
+                                 ASSERT_NE(nullptr, hDlg);
+                                 HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-send");
+                                 ASSERT_NE(nullptr, hSecond);
+                                 run.bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
+                                 d.OnUiThread([&] { respond(hDlg, hSecond, go.Get()); }, 30000);
+                                 if (finish) finish(hSecond);
+                                 run.dwSecondCode = EndOfSecondHost(hSecond);
+                             });
+    return run;
+}
+
+// On the window's thread: handles the messages other threads send until the process ends.
+void TakeSentMessagesUntilItEnds(HANDLE hProcess, const std::function<bool()>& stopEarly = {}) {
+    klvtest::DialogDriver::WaitUntil(
+        [&] {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            return (stopEarly && stopEarly()) || WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0;
+        },
+        20000);
+}
+
+// A second host finds the running window in the printer's slot, and its record arrives just as
+// that window ends (a suspend): the ending window refuses it, and the second host learns so and
+// follows the job with a window of its own instead of counting it as watched.
+TEST_F(StartViewTest, AJobRecordForAnEndingWindowIsRefusedAndItsHostRunsAWindowOfItsOwn) {
+    bool bSecondPolls = false;
+    const HeldSendRun run = RunWithHeldSend(
+        m_core,
+        [&](HWND hDlg, HANDLE hSecond, HANDLE hGo) {
+            // The window ends; only then does the record come, while the window's loop has not
+            // yet ended: the thread takes sent messages alone meanwhile.
+            SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            m_sim.ClearLog();
+            SetEvent(hGo);
+            // The ended window polls no more: a status query is the second host's.
+            TakeSentMessagesUntilItEnds(hSecond, [&] { return bSecondPolls = !m_sim.Calls("TQGetStatus").empty(); });
+        },
+        [](HANDLE hSecond) {
+            if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
+                PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        });
+    EXPECT_EQ(0, run.iResult);
+    EXPECT_TRUE(run.bHeld) << "the second host never sent its record";
     EXPECT_TRUE(bSecondPolls) << "the second host counted the refused job as watched";
-    EXPECT_EQ(0u, dwCode);
+    EXPECT_EQ(0u, run.dwSecondCode);
     EXPECT_EQ(0u, StatusSlot());
+}
+
+// The starting status window of the process given (hidden, without its printer in the caption
+// yet), or null.
+HWND FindStartingWindowOf(DWORD dwProcessId) {
+    struct Search {
+        DWORD dwProcessId;
+        HWND hFound;
+    } search{dwProcessId, nullptr};
+    EnumWindows(
+        [](HWND hWnd, LPARAM lParam) {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            DWORD dwOwner = 0;
+            GetWindowThreadProcessId(hWnd, &dwOwner);
+            WCHAR szClass[16] = {};
+            GetClassNameW(hWnd, szClass, 16);
+            if (dwOwner != s->dwProcessId || std::wstring(szClass) != L"#32770") return TRUE;
+            s->hFound = hWnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+// The trace lines that the process given wrote.
+std::vector<std::wstring> TraceLinesOf(const std::wstring& text, DWORD dwProcessId) {
+    WCHAR szPrefix[16] = {};
+    _snwprintf(szPrefix, 15, L"%04X;", dwProcessId);
+    std::vector<std::wstring> lines;
+    std::wstringstream stream(text);
+    for (std::wstring line; std::getline(stream, line);)
+        if (line.rfind(szPrefix, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+size_t CountContaining(const std::vector<std::wstring>& lines, const wchar_t* part) {
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::wstring& line) { return line.find(part) != std::wstring::npos; }));
+}
+
+// A second host's window is still starting, waiting in the send of its job record to the running
+// window, when the end of the session reaches it; the running window, ending, refuses the record
+// only after that. The end ends the start: the second host's end procedure runs once, nothing
+// (watchdog, status thread, channels) starts after it, and no window keeps the printer's slot.
+TEST_F(StartViewTest, AnEndOfSessionDuringTheHandOverEndsTheStartingWindow) {
+    const std::wstring logPath = static_cast<LPCWSTR>(CTraceLog::GetLogPath());
+    SHCreateDirectoryExW(nullptr, logPath.substr(0, logPath.find_last_of(L'\\')).c_str(), nullptr);
+    DeleteFileW(logPath.c_str());
+    klvtest::ScopedRegValue logSwitch(HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3", L"log");
+    logSwitch.SetDword(1);  // read by the second host's library as it loads
+    bool bEndHandled = false;
+    DWORD dwSecondId = 0;
+    const HeldSendRun run = RunWithHeldSend(m_core, [&](HWND hDlg, HANDLE hSecond, HANDLE hGo) {
+        dwSecondId = GetProcessId(hSecond);
+        HWND hStarting = FindStartingWindowOf(dwSecondId);
+        // The running window ends, and takes no sent message until the second host has handled
+        // the end of the session inside its send; then the record comes and is refused.
+        SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        std::thread ender([&] {
+            DWORD_PTR dwIgnored = 0;
+            bEndHandled = hStarting &&
+                          SendMessageTimeoutW(hStarting, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 20000, &dwIgnored) != 0;
+        });
+        SetEvent(hGo);
+        ender.join();
+        TakeSentMessagesUntilItEnds(hSecond);
+    });
+    EXPECT_EQ(0, run.iResult);
+    EXPECT_TRUE(run.bHeld) << "the second host never sent its record";
+    EXPECT_TRUE(bEndHandled) << "the second host's window did not take the end of the session";
+    EXPECT_EQ(0u, run.dwSecondCode);
+    EXPECT_EQ(0u, StatusSlot()) << "a window that ended keeps the printer's slot";
+    const std::vector<std::wstring> second = TraceLinesOf(apitest::TakeTraceText(logPath), dwSecondId);
+    EXPECT_EQ(1u, CountContaining(second, L"CDetail::EndProc")) << "the second host's end procedure";
+    EXPECT_EQ(0u, CountContaining(second, L"CWatchDog::Wakeup")) << "the second host started its watchdog";
 }
 
 struct HandedJob {
