@@ -3,10 +3,9 @@
 // window of another process (a job record too), the map slot freed at the end and the
 // logon-entry question. The program also serves as that other process: "--start-view TYPE"
 // runs one PrStartView and exits with its result, "--start-view TYPE JOB FLAGS" the same with
-// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0), with
-// "--hold-send" added holding the record's send to the running window until the first host lets
-// it go; "--entry-icon" asks the icon entry question (PrEntryIconDlg) and exits with its
-// result + 100.
+// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0); "--hold-hand-over"
+// added holds its hand-over to the running window until the first host lets it go;
+// "--entry-icon" asks the icon entry question (PrEntryIconDlg) and exits with its result + 100.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -297,40 +296,68 @@ DWORD HandOverJobFromSecondHost(DWORD dwJobId, const std::wstring& flags) {
     return hProcess ? EndOfSecondHost(hProcess) : 1000;
 }
 
-// The second host's send of its record waits at "held" until the first host sets "go".
+// The second host's hand-over waits at "held" until the first host sets "go".
 constexpr wchar_t kSendHeldEvent[] = L"KLV start view test: send held";
 constexpr wchar_t kSendGoEvent[] = L"KLV start view test: send go";
 
-// As a second host: PrStartView with its own job record, whose send to the running window is
-// held until the first host lets it go.
-int StartViewHoldingTheSend(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
-    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(core.Module(), "user32.dll",
-                                                                                      "SendMessageTimeoutW");
+int StartViewWithJob(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    return StartView(core, iType, job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()));
+}
+
+// As a second host: PrStartView, with each call that the counter counts held until the first
+// host lets it go.
+template <class Counter>
+int StartViewHolding(const apitest::KlvCore& core, Counter& calls, int iType, const std::vector<BYTE>& job) {
     CScopedHandle held(OpenEventW(EVENT_MODIFY_STATE, FALSE, kSendHeldEvent));
     CScopedHandle go(OpenEventW(SYNCHRONIZE, FALSE, kSendGoEvent));
-    if (!sends.Ok() || !held || !go) return 1002;
-    sends.Hold(30000);
+    if (!calls.Ok() || !held || !go) return 1002;
+    calls.Hold(30000);
     std::thread releaser([&] {
-        klvtest::DialogDriver::WaitUntil([&] { return sends.Calls() > 0; }, 30000);
+        klvtest::DialogDriver::WaitUntil([&] { return calls.Calls() > 0; }, 30000);
         SetEvent(held.Get());
         WaitForSingleObject(go.Get(), 30000);
-        sends.Release();
+        calls.Release();
     });
-    const int iResult = StartView(core, iType, job.data(), static_cast<UINT>(job.size()));
+    const int iResult = StartViewWithJob(core, iType, job);
     releaser.join();
     return iResult;
 }
 
+// As a second host: PrStartView with its hand-over to the running window (the detail request's
+// post, the popup's or the job record's send) held until the first host lets it go.
+int StartViewHoldingTheHandOver(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    const DWORD dwThread = GetCurrentThreadId();
+    if (iType == 2) {
+        klvtest::ImportCounter<struct HeldPostTag, decltype(::PostMessageW)> posts(core.Module(), "user32.dll",
+                                                                                   "PostMessageW", dwThread);
+        return StartViewHolding(core, posts, iType, job);
+    }
+    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(core.Module(), "user32.dll",
+                                                                                      "SendMessageTimeoutW", dwThread);
+    return StartViewHolding(core, sends, iType, job);
+}
+
+// The printer's status windows on the desktop, hidden ones too (a window that hands its request
+// over ends before it takes the printer's name into its caption).
+std::vector<HWND> StatusWindows() {
+    const std::wstring title = L"KLV Status Monitor : " + std::wstring(kPrinter);
+    std::vector<HWND> windows;
+    for (HWND h = FindWindowW(L"#32770", title.c_str()); h; h = FindWindowExW(nullptr, h, L"#32770", title.c_str()))
+        windows.push_back(h);
+    return windows;
+}
+
 // The status window of the process given, or null.
 HWND FindStatusWindowOf(DWORD dwProcessId) {
-    const std::wstring title = L"KLV Status Monitor : " + std::wstring(kPrinter);
-    for (HWND h = FindWindowW(L"#32770", title.c_str()); h; h = FindWindowExW(nullptr, h, L"#32770", title.c_str())) {
+    for (HWND h : StatusWindows()) {
         DWORD dwOwner = 0;
         GetWindowThreadProcessId(h, &dwOwner);
         if (dwOwner == dwProcessId) return h;
     }
     return nullptr;
 }
+
+bool HasEnded(HANDLE hProcess) { return WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0; }
 
 // A second host finds the running window in the printer's slot, and its record arrives just as
 // that window ends (a suspend): the ending window refuses it, and the second host learns so and
@@ -349,7 +376,7 @@ TEST_F(StartViewTest, AJobRecordForAnEndingWindowIsRefusedAndItsHostRunsAWindowO
                    [&](klvtest::DialogDriver& d) {
                        HWND hDlg = d.WaitForDialog();
                        ASSERT_NE(nullptr, hDlg);
-                       HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-send");
+                       HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-hand-over");
                        ASSERT_NE(nullptr, hSecond);
                        bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
                        d.OnUiThread(
@@ -379,6 +406,48 @@ TEST_F(StartViewTest, AJobRecordForAnEndingWindowIsRefusedAndItsHostRunsAWindowO
     EXPECT_TRUE(bSecondPolls) << "the second host counted the refused job as watched";
     EXPECT_EQ(0u, dwCode);
     EXPECT_EQ(0u, StatusSlot());
+}
+
+// A second host finds the running window in the printer's slot, and its hand-over comes only
+// after that window has ended and its host's PrStartView has returned: the send or post fails,
+// and the second host, instead of counting the request as taken, checks the map again and runs a
+// window of its own, for each kind of request (the popup's send, the detail request's post, the
+// job record's send).
+TEST_F(StartViewTest, AHandOverToAWindowThatHasEndedMeanwhileRunsAWindowOfItsOwn) {
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
+    for (const std::wstring request : {L"1", L"2", L"3 4800 1"}) {
+        SCOPED_TRACE(request);
+        CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, kSendHeldEvent));
+        CScopedHandle go(CreateEventW(nullptr, TRUE, FALSE, kSendGoEvent));
+        ASSERT_TRUE(held && go);
+        HANDLE hSecond = nullptr;
+        bool bHeld = false;
+        klvtest::DialogDriver driver(60000);
+        const int iResult = driver.Run([&] { return StartView(m_core, 2); },
+                                       [&](klvtest::DialogDriver& d) {
+                                           HWND hDlg = d.WaitForDialog();
+                                           ASSERT_NE(nullptr, hDlg);
+                                           hSecond = StartSecondHost(L"--start-view " + request + L" --hold-hand-over");
+                                           ASSERT_NE(nullptr, hSecond);
+                                           bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
+                                           PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                                       });
+        EXPECT_EQ(0, iResult);
+        ASSERT_NE(nullptr, hSecond);
+        EXPECT_TRUE(bHeld) << "the second host never handed over";
+        EXPECT_EQ(0u, StatusSlot()) << "the first window freed its slot";
+        // The first window is gone: a status query is the second host's.
+        m_sim.ClearLog();
+        SetEvent(go.Get());
+        klvtest::DialogDriver::WaitUntil([&] { return !m_sim.Calls("TQGetStatus").empty() || HasEnded(hSecond); },
+                                         20000);
+        EXPECT_FALSE(m_sim.Calls("TQGetStatus").empty()) << "the second host counted the request as taken";
+        if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
+            PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        EXPECT_EQ(0u, EndOfSecondHost(hSecond));
+        EXPECT_EQ(0u, StatusSlot());
+    }
 }
 
 struct HandedJob {
@@ -566,15 +635,23 @@ TEST(StartViewLauncher, ALauncherThatDoesNotStartLeavesNoCommandFile) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-    if ((argc == 3 || argc == 5 || argc == 6) && std::wstring(argv[1]) == L"--start-view") {
-        apitest::KlvCore core;
-        if (argc == 3) return StartView(core, _wtoi(argv[2]));
-        const std::vector<BYTE> job = klvprinters::JobRecord(static_cast<DWORD>(_wtoi(argv[3])), 1, FlagBytes(argv[4]));
-        if (argc == 6 && std::wstring(argv[5]) == L"--hold-send")
-            return StartViewHoldingTheSend(core, _wtoi(argv[2]), job);
-        return StartView(core, _wtoi(argv[2]), job.data(), static_cast<UINT>(job.size()));
+// As a second host: "--start-view TYPE [JOB FLAGS] [--hold-hand-over]".
+int SecondHostMain(int argc, wchar_t** argv) {
+    apitest::KlvCore core;
+    const int iType = _wtoi(argv[2]);
+    int iNext = 3;
+    std::vector<BYTE> job;
+    if (argc >= 5 && argv[3][0] != L'-') {
+        job = klvprinters::JobRecord(static_cast<DWORD>(_wtoi(argv[3])), 1, FlagBytes(argv[4]));
+        iNext = 5;
     }
+    const std::wstring option = iNext < argc ? argv[iNext] : L"";
+    if (option == L"--hold-hand-over") return StartViewHoldingTheHandOver(core, iType, job);
+    return StartViewWithJob(core, iType, job);
+}
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wstring(argv[1]) == L"--start-view") return SecondHostMain(argc, argv);
     if (argc == 2 && std::wstring(argv[1]) == L"--entry-icon") {
         apitest::KlvCore core;
         return EntryIconDlg(core) + 100;
