@@ -76,7 +76,7 @@ CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
 
 void CDetail::ReleaseMapSlot() {
     if (m_bHandedOver || m_bMapReleased || !pBaseInfo->GetMapHandle()) return;
-    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
+    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd);
     m_bMapReleased = TRUE;
 }
 
