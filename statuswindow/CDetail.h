@@ -100,7 +100,8 @@ private:
     // What became of a request for a printer whose status window already runs.
     enum class HandOverResult { RunOwn, End, Refused };
     // Checks the printer's slot and hands the request over; TRUE when the window is to end. A
-    // refused record is offered again after a new check, which then finds the slot free.
+    // request that the other window did not take is offered again after a new check, which then
+    // finds the slot free once that window has ended.
     BOOL CheckAndHandOver();
     HandOverResult HandOver(int iCheckResult, HWND hOther);
     BOOL InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName);

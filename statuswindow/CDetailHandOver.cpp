@@ -21,9 +21,10 @@ BOOL CDetail::CheckAndHandOver() {
         // An end asked during the send ends the start here: no look-up claims the slot for it.
         if (m_bEnding) break;
     }
-    // Another window took the slot after each refusal, or the slot was not looked up again, so
-    // it is not this window's to free; nobody follows the job.
-    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the job record was refused\n");
+    // A window held the slot at each check and did not take the request (it ended, or it stays
+    // busy past the send's bound), or an end came first and the slot was not looked up again: the
+    // slot is not this window's to free, and the request is lost.
+    CTraceLog(L"CDetail::CheckAndHandOver").Print(L"the request was refused\n");
     m_bMapReleased = TRUE;
     return TRUE;
 }
@@ -36,16 +37,21 @@ CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
     }
     if (iCheckResult != 1) return HandOverResult::RunOwn;
     if (!hOther) return HandOverResult::End;
-    DWORD_PTR dwIgnored = 0;
+    // The request is handed over only when the other window took it: a send or post that fails
+    // (the window ended after the check, or it is busy past the send's bound, as in an end that
+    // waits for a printer) is a refusal, and the map is checked again.
+    BOOL bTaken = TRUE;
+    DWORD_PTR dwResult = 0;
     switch (m_iDialogType) {
     case KLV_DLGTYPE_POPUP:
         // A hung first window must not hang this host: the send gives up on it.
-        SendMessageTimeoutW(hOther, WM_USERSHOWPOPUP, 0, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwIgnored);
-        SetForegroundWindow(hOther);
+        bTaken =
+            SendMessageTimeoutW(hOther, WM_USERSHOWPOPUP, 0, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwResult) != 0;
+        if (bTaken) SetForegroundWindow(hOther);
         break;
     case KLV_DLGTYPE_DETAIL:
         SetForegroundWindow(hOther);
-        PostMessageW(hOther, WM_USERDETAIL, 0, 0);
+        bTaken = PostMessageW(hOther, WM_USERDETAIL, 0, 0);
         break;
     case KLV_DLGTYPE_PROGRESS:
         if (m_pJobRecord) {
@@ -53,18 +59,18 @@ CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
             DWORD cbRecord = *reinterpret_cast<const DWORD*>(m_pJobRecord);
             if (cbRecord > m_cbJobRecord) cbRecord = m_cbJobRecord;
             COPYDATASTRUCT cds{0, cbRecord, const_cast<BYTE*>(m_pJobRecord)};
-            DWORD_PTR dwTaken = 0;
             // An ending window refuses the record (0) after giving its slot up.
-            if (SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
-                                    reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, kHandOverTimeoutMs,
-                                    &dwTaken) != 0 &&
-                dwTaken == 0) {
-                log.Print(L"%p refused the job record\n", hOther);
-                return HandOverResult::Refused;
-            }
+            bTaken = SendMessageTimeoutW(hOther, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                                         reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, kHandOverTimeoutMs,
+                                         &dwResult) != 0 &&
+                     dwResult != 0;
         }
         break;
     default: break;
+    }
+    if (!bTaken) {
+        log.Print(L"%p did not take the request\n", hOther);
+        return HandOverResult::Refused;
     }
     m_bHandedOver = TRUE;
     log.Print(L"handed over to %p\n", hOther);
@@ -73,7 +79,7 @@ CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
 
 void CDetail::ReleaseMapSlot() {
     if (m_bHandedOver || m_bMapReleased || !pBaseInfo->GetMapHandle()) return;
-    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS);
+    ReleaseMapPrinter(pBaseInfo->GetMapHandle(), m_strPrinterName, m_strPortName, APPSEL_STATUS, m_hWnd);
     m_bMapReleased = TRUE;
 }
 

@@ -258,7 +258,7 @@ BOOL CMainFrame::MoveTraySlot() {
     if (iResult == 1) HandOver(hOther);
     // A driver's map that cannot be had leaves the claim where it is.
     if (iResult == 2 || (iResult == 0 && !claimed.IsValid())) return TRUE;
-    ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON);
+    ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON, m_hWnd);
     m_map = std::move(claimed);
     m_mapName = szMapName;
     return iResult == 0;
@@ -267,7 +267,7 @@ BOOL CMainFrame::MoveTraySlot() {
 void CMainFrame::ReleaseTraySlot() {
     if (!m_map.IsValid()) return;
     const CTraySlotLock lock;
-    ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON);
+    ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON, m_hWnd);
     m_map.Close();
 }
 

@@ -370,7 +370,7 @@ void CKlvEnvDlg::OnOK() {
 
 void CKlvEnvDlg::OnDestroy() {
     m_items.clear();
-    if (!m_bClosingAsDuplicate) ReleaseMapPrinter(m_mapping.Get(), m_strPrinter, m_strPort, APPSEL_PREFERENCES);
+    if (!m_bClosingAsDuplicate) ReleaseMapPrinter(m_mapping.Get(), m_strPrinter, m_strPort, APPSEL_PREFERENCES, m_hWnd);
     m_mapping.Reset();
     HtmlHelp(nullptr, nullptr, HH_UNINITIALIZE, m_dwHelpCookie);
 }

@@ -105,6 +105,9 @@ void StoreOwnWindow(PrinterMapRecord& rec, size_t uOffset, int iAppSel, HWND hOw
     MarkMapSlotWindow(hOwnWnd, iAppSel);
 }
 
+// The printer map steps of this thread that are under way, the outermost holding the lock.
+thread_local int t_iMapLockDepth = 0;
+
 // The printer name, or the port name when the printer name is empty.
 LPCWSTR MapRecordName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
     int iPortFlag = 0;
@@ -154,6 +157,9 @@ int GetMapFileName(LPCWSTR lpszPrinterName, LPWSTR lpszMapName) {
 }
 
 HANDLE CreatePrinterMap(LPCWSTR lpszMapName) {
+    // Held from before the mapping exists, so that no other process looks the new map up before
+    // its end mark is in place.
+    const CPrinterMapLock lock;
     CScopedHandle mapping(
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kPrinterMapBytes, lpszMapName));
     if (!mapping) return nullptr;
@@ -167,6 +173,7 @@ HANDLE CreatePrinterMap(LPCWSTR lpszMapName) {
 int CheckMapPrinter(HANDLE hMapping, LPCWSTR lpszName, int iAppSel, HWND hOwnWnd, HWND* phOtherWnd) {
     CTraceLog log(L"CheckMapPrinter()");
     WriteDebugLog(L"enter : CheckMapPrinter");
+    const CPrinterMapLock lock;
     HWND hOther = nullptr;
     int iResult = 2;
     LPCWSTR pszExit = L"";
@@ -221,23 +228,32 @@ int MultiExecuteCheck(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel
     int iResult = 0;
     if (GetMapFileName(pszName, szMapName) == 0) {
         iResult = 2;
-    } else if (CScopedHandle mapping(CreatePrinterMap(szMapName)); mapping) {
-        iResult = CheckMapPrinter(mapping.Get(), pszName, iAppSel, hOwnWnd, phOtherWnd);
-        if (iResult != 2) *phMapping = mapping.Detach();
+    } else {
+        // A new map's end mark, the look-up and the claim are one step against other processes.
+        const CPrinterMapLock lock;
+        if (CScopedHandle mapping(CreatePrinterMap(szMapName)); mapping) {
+            iResult = CheckMapPrinter(mapping.Get(), pszName, iAppSel, hOwnWnd, phOtherWnd);
+            if (iResult != 2) *phMapping = mapping.Detach();
+        }
     }
     WriteDebugLog(L"exit  : MultiExecuteCheck");
     return iResult;
 }
 
-void ReleaseMapPrinter(HANDLE hMapping, LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel) {
+void ReleaseMapPrinter(HANDLE hMapping, LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel, HWND hOwnWnd) {
     CTraceLog log(L"ReleaseMapPrinter()");
     const size_t uOffset = SlotOffset(iAppSel);
     LPCWSTR pszName = MapRecordName(lpszPrinterName, lpszPortName);
     if (uOffset == 0 || !IsRecordName(pszName)) return;
+    const CPrinterMapLock lock;
     CPrinterMapView view(hMapping);
     if (!view) return;
     PrinterMapRecord* rec = FindRecord(view, pszName);
     if (!rec) return;
+    if (ReadSlot(*rec, uOffset) != HandleValue(hOwnWnd)) {
+        log.Print(L"the slot holds another window than %p: left\n", hOwnWnd);
+        return;
+    }
     bool fOthersEmpty = true;
     for (size_t uOther : {offsetof(PrinterMapRecord, hStatusWindow), offsetof(PrinterMapRecord, hPreferencesWindow),
                           offsetof(PrinterMapRecord, hTrayWindow)}) {
@@ -255,6 +271,7 @@ int SethWindow(HANDLE hMapping, LPCWSTR lpszName, HWND hWnd) {
     CTraceLog log(L"SethWindow()");
     if (!IsRecordName(lpszName)) return -1;
     int iResult = -1;
+    const CPrinterMapLock lock;
     CPrinterMapView view(hMapping);
     if (PrinterMapRecord* rec = view ? FindRecord(view, lpszName) : nullptr) {
         StoreOwnWindow(*rec, offsetof(PrinterMapRecord, hTrayWindow), APPSEL_TRAYICON, hWnd);
@@ -264,15 +281,20 @@ int SethWindow(HANDLE hMapping, LPCWSTR lpszName, HWND hWnd) {
     return iResult;
 }
 
-CTraySlotLock::CTraySlotLock() : m_mutex(CreateMutexW(nullptr, FALSE, kTraySlotLockName)) {
+CPrinterMapLock::CPrinterMapLock() {
+    // A step inside another of the thread's steps has the outer step's lock, or goes on without
+    // it as the outer one did: it does not wait again.
+    if (t_iMapLockDepth++ > 0) return;
+    m_mutex.Reset(CreateMutexW(nullptr, FALSE, kTraySlotLockName));
     if (!m_mutex) return;
     const DWORD dwWait = WaitForSingleObject(m_mutex.Get(), kTraySlotLockWaitMs);
     m_bHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
     if (!m_bHeld) WriteDebugLog(L"tray slot lock not had: going on without it");
 }
 
-CTraySlotLock::~CTraySlotLock() {
+CPrinterMapLock::~CPrinterMapLock() {
     if (m_bHeld) ReleaseMutex(m_mutex.Get());
+    --t_iMapLockDepth;
 }
 
 HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName) {

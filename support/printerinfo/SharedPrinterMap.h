@@ -41,13 +41,16 @@ constexpr const WCHAR* kTrayWindowClass = L"TrayIconWClass";
 
 int MultiExecuteCheck(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel, HWND hOwnWnd, HWND* phOtherWnd,
                       HANDLE* phMapping);
+// The look-up and the claim are one step against the other processes (the printer map lock).
 int CheckMapPrinter(HANDLE hMapping, LPCWSTR lpszName, int iAppSel, HWND hOwnWnd, HWND* phOtherWnd);
-void ReleaseMapPrinter(HANDLE hMapping, LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel);
+// Clears the kind's slot only while it holds the releaser's own window, so that a window that
+// ends after another took its slot leaves the other's claim (and the record) alone.
+void ReleaseMapPrinter(HANDLE hMapping, LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int iAppSel, HWND hOwnWnd);
 int GetMapFileName(LPCWSTR lpszPrinterName, LPWSTR lpszMapName);
 BOOL GetMapFileNameOfDriver(LPCWSTR lpszPrinterName, LPWSTR lpszMapName);
 
-// Creates or opens the map by name; a new map gets the end mark in record 0. Null when
-// no mapping or view can be made.
+// Creates or opens the map by name; a new map gets the end mark in record 0 before any other
+// process can look it up. Null when no mapping or view can be made.
 HANDLE CreatePrinterMap(LPCWSTR lpszMapName);
 
 // Marks a window of this process as the system's own window of the kind, so that other
@@ -63,25 +66,30 @@ BOOL IsMapSlotWindow(HWND hWnd, int iAppSel);
 int CheckMapPrinterTray(HANDLE hMapping, LPCWSTR lpszName, HWND* phOtherWnd);
 int SethWindow(HANDLE hMapping, LPCWSTR lpszName, HWND hWnd);
 
-// The session's mutex of the tray programs' claims.
+// The session's mutex of the steps on the printer maps. Its name is the one the tray programs
+// took first: they and the library's windows order their steps by the same mutex.
 constexpr const WCHAR* kTraySlotLockName = L"KlvTraySlotLock";
 constexpr DWORD kTraySlotLockWaitMs = 10000;
 
-// Held for one step of a tray start on the maps (look-up, claim and the window's record, or a
-// release), so that no other tray start of the user's logon sees a claim without its window.
-// A mutex whose holder died is taken all the same; one still held after the wait's bound is
-// gone without (logged), as a start without any lock would.
-class CTraySlotLock {
+// Held for one step on the maps of any kind of window (a look-up and claim, a release, a new
+// map's end mark; the tray program's start holds it across its look-up, claim and the window's
+// record), so that no other process sees a claim half made or frees a record under it. A step
+// inside another step of the thread shares the outer one's lock. A mutex whose holder died is
+// taken all the same; one still held after the wait's bound is gone without (logged), as a step
+// without any lock would.
+class CPrinterMapLock {
 public:
-    CTraySlotLock();
-    ~CTraySlotLock();
-    CTraySlotLock(const CTraySlotLock&) = delete;
-    CTraySlotLock& operator=(const CTraySlotLock&) = delete;
+    CPrinterMapLock();
+    ~CPrinterMapLock();
+    CPrinterMapLock(const CPrinterMapLock&) = delete;
+    CPrinterMapLock& operator=(const CPrinterMapLock&) = delete;
 
 private:
     CScopedHandle m_mutex;
     bool m_bHeld = false;
 };
+// The tray program's name for it.
+using CTraySlotLock = CPrinterMapLock;
 // The live tray window in the record of the name in the map of that name, which is only opened:
 // nothing is claimed. Null when the map does not exist or holds none.
 HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName);

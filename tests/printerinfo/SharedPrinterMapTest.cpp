@@ -133,10 +133,10 @@ TEST(SharedPrinterMap, SlotsAreSharedPerPrinterAndFreedWithTheLastWindow) {
     ASSERT_EQ(CheckMapPrinter(map.Get(), L"B", APPSEL_STATUS, status.Get(), &other), 0);
     EXPECT_EQ(map.View()[0].hPreferencesWindow, Value(prefs.Get()));
 
-    ReleaseMapPrinter(map.Get(), L"a", L"", APPSEL_STATUS);
+    ReleaseMapPrinter(map.Get(), L"a", L"", APPSEL_STATUS, status.Get());
     EXPECT_EQ(map.View()[0].szName[0], L'A') << "the preferences still use the record";
     EXPECT_EQ(map.View()[0].hStatusWindow, 0u);
-    ReleaseMapPrinter(map.Get(), L"A", L"", APPSEL_PREFERENCES);
+    ReleaseMapPrinter(map.Get(), L"A", L"", APPSEL_PREFERENCES, prefs.Get());
     EXPECT_EQ(map.View()[0].szName[0], L'\0');
 
     // A freed record is taken by the next new printer before the end mark moves.
@@ -147,7 +147,31 @@ TEST(SharedPrinterMap, SlotsAreSharedPerPrinterAndFreedWithTheLastWindow) {
     EXPECT_EQ(map.View()[2].szName[0], kPrinterMapEndMark);
 
     // An empty printer name with a port: the record is named by the port.
-    ReleaseMapPrinter(map.Get(), L"", L"C", APPSEL_TRAYICON);
+    ReleaseMapPrinter(map.Get(), L"", L"C", APPSEL_TRAYICON, next.Get());
+    EXPECT_EQ(map.View()[0].szName[0], L'\0');
+}
+
+// A window that ends after another window took its slot leaves the other's claim, and with it
+// the record; the release of the window in the slot frees them.
+TEST(SharedPrinterMap, ReleaseClearsOnlyTheReleasersOwnWindow) {
+    CTestMap map;
+    HWND other = nullptr;
+    CSlotWindow first, second;
+    ASSERT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, first.Get(), &other), 0);
+    const HWND hFirst = first.Get();
+    first.Destroy();
+    ASSERT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, second.Get(), &other), 0);
+
+    ReleaseMapPrinter(map.Get(), L"P", L"", APPSEL_STATUS, hFirst);
+    EXPECT_EQ(map.View()[0].hStatusWindow, Value(second.Get())) << "the other window keeps the slot";
+    EXPECT_EQ(map.View()[0].szName[0], L'P') << "the record stays in use";
+    EXPECT_EQ(CheckMapPrinter(map.Get(), L"P", APPSEL_STATUS, nullptr, &other), 1);
+    EXPECT_EQ(other, second.Get());
+    ReleaseMapPrinter(map.Get(), L"P", L"", APPSEL_PREFERENCES, second.Get());
+    EXPECT_EQ(map.View()[0].hStatusWindow, Value(second.Get())) << "another kind's slot is not the window's";
+
+    ReleaseMapPrinter(map.Get(), L"P", L"", APPSEL_STATUS, second.Get());
+    EXPECT_EQ(map.View()[0].hStatusWindow, 0u);
     EXPECT_EQ(map.View()[0].szName[0], L'\0');
 }
 
@@ -235,7 +259,7 @@ TEST(SharedPrinterMap, FullMapRefusesTheNextPrinter) {
     EXPECT_EQ(CheckMapPrinter(map.Get(), L"One too many", APPSEL_PREFERENCES, nullptr, &other), 2);
     // A known printer is still found, and a freed record makes room again.
     EXPECT_EQ(CheckMapPrinter(map.Get(), L"printer 498", APPSEL_PREFERENCES, nullptr, &other), 0);
-    ReleaseMapPrinter(map.Get(), L"Printer 10", nullptr, APPSEL_PREFERENCES);
+    ReleaseMapPrinter(map.Get(), L"Printer 10", nullptr, APPSEL_PREFERENCES, nullptr);
     EXPECT_EQ(CheckMapPrinter(map.Get(), L"One too many", APPSEL_PREFERENCES, nullptr, &other), 0);
     EXPECT_STREQ(map.View()[10].szName, L"One too many");
 }
@@ -252,7 +276,7 @@ TEST(SharedPrinterMap, UnterminatedAndOverlongNamesStayWithinTheirField) {
     EXPECT_EQ(recs[1].szName[519], L'\0');
     EXPECT_EQ(recs[2].szName[0], kPrinterMapEndMark) << "the 519-character name took a record of its own";
     EXPECT_EQ(CheckMapPrinter(map.Get(), full.c_str(), APPSEL_STATUS, nullptr, &other), 2);
-    ReleaseMapPrinter(map.Get(), full.c_str(), nullptr, APPSEL_STATUS);
+    ReleaseMapPrinter(map.Get(), full.c_str(), nullptr, APPSEL_STATUS, nullptr);
     EXPECT_EQ(recs[0].szName[0], L'A');
 }
 
@@ -285,7 +309,7 @@ TEST(SharedPrinterMap, MultiExecuteCheckKeepsTheMappingForTheCaller) {
     EXPECT_EQ(MultiExecuteCheck(nullptr, port.c_str(), APPSEL_PREFERENCES, nullptr, &other, &second), 1);
     CScopedHandle heldSecond(second);
     EXPECT_EQ(other, prefs.Get());
-    ReleaseMapPrinter(mapping, L"", port.c_str(), APPSEL_PREFERENCES);
+    ReleaseMapPrinter(mapping, L"", port.c_str(), APPSEL_PREFERENCES, prefs.Get());
     EXPECT_EQ(MultiExecuteCheck(L"", port.c_str(), APPSEL_STATUS, nullptr, &other, nullptr), 2);
 
     wchar_t name[MAX_PATH];
@@ -303,7 +327,7 @@ TEST(SharedPrinterMap, TrayProgramStoresItsWindowInTheMapOfItsClaim) {
     // A second tray program for the port now finds the first one's window.
     EXPECT_EQ(CheckMapPrinterTray(map.Get(), port.c_str(), &other), 1);
     EXPECT_EQ(other, tray.Get());
-    ReleaseMapPrinter(map.Get(), nullptr, port.c_str(), APPSEL_TRAYICON);
+    ReleaseMapPrinter(map.Get(), nullptr, port.c_str(), APPSEL_TRAYICON, tray.Get());
     EXPECT_EQ(SethWindow(map.Get(), port.c_str(), tray.Get()), -1) << "the record was freed";
     EXPECT_EQ(SethWindow(map.Get(), L"", tray.Get()), -1);
     EXPECT_EQ(SethWindow(nullptr, port.c_str(), tray.Get()), -1);

@@ -3,10 +3,10 @@
 // window of another process (a job record too), the map slot freed at the end and the
 // logon-entry question. The program also serves as that other process: "--start-view TYPE"
 // runs one PrStartView and exits with its result, "--start-view TYPE JOB FLAGS" the same with
-// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0), with
-// "--hold-send" added holding the record's send to the running window until the first host lets
-// it go; "--entry-icon" asks the icon entry question (PrEntryIconDlg) and exits with its
-// result + 100.
+// a job record of its own (the spooler job id and the flag bytes, as in 1,7,0); "--hold-hand-over"
+// added holds its hand-over to the running window until the first host lets it go, and
+// "--signal-map-lock" added tells the first host when it asks for the printer maps' lock;
+// "--entry-icon" asks the icon entry question (PrEntryIconDlg) and exits with its result + 100.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -298,40 +298,106 @@ DWORD HandOverJobFromSecondHost(DWORD dwJobId, const std::wstring& flags) {
     return hProcess ? EndOfSecondHost(hProcess) : 1000;
 }
 
-// The second host's send of its record waits at "held" until the first host sets "go".
+// The second host's hand-over waits at "held" until the first host sets "go".
 constexpr wchar_t kSendHeldEvent[] = L"KLV start view test: send held";
 constexpr wchar_t kSendGoEvent[] = L"KLV start view test: send go";
+// Set by a second host when it asks for the printer maps' lock.
+constexpr wchar_t kAtMapLockEvent[] = L"KLV start view test: at the map lock";
 
-// As a second host: PrStartView with its own job record, whose send to the running window is
-// held until the first host lets it go.
-int StartViewHoldingTheSend(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
-    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(core.Module(), "user32.dll",
-                                                                                      "SendMessageTimeoutW");
+int StartViewWithJob(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    return StartView(core, iType, job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()));
+}
+
+// As a second host: PrStartView, with each call that the counter counts held until the first
+// host lets it go.
+template <class Counter>
+int StartViewHolding(const apitest::KlvCore& core, Counter& calls, int iType, const std::vector<BYTE>& job) {
     CScopedHandle held(OpenEventW(EVENT_MODIFY_STATE, FALSE, kSendHeldEvent));
     CScopedHandle go(OpenEventW(SYNCHRONIZE, FALSE, kSendGoEvent));
-    if (!sends.Ok() || !held || !go) return 1002;
-    sends.Hold(30000);
+    if (!calls.Ok() || !held || !go) return 1002;
+    calls.Hold(30000);
     std::thread releaser([&] {
-        klvtest::DialogDriver::WaitUntil([&] { return sends.Calls() > 0; }, 30000);
+        klvtest::DialogDriver::WaitUntil([&] { return calls.Calls() > 0; }, 30000);
         SetEvent(held.Get());
         WaitForSingleObject(go.Get(), 30000);
-        sends.Release();
+        calls.Release();
     });
-    const int iResult = StartView(core, iType, job.data(), static_cast<UINT>(job.size()));
+    const int iResult = StartViewWithJob(core, iType, job);
     releaser.join();
     return iResult;
 }
 
+// As a second host: PrStartView with its hand-over to the running window (the detail request's
+// post, the popup's or the job record's send) held until the first host lets it go.
+int StartViewHoldingTheHandOver(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    const DWORD dwThread = GetCurrentThreadId();
+    if (iType == 2) {
+        klvtest::ImportCounter<struct HeldPostTag, decltype(::PostMessageW)> posts(core.Module(), "user32.dll",
+                                                                                   "PostMessageW", dwThread);
+        return StartViewHolding(core, posts, iType, job);
+    }
+    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(core.Module(), "user32.dll",
+                                                                                      "SendMessageTimeoutW", dwThread);
+    return StartViewHolding(core, sends, iType, job);
+}
+
+// As a second host: tells the first host when the library creates the printer maps' lock (its
+// named mutex), through the library's import of CreateMutexW, for its lifetime.
+class MapLockSignal {
+public:
+    explicit MapLockSignal(HMODULE hModule) : m_hModule(hModule) {
+        s_atLock.Reset(OpenEventW(EVENT_MODIFY_STATE, FALSE, kAtMapLockEvent));
+        s_system = reinterpret_cast<System>(klvtest::ReplaceImport(hModule, "kernel32.dll", "CreateMutexW",
+                                                                   reinterpret_cast<klvtest::ImportFunc>(&Create)));
+    }
+    ~MapLockSignal() {
+        if (s_system)
+            klvtest::ReplaceImport(m_hModule, "kernel32.dll", "CreateMutexW",
+                                   reinterpret_cast<klvtest::ImportFunc>(s_system));
+    }
+    MapLockSignal(const MapLockSignal&) = delete;
+    MapLockSignal& operator=(const MapLockSignal&) = delete;
+    bool Ok() const { return s_system && s_atLock; }
+
+private:
+    using System = decltype(&::CreateMutexW);
+    static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES pAttributes, BOOL bOwner, LPCWSTR lpszName) {
+        if (lpszName && wcscmp(lpszName, kTraySlotLockName) == 0) SetEvent(s_atLock.Get());
+        return s_system(pAttributes, bOwner, lpszName);
+    }
+    HMODULE m_hModule;
+    static inline System s_system = nullptr;
+    static inline CScopedHandle s_atLock;
+};
+
+int StartViewSignallingTheMapLock(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    const MapLockSignal signal(core.Module());
+    return signal.Ok() ? StartViewWithJob(core, iType, job) : 1002;
+}
+
+// The printer's status windows on the desktop, hidden ones too (a window that hands its request
+// over ends before it takes the printer's name into its caption).
+std::vector<HWND> StatusWindows() {
+    const std::wstring title = L"KLV Status Monitor : " + std::wstring(kPrinter);
+    std::vector<HWND> windows;
+    for (HWND h = FindWindowW(L"#32770", title.c_str()); h; h = FindWindowExW(nullptr, h, L"#32770", title.c_str()))
+        windows.push_back(h);
+    return windows;
+}
+
 // The status window of the process given, or null.
 HWND FindStatusWindowOf(DWORD dwProcessId) {
-    const std::wstring title = L"KLV Status Monitor : " + std::wstring(kPrinter);
-    for (HWND h = FindWindowW(L"#32770", title.c_str()); h; h = FindWindowExW(nullptr, h, L"#32770", title.c_str())) {
+    for (HWND h : StatusWindows()) {
         DWORD dwOwner = 0;
         GetWindowThreadProcessId(h, &dwOwner);
         if (dwOwner == dwProcessId) return h;
     }
     return nullptr;
 }
+
+bool HasEnded(HANDLE hProcess) { return WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0; }
+
+uint64_t SlotValue(HWND hWnd) { return reinterpret_cast<UINT_PTR>(hWnd); }
 
 // What became of a run of the first host's detail window against a second host's job record.
 struct HeldSendRun {
@@ -358,7 +424,7 @@ HeldSendRun RunWithHeldSend(const apitest::KlvCore& core,
                              [&](klvtest::DialogDriver& d) {
                                  HWND hDlg = d.WaitForDialog();
                                  ASSERT_NE(nullptr, hDlg);
-                                 HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-send");
+                                 HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-hand-over");
                                  ASSERT_NE(nullptr, hSecond);
                                  run.bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
                                  d.OnUiThread([&] { respond(hDlg, hSecond, go.Get()); }, 30000);
@@ -374,7 +440,7 @@ void TakeSentMessagesUntilItEnds(HANDLE hProcess, const std::function<bool()>& s
         [&] {
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            return (stopEarly && stopEarly()) || WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0;
+            return (stopEarly && stopEarly()) || HasEnded(hProcess);
         },
         20000);
 }
@@ -479,6 +545,179 @@ TEST_F(StartViewTest, AnEndOfSessionDuringTheHandOverEndsTheStartingWindow) {
     const std::vector<std::wstring> second = TraceLinesOf(apitest::TakeTraceText(logPath), dwSecondId);
     EXPECT_EQ(1u, CountContaining(second, L"CDetail::EndProc")) << "the second host's end procedure";
     EXPECT_EQ(0u, CountContaining(second, L"CWatchDog::Wakeup")) << "the second host started its watchdog";
+}
+
+// A second host finds the running window in the printer's slot, and its hand-over comes only
+// after that window has ended and its host's PrStartView has returned: the send or post fails,
+// and the second host, instead of counting the request as taken, checks the map again and runs a
+// window of its own, for each kind of request (the popup's send, the detail request's post, the
+// job record's send).
+TEST_F(StartViewTest, AHandOverToAWindowThatHasEndedMeanwhileRunsAWindowOfItsOwn) {
+    klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
+    keepJobs.SetDword(1);
+    for (const std::wstring request : {L"1", L"2", L"3 4800 1"}) {
+        SCOPED_TRACE(request);
+        CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, kSendHeldEvent));
+        CScopedHandle go(CreateEventW(nullptr, TRUE, FALSE, kSendGoEvent));
+        ASSERT_TRUE(held && go);
+        HANDLE hSecond = nullptr;
+        bool bHeld = false;
+        klvtest::DialogDriver driver(60000);
+        const int iResult = driver.Run([&] { return StartView(m_core, 2); },
+                                       [&](klvtest::DialogDriver& d) {
+                                           HWND hDlg = d.WaitForDialog();
+                                           ASSERT_NE(nullptr, hDlg);
+                                           hSecond = StartSecondHost(L"--start-view " + request + L" --hold-hand-over");
+                                           ASSERT_NE(nullptr, hSecond);
+                                           bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
+                                           PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                                       });
+        EXPECT_EQ(0, iResult);
+        ASSERT_NE(nullptr, hSecond);
+        EXPECT_TRUE(bHeld) << "the second host never handed over";
+        EXPECT_EQ(0u, StatusSlot()) << "the first window freed its slot";
+        // The first window is gone: a status query is the second host's.
+        m_sim.ClearLog();
+        SetEvent(go.Get());
+        klvtest::DialogDriver::WaitUntil([&] { return !m_sim.Calls("TQGetStatus").empty() || HasEnded(hSecond); },
+                                         20000);
+        EXPECT_FALSE(m_sim.Calls("TQGetStatus").empty()) << "the second host counted the request as taken";
+        if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
+            PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        EXPECT_EQ(0u, EndOfSecondHost(hSecond));
+        EXPECT_EQ(0u, StatusSlot());
+    }
+}
+
+// What became of two hosts of the printer that started at the same moment, the first (this
+// process) held inside its step on the printer's map while the second (another process) started.
+struct HostsMeeting {
+    int iFirstResult = -1;
+    bool bFirstHeld = false;         // the first host came to the held call
+    bool bSecondMet = false;         // the second then asked for the map's lock, ran a window or ended
+    bool bSecondRanAWindow = false;  // the second ran a window while the first was held
+    HWND hFirst = nullptr;           // the first host's window
+    size_t uWindows = 0;             // the printer's status windows once both had started
+    uint64_t slot = 0;               // the printer's slot then
+    DWORD dwSecondCode = 1000;
+};
+
+template <class Counter>
+HostsMeeting MeetWithTheFirstHostHeld(const apitest::KlvCore& core, Counter& held) {
+    HostsMeeting m;
+    CScopedHandle atLock(CreateEventW(nullptr, TRUE, FALSE, kAtMapLockEvent));
+    if (!atLock || !held.Ok()) return m;
+    held.Hold(30000);
+    klvtest::DialogDriver driver(60000);
+    m.iFirstResult = driver.Run(
+        [&] { return StartView(core, 2); },
+        [&](klvtest::DialogDriver& d) {
+            m.bFirstHeld = klvtest::DialogDriver::WaitUntil([&] { return held.Calls() > 0; }, 20000);
+            HANDLE hSecond = StartSecondHost(L"--start-view 2 --signal-map-lock");
+            const DWORD dwSecond = hSecond ? GetProcessId(hSecond) : 0;
+            if (hSecond) {
+                m.bSecondMet = klvtest::DialogDriver::WaitUntil(
+                    [&] {
+                        return WaitForSingleObject(atLock.Get(), 0) == WAIT_OBJECT_0 || FindStatusWindowOf(dwSecond) ||
+                               HasEnded(hSecond);
+                    },
+                    30000);
+                m.bSecondRanAWindow = FindStatusWindowOf(dwSecond) != nullptr;
+            }
+            held.Release();
+            m.hFirst = d.WaitForDialog(nullptr, 20000);
+            if (!hSecond) return;
+            // The second host hands over and ends, or runs a window of its own.
+            klvtest::DialogDriver::WaitUntil([&] { return HasEnded(hSecond) || FindStatusWindowOf(dwSecond); }, 20000);
+            m.uWindows = StatusWindows().size();
+            m.slot = StatusSlot();
+            if (HWND hOwn = FindStatusWindowOf(dwSecond)) PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            m.dwSecondCode = EndOfSecondHost(hSecond);
+            if (m.hFirst) klvtest::DialogDriver::PressButton(m.hFirst, IDOK);
+        });
+    return m;
+}
+
+void ExpectOneWindow(const HostsMeeting& m) {
+    EXPECT_EQ(0, m.iFirstResult);
+    EXPECT_TRUE(m.bFirstHeld) << "the first host never came to the held call";
+    EXPECT_TRUE(m.bSecondMet) << "the second host neither asked for the map nor ran a window";
+    EXPECT_FALSE(m.bSecondRanAWindow) << "the second host claimed the slot while the first was in its claim";
+    EXPECT_NE(nullptr, m.hFirst);
+    EXPECT_EQ(1u, m.uWindows);
+    EXPECT_EQ(SlotValue(m.hFirst), m.slot);
+    EXPECT_EQ(0u, m.dwSecondCode);
+    EXPECT_EQ(0u, StatusSlot());
+}
+
+using TestWindow = COwnedHandle<HWND, FreeTraits<HWND, &DestroyWindow>>;
+
+// Two hosts of the printer start at the same moment, and the first is held inside its step on
+// the printer's map while the second starts: in a new map before its end mark is in place, and
+// between its look-up and its claim of a slot that holds a window that is no status window (a
+// stale handle that names another window now). The second waits for the map until the first has
+// claimed the slot, then finds the first's window and hands over: the printer has one window.
+TEST_F(StartViewTest, TwoHostsStartingTogetherShareOneWindow) {
+    WCHAR szMap[MAX_PATH] = {};
+    ASSERT_NE(0, GetMapFileName(kPrinter, szMap));
+    {
+        SCOPED_TRACE("a new map");
+        ASSERT_FALSE(CScopedHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, szMap)).IsValid()) << "no map yet";
+        klvtest::ImportCounter<struct NewMapViewTag, decltype(::MapViewOfFile)> views(
+            m_core.Module(), "kernel32.dll", "MapViewOfFile", GetCurrentThreadId());
+        ExpectOneWindow(MeetWithTheFirstHostHeld(m_core, views));
+    }
+    {
+        SCOPED_TRACE("a stale window in the slot");
+        const CScopedHandle map(CreatePrinterMap(szMap));
+        const TestWindow stale(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                               GetModuleHandleW(nullptr), nullptr));
+        HWND hOther = nullptr;
+        ASSERT_TRUE(map.IsValid() && stale.IsValid());
+        ASSERT_EQ(0, CheckMapPrinter(map.Get(), kPrinter, APPSEL_STATUS, stale.Get(), &hOther));
+        klvtest::ImportCounter<struct SlotWindowTestTag, decltype(::GetPropW)> tests(m_core.Module(), "user32.dll",
+                                                                                     "GetPropW", GetCurrentThreadId());
+        ExpectOneWindow(MeetWithTheFirstHostHeld(m_core, tests));
+    }
+}
+
+// The running window's claim is lost (its slot emptied, as any process of the logon may) and a
+// second host's window takes the slot. When the first window ends it leaves the slot to the
+// second, so that a third host hands its request over to the second instead of running another.
+TEST_F(StartViewTest, AWindowThatEndsAfterAnotherTookItsSlotLeavesItToTheOther) {
+    HANDLE hSecond = nullptr;
+    HWND hSecondWnd = nullptr;
+    klvtest::DialogDriver driver(60000);
+    const int iResult = driver.Run(
+        [&] { return StartView(m_core, 2); },
+        [&](klvtest::DialogDriver& d) {
+            HWND hDlg = d.WaitForDialog();
+            ASSERT_NE(nullptr, hDlg);
+            ASSERT_EQ(SlotValue(hDlg), StatusSlot());
+            ASSERT_TRUE(klvtest::WriteStatusWindowSlot(kPrinter, 0));
+            hSecond = StartSecondHost(L"--start-view 2");
+            if (hSecond)
+                klvtest::DialogDriver::WaitUntil(
+                    [&] { return (hSecondWnd = FindStatusWindowOf(GetProcessId(hSecond))) != nullptr; }, 20000);
+            klvtest::DialogDriver::PressButton(hDlg, IDOK);
+        });
+    EXPECT_EQ(0, iResult);
+    ASSERT_NE(nullptr, hSecond);
+    EXPECT_NE(nullptr, hSecondWnd) << "the second host ran no window";
+    EXPECT_EQ(SlotValue(hSecondWnd), StatusSlot()) << "the second window keeps its slot";
+
+    HANDLE hThird = StartSecondHost(L"--start-view 2");
+    HWND hThirdWnd = nullptr;
+    if (hThird)
+        klvtest::DialogDriver::WaitUntil(
+            [&] { return HasEnded(hThird) || (hThirdWnd = FindStatusWindowOf(GetProcessId(hThird))) != nullptr; },
+            20000);
+    EXPECT_EQ(nullptr, hThirdWnd) << "a third host ran a second window";
+    if (hThirdWnd) PostMessageW(hThirdWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    EXPECT_EQ(0u, hThird ? EndOfSecondHost(hThird) : 1000u);
+    if (hSecondWnd) PostMessageW(hSecondWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    EXPECT_EQ(0u, EndOfSecondHost(hSecond));
+    EXPECT_EQ(0u, StatusSlot());
 }
 
 struct HandedJob {
@@ -666,15 +905,24 @@ TEST(StartViewLauncher, ALauncherThatDoesNotStartLeavesNoCommandFile) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-    if ((argc == 3 || argc == 5 || argc == 6) && std::wstring(argv[1]) == L"--start-view") {
-        apitest::KlvCore core;
-        if (argc == 3) return StartView(core, _wtoi(argv[2]));
-        const std::vector<BYTE> job = klvprinters::JobRecord(static_cast<DWORD>(_wtoi(argv[3])), 1, FlagBytes(argv[4]));
-        if (argc == 6 && std::wstring(argv[5]) == L"--hold-send")
-            return StartViewHoldingTheSend(core, _wtoi(argv[2]), job);
-        return StartView(core, _wtoi(argv[2]), job.data(), static_cast<UINT>(job.size()));
+// As a second host: "--start-view TYPE [JOB FLAGS] [--hold-hand-over | --signal-map-lock]".
+int SecondHostMain(int argc, wchar_t** argv) {
+    apitest::KlvCore core;
+    const int iType = _wtoi(argv[2]);
+    int iNext = 3;
+    std::vector<BYTE> job;
+    if (argc >= 5 && argv[3][0] != L'-') {
+        job = klvprinters::JobRecord(static_cast<DWORD>(_wtoi(argv[3])), 1, FlagBytes(argv[4]));
+        iNext = 5;
     }
+    const std::wstring option = iNext < argc ? argv[iNext] : L"";
+    if (option == L"--hold-hand-over") return StartViewHoldingTheHandOver(core, iType, job);
+    if (option == L"--signal-map-lock") return StartViewSignallingTheMapLock(core, iType, job);
+    return StartViewWithJob(core, iType, job);
+}
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wstring(argv[1]) == L"--start-view") return SecondHostMain(argc, argv);
     if (argc == 2 && std::wstring(argv[1]) == L"--entry-icon") {
         apitest::KlvCore core;
         return EntryIconDlg(core) + 100;
