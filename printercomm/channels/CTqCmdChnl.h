@@ -37,8 +37,8 @@ public:
     // Starts the thread with the channel ids to open, in order, ended by 0 (cbIds bytes at
     // most): the window interval, replies posted to the window. 1 started, 0 not.
     int StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds);
-    // Clears the running flag and ends a receive the thread waits in; with bWait, waits for
-    // the thread. Then empties both queues (under their locks).
+    // Clears the running flag; with bWait, ends the thread's reply wait and waits for the
+    // thread. Then empties both queues (under their locks).
     // bWait = FALSE only from the thread's own callback.
     void EndBlockingThread(BOOL bWait);
     // For an owner that ends right after queueing: ends the thread (waiting), then sends the
