@@ -1,4 +1,5 @@
 #include "CTqApiEx.h"
+#include <algorithm>
 #include "CTraceLog.h"
 #include "PrinterCommands.h"
 #include "TqAnswerBuffer.h"
@@ -43,8 +44,7 @@ int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs) {
     reply.clear();
     if (!m_Api.TQReceive) return TQ_ERR_GENERAL;
     int nSize = 0;
-    int nResult =
-        TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, nullptr, &nSize, nWaitMs); });
+    int nResult = Receive(log, nullptr, &nSize, nWaitMs);
     if (nResult == TQ_ERR_NO_DATA) return 0;
     if (nResult < 0 && nResult != TQ_ERR_SIZE_RETURNED) return nResult;
     // size + 1 zeroed bytes; a size of 0 or less still gets its read, into one byte.
@@ -52,8 +52,7 @@ int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs) {
     std::vector<BYTE> buffer(1, 0);
     if (nCapacity > 0 && !AllocAnswerBuffer(buffer, nCapacity)) return TQ_ERR_SIZE_RETURNED;
     int nRead = nCapacity;
-    nResult =
-        TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, buffer.data(), &nRead, nWaitMs); });
+    nResult = Receive(log, buffer.data(), &nRead, nWaitMs);
     if (nResult == TQ_ERR_NO_DATA) return 0;
     if (nResult < 0) return nResult;
     // The library's count, but never more than the buffer it was given.
@@ -62,4 +61,24 @@ int CTqApiEx::ReceiveReply(std::vector<BYTE>& reply, int nWaitMs) {
     buffer.resize(static_cast<size_t>(nRead));
     reply.swap(buffer);
     return nRead;
+}
+
+int CTqApiEx::Receive(CTraceLog& log, BYTE* pBuffer, int* pnSize, int nWaitMs) {
+    const int nLeftMs = m_nSharedWaitLeftMs.load();
+    const int nWait = nLeftMs == kOwnReplyWaits ? nWaitMs : std::min(nWaitMs, nLeftMs);
+    const ULONGLONG ullStart = GetTickCount64();
+    const int nResult =
+        TqGuardedCall(log, L"TQReceive", [&] { return m_Api.TQReceive(m_hChannel, pBuffer, pnSize, nWait); });
+    SpendSharedWait(GetTickCount64() - ullStart);
+    return nResult;
+}
+
+void CTqApiEx::SpendSharedWait(ULONGLONG ullSpentMs) {
+    // Taken off whatever is left now: a share that another thread set meanwhile (a stop's 0)
+    // is never raised.
+    int nLeftMs = m_nSharedWaitLeftMs.load();
+    while (nLeftMs > 0) {
+        const int nNext = ullSpentMs >= static_cast<ULONGLONG>(nLeftMs) ? 0 : nLeftMs - static_cast<int>(ullSpentMs);
+        if (m_nSharedWaitLeftMs.compare_exchange_weak(nLeftMs, nNext)) return;
+    }
 }

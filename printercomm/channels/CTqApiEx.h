@@ -1,12 +1,17 @@
 // A channel that sends printer commands and reads their replies.
 #pragma once
+#include <atomic>
 #include <vector>
 #include "CTqApiChannel.h"
+
+class CTraceLog;
 
 class CTqApiEx : public CTqApiChannel {
 public:
     // How long a reply may take on a local channel.
     static constexpr int kLocalReplyWaitMs = 5000;
+    // ShareReplyWait: every receive waits the whole reply wait of its channel again.
+    static constexpr int kOwnReplyWaits = -1;
 
     CTqApiEx(int nKind, LPCWSTR lpszName, DWORD dwChannelId, WORD wMode);
     // Closes an open channel.
@@ -23,6 +28,10 @@ public:
     // Ends a receive that waits on the open channel (TQReceiveCancel): 0 or the library's
     // result, -16 without an open channel, -99 when the library faults.
     int CancelReceive();
+    // From now on the receives, on any thread, share one wait of nTotalMs: each waits at most
+    // what is left of it, and the time it took is taken off. 0: a receive takes only what has
+    // arrived. kOwnReplyWaits lifts the sharing.
+    void ShareReplyWait(int nTotalMs) { m_nSharedWaitLeftMs = nTotalMs; }
 
 protected:
     // Two-call receive with the given wait: the byte count, 0 when nothing arrived, or a
@@ -30,4 +39,11 @@ protected:
     int ReceiveReply(std::vector<BYTE>& reply, int nWaitMs);
 
     BOOL m_bSentWrapped = FALSE;  // the command of the exchange under way was sent in SNMP
+
+private:
+    // One TQReceive, with the wait cut to what is left of a shared wait.
+    int Receive(CTraceLog& log, BYTE* pBuffer, int* pnSize, int nWaitMs);
+    void SpendSharedWait(ULONGLONG ullSpentMs);
+
+    std::atomic<int> m_nSharedWaitLeftMs{kOwnReplyWaits};
 };

@@ -12,6 +12,10 @@ BOOL CTqApiEx2::IsWrapping() const {
     return IsSelected() && GetSelectedChannelId() == TQ_CHANNEL_NETWORK && GetPrintServerType() == 1;
 }
 
+int CTqApiEx2::ReplyWaitMs() const {
+    return GetSelectedChannelId() == TQ_CHANNEL_NETWORK ? kNetworkReplyWaitMs : kLocalReplyWaitMs;
+}
+
 int CTqApiEx2::GetPrinterReply(std::vector<BYTE>& reply) {
     if (GetSelectedChannelId() != TQ_CHANNEL_NETWORK) return CTqApiEx::GetPrinterReply(reply);
     // Every reply on the network channel gets the network wait; only a command that went out

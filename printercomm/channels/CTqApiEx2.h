@@ -32,6 +32,8 @@ public:
     // traces it; the packet length, 0 when the command cannot be framed.
     int MakeSnmpPacket(const BYTE* pCommand, int nLength, BYTE* pPacket);
 
+    // The wait one reply gets on the selected channel.
+    int ReplyWaitMs() const;
     // -1 not known, 0 the print server did not answer SNMP, 1 it did.
     int GetPrintServerType() const { return m_nPrintServerType.load(); }
     // Commands go wrapped: the network channel is selected and its print server answers SNMP.

@@ -1,6 +1,30 @@
 #include "CTqCmdChnl.h"
+#include <algorithm>
 #include "CTraceLog.h"
 #include "PrinterCommands.h"
+#include "SnmpPacket.h"
+
+namespace {
+
+bool IsCommandLetter(BYTE by) { return (by >= 'a' && by <= 'z') || (by >= 'A' && by <= 'Z'); }
+
+// Names a command that got no reply (result iResult) in the trace log: by its two letters
+// and its bytes, or, sent in SNMP, by the packet's trace, which hides the community.
+void TraceUnanswered(CTraceLog& log, const TqCommandRecord& request, int iResult) {
+    const std::vector<BYTE>& command = request.Command;
+    const int nLength = static_cast<int>(command.size());
+    if (request.bWrapped) {
+        log.Print(L"no reply (%d) to the command of this SNMP request:\n", iResult);
+        TraceSnmpPacket(log, command.data(), nLength);
+        return;
+    }
+    if (nLength >= 2 && IsCommandLetter(command[0]) && IsCommandLetter(command[1]))
+        log.Print(L"no reply (%d) to \"%c%c\"\n", iResult, static_cast<wchar_t>(command[0]),
+                  static_cast<wchar_t>(command[1]));
+    log.Dump(command.data(), nLength, L"unanswered command:");
+}
+
+}  // namespace
 
 CTqCmdChnl::CTqCmdChnl(int nKind, LPCWSTR lpszName, DWORD dwChannelId, CommandThreadPauses pauses)
     : CTqApiEx2(nKind, lpszName, dwChannelId, TQ_MODE_COMMAND),
@@ -39,12 +63,17 @@ int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, 
 }
 
 void CTqCmdChnl::StopThread(BOOL bWait) {
-    // A reply the thread still waits for is not wanted any more: end the wait, so that the
-    // stop does not last the whole reply wait.
-    const BOOL bWaiting = m_Thread.IsRunning() && IsChannelOpen() && !m_Thread.IsCurrentThread();
+    // The reply of an exchange under way is not wanted any more, and the stop must not last a
+    // reply wait: a receive that waits is ended, and one that the thread has yet to begin (it
+    // may still be sending) takes only what has arrived.
+    const BOOL bCutReply = bWait && m_Thread.IsRunning() && !m_Thread.IsCurrentThread();
     m_Thread.Stop(FALSE);
-    if (bWaiting) CancelReceive();
+    if (bCutReply) {
+        ShareReplyWait(0);
+        if (IsChannelOpen()) CancelReceive();
+    }
     m_Thread.Stop(bWait);
+    if (bCutReply) ShareReplyWait(kOwnReplyWaits);
 }
 
 void CTqCmdChnl::SendQueuedAndEnd() {
@@ -55,13 +84,24 @@ void CTqCmdChnl::SendQueuedAndEnd() {
         for (TqCommandRecord request; m_SendQueue.CopyOldest(request); m_SendQueue.RemoveOldest())
             requests.push_back(request);
     }
-    if (!requests.empty() && (IsChannelOpen() || OpenListedChannel())) {
+    if (!requests.empty()) SendWithOneReplyWait(requests);
+    EndBlockingThread(TRUE);
+}
+
+void CTqCmdChnl::SendWithOneReplyWait(const std::vector<TqCommandRecord>& requests) {
+    CTraceLog log(L"CTqCmdChnl::SendQueuedAndEnd");
+    // The owner is ending, on its own thread: a printer that answers none of the commands
+    // holds it one reply wait in all, not one per command.
+    ShareReplyWait(static_cast<int>(std::min<DWORD>(m_Pauses.dwEndReplyWaitMs, ReplyWaitMs())));
+    if (IsChannelOpen() || OpenListedChannel()) {
         for (const TqCommandRecord& request : requests) {
             std::vector<BYTE> reply;
-            CommonTQSend(request.Command.data(), static_cast<int>(request.Command.size()), reply, request.bWrapped);
+            const int iResult =
+                CommonTQSend(request.Command.data(), static_cast<int>(request.Command.size()), reply, request.bWrapped);
+            if (iResult <= 0) TraceUnanswered(log, request, iResult);
         }
     }
-    EndBlockingThread(TRUE);
+    ShareReplyWait(kOwnReplyWaits);
 }
 
 void CTqCmdChnl::EndBlockingThread(BOOL bWait) {
@@ -139,8 +179,12 @@ BOOL CTqCmdChnl::SendOldestRequest() {
     {
         CCriticalLockScope lock(m_CsSend);
         if (!m_SendQueue.CopyOldest(request)) return TRUE;
+        // After a stop the request stays queued for the owner's end (SendQueuedAndEnd).
+        if (!m_Thread.IsRunning()) return FALSE;
+        // Taken off now: a command that went out is never sent again, whether or not a stop
+        // comes before its reply.
+        m_SendQueue.RemoveOldest();
     }
-    if (!m_Thread.IsRunning()) return FALSE;
     TqCommandRecord exchange = request;
     exchange.iResult = CommonTQSend(request.Command.data(), static_cast<int>(request.Command.size()), exchange.Reply,
                                     request.bWrapped);
@@ -149,14 +193,17 @@ BOOL CTqCmdChnl::SendOldestRequest() {
         CCriticalLockScope lock(m_CsReply);
         m_ReplyQueue.Append(exchange);
     }
-    if (!m_Thread.IsRunning()) return FALSE;
+    if (!m_Thread.IsRunning()) {
+        // Nobody is told of this exchange any more.
+        if (exchange.iResult <= 0) {
+            CTraceLog log(L"CTqCmdChnl::SendOldestRequest");
+            TraceUnanswered(log, request, exchange.iResult);
+        }
+        return FALSE;
+    }
     m_Target.Report(WM_TQSENDREV, IsChannelOpen() ? static_cast<WPARAM>(m_hChannel) : 0,
                     static_cast<LPARAM>(exchange.iResult));
-    // A callback that stopped the thread has emptied the queues already.
-    if (!m_Thread.IsRunning()) return FALSE;
-    CCriticalLockScope lock(m_CsSend);
-    m_SendQueue.RemoveOldest();
-    return TRUE;
+    return m_Thread.IsRunning();
 }
 
 void CTqCmdChnl::TqBlockingThreadMain() {

@@ -13,11 +13,14 @@
 #define WM_TQSENDREV (WM_USER + 0x14)
 
 // Pauses of the command thread: before its first exchange, and its interval between
-// exchanges when it reports through a callback or to a window.
+// exchanges when it reports through a callback or to a window. Then the longest that the
+// sends of SendQueuedAndEnd together wait for their replies (never more than one reply wait
+// of the channel).
 struct CommandThreadPauses {
     DWORD dwFirstMs = 500;
     DWORD dwCallbackIntervalMs = 500;
     DWORD dwWindowIntervalMs = 1000;
+    DWORD dwEndReplyWaitMs = CTqApiEx::kLocalReplyWaitMs;
 };
 
 class CTqCmdChnl : public CTqApiEx2 {
@@ -34,13 +37,15 @@ public:
     // Starts the thread with the channel ids to open, in order, ended by 0 (cbIds bytes at
     // most): the window interval, replies posted to the window. 1 started, 0 not.
     int StartBlockingThread(HWND hWnd, const DWORD* pChannelIds, int cbIds);
-    // Clears the running flag and ends a receive the thread waits in; with bWait, waits for
-    // the thread. Then empties both queues (under their locks).
+    // Clears the running flag; with bWait, ends the thread's reply wait and waits for the
+    // thread. Then empties both queues (under their locks).
     // bWait = FALSE only from the thread's own callback.
     void EndBlockingThread(BOOL bWait);
     // For an owner that ends right after queueing: ends the thread (waiting), then sends the
     // commands still queued from the calling thread, opening the channel when needed, and
-    // empties both queues. Replies are neither kept nor reported.
+    // empties both queues. A command the thread sent is not sent again. The sends together
+    // wait one reply wait at most (dwEndReplyWaitMs); replies are neither kept nor reported,
+    // and the trace log names each command that got none.
     void SendQueuedAndEnd();
     // Waits for a thread that its owner's callback stops (an owner without a window).
     void WaitForThread() { m_Thread.Join(); }
@@ -72,11 +77,13 @@ private:
     // Opens the first channel of the id list that can be opened; FALSE when none can.
     BOOL OpenListedChannel();
     void QueueCommand(const BYTE* pCommand, int nLength);
-    // Clears the running flag and ends a receive the thread waits in; with bWait, waits.
+    // Clears the running flag; with bWait, ends the thread's reply wait and waits for it.
     void StopThread(BOOL bWait);
-    // One exchange: sends the oldest request, queues its reply, reports it. FALSE when the
-    // thread is to end.
+    // One exchange: takes the oldest request off the queue, sends it, queues its reply,
+    // reports it. FALSE when the thread is to end.
     BOOL SendOldestRequest();
+    // SendQueuedAndEnd's sends.
+    void SendWithOneReplyWait(const std::vector<TqCommandRecord>& requests);
 
     TqCommandQueue m_SendQueue;
     CCriticalLock m_CsSend;

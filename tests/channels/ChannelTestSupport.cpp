@@ -1,6 +1,9 @@
 #include "ChannelTestSupport.h"
 
+#include <shlobj.h>
+#include "CTraceLog.h"
 #include "MessagePump.h"
+#include "TestSupport.h"
 #include "WindowLink.h"
 
 namespace channeltest {
@@ -45,6 +48,32 @@ std::vector<PostedMessage> MessageSink::Messages(UINT uMsg) const {
     for (const PostedMessage& m : m_Messages)
         if (uMsg == 0 || m.uMsg == uMsg) out.push_back(m);
     return out;
+}
+
+TraceCapture::TraceCapture() {
+    const std::wstring path = static_cast<LPCWSTR>(CTraceLog::GetLogPath());
+    SHCreateDirectoryExW(nullptr, path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+    DeleteFileW(path.c_str());
+    CTraceLog::SetSwitch(TRUE);
+}
+
+TraceCapture::~TraceCapture() {
+    CTraceLog::SetSwitch(FALSE);
+    DeleteFileW(CTraceLog::GetLogPath());
+}
+
+std::wstring TraceCapture::Text() const {
+    // UTF-16 after a byte-order mark.
+    const std::vector<uint8_t> bytes = klvtest::ReadFileBytes(static_cast<LPCWSTR>(CTraceLog::GetLogPath()));
+    if (bytes.size() < 2) return {};
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
+size_t TraceCapture::Count(const std::wstring& line) const {
+    const std::wstring text = Text();
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
 }
 
 }  // namespace channeltest

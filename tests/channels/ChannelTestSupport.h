@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 #include "BindingFixture.h"
 
@@ -41,6 +42,21 @@ private:
 
     HWND m_hWnd = nullptr;
     std::vector<PostedMessage> m_Messages;
+};
+
+// The trace log switched on for the scope, written into an empty file that the scope removes
+// again. The trace file and switch are the process's: one capture at a time.
+class TraceCapture {
+public:
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    // What was written so far.
+    std::wstring Text() const;
+    // How often the text holds line.
+    size_t Count(const std::wstring& line) const;
 };
 
 // A printer simulator session with the simulator's folder in the library search and a

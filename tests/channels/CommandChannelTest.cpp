@@ -5,6 +5,7 @@
 #include <string>
 #include "BindingFixture.h"
 #include "CTqCmdChnl.h"
+#include "CWorkerThread.h"
 #include "ChannelTestSupport.h"
 #include "ImportCounter.h"
 #include "Owners.h"
@@ -13,6 +14,7 @@
 
 using channeltest::MessageSink;
 using channeltest::PostedMessage;
+using channeltest::TraceCapture;
 using tqsim::TextBytes;
 
 namespace {
@@ -40,6 +42,17 @@ std::string Hex(const C& bytes) {
 // The simulator's receive sleeps on its condition variable while it waits for a reply.
 struct ReceiveWaitTag {};
 using ReceiveWaits = klvtest::ImportCounter<ReceiveWaitTag, decltype(::SleepConditionVariableCS)>;
+// The simulator sleeps where a rule delays a call.
+struct RuleDelayTag {};
+using RuleDelays = klvtest::ImportCounter<RuleDelayTag, decltype(::Sleep)>;
+
+// Polls until done() holds or the limit passes; the result of done().
+template <class F>
+bool PollUntil(F done, DWORD dwLimitMs = 4000) {
+    const ULONGLONG deadline = GetTickCount64() + dwLimitMs;
+    while (!done() && GetTickCount64() < deadline) Sleep(10);
+    return done();
+}
 
 class CommandChannelTest : public channeltest::SimulatorTest {
 protected:
@@ -65,6 +78,16 @@ protected:
             .Reply(TextBytes("ex"), TextBytes("ex:OK;"))
             .Reply(TextBytes("st"), TextBytes("@BDC ST2\r\nST:04;"));
         return script;
+    }
+
+    // Starts the thread and returns once it waits for the reply to its first command, which
+    // the printer must not answer. The receive sleeps holding the simulator's lock until the
+    // sleep gives it up, so a cancel made after this is seen.
+    static void StartInAReplyWait(CTqCmdChnl& channel, const MessageSink& sink) {
+        const ReceiveWaits waits(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "SleepConditionVariableCS");
+        ASSERT_TRUE(waits.Ok());
+        ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+        ASSERT_TRUE(PollUntil([&] { return waits.Calls() > 0; })) << "the thread never waited for the reply";
     }
 
     std::vector<std::string> SentData() const {
@@ -337,15 +360,8 @@ TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     MessageSink sink;
     CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
     ASSERT_GT(channel.OpenChannel(), 0);
-    const ReceiveWaits waits(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "SleepConditionVariableCS");
-    ASSERT_TRUE(waits.Ok());
     channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
-    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
-    // Once "pe" is sent, the thread waits for its reply. The receive sleeps holding the
-    // simulator's lock until the sleep gives it up, so a cancel made after this is seen.
-    const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (waits.Calls() == 0 && GetTickCount64() < deadline) Sleep(20);
-    ASSERT_GT(waits.Calls(), 0) << "the thread never waited for the reply";
+    ASSERT_NO_FATAL_FAILURE(StartInAReplyWait(channel, sink));
     EXPECT_EQ(sim.Calls("TQSend").size(), 1u);
     // The log has a call when it ends: the receive still waits.
     EXPECT_TRUE(sim.Calls("TQReceive").empty());
@@ -376,4 +392,70 @@ TEST_F(CommandChannelTest, ShutdownEndsTheThreadAndClosesTheChannelOnce) {
     // A second end finds nothing left to end.
     channel.Shutdown();
     EXPECT_EQ(sim.Calls("TQCloseChannel").size(), 1u);
+}
+
+// At the owner's end the thread waits for the reply to "pe": the stop ends that wait, and the
+// end sends only what the thread had not sent yet. The command left without a reply is named.
+TEST_F(CommandChannelTest, EndSendsEachCommandOnceWhenTheThreadWaitsForAReply) {
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    const TraceCapture trace;
+    channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
+    channel.AddSendRequest(kCommandReset.data(), 5);
+    ASSERT_NO_FATAL_FAILURE(StartInAReplyWait(channel, sink));
+    channel.SendQueuedAndEnd();
+
+    EXPECT_EQ(SentData(), (std::vector<std::string>{"7065010001", "7273010001"}));
+    EXPECT_EQ(trace.Count(L"no reply (0) to \"pe\"\n"), 1u) << trace.Text();
+    EXPECT_EQ(trace.Count(L"no reply"), 1u) << "\"rs\" was answered";
+    EXPECT_FALSE(channel.IsThreadRunning());
+}
+
+// A printer that answers nothing: the end's sends share one reply wait (the length this test
+// gives the channel), however many commands are queued, and the trace log names each command.
+// The thread is inside its first send when the end begins: the receive it begins after the stop
+// takes only what has arrived, so it adds no wait either.
+TEST_F(CommandChannelTest, EndWaitsOneReplyWaitForAPrinterThatAnswersNothing) {
+    tqsim::PrinterSimulatorScript script;
+    script.Printer(kCmdPrinter).Channel(TQ_CHANNEL_LOCAL, 0x0007).Rule("TQSend", "delay 1 times 1");
+    ASSERT_TRUE(sim.Apply(script));
+    constexpr DWORD kEndReplyWaitMs = 300;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, {20, 50, 100, kEndReplyWaitMs});
+    ASSERT_GT(channel.OpenChannel(), 0);
+    for (const PrinterCommand5& command : {kCommandReset, kCommandPrintJob, kCommandPrintEnd})
+        channel.AddSendRequest(command.data(), 5);
+    const TraceCapture trace;
+    // The thread's send is held in the library until the end has cancelled receives.
+    RuleDelays delays(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "Sleep");
+    ASSERT_TRUE(delays.Ok());
+    delays.Hold(20000);
+    MessageSink sink;
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    ASSERT_TRUE(PollUntil([&] { return delays.Calls() > 0; })) << "the thread never sent";
+    struct Releaser {
+        RuleDelays* delays;
+        const tqsim::ScopedPrinterSimulator* sim;
+    } releaser{&delays, &sim};
+    CWorkerThread release;
+    ASSERT_TRUE(release.Start(
+        [](void* p) {
+            auto* r = static_cast<Releaser*>(p);
+            PollUntil([&] { return !r->sim->Calls("TQReceiveCancel").empty(); }, 20000);
+            r->delays->Release();
+        },
+        &releaser));
+    const ULONGLONG start = GetTickCount64();
+    channel.SendQueuedAndEnd();
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    release.Join();
+
+    EXPECT_EQ(SentData(), (std::vector<std::string>{"7273010001", "706A010001", "7065010001"}));
+    // What the receives asked the library to wait, the thread's and the end's together.
+    long long total = 0;
+    for (const tqsim::SimCall& call : sim.Calls("TQReceive")) total += call.Number("wait");
+    EXPECT_LE(total, kEndReplyWaitMs);
+    EXPECT_LT(elapsed, kEndReplyWaitMs + 4000u) << "one reply wait and the library's calls";
+    for (const wchar_t* name : {L"rs", L"pj", L"pe"})
+        EXPECT_EQ(trace.Count(std::wstring(L"no reply (0) to \"") + name + L"\"\n"), 1u) << name << trace.Text();
 }
