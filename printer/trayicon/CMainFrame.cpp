@@ -68,11 +68,11 @@ int CMainFrame::StartUp() {
     m_captions = {L"Zorva Kelvano 3", L"\nUnable to open Printer Status window for this printer.",
                   L"\nUnable to open Monitoring Preferences window for this printer.", L"Insufficient memory.",
                   L"Could not find specified file."};
-    if (!DuplicationChk()) return 0;
     if (m_fRemove) {
-        ReleaseTraySlot();
+        EndPrinterProgram();
         return 0;
     }
+    if (!DuplicationChk()) return 0;
     switch (m_printer.empty() ? PrinterPresence::Present : m_pfnPresence(m_printer.c_str())) {
     case PrinterPresence::Masked:
     case PrinterPresence::Deleted: WriteDebugLog(L"Klv is invalid."); return -1;
@@ -211,6 +211,10 @@ int CMainFrame::DuplicationChk() {
     WriteDebugLog(L"exit : MultiExecuteCheck");
     if (iResult == 0) {
         m_mapName = szMapName;
+        // Marked as the system's tray window also when no map could be made, so that a start
+        // with /R that asks the tray windows reaches it.
+        MarkMapSlotWindow(m_hWnd, APPSEL_TRAYICON);
+        m_fPrinterProgram = true;
         return 1;
     }
     if (iResult == 2) {
@@ -219,6 +223,12 @@ int CMainFrame::DuplicationChk() {
         HandOver(hOther);
     }
     return 0;
+}
+
+HWND CMainFrame::FindTrayInMaps(LPCWSTR lpszMapName) const {
+    const std::wstring& name = TargetName();
+    if (const HWND hWnd = FindMapPrinterTray(lpszMapName, name.c_str())) return hWnd;
+    return TrayWithoutDriverMap(name, lpszMapName);
 }
 
 int CMainFrame::ClaimTraySlot(LPCWSTR lpszMapName, CScopedHandle& claimed, HWND& hOther) const {
@@ -261,7 +271,8 @@ BOOL CMainFrame::MoveTraySlot() {
     ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON, m_hWnd);
     m_map = std::move(claimed);
     m_mapName = szMapName;
-    return iResult == 0;
+    m_fPrinterProgram = iResult == 0;
+    return m_fPrinterProgram;
 }
 
 void CMainFrame::ReleaseTraySlot() {
@@ -419,6 +430,7 @@ int CMainFrame::DestroyWindow() {
         m_iconRetry.Kill(m_hWnd);
     }
     ReleaseTraySlot();
+    m_fPrinterProgram = false;
     if (m_fIconAdded) {
         Shell_NotifyIconW(NIM_DELETE, &m_nid);
         m_fIconAdded = false;

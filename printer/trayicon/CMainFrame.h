@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CModuleOwner.h"
 #include "Owners.h"
@@ -43,7 +44,17 @@ public:
     // that could not be asked at start); 0 end quietly; -1 end and remove the logon entry,
     // command file and icon setting.
     int StartUp();
+    // Claims the printer's tray slot (not for a start with /R): 1 this is the printer's only tray
+    // program; 0 another one runs (handed over) or the check failed.
     int DuplicationChk();
+    // A start with /R: ends the printer's running tray program, looked for in the printer's map
+    // and in the default map, and when neither holds it, among the desktop's tray windows (the
+    // printer's map may be one that this start cannot name while the spooler does not answer). It
+    // claims no slot; its log tells when it found no program or a tray window did not answer.
+    void EndPrinterProgram();
+    // WM_COPYDATA: kTrayPrinterAnswer to a start with /R that asks whether this window is the
+    // running program of the printer named in the data; 0 to anything else.
+    LRESULT OnCopyData(const COPYDATASTRUCT* pData) const;
     BOOL LoadRegSet();
     BOOL LoadResDll(LPCWSTR lpszPath);
     BOOL AddTrayIcon(DWORD dwIndex, BOOL bAdd);
@@ -117,6 +128,12 @@ private:
     void OpenLauncher(BOOL bPreferences);
     void ShowPopupMenu();
     void ReleaseTraySlot();
+    // The printer's live tray window in the named map or in the default map; null when neither
+    // holds one. Claims nothing.
+    HWND FindTrayInMaps(LPCWSTR lpszMapName) const;
+    // Asks the desktop's other tray windows whether they are the printer's running program and
+    // adds those that are; FALSE when one did not answer in time.
+    BOOL AskTrayWindows(std::vector<HWND>& programs) const;
     // Under the tray slot lock: claims the printer's tray slot in the named map and records the
     // window there; 0 claimed (the mapping in claimed, none when no map can be made), 1 another
     // tray program holds the printer (in hOther), 2 error.
@@ -159,6 +176,7 @@ private:
     CScopedHandle m_map;     // the map of the claimed tray slot
     std::wstring m_mapName;  // ... and its name
     int m_fRemove = 0, m_fIconInstall = 0;
+    bool m_fPrinterProgram = false;  // this program holds the printer's tray slot
     NOTIFYICONDATAW m_nid{};
     bool m_fIconAdded = false;
     std::array<CIconOwner, kTrayIconCount> m_icons;

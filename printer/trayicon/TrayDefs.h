@@ -6,6 +6,11 @@
 inline constexpr UINT WM_TRAYICON_NOTIFY = WM_USER + 100;
 // A second tray program for the same printer: re-read the icon choice.
 inline constexpr UINT WM_TRAYICON_CHANGE = WM_USER + 200;
+// WM_COPYDATA's dwData of a start with /R asking a tray window whether it is the running program
+// of the printer (or port) whose name the data holds, in UTF-16 without a terminator; the window
+// answers kTrayPrinterAnswer when it is.
+inline constexpr ULONG_PTR kTrayPrinterQuestion = 0x4B4C5451;  // "KLTQ"
+inline constexpr LRESULT kTrayPrinterAnswer = 0x4B4C5441;      // "KLTA"
 
 inline constexpr UINT IDM_PRINTER_STATUS = 900;
 inline constexpr UINT IDM_MONITORING_PREFERENCES = 901;
@@ -39,4 +44,5 @@ struct TrayTimings {
     int nStartRetries = 20;          // ... this many times before the program ends quietly
     DWORD dwIconRetryMs = 5000;      // TIMER_ICON_RETRY: adds the icon again after a failed add
     int nIconRetries = 60;           // ... this many times; the taskbar's restart adds it too
+    DWORD dwAskWindowMs = 2000;      // a start with /R waits this long for each tray window's answer
 };

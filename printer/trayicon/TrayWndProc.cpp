@@ -74,6 +74,11 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         }
         if (uMsg != 0 && uMsg == TaskbarCreatedMessage()) frame->OnTaskbarCreated();
         if (uMsg == WM_NCDESTROY) DetachFromWindow(hWnd);
+        // The one message whose answer the sender reads: the default handling has none.
+        if (uMsg == WM_COPYDATA) {
+            DefWindowProcW(hWnd, uMsg, wParam, lParam);
+            return frame->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        }
     }
     // Every message goes on to the default handling after it was handled.
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);

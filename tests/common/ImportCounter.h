@@ -32,6 +32,7 @@ public:
         s_count = 0;
         s_dwThreadId = dwThreadId;
         s_released.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+        s_wait = SystemWait();
         s_system =
             reinterpret_cast<System>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(&Count)));
     }
@@ -57,10 +58,17 @@ public:
 
 private:
     using System = R (*)(A...);
+    using Wait = DWORD(WINAPI*)(HANDLE, DWORD);
+    // The counter waits through the system's entry itself, not through the module's import table:
+    // a counter of WaitForSingleObject would otherwise call itself without end.
+    static Wait SystemWait() {
+        return reinterpret_cast<Wait>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WaitForSingleObject")));
+    }
     static R Count(A... args) {
         if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) {
             InterlockedIncrement(&s_count);
-            WaitForSingleObject(s_released.Get(), s_dwHoldMs);
+            s_wait(s_released.Get(), s_dwHoldMs);
         }
         return s_system(args...);
     }
@@ -69,6 +77,7 @@ private:
     const char* m_library;
     const char* m_function;
     static inline System s_system = nullptr;
+    static inline Wait s_wait = nullptr;
     static inline LONG s_count = 0;
     static inline DWORD s_dwThreadId = 0;
     static inline CScopedHandle s_released;  // set while no call is held

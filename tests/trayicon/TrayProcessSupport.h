@@ -22,6 +22,8 @@ public:
     TrayProcess& operator=(const TrayProcess&) = delete;
     bool Started() const { return m_process.IsValid(); }
     void Resume() const { ResumeThread(m_thread.Get()); }
+    // Stops the program's main thread (its window's thread) until Resume().
+    void Suspend() const { SuspendThread(m_thread.Get()); }
     // TRUE when the process ended within the time.
     bool Ended(DWORD dwTimeoutMs = 15000) const {
         return WaitForSingleObject(m_process.Get(), dwTimeoutMs) == WAIT_OBJECT_0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PrinterFixture.h"
+#include "SharedPrinterMap.h"
 #include "TrayDefs.h"
 #include "TrayProcessSupport.h"
 #include "TrayTestSupport.h"
@@ -89,6 +90,74 @@ TEST_F(TrayProgram, ALogonStartForAnOfflineConnectionWaitsUntilARemoveEndsIt) {
     EXPECT_TRUE(klvtest::FileExists(file));
     DeleteRunValue(name);
     DeleteFileW(file.c_str());
+}
+
+namespace {
+
+constexpr wchar_t kProcessRemove[] = L"/P \"KLV Tray Process\" /R";
+
+// A start with /R made while the spooler does not answer for it: it names the default map and
+// claims no slot there. TRUE when it ended.
+bool RemoveWhileTheSpoolerDoesNotAnswer(const TrayLog& log) {
+    const TrayProcess remove(kProcessRemove);
+    EXPECT_TRUE(remove.Started());
+    const bool bEnded = remove.Ended();
+    EXPECT_TRUE(log.Has(remove, "map : KlvV5MapFile_Ink")) << "the spooler answered it\n" << log.Text();
+    EXPECT_FALSE(log.Has(remove, "CheckMapPrinter")) << "it claimed a slot\n" << log.Text();
+    return bEnded;
+}
+
+}  // namespace
+
+// While the spooler does not answer, a start with /R cannot name the map the printer's driver
+// names. It ends the printer's program all the same: one recorded in the driver's map (started
+// while the spooler answered), and one recorded in the default map (a logon start made before the
+// spooler answered, waiting for its printer). The program releases its record as it ends.
+TEST_F(TrayProgram, ARemoveWhileTheSpoolerDoesNotAnswerEndsTheProgramWhicheverMapHoldsIt) {
+    {
+        SCOPED_TRACE("the driver's map");
+        const TrayLog log;
+        const TrayProcess program(L"/P \"KLV Tray Process\"");
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(log.WaitForLine(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+        ASSERT_EQ(FindMapPrinterTray(L"KLVSampleMap", kProcessPrinter), TrayWindowOf(program.Id()));
+        const SpoolerNotReady spooler;
+        EXPECT_TRUE(RemoveWhileTheSpoolerDoesNotAnswer(log));
+        EXPECT_TRUE(program.Ended()) << "one /R ends it\n" << log.Text();
+        EXPECT_EQ(FindMapPrinterTray(L"KLVSampleMap", kProcessPrinter), nullptr);
+    }
+    {
+        SCOPED_TRACE("the default map");
+        const LogonStartBeforeTheSpooler start(kProcessPrinter);
+        const TrayLog& log = start.Log();
+        ASSERT_TRUE(start.Waits()) << log.Text();
+        ASSERT_EQ(FindMapPrinterTray(kDefaultPrinterMapName, kProcessPrinter), TrayWindowOf(start.Program().Id()));
+        EXPECT_TRUE(RemoveWhileTheSpoolerDoesNotAnswer(log));
+        EXPECT_TRUE(start.Program().Ended()) << "one /R ends it\n" << log.Text();
+        EXPECT_EQ(FindMapPrinterTray(kDefaultPrinterMapName, kProcessPrinter), nullptr);
+    }
+}
+
+// A start with /R that finds the printer's program in no map it can name asks the tray windows;
+// when the program cannot answer (its thread stopped), the /R ends without ending it and its log
+// says so. Once the program runs again, a /R ends it.
+TEST_F(TrayProgram, ARemoveThatGetsNoAnswerSaysSoInItsLog) {
+    const TrayLog log;
+    const TrayProcess program(L"/P \"KLV Tray Process\"");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(log.WaitForLine(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+    const SpoolerNotReady spooler;
+    program.Suspend();
+    {
+        const TrayProcess remove(kProcessRemove);
+        ASSERT_TRUE(remove.Started());
+        EXPECT_TRUE(remove.Ended());
+        EXPECT_TRUE(log.Has(remove, "no answer from tray window")) << log.Text();
+        EXPECT_TRUE(log.Has(remove, "EndPrinterProgram : not ended: a tray window did not answer")) << log.Text();
+    }
+    program.Resume();
+    EXPECT_TRUE(RemoveWhileTheSpoolerDoesNotAnswer(log));
+    EXPECT_TRUE(program.Ended()) << "a /R ends it once it answers\n" << log.Text();
 }
 
 namespace {
