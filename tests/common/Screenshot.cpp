@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "DcPixels.h"
 #include "DialogDriver.h"
@@ -69,6 +71,26 @@ RECT ScreenRect() {
     return {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
+// The display's pixels of the area once a window of another process shows there painted. Its
+// paints are sent to it and done before RedrawWindow returns, but what it drew reaches the display
+// only when one of its threads waits, which no call of this process can see: the area is read
+// until three reads a moment apart agree (within a bound).
+std::vector<uint32_t> ReadSettledPaint(HWND hWnd, const RECT& rc) {
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    constexpr int kReads = 50;
+    constexpr int kAgreeing = 3;
+    constexpr DWORD kApartMs = 100;
+    std::vector<uint32_t> pixels = ReadPixels(CWindowDC(nullptr), rc);
+    int iAgreeing = 1;
+    for (int i = 0; i < kReads && !pixels.empty() && iAgreeing < kAgreeing; ++i) {
+        Sleep(kApartMs);
+        std::vector<uint32_t> next = ReadPixels(CWindowDC(nullptr), rc);
+        iAgreeing = next == pixels ? iAgreeing + 1 : 1;
+        pixels = std::move(next);
+    }
+    return pixels;
+}
+
 }  // namespace
 
 Capture CaptureScreen(HWND hWnd) {
@@ -77,8 +99,12 @@ Capture CaptureScreen(HWND hWnd) {
         const RECT rcScreen = ScreenRect();
         RECT rc = rcScreen;
         if (hWnd && (!GetWindowRect(hWnd, &rc) || !IntersectRect(&rc, &rc, &rcScreen))) return;
-        if (OfThisProcess(hWnd)) PaintNow(hWnd);
-        cap.m_pixels = ReadPixels(CWindowDC(nullptr), rc);
+        if (OfThisProcess(hWnd)) {
+            PaintNow(hWnd);
+            cap.m_pixels = ReadPixels(CWindowDC(nullptr), rc);
+        } else {
+            cap.m_pixels = hWnd ? ReadSettledPaint(hWnd, rc) : ReadPixels(CWindowDC(nullptr), rc);
+        }
         if (cap.m_pixels.empty()) return;
         cap.m_cx = rc.right - rc.left;
         cap.m_cy = rc.bottom - rc.top;
