@@ -15,7 +15,9 @@ std::wstring ScreenshotDir();
 // What the display shows of the window's rectangle (the whole screen for null), as far as the
 // rectangle lies on the screen. A window of this process first paints, on its own thread, its
 // frame, its client area and all its children, so that no paint still queued leaves a part of it
-// unpainted; that thread must be handling messages. Empty when the screen could not be read.
+// unpainted; that thread must be handling messages. A window of another process is repainted
+// from here (its thread must be handling messages too) and read once the display has settled.
+// Empty when the screen could not be read.
 Capture CaptureScreen(HWND hWnd = nullptr);
 // Writes CaptureScreen(hWnd) to ScreenshotDir()\name; false when the screen could not be read or
 // the file not written.
