@@ -1,7 +1,8 @@
 // Loading of outside libraries without the current folder: a full path is loaded as given (its
 // dependencies are looked for beside it and in the application and system folders); a bare file
 // name is looked for only in the application and system folders; any other relative path is
-// refused.
+// refused. The search flags need Windows 8, or Windows 7 with its update for safe library loading
+// (KB2533623); without it every load fails with ERROR_INVALID_PARAMETER.
 #pragma once
 #include <windows.h>
 

@@ -14,7 +14,8 @@
 
 namespace klvtest {
 
-// Pixels of a window's client area, captured as 32-bit RGB.
+// Pixels of a window's client area (or of what the display shows of a window), captured as
+// 32-bit RGB.
 class Capture {
 public:
     int Width() const { return m_cx; }
@@ -24,9 +25,12 @@ public:
     // Whether any pixel within iRadius of (x, y) has the colour.
     bool Near(int x, int y, COLORREF cr, int iRadius = 1) const;
     bool Empty() const { return m_pixels.empty(); }
+    // Height rows of Width() BGRX values, top row first.
+    const std::vector<uint32_t>& Pixels() const { return m_pixels; }
 
 private:
     friend Capture CaptureClient(HWND);
+    friend Capture CaptureScreen(HWND);
     int m_cx = 0, m_cy = 0;
     std::vector<uint32_t> m_pixels;
 };

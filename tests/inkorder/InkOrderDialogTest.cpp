@@ -539,6 +539,12 @@ TEST_F(QuorilPopUp, MenuModeShowsTheMenuOrder) {
     EXPECT_EQ(klvtest::DialogDriver::ItemText(hDlg, D::IDC_HEADING), L"") << "order type 3 has no heading";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER)));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_BUY)));
+    // The display shows the other program's dialog painted, down to its buy button's face.
+    RECT rcDlg{}, rcBuy{};
+    GetWindowRect(hDlg, &rcDlg);
+    GetWindowRect(GetDlgItem(hDlg, D::IDC_BUY), &rcBuy);
+    const klvtest::Capture shown = klvtest::CaptureScreen(hDlg);
+    EXPECT_EQ(shown.At(rcBuy.left - rcDlg.left + 4, (rcBuy.top + rcBuy.bottom) / 2 - rcDlg.top), RGB(0xFF, 0xCC, 0));
     klvtest::SaveScreenshot(L"inkorder_menu_order.png", hDlg);
     PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
     EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0));
