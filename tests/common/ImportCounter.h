@@ -32,6 +32,8 @@ public:
         s_count = 0;
         s_dwThreadId = dwThreadId;
         s_released.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+        s_wait = reinterpret_cast<Wait>(
+            reinterpret_cast<ImportFunc>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WaitForSingleObject")));
         s_system =
             reinterpret_cast<System>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(&Count)));
     }
@@ -57,10 +59,11 @@ public:
 
 private:
     using System = R (*)(A...);
+    using Wait = decltype(&::WaitForSingleObject);
     static R Count(A... args) {
         if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) {
             InterlockedIncrement(&s_count);
-            WaitForSingleObject(s_released.Get(), s_dwHoldMs);
+            if (s_wait) s_wait(s_released.Get(), s_dwHoldMs);
         }
         return s_system(args...);
     }
@@ -73,6 +76,9 @@ private:
     static inline DWORD s_dwThreadId = 0;
     static inline CScopedHandle s_released;  // set while no call is held
     static inline DWORD s_dwHoldMs = 0;
+    // The hold's wait, taken from the system and not through the module's import table: the
+    // function counted may be that wait itself, whose counter would then call itself without end.
+    static inline Wait s_wait = nullptr;
 };
 
 }  // namespace klvtest
