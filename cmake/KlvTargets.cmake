@@ -98,6 +98,9 @@ endfunction()
 # prefix with its own wine server and Xvfb display, so that suites run side by side.
 set(KLV_TEST_WORLD ${CMAKE_SOURCE_DIR}/cmake/test-world)
 set(KLV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
+# Every entry runs a GoogleTest program through cmake/run-gtest, which judges it by GoogleTest's
+# report instead of trusting its exit status: under Wine a program that dies can end with 0.
+set(KLV_GTEST_RUN ${CMAKE_SOURCE_DIR}/cmake/run-gtest)
 
 set(KLV_RUN_EACH ${CMAKE_SOURCE_DIR}/cmake/run-each)
 
@@ -111,8 +114,8 @@ function(klv_test_needs)
 endfunction()
 
 # klv_test(NAME SOURCES... LIBS ... [TIMEOUT s] [SHARDS n] [WORLD group] [HOST program] [ENV VAR=value ...]
-# [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given;
-# DEPENDS names what it starts or loads (klv_test_needs).
+# [DEPENDS ...]) : a GoogleTest program run by ctest under Wine, with the environment values given,
+# and judged by its report (cmake/run-gtest); DEPENDS names what it starts or loads (klv_test_needs).
 # A long suite is split into SHARDS ctest entries (NAME_0, NAME_1, ...) that run side by side, each
 # in a world of its own, through GoogleTest's sharding. A short one joins a shared WORLD instead
 # (klv_shared_world). With HOST, the suite's sources are compiled into that program of
@@ -137,11 +140,11 @@ function(klv_test name)
   set_property(GLOBAL PROPERTY KLV_TEST_SELECTION_${name} "${selection}")
   set(env ${selection} ${A_ENV})
   if(A_WORLD)
-    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${env} ${KLV_WINE_RUN} $<TARGET_FILE:${program}>)
+    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${env} ${KLV_GTEST_RUN} $<TARGET_FILE:${program}>)
     return()
   endif()
   if(NOT A_SHARDS)
-    add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_WINE_RUN} $<TARGET_FILE:${program}>)
+    add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${KLV_GTEST_RUN} $<TARGET_FILE:${program}>)
     klv_test_properties(${name} "${A_TIMEOUT}")
     if(env)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
@@ -150,7 +153,7 @@ function(klv_test name)
   endif()
   math(EXPR last "${A_SHARDS} - 1")
   foreach(index RANGE ${last})
-    add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_WINE_RUN} $<TARGET_FILE:${program}>)
+    add_test(NAME ${name}_${index} COMMAND ${KLV_TEST_WORLD} ${name}_${index} -- ${KLV_GTEST_RUN} $<TARGET_FILE:${program}>)
     klv_test_properties(${name}_${index} "${A_TIMEOUT}")
     set_tests_properties(${name}_${index} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};${env}")
@@ -208,14 +211,14 @@ function(klv_test_variant name target)
   get_property(env GLOBAL PROPERTY KLV_TEST_SELECTION_${target})
   list(APPEND env ${A_ENV})
   if(A_WORLD)
-    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${env} ${KLV_WINE_RUN} $<TARGET_FILE:${program}> ${A_ARGS})
+    klv_shared_world(${A_WORLD} "${A_TIMEOUT}" env ${env} ${KLV_GTEST_RUN} $<TARGET_FILE:${program}> ${A_ARGS})
     return()
   endif()
   set(depth)
   if(A_DISPLAY_8BIT)
     set(depth --depth 8)
   endif()
-  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} ${depth} -- ${KLV_WINE_RUN} $<TARGET_FILE:${program}> ${A_ARGS})
+  add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} ${depth} -- ${KLV_GTEST_RUN} $<TARGET_FILE:${program}> ${A_ARGS})
   klv_test_properties(${name} "${A_TIMEOUT}")
   if(env)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
@@ -255,7 +258,9 @@ function(klv_add_shared_worlds)
   endforeach()
 endfunction()
 
-# klv_script_test(NAME [TIMEOUT s] COMMAND ...) : a test run by a shell script in a world of its own.
+# klv_script_test(NAME [TIMEOUT s] COMMAND ...) : a test run by a shell script in a world of its own,
+# judged by the script's exit status; a script that runs a GoogleTest program runs it through
+# ${KLV_GTEST_RUN}.
 function(klv_script_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "COMMAND" ${ARGN})
   add_test(NAME ${name} COMMAND ${KLV_TEST_WORLD} ${name} -- ${A_COMMAND})

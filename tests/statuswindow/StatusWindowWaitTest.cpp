@@ -5,7 +5,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CDoubleSidesDlg.h"
@@ -306,22 +305,50 @@ TEST_F(DoubleSidedPromptTest, ForgedNoticesLeaveThePromptOpen) {
     });
 }
 
+// The requests that end the window and stop the meter's worker with it.
+struct EndRequest {
+    const char* name;
+    UINT uMsg;
+    WPARAM wParam;
+};
+constexpr EndRequest kMeterEndingRequests[] = {
+    {"suspend", WM_POWERBROADCAST, PBT_APMSUSPEND},
+    {"end of session", WM_ENDSESSION, TRUE},
+};
+
 // The user continues and the window is asked to end at once: the continue reaches the job before
 // the end stops the meter's worker.
 TEST_F(DoubleSidedPromptTest, AContinueJustBeforeAnEndReachesTheJob) {
-    const std::pair<const char*, std::pair<UINT, WPARAM>> requests[] = {
-        {"suspend", {WM_POWERBROADCAST, PBT_APMSUSPEND}},
-        {"end of session", {WM_ENDSESSION, TRUE}},
-    };
-    for (const auto& [name, request] : requests) {
-        SCOPED_TRACE(name);
+    for (const EndRequest& request : kMeterEndingRequests) {
+        SCOPED_TRACE(request.name);
         ScopedJobs jobs(kDoubleSidedWait);
         RunPrompt([&](DialogDriver&, HWND hDlg, CDetail&, HWND hPrompt) {
             DialogDriver::PressButton(hPrompt, CDoubleSidesDlg::IDC_CONTINUE);
-            PostMessageW(hDlg, request.first, request.second, 0);
+            PostMessageW(hDlg, request.uMsg, request.wParam, 0);
         });
         // The meter's worker has ended with the window: what it passed on to the job is logged.
         EXPECT_TRUE(jobs.Sim().Has({kDoubleSidedCleared})) << "the continue never reached the job";
+    }
+}
+
+// The end arrives while the user's continue is still being carried out: the window's thread takes
+// the continue and the end in one handling, before the prompt's loop has returned the answer. The
+// window carries the answer out first and then ends: the continue reaches the job, nothing is
+// cancelled, and the window ends.
+TEST_F(DoubleSidedPromptTest, AnEndWhileTheContinueIsCarriedOutWaitsForIt) {
+    for (const EndRequest& request : kMeterEndingRequests) {
+        SCOPED_TRACE(request.name);
+        ScopedJobs jobs(kDoubleSidedWait);
+        RunPrompt([&](DialogDriver& d, HWND hDlg, CDetail&, HWND hPrompt) {
+            ASSERT_TRUE(d.OnUiThread([&] {
+                SendMessageW(hPrompt, WM_COMMAND, MAKEWPARAM(CDoubleSidesDlg::IDC_CONTINUE, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(hPrompt, CDoubleSidesDlg::IDC_CONTINUE)));
+                SendMessageW(hDlg, request.uMsg, request.wParam, 0);
+            }));
+        });
+        // The meter's worker has ended with the window: what it passed on to the job is logged.
+        EXPECT_TRUE(jobs.Sim().Has({kDoubleSidedCleared})) << "the continue never reached the job";
+        EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
     }
 }
 
