@@ -1,11 +1,14 @@
 // The progress meter's stop (the status window's end) while the status service holds one of
 // the worker's calls and never answers it, over local RPC and the named pipe: the stop returns
-// within one reply wait and has ended the worker, whatever call it sat in.
+// within one reply wait and has ended the worker, whatever call it sat in. A job added while an
+// ending worker sits in such a call gets a worker of its own within the same bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -24,18 +27,6 @@ constexpr DWORD kStopBoundMs = 5000;
 constexpr DWORD kHeldDeadlineMs = 20000;
 constexpr DWORD kHeldJob = 42;
 
-struct HeldCallCase {
-    const wchar_t* protseq;
-    const wchar_t* hold;  // the procedures the service holds; the worker sits in the first one
-    DWORD dwJobsAfter;    // jobs still listed after the stop
-};
-
-std::string HeldLogLine(const wchar_t* hold) {
-    std::string line = "Hold ";
-    for (const wchar_t* p = hold; *p && *p != L','; ++p) line += static_cast<char>(*p);
-    return line;
-}
-
 // The threads of this process that run now.
 std::set<DWORD> RunningThreads() {
     std::set<DWORD> threads;
@@ -46,59 +37,98 @@ std::set<DWORD> RunningThreads() {
     return threads;
 }
 
-class HeldServiceCall : public ::testing::TestWithParam<HeldCallCase> {
-protected:
-    // Local RPC for this computer's name spelled exactly; the named pipe of the default service
-    // name for another server (the unknown printer's driver names no service).
-    std::wstring HeldPrinter() const {
-        const bool bLocal = std::wstring(GetParam().protseq) == L"local";
-        return L"\\\\" + (bLocal ? ComputerName() : std::wstring(L"PRINTSRV")) + L"\\" + kUnknownPrinter;
+// A meter call on a thread of its own, so that a call that waits for the service fails the
+// test instead of hanging it; the test's thread handles what the worker sends its window.
+class BoundedCall {
+public:
+    explicit BoundedCall(std::function<void()> fn)
+        : m_thread([this, fn] {
+              m_dwThreadId = GetCurrentThreadId();
+              fn();
+              m_bDone = true;
+          }) {}
+    ~BoundedCall() { m_thread.join(); }
+    BoundedCall(const BoundedCall&) = delete;
+    BoundedCall& operator=(const BoundedCall&) = delete;
+
+    bool EndsWithin(DWORD dwMs) const {
+        return PumpUntil([&] { return m_bDone.load(); }, dwMs);
     }
+    // Threads started since `before` that still run, this call's own thread left out.
+    std::vector<DWORD> NewThreadsSince(const std::set<DWORD>& before) const {
+        const std::set<DWORD> now = RunningThreads();
+        std::vector<DWORD> added;
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+        std::erase(added, m_dwThreadId.load());
+        return added;
+    }
+
+private:
+    std::atomic<bool> m_bDone{false};
+    std::atomic<DWORD> m_dwThreadId{0};
+    std::thread m_thread;
 };
+
+// A meter of a printer shared from a server whose status service holds the calls named, as the
+// status window sets it up: local RPC for this computer's name spelled exactly, the named pipe
+// of the default service name for another server (the unknown printer's driver names none).
+class HeldCallMeter {
+public:
+    HeldCallMeter(const wchar_t* protseq, const wchar_t* hold)
+        : m_server(m_sim, protseq, hold, ZVMA_DEFAULT_SERVICE),
+          m_printer(L"\\\\" + (std::wstring(protseq) == L"local" ? ComputerName() : std::wstring(L"PRINTSRV")) + L"\\" +
+                    kUnknownPrinter) {}
+
+    // The meter follows the job until the worker sits in the first call held.
+    void StartUntilHeld(const wchar_t* hold) {
+        ASSERT_TRUE(m_server.Running());
+        ASSERT_EQ(1, meter.Initialize(m_printer.c_str(), kPort));
+        meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_window.Get()));
+        meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFEFA);
+        ASSERT_TRUE(meter.AddPMJob(kHeldJob, 1));
+        std::string held = "Hold ";
+        for (const wchar_t* p = hold; *p && *p != L','; ++p) held += static_cast<char>(*p);
+        ASSERT_TRUE(PumpUntil([&] { return m_sim.Has({held.c_str()}); }, kHeldDeadlineMs));
+    }
+    // Answers the calls still held.
+    void StopServer() { m_server.Stop(); }
+    const Simulation& Sim() const { return m_sim; }
+
+private:
+    Simulation m_sim{"id=42;doc=Held;steps=1\n"};
+    StatusServer m_server;
+    const std::wstring m_printer;
+    ScopedSpoolerProbe m_probe{true};
+    NoticeWindow m_window;
+
+public:
+    CProgressMeter meter{kShortPauses};
+};
+
+struct HeldCallCase {
+    const wchar_t* protseq;
+    const wchar_t* hold;  // the procedures the service holds; the worker sits in the first one
+    DWORD dwJobsAfter;    // jobs still listed after the stop
+};
+
+class HeldServiceCall : public ::testing::TestWithParam<HeldCallCase> {};
 
 }  // namespace
 
 TEST_P(HeldServiceCall, StopEndsTheHeldCallWithinOneReplyWait) {
     const HeldCallCase& c = GetParam();
-    Simulation sim("id=42;doc=Held;steps=1\n");
-    StatusServer server(sim, c.protseq, c.hold, ZVMA_DEFAULT_SERVICE);
-    ASSERT_TRUE(server.Running());
-    ScopedSpoolerProbe probe{true};
-    NoticeWindow window;
-    CProgressMeter meter{kShortPauses};
-    const std::wstring printer = HeldPrinter();
-    ASSERT_EQ(1, meter.Initialize(printer.c_str(), kPort));
-    meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
-    meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFEFA);
+    HeldCallMeter held(c.protseq, c.hold);
     const std::set<DWORD> threadsBefore = RunningThreads();
-    ASSERT_TRUE(meter.AddPMJob(kHeldJob, 1));
-    const std::string held = HeldLogLine(c.hold);
-    ASSERT_TRUE(PumpUntil([&] { return sim.Has({held.c_str()}); }, kHeldDeadlineMs));
+    ASSERT_NO_FATAL_FAILURE(held.StartUntilHeld(c.hold));
 
-    // The stop runs on a thread of its own, so that a stop that waits for the service fails
-    // the test instead of hanging it; this thread handles what the worker sends its window.
-    std::atomic<bool> stopped{false};
-    std::atomic<DWORD> dwStopperId{0};
-    std::thread stopper([&] {
-        dwStopperId = GetCurrentThreadId();
-        meter.Destroy();
-        stopped = true;
-    });
-    const ULONGLONG ullStart = GetTickCount64();
-    EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }, kStopBoundMs))
-        << "the stop waited " << GetTickCount64() - ullStart << " ms for the held call";
+    std::optional<BoundedCall> stop;
+    stop.emplace([&] { held.meter.Destroy(); });
+    EXPECT_TRUE(stop->EndsWithin(kStopBoundMs)) << "the stop waits for the held call";
     // The call was ended, not left to a worker that runs on after the stop.
-    std::vector<DWORD> newThreads;
-    if (stopped) {
-        const std::set<DWORD> threadsAfter = RunningThreads();
-        std::set_difference(threadsAfter.begin(), threadsAfter.end(), threadsBefore.begin(), threadsBefore.end(),
-                            std::back_inserter(newThreads));
-        std::erase(newThreads, dwStopperId.load());
-    }
-    server.Stop();  // answers a call that is still held
-    stopper.join();
-    EXPECT_EQ(std::vector<DWORD>{}, newThreads) << "threads that run on after the stop";
-    EXPECT_EQ(c.dwJobsAfter, meter.GetJobCount());
+    EXPECT_EQ(std::vector<DWORD>{}, stop->NewThreadsSince(threadsBefore)) << "threads that run on after the stop";
+    held.StopServer();
+    stop.reset();
+    EXPECT_EQ(c.dwJobsAfter, held.meter.GetJobCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HeldServiceCall,
@@ -120,3 +150,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, HeldServiceCall,
                                  name += *p == L',' ? '_' : static_cast<char>(*p);
                              return name;
                          });
+
+// The job's worker has followed it and sits in the held free, ending by itself: a new job
+// waits for that worker's end, which cancels the call, and starts a worker that loads again.
+TEST(HeldServiceFree, AJobAddedMeanwhileGetsAWorkerOfItsOwnWithinOneReplyWait) {
+    HeldCallMeter held(L"local", L"Free");
+    ASSERT_NO_FATAL_FAILURE(held.StartUntilHeld(L"Free"));
+
+    std::optional<BoundedCall> add;
+    add.emplace([&] { EXPECT_TRUE(held.meter.AddPMJob(kHeldJob + 1, 1)); });
+    EXPECT_TRUE(add->EndsWithin(kStopBoundMs)) << "the new job waits for the held call";
+    EXPECT_TRUE(PumpUntil([&] { return held.Sim().Lines({"Load printer="}).size() == 2; }, kHeldDeadlineMs));
+    held.StopServer();
+    add.reset();
+    held.meter.Destroy();
+}
