@@ -79,12 +79,14 @@ public:
           m_printer(L"\\\\" + (std::wstring(protseq) == L"local" ? ComputerName() : std::wstring(L"PRINTSRV")) + L"\\" +
                     kUnknownPrinter) {}
 
-    // The meter follows the job until the worker sits in the first call held.
+    // The meter follows the job until the worker sits in the first call held. Run it inside
+    // ASSERT_NO_FATAL_FAILURE, which gives this thread GoogleTest's thread watcher first.
     void StartUntilHeld(const wchar_t* hold) {
         ASSERT_TRUE(m_server.Running());
         ASSERT_EQ(1, meter.Initialize(m_printer.c_str(), kPort));
         meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_window.Get()));
         meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFEFA);
+        threadsBeforeStart = RunningThreads();
         ASSERT_TRUE(meter.AddPMJob(kHeldJob, 1));
         std::string held = "Hold ";
         for (const wchar_t* p = hold; *p && *p != L','; ++p) held += static_cast<char>(*p);
@@ -103,6 +105,8 @@ private:
 
 public:
     CProgressMeter meter{kShortPauses};
+    // The threads that ran before the meter started.
+    std::set<DWORD> threadsBeforeStart;
 };
 
 struct HeldCallCase {
@@ -118,14 +122,14 @@ class HeldServiceCall : public ::testing::TestWithParam<HeldCallCase> {};
 TEST_P(HeldServiceCall, StopEndsTheHeldCallWithinOneReplyWait) {
     const HeldCallCase& c = GetParam();
     HeldCallMeter held(c.protseq, c.hold);
-    const std::set<DWORD> threadsBefore = RunningThreads();
     ASSERT_NO_FATAL_FAILURE(held.StartUntilHeld(c.hold));
 
     std::optional<BoundedCall> stop;
     stop.emplace([&] { held.meter.Destroy(); });
     EXPECT_TRUE(stop->EndsWithin(kStopBoundMs)) << "the stop waits for the held call";
     // The call was ended, not left to a worker that runs on after the stop.
-    EXPECT_EQ(std::vector<DWORD>{}, stop->NewThreadsSince(threadsBefore)) << "threads that run on after the stop";
+    EXPECT_EQ(std::vector<DWORD>{}, stop->NewThreadsSince(held.threadsBeforeStart))
+        << "threads that run on after the stop";
     held.StopServer();
     stop.reset();
     EXPECT_EQ(c.dwJobsAfter, held.meter.GetJobCount());
