@@ -7,6 +7,12 @@
 
 namespace {
 
+// A worker that has not ended this long after its stop sits in a remote call that the service
+// does not answer: the call is cancelled then, and again at each repeat until the worker has
+// ended (a call that the worker begins while a cancel runs misses that cancel).
+constexpr DWORD kStopGraceMs = 500;
+constexpr DWORD kCancelRepeatMs = 100;
+
 // The first open wait flag in the order the window deals with them.
 DWORD PickWaitReason(DWORD dwFlags) {
     static const DWORD kOrder[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
@@ -90,7 +96,8 @@ BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam) {
         m_bJobsRemaining = TRUE;
     }
     // No worker looks again: one still there has taken its last look and is ending by itself.
-    m_Worker.Stop(TRUE);
+    StopWorker();
+    m_CallCancel.Reset();
     m_dwStartJobId = dwJobId;
     if (m_Worker.Start(ThreadEntry, this)) return TRUE;
     trace.Print(L"error starting the worker\n");
@@ -100,8 +107,16 @@ BOOL CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwParam) {
 }
 
 int CProgressMeter::Destroy() {
-    m_Worker.Stop(TRUE);
+    StopWorker();
     return 1;
+}
+
+void CProgressMeter::StopWorker() { m_Worker.StopInterrupting(CancelRemoteCall, this, kStopGraceMs, kCancelRepeatMs); }
+
+void CProgressMeter::CancelRemoteCall(HANDLE hThread, void* pContext) {
+    CTraceLog trace(L"CProgressMeter::CancelRemoteCall");
+    trace.Print(L"the stopped worker still runs: its remote call is cancelled\n");
+    static_cast<CProgressMeter*>(pContext)->m_CallCancel.Cancel(hThread);
 }
 
 CWStr CProgressMeter::GetProgressLibrary() {

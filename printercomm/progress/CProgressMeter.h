@@ -88,6 +88,10 @@ public:
 
 private:
     static void ThreadEntry(void* pContext);
+    // Stops the worker and waits for it; a remote call that the service does not answer is
+    // cancelled, so that the wait has a bound whatever the service does.
+    void StopWorker();
+    static void CancelRemoteCall(HANDLE hThread, void* pContext);
     void ProgressMain();
     // The loaded interface, or null: bNoMemory tells a context that could not be made.
     ZvmaContextOwner LoadInterface(bool& bNoMemory);
@@ -154,6 +158,8 @@ private:
     CWStr m_strService;
     BOOL m_bLockReady = FALSE;
     const ProgressPauses m_Pauses;
+    // Breaks off the running worker's remote calls when its stop has to.
+    ZvmaCallCancel m_CallCancel;
     // This meter's own worker: stopping one meter never stops another.
     CWorkerThread m_Worker;
     // The interface context of the running worker, held by ProgressMain; used only on the

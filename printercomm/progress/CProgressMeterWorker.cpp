@@ -17,7 +17,7 @@ void CProgressMeter::ThreadEntry(void* pContext) { static_cast<CProgressMeter*>(
 ZvmaContextOwner CProgressMeter::LoadInterface(bool& bNoMemory) {
     CTraceLog trace(L"CProgressMeter::LoadInterface");
     for (;;) {
-        ZvmaContextOwner context = ZVMA_CreateContext();
+        ZvmaContextOwner context = ZVMA_CreateContext(&m_CallCancel);
         bNoMemory = context == nullptr;
         if (!context) return nullptr;
         CWStr strLibrary;
@@ -33,7 +33,8 @@ ZvmaContextOwner CProgressMeter::LoadInterface(bool& bNoMemory) {
         if (ZVMA_Load(context.get(), strLibrary, m_strPrinter, m_dwStartJobId, lpszService)) return context;
         context.reset();
         trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(strLibrary));
-        if (lLevel != 2) return nullptr;
+        // A load that the stop broke off says nothing about the library.
+        if (lLevel != 2 || IsStopped()) return nullptr;
         // The library that the driver names cannot be had: the default one stands in.
         CCriticalLockScope lock(m_lock);
         m_strLibrary = PROGRESS_DEFAULT_LIBRARY;
@@ -47,11 +48,12 @@ void CProgressMeter::ProgressMain() {
     const ZvmaContextOwner context = LoadInterface(bNoMemory);
     m_pCtx = context.get();
     if (!m_pCtx) {
-        // Without memory for the context the worker just ends and the jobs stay listed. Without
-        // the interface the oldest job is dropped, and with it every job that the spooler no
-        // longer lists; this is the worker's last look, so the next job added starts a worker
-        // that looks again, and a job the spooler forgets meanwhile cannot keep the window open.
-        if (!bNoMemory) {
+        // Without memory for the context, or stopped, the worker just ends and the jobs stay
+        // listed. Without the interface the oldest job is dropped, and with it every job that
+        // the spooler no longer lists; this is the worker's last look, so the next job added
+        // starts a worker that looks again, and a job the spooler forgets meanwhile cannot keep
+        // the window open.
+        if (!bNoMemory && !IsStopped()) {
             DeleteOldestJob();
             IsJobRemaining(TRUE);
         }

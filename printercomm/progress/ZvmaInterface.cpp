@@ -23,9 +23,11 @@ constinit std::atomic<const ZvmaSpoolerProbe*> s_pSpoolerProbe{nullptr};
 ZVMA_RPC_CONTEXT* RpcContext(ZvmaContext* pCtx) { return reinterpret_cast<ZVMA_RPC_CONTEXT*>(&pCtx->hRpcContext); }
 
 // Runs one remote procedure; any exception raised during the call (the server unreachable,
-// the pipe broken, a fault returned) gives 0.
+// the pipe broken, a fault returned, the call cancelled) gives 0, and so does a cancelled
+// context without a call.
 template <class Fn>
-LONG_PTR RemoteCall(Fn&& fn) {
+LONG_PTR RemoteCall(const ZvmaContext* pCtx, Fn&& fn) {
+    if (pCtx->pCancel && pCtx->pCancel->IsCancelled()) return 0;
     LONG_PTR lResult = 0;
     if (!SehTry([&] { lResult = static_cast<LONG_PTR>(fn()); })) return 0;
     return lResult;
@@ -38,7 +40,7 @@ LONG Dispatch(const ZvmaContext* pCtx, LibraryCall&& library, RemoteProc&& remot
     if (!pCtx) return 0;
     switch (pCtx->lMode) {
     case ZVMA_MODE_LIBRARY: return static_cast<LONG>(library());
-    case ZVMA_MODE_REMOTE: return static_cast<LONG>(RemoteCall(remote));
+    case ZVMA_MODE_REMOTE: return static_cast<LONG>(RemoteCall(pCtx, remote));
     default: return 0;
     }
 }
@@ -117,7 +119,7 @@ INT_PTR LoadRemote(ZvmaContext* pCtx, LPCWSTR lpszServer, LPCWSTR lpszLibrary, L
     }
     RPC_BINDING_HANDLE hBinding = pCtx->pBinding->Handle();
     const LONG_PTR hInstance =
-        RemoteCall([=] { return ZvmaRpcLoad(hBinding, RpcContext(pCtx), lpszPrinter, lpszLibrary); });
+        RemoteCall(pCtx, [=] { return ZvmaRpcLoad(hBinding, RpcContext(pCtx), lpszPrinter, lpszLibrary); });
     pCtx->hInstance = hInstance;
     return hInstance;
 }
@@ -158,7 +160,17 @@ ZvmaContext::~ZvmaContext() {
     }
 }
 
-ZvmaContextOwner ZVMA_CreateContext() { return ZvmaContextOwner(new (std::nothrow) ZvmaContext); }
+void ZvmaCallCancel::Cancel(HANDLE hWorkerThread) {
+    m_bCancelled = TRUE;
+    // No time for the service to acknowledge: the call ends at once.
+    RpcCancelThreadEx(hWorkerThread, 0);
+}
+
+ZvmaContextOwner ZVMA_CreateContext(const ZvmaCallCancel* pCancel) {
+    ZvmaContextOwner context(new (std::nothrow) ZvmaContext);
+    if (context) context->pCancel = pCancel;
+    return context;
+}
 
 INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, DWORD dwStartJobId,
                   LPCWSTR lpszService) {
@@ -184,7 +196,7 @@ INT_PTR ZVMA_Free(ZvmaContext* pCtx, INT_PTR hInstance) {
         pCtx->hInstance = 0;
         return 1;
     case ZVMA_MODE_REMOTE: {
-        const LONG_PTR lResult = RemoteCall([=] { return ZvmaRpcFree(RpcContext(pCtx)); });
+        const LONG_PTR lResult = RemoteCall(pCtx, [=] { return ZvmaRpcFree(RpcContext(pCtx)); });
         if (lResult == 1) {
             pCtx->hInstance = 0;
             pCtx->pBinding.reset();
@@ -208,7 +220,7 @@ INT_PTR ZVMA_Open(ZvmaContext* pCtx, LPCWSTR lpszPrinter, LPCWSTR lpszPort, LONG
     case ZVMA_MODE_REMOTE: {
         LPCWSTR lpszLocal = LocalPrinterName(lpszPrinter);
         const LONG_PTR hOpen = RemoteCall(
-            [&] { return ZvmaRpcOpen(RpcContext(pCtx), lpszLocal, lpszPort, lLevel, sizeof(abJobId), abJobId); });
+            pCtx, [&] { return ZvmaRpcOpen(RpcContext(pCtx), lpszLocal, lpszPort, lLevel, sizeof(abJobId), abJobId); });
         if (hOpen) pCtx->hOpen = hOpen;
         return hOpen;
     }

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
 class CRpcBinding;
@@ -46,6 +47,23 @@ enum : LONG { ZVMA_MODE_NOT_LOADED = -1, ZVMA_MODE_LIBRARY = 0, ZVMA_MODE_REMOTE
 // Name of the status service's pipe when the driver names none.
 #define ZVMA_DEFAULT_SERVICE L"ZORVA_PM_RPCV2_01"
 
+// Breaks off the remote calls of a progress worker from another thread (the worker's stop):
+// once cancelled, a remote call in progress on the worker's thread ends as failed, and every
+// later remote call of a context made with it gives 0 without a call, so that a service that
+// does not answer cannot hold the worker. Library calls run on.
+class ZvmaCallCancel {
+public:
+    // Before a worker starts: its calls go out again.
+    void Reset() { m_bCancelled = FALSE; }
+    // From the stopping thread. A call that the worker begins while this runs can miss it:
+    // repeat until the worker has ended.
+    void Cancel(HANDLE hWorkerThread);
+    BOOL IsCancelled() const { return m_bCancelled.load(); }
+
+private:
+    std::atomic<BOOL> m_bCancelled{FALSE};
+};
+
 // One per run of a progress worker: created not loaded, loaded once, released once. Its end
 // closes what is still open, frees the instance and then the binding.
 struct ZvmaContext {
@@ -54,16 +72,17 @@ struct ZvmaContext {
     ZvmaContext(const ZvmaContext&) = delete;
     ZvmaContext& operator=(const ZvmaContext&) = delete;
 
-    std::unique_ptr<CRpcBinding> pBinding;  // remote mode only
-    INT_PTR hOpen = 0;                      // last successful remote open; cleared by a remote close
-    INT_PTR hInstance = 0;                  // library: module handle; remote: the service's instance
-    LONG lMode = ZVMA_MODE_NOT_LOADED;      // ZVMA_MODE_*
-    void* hRpcContext = nullptr;            // remote: the service's state for this client
+    std::unique_ptr<CRpcBinding> pBinding;    // remote mode only
+    INT_PTR hOpen = 0;                        // last successful remote open; cleared by a remote close
+    INT_PTR hInstance = 0;                    // library: module handle; remote: the service's instance
+    LONG lMode = ZVMA_MODE_NOT_LOADED;        // ZVMA_MODE_*
+    void* hRpcContext = nullptr;              // remote: the service's state for this client
+    const ZvmaCallCancel* pCancel = nullptr;  // the worker's cancel; null: never cancelled
 };
 using ZvmaContextOwner = std::unique_ptr<ZvmaContext>;
 
-// Creates a context (not loaded); null without memory.
-ZvmaContextOwner ZVMA_CreateContext();
+// Creates a context (not loaded) whose remote calls pCancel can break off; null without memory.
+ZvmaContextOwner ZVMA_CreateContext(const ZvmaCallCancel* pCancel = nullptr);
 
 INT_PTR ZVMA_Load(ZvmaContext* pCtx, LPCWSTR lpszLibrary, LPCWSTR lpszPrinter, DWORD dwStartJobId, LPCWSTR lpszService);
 INT_PTR ZVMA_Free(ZvmaContext* pCtx, INT_PTR hInstance);

@@ -28,9 +28,18 @@ void CWorkerThread::Stop(BOOL bWait) {
     if (bWait) Join();
 }
 
+void CWorkerThread::StopInterrupting(Interrupt pfnInterrupt, void* pContext, DWORD dwGraceMs, DWORD dwRepeatMs) {
+    Stop(FALSE);
+    if (!m_hThread.IsValid() || IsCurrentThread()) return;
+    for (DWORD dwWaitMs = dwGraceMs; !WaitForThread(dwWaitMs); dwWaitMs = dwRepeatMs)
+        pfnInterrupt(m_hThread.Get(), pContext);
+    m_hThread.Close();
+    m_dwThreadId = 0;
+}
+
 void CWorkerThread::Join() {
     if (!m_hThread.IsValid() || IsCurrentThread()) return;
-    WaitForThread();
+    WaitForThread(INFINITE);
     m_hThread.Close();
     m_dwThreadId = 0;
 }
@@ -48,17 +57,24 @@ void CWorkerThread::Detach() {
     m_dwThreadId = 0;
 }
 
-void CWorkerThread::WaitForThread() const {
+BOOL CWorkerThread::WaitForThread(DWORD dwTimeoutMs) const {
     HANDLE hThread = m_hThread.Get();
-    DWORD dwWait;
-    // MWMO_INPUTAVAILABLE: a send already waiting wakes the wait too, even when the thread has
-    // looked at its queue since (GetQueueStatus, PeekMessage) and so marked it as seen.
-    while ((dwWait = MsgWaitForMultipleObjectsEx(1, &hThread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE)) ==
-           WAIT_OBJECT_0 + 1) {
+    const ULONGLONG ullStart = GetTickCount64();
+    for (;;) {
+        DWORD dwLeftMs = dwTimeoutMs;
+        if (dwTimeoutMs != INFINITE) {
+            const ULONGLONG ullSpent = GetTickCount64() - ullStart;
+            dwLeftMs = ullSpent < dwTimeoutMs ? static_cast<DWORD>(dwTimeoutMs - ullSpent) : 0;
+        }
+        // MWMO_INPUTAVAILABLE: a send already waiting wakes the wait too, even when the thread
+        // has looked at its queue since (GetQueueStatus, PeekMessage) and so marked it as seen.
+        const DWORD dwWait = MsgWaitForMultipleObjectsEx(1, &hThread, dwLeftMs, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (dwWait == WAIT_OBJECT_0) return TRUE;
+        if (dwWait == WAIT_TIMEOUT) return FALSE;
+        if (dwWait != WAIT_OBJECT_0 + 1) return WaitForSingleObject(hThread, dwLeftMs) == WAIT_OBJECT_0;
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    if (dwWait != WAIT_OBJECT_0) WaitForSingleObject(hThread, INFINITE);
 }
 
 BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const {

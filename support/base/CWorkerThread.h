@@ -34,6 +34,14 @@ public:
     // it waits, messages that other threads send to this thread's windows are handled, so a
     // worker blocked in SendMessage to its owner cannot hang the stop.
     void Stop(BOOL bWait);
+    // What StopInterrupting calls to break off a call that the stop event does not reach.
+    using Interrupt = void (*)(HANDLE hThread, void* pContext);
+    // Stop(TRUE) for a worker that can sit in a call its stop event does not reach (a remote
+    // call to a service that does not answer): when the thread has not ended dwGraceMs after
+    // the stop, pfnInterrupt(thread handle, pContext) runs, and again every dwRepeatMs until
+    // the thread has ended. The wait handles sent messages as Stop's does; it ends only with
+    // the thread, so an interrupt that cannot end the call leaves it waiting as Stop does.
+    void StopInterrupting(Interrupt pfnInterrupt, void* pContext, DWORD dwGraceMs, DWORD dwRepeatMs);
     // Waits, without a limit, for a thread that ends by itself (its running flag stays as it
     // is) and closes its handle; never from the thread itself.
     void Join();
@@ -60,7 +68,8 @@ private:
         void* pContext;
     };
     static DWORD WINAPI ThreadProc(LPVOID lpParameter);
-    void WaitForThread() const;
+    // TRUE when the thread ended within dwTimeoutMs (INFINITE: no limit).
+    BOOL WaitForThread(DWORD dwTimeoutMs) const;
 
     CScopedHandle m_hThread;
     CScopedHandle m_hStopEvent;

@@ -1,15 +1,20 @@
 // The status service's job-progress endpoint. Command line:
 //   klvsrv1 /script FILE /log FILE /pipe NAME /protseq local|pipe|both /ready EVENT /stop EVENT
-//           [/parent PID]
+//           [/parent PID] [/hold PROC,PROC...]
 // Listens on local RPC (registered with the endpoint mapper) and/or the named pipe
 // \pipe\NAME, sets the ready event, and ends when the stop event is set or the parent
-// process ends. The service switches /IS, /R and /SVC are ServiceSetup.h's.
+// process ends. Each call of a procedure that /hold names (as the log names them: Load, Free,
+// Open, Close, Test, GetCurrentJob, TestJob, SetJobInfo, GetJobInfo, StartProgress,
+// EndProgress) logs "Hold PROC" and is answered only when the service ends, as a service that
+// never answers. The service switches /IS, /R and /SVC are ServiceSetup.h's.
 #include "JobSimulation.h"
 #include "Owners.h"
 #include "ServiceSetup.h"
 #include "ZvmaRemote.h"
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,9 +33,33 @@ INT_PTR OpenHandle(ZVMA_RPC_CONTEXT* phContext) {
 }
 
 struct Options {
-    std::wstring script, log, pipe, protseq = L"both", ready, stop;
+    std::wstring script, log, pipe, protseq = L"both", ready, stop, hold;
     DWORD parent = 0;
 };
+
+// The procedures held (/hold) and what ends a hold: the service's stop event and its parent.
+struct Holds {
+    std::vector<std::wstring> procedures;
+    HANDLE ends[2] = {};
+    DWORD count = 0;
+} g_holds;
+
+std::vector<std::wstring> SplitNames(const std::wstring& text) {
+    std::vector<std::wstring> names;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find(L',', start), text.size());
+        if (end > start) names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// A call of a held procedure waits until the service ends.
+void HoldCall(const wchar_t* procedure) {
+    if (std::find(g_holds.procedures.begin(), g_holds.procedures.end(), procedure) == g_holds.procedures.end()) return;
+    JobSimulation::Instance().Log(L"Hold %s", procedure);
+    if (g_holds.count) WaitForMultipleObjects(g_holds.count, g_holds.ends, FALSE, INFINITE);
+}
 
 Options ParseOptions(int argc, wchar_t** argv) {
     Options options;
@@ -48,6 +77,8 @@ Options ParseOptions(int argc, wchar_t** argv) {
             options.ready = value;
         else if (name == L"/stop")
             options.stop = value;
+        else if (name == L"/hold")
+            options.hold = value;
         else if (name == L"/parent")
             options.parent = wcstoul(value.c_str(), nullptr, 10);
     }
@@ -94,12 +125,11 @@ int wmain(int argc, wchar_t** argv) {
     const CScopedHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, options.ready.c_str()));
     const CScopedHandle stop(OpenEventW(SYNCHRONIZE, FALSE, options.stop.c_str()));
     const CScopedHandle parent(options.parent ? OpenProcess(SYNCHRONIZE, FALSE, options.parent) : nullptr);
+    if (stop) g_holds.ends[g_holds.count++] = stop.Get();
+    if (parent) g_holds.ends[g_holds.count++] = parent.Get();
+    g_holds.procedures = SplitNames(options.hold);
     if (ready) SetEvent(ready.Get());
-    HANDLE waits[2];
-    DWORD count = 0;
-    if (stop) waits[count++] = stop.Get();
-    if (parent) waits[count++] = parent.Get();
-    if (count) WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    if (g_holds.count) WaitForMultipleObjects(g_holds.count, g_holds.ends, FALSE, INFINITE);
 
     RpcMgmtStopServerListening(nullptr);
     RpcMgmtWaitServerListen();
@@ -129,12 +159,14 @@ hyper ZvmaRpcLoadA(handle_t, ZVMA_RPC_CONTEXT* phContext, const char*, const cha
 }
 
 hyper ZvmaRpcLoad(handle_t, ZVMA_RPC_CONTEXT* phContext, const wchar_t* printer, const wchar_t* library) {
+    HoldCall(L"Load");
     *phContext = new ClientState;
     JobSimulation::Instance().Log(L"Load printer=%s library=%s -> %Id", printer, library, kInstance);
     return kInstance;
 }
 
 LONG ZvmaRpcFree(ZVMA_RPC_CONTEXT* phContext) {
+    HoldCall(L"Free");
     delete State(phContext);
     *phContext = nullptr;
     JobSimulation::Instance().Log(L"Free");
@@ -158,18 +190,23 @@ hyper ZvmaRpcProc5(ZVMA_RPC_CONTEXT*, const char*, const char*, LONG, LONG, cons
 
 hyper ZvmaRpcOpen(ZVMA_RPC_CONTEXT* phContext, const wchar_t* printer, const wchar_t* port, LONG level, LONG size,
                   const byte* data) {
+    HoldCall(L"Open");
     const INT_PTR hOpen = JobSimulation::Instance().Open(printer, port, level, data, size);
     if (hOpen && State(phContext)) State(phContext)->hOpen = hOpen;
     return hOpen;
 }
 
 LONG ZvmaRpcClose(ZVMA_RPC_CONTEXT* phContext) {
+    HoldCall(L"Close");
     const LONG result = JobSimulation::Instance().Close(OpenHandle(phContext));
     if (State(phContext)) State(phContext)->hOpen = 0;
     return result;
 }
 
-LONG ZvmaRpcTest(ZVMA_RPC_CONTEXT* phContext) { return JobSimulation::Instance().Test(OpenHandle(phContext)); }
+LONG ZvmaRpcTest(ZVMA_RPC_CONTEXT* phContext) {
+    HoldCall(L"Test");
+    return JobSimulation::Instance().Test(OpenHandle(phContext));
+}
 
 LONG ZvmaRpcProc9(ZVMA_RPC_CONTEXT*, LONG, LONG, const byte*) {
     JobSimulation::Instance().Log(L"Proc 9");
@@ -182,14 +219,17 @@ LONG ZvmaRpcProc10(ZVMA_RPC_CONTEXT*, LONG) {
 }
 
 LONG ZvmaRpcGetCurrentJob(ZVMA_RPC_CONTEXT* phContext) {
+    HoldCall(L"GetCurrentJob");
     return JobSimulation::Instance().GetCurrentJob(OpenHandle(phContext));
 }
 
 LONG ZvmaRpcTestJob(ZVMA_RPC_CONTEXT* phContext, LONG job) {
+    HoldCall(L"TestJob");
     return JobSimulation::Instance().TestJob(OpenHandle(phContext), job);
 }
 
 LONG ZvmaRpcSetJobInfo(ZVMA_RPC_CONTEXT* phContext, LONG job, LONG type, LONG size, const byte* data) {
+    HoldCall(L"SetJobInfo");
     return JobSimulation::Instance().SetJobInfo(OpenHandle(phContext), job, type, data, size);
 }
 
@@ -199,14 +239,17 @@ LONG ZvmaRpcProc14(ZVMA_RPC_CONTEXT*, LONG, LONG, LONG) {
 }
 
 LONG ZvmaRpcGetJobInfo(ZVMA_RPC_CONTEXT* phContext, LONG job, LONG type, LONG size, byte* buffer, LONG* returned) {
+    HoldCall(L"GetJobInfo");
     return JobSimulation::Instance().GetJobInfo(OpenHandle(phContext), job, type, buffer, size, returned);
 }
 
 LONG ZvmaRpcStartProgress(ZVMA_RPC_CONTEXT* phContext, LONG job) {
+    HoldCall(L"StartProgress");
     return JobSimulation::Instance().StartProgress(OpenHandle(phContext), job);
 }
 
 LONG ZvmaRpcEndProgress(ZVMA_RPC_CONTEXT* phContext, LONG job) {
+    HoldCall(L"EndProgress");
     return JobSimulation::Instance().EndProgress(OpenHandle(phContext), job);
 }
 

@@ -99,10 +99,13 @@ LRESULT CALLBACK NoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
-StatusServer::StatusServer(const Simulation& simulation, const std::wstring& protseq)
-    : m_pipe(L"KLVTEST_PM_" + UniqueSuffix()) {
-    const std::wstring ready = L"KlvTestSrvReady_" + m_pipe;
-    const std::wstring stop = L"KlvTestSrvStop_" + m_pipe;
+StatusServer::StatusServer(const Simulation& simulation, const std::wstring& protseq, const std::wstring& hold,
+                           const std::wstring& pipe)
+    : m_pipe(pipe) {
+    const std::wstring suffix = UniqueSuffix();
+    if (m_pipe.empty()) m_pipe = L"KLVTEST_PM_" + suffix;
+    const std::wstring ready = L"KlvTestSrvReady_" + suffix;
+    const std::wstring stop = L"KlvTestSrvStop_" + suffix;
     const CScopedHandle readyEvent(CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
     m_stop.Reset(CreateEventW(nullptr, TRUE, FALSE, stop.c_str()));
     wchar_t pid[16];
@@ -110,6 +113,7 @@ StatusServer::StatusServer(const Simulation& simulation, const std::wstring& pro
     std::wstring command = L"\"" + klvtest::TestbedDir() + L"\\klvsrv1.exe\" /script \"" + simulation.ScriptPath() +
                            L"\" /log \"" + simulation.LogPath() + L"\" /pipe " + m_pipe + L" /protseq " + protseq +
                            L" /ready " + ready + L" /stop " + stop + L" /parent " + pid;
+    if (!hold.empty()) command += L" /hold " + hold;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};

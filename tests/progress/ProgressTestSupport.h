@@ -83,8 +83,10 @@ private:
 // The status service stand-in, started for one test and always stopped at its end.
 class StatusServer {
 public:
-    // protseq: L"local", L"pipe" or L"both"; the pipe name is unique to the test.
-    StatusServer(const Simulation& simulation, const std::wstring& protseq);
+    // protseq: L"local", L"pipe" or L"both"; the pipe name is unique to the test unless one is
+    // given. hold: the procedures whose calls the server holds until it stops (its /hold).
+    StatusServer(const Simulation& simulation, const std::wstring& protseq, const std::wstring& hold = L"",
+                 const std::wstring& pipe = L"");
     ~StatusServer();
     StatusServer(const StatusServer&) = delete;
     StatusServer& operator=(const StatusServer&) = delete;

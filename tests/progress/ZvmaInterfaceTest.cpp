@@ -185,6 +185,38 @@ TEST(ZvmaRemoteFailure, StoppedServerGivesFailuresWithoutEndingTheProcess) {
 }
 
 // The binding chosen for a server name: local RPC without endpoint for this computer.
+// After a cancel (the worker's stop) a context makes no remote call: each gives 0 and the
+// service sees none, so a service that does not answer cannot hold the calls after a
+// cancelled one. A reset lets the calls of the next worker go out again.
+TEST(ZvmaRemoteCancel, CancelledContextCallsNothingUntilReset) {
+    Simulation sim(kOneJob);
+    StatusServer server(sim, L"local");
+    ASSERT_TRUE(server.Running());
+    const std::wstring printer = L"\\\\" + ComputerName() + L"\\Office";
+    ZvmaCallCancel cancel;
+    Context ctx = ZVMA_CreateContext(&cancel);
+    ScopedSpoolerProbe probe(true);
+    ASSERT_NE(0, ZVMA_Load(ctx.get(), L"zvipgi10.dll", printer.c_str(), 42, nullptr));
+    const INT_PTR hOpen = ZVMA_Open(ctx.get(), printer.c_str(), kPort, 1, 42);
+    ASSERT_NE(0, hOpen);
+
+    cancel.Cancel(GetCurrentThread());  // no call in progress: only the later calls are affected
+    EXPECT_EQ(0, ZVMA_Test(ctx.get(), hOpen));
+    EXPECT_EQ(0, ZVMA_EndProgress(ctx.get(), hOpen, 100));
+    EXPECT_EQ(0, ZVMA_Close(ctx.get(), hOpen));
+    EXPECT_EQ(0, ZVMA_Free(ctx.get(), ctx->hInstance));
+    EXPECT_FALSE(sim.Has({"Test"}));
+    EXPECT_FALSE(sim.Has({"EndProgress"}));
+    EXPECT_FALSE(sim.Has({"Close"}));
+    EXPECT_FALSE(sim.Has({"Free"}));
+
+    cancel.Reset();
+    EXPECT_NE(0, ZVMA_Test(ctx.get(), hOpen));
+    EXPECT_EQ(1, ZVMA_Close(ctx.get(), hOpen));
+    EXPECT_EQ(1, ZVMA_Free(ctx.get(), ctx->hInstance));
+    EXPECT_TRUE(sim.Has({"Free"}));
+}
+
 TEST(CRpcBinding, ProtocolFollowsTheServerName) {
     const std::wstring computer = ComputerName();
     std::wstring lower = computer;
