@@ -433,6 +433,13 @@ TEST_F(BaseDlg, ASecondEndPostsAgainTheQuitThatASystemLoopTook) {
         ASSERT_NE(nullptr, run.WaitForWindow(d));
         ASSERT_TRUE(d.EnterSystemLoop(plain.Get(), DialogDriver::SystemLoop::Move));
         d.OnUiThread([&] { outer.End(3); });
+        // Messages come before a WM_QUIT: a request that the move loop takes still merges with
+        // the quit that it drops.
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(hOuter, nullptr), &info) && !(info.flags & GUI_INMOVESIZE);
+        })) << "the move goes on";
         ASSERT_TRUE(d.Flush()) << "the modal dialog's loop does not run";
         d.OnUiThread([&] { outer.End(3); });
         EXPECT_TRUE(run.WaitForEnd()) << "the modal dialog is still open";
