@@ -4,6 +4,7 @@
 #include "GdiObjects.h"
 #include "ModuleFlags.h"
 #include "OrdinalText.h"
+#include "Owners.h"
 #include "WindowLink.h"
 
 namespace {
@@ -47,11 +48,14 @@ thread_local CBaseDlg* t_pInnermostLoop = nullptr;
 thread_local bool t_bQuitPending = false;
 thread_local int t_iQuitCode = 0;
 
+// A quit already pending keeps its code and is posted again: it merges with one still queued,
+// and stands in for one that a system loop took.
 void PostWakeUp(int iCode) {
-    if (t_bQuitPending) return;
-    t_bQuitPending = true;
-    t_iQuitCode = iCode;
-    PostQuitMessage(iCode);
+    if (!t_bQuitPending) {
+        t_bQuitPending = true;
+        t_iQuitCode = iCode;
+    }
+    PostQuitMessage(t_iQuitCode);
 }
 
 // The system's move loop takes a WM_QUIT for the end of the move and drops it: once a system
@@ -59,6 +63,29 @@ void PostWakeUp(int iCode) {
 // loop around it that is not a modeless loop of this thread (a modal dialog's) ends as well.
 void RepostWakeUp() {
     if (t_bQuitPending) PostQuitMessage(t_iQuitCode);
+}
+
+// A message box of RunMessageBox: the innermost modeless loop when it was asked for, and its
+// window once the thread has made it.
+struct OpenMessageBox {
+    CBaseDlg* pLoop;
+    OpenMessageBox* pOuter;
+    HWND hBox = nullptr;
+};
+thread_local OpenMessageBox* t_pInnermostBox = nullptr;
+
+// CBT hook of the thread while a box is asked for: the first dialog window that the thread makes
+// then is the innermost box's.
+LRESULT CALLBACK CatchMessageBox(int nCode, WPARAM wParam, LPARAM lParam) {
+    if (nCode == HCBT_CREATEWND && t_pInnermostBox && !t_pInnermostBox->hBox) {
+        HWND hWnd = reinterpret_cast<HWND>(wParam);
+        const CREATESTRUCTW* pCreate = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
+        WCHAR szClass[8] = {};
+        if (!(pCreate->style & WS_CHILD) && GetClassNameW(hWnd, szClass, 8) && IsSameText(szClass, L"#32770")) {
+            t_pInnermostBox->hBox = hWnd;
+        }
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
 }  // namespace
@@ -78,7 +105,40 @@ void CBaseDlg::EndModeless(int iCode) {
     // A menu that the thread tracks runs inside the ending loop, and the system's menu loop goes
     // on over a WM_QUIT.
     EndMenu();
+    CloseEndingMessageBoxes();
     PostWakeUp(iCode);
+}
+
+void CBaseDlg::CloseEndingMessageBoxes() {
+    for (const OpenMessageBox* pBox = t_pInnermostBox; pBox; pBox = pBox->pOuter) {
+        if (!pBox->hBox || !IsEnding(pBox->pLoop)) continue;
+        // Wine's move loop on the box takes the WM_QUIT and drops it; the box's own loop then
+        // ends on EndDialog. WM_CANCELMODE ends a move or menu of the box where the system's
+        // loops end on it.
+        SendMessageW(pBox->hBox, WM_CANCELMODE, 0, 0);
+        EndDialog(pBox->hBox, IDCANCEL);
+    }
+}
+
+int CBaseDlg::RunMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType) {
+    CTraceLog log(L"CBaseDlg::RunMessageBox");
+    if (IsEnding(t_pInnermostLoop)) {
+        log.Print(L"not shown: the loop ends\n");
+        return kEndedFromOutside;
+    }
+    OpenMessageBox box{t_pInnermostLoop, t_pInnermostBox};
+    t_pInnermostBox = &box;
+    int iAnswer;
+    {
+        CHookOwner hook(SetWindowsHookExW(WH_CBT, CatchMessageBox, nullptr, GetCurrentThreadId()));
+        iAnswer = MessageBoxW(hOwner, lpszText, lpszCaption, uType);
+    }
+    t_pInnermostBox = box.pOuter;
+    if (!IsEnding(box.pLoop)) return iAnswer;
+    // A system loop on the box may have taken the WM_QUIT that the loops around it wait for.
+    RepostWakeUp();
+    log.Print(L"exit  : closed by the end of its loop (answer %d)\n", iAnswer);
+    return kEndedFromOutside;
 }
 
 void CBaseDlg::OnUnaskedEnd() {}

@@ -34,12 +34,18 @@ public:
     int RunModeless();
     // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
     // the end of its loop. The thread's loops keep which of them asked to end; one WM_QUIT wakes
-    // them, and a quit already pending is never posted over (a system move or menu loop that
-    // ends posts it again). A menu that the thread tracks is ended.
+    // them, and a quit already pending is posted again with its own code (a system loop may
+    // have taken it). A menu that the thread tracks is ended, and so are the message boxes
+    // (RunMessageBox) inside the loop.
     void EndModeless(int iCode);
     // DialogBoxParamW; -1 when there is no template or no module; kEndedFromOutside when a
     // modeless loop around the dialog began to end while it ran (its WM_QUIT ends the dialog).
     int RunModal();
+    // MessageBoxW inside the thread's modeless loops: the end of a loop it runs inside closes
+    // the box, also while the user moves it or has its menu open. The box's answer, or
+    // kEndedFromOutside when such an end closed it or was already under way (the box is then not
+    // shown).
+    static int RunMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType);
 
     static INT_PTR CALLBACK ModelessDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     static INT_PTR CALLBACK ModalDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -81,6 +87,8 @@ private:
     bool ResolveModule();
     // The loop, or one around it, asked to end.
     static bool IsEnding(const CBaseDlg* pLoop);
+    // Ends the message boxes of RunMessageBox that run inside an ending loop.
+    static void CloseEndingMessageBoxes();
     // Messages until the loop ends; its result.
     int RunLoop(HWND hDlg);
     // The loop's result once it has taken a WM_QUIT (pQuit), or ended on its records (the

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "CBaseDlg.h"
+
 BOOL HasRightToLeftChars(LPCWSTR lpszText) {
     if (!lpszText) return FALSE;
     size_t cch = wcsnlen(lpszText, INT_MAX);
@@ -26,5 +28,5 @@ UINT RtlMessageBoxType(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType) {
 }
 
 int RtlMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType) {
-    return MessageBoxW(hOwner, lpszText, lpszCaption, RtlMessageBoxType(lpszText, lpszCaption, uType));
+    return CBaseDlg::RunMessageBox(hOwner, lpszText, lpszCaption, RtlMessageBoxType(lpszText, lpszCaption, uType));
 }

@@ -2,8 +2,9 @@
 #pragma once
 #include <windows.h>
 
-// MessageBoxW with MB_RTLREADING | MB_RIGHT added when the text or the caption holds a
-// right-to-left character.
+// CBaseDlg::RunMessageBox with MB_RTLREADING | MB_RIGHT added when the text or the caption holds
+// a right-to-left character: the end of a dialog loop it runs inside closes the box, and its
+// answer is then CBaseDlg::kEndedFromOutside.
 int RtlMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType);
 // The type RtlMessageBox passes on.
 UINT RtlMessageBoxType(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType);

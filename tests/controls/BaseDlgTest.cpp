@@ -9,6 +9,7 @@
 #include "CLabelFont.h"
 #include "CTextStyle.h"
 #include "ControlsTestSupport.h"
+#include "RtlMessageBox.h"
 #include "Screenshot.h"
 #include "TestResIds.h"
 #include "WindowText.h"
@@ -311,6 +312,141 @@ INSTANTIATE_TEST_SUITE_P(
         SystemLoopCase{"OuterEndsInTheModalMenu", LoopWindow::InnerModal, DialogDriver::SystemLoop::Menu, true,
                        CBaseDlg::kEndedFromOutside, 3}),
     [](const ::testing::TestParamInfo<SystemLoopCase>& info) { return info.param.name; });
+
+// ---- message boxes inside loops that end ----
+
+// A message box that the outer dialog's loop shows when it takes a message posted to the outer
+// dialog (owned by it), or that a modal dialog run there shows from a timer (owned by that
+// dialog); the box's answer and the modal dialog's result.
+class BoxRun {
+public:
+    static constexpr wchar_t kCaption[] = L"Box inside the loop";
+
+    BoxRun(TestDialog& outer, TestDialog* pModal) {
+        s_pRun = this;
+        outer.onPreTranslate = [this, &outer, pModal](MSG* pMsg) {
+            if (pMsg->message != kShowBox) return FALSE;
+            if (pModal) {
+                pModal->onInit = [](HWND hModal) { SetTimer(hModal, 1, 0, ShowFromTimer); };
+                m_iModalResult = pModal->Run();
+            } else {
+                Show(outer.GetSafeHwnd());
+            }
+            return TRUE;
+        };
+    }
+    ~BoxRun() { s_pRun = nullptr; }
+    BoxRun(const BoxRun&) = delete;
+    BoxRun& operator=(const BoxRun&) = delete;
+
+    static void Post(HWND hOuter) { PostMessageW(hOuter, kShowBox, 0, 0); }
+    bool WaitForEnd() const {
+        return DialogDriver::WaitUntil([&] { return m_bEnded.load(); });
+    }
+    int Answer() const { return m_iAnswer; }
+    int ModalResult() const { return m_iModalResult; }
+
+private:
+    static constexpr UINT kShowBox = WM_APP + 2;
+    static inline BoxRun* s_pRun = nullptr;
+
+    static void CALLBACK ShowFromTimer(HWND hWnd, UINT, UINT_PTR uId, DWORD) {
+        KillTimer(hWnd, uId);
+        s_pRun->Show(hWnd);
+    }
+    void Show(HWND hOwner) {
+        m_iAnswer = RtlMessageBox(hOwner, L"Text", kCaption, MB_OKCANCEL);
+        m_bEnded = true;
+    }
+
+    std::atomic<int> m_iAnswer{0};
+    std::atomic<int> m_iModalResult{0};
+    std::atomic<bool> m_bEnded{false};
+};
+
+enum class BoxLoop { None, Move, Menu };
+
+struct BoxEndCase {
+    const char* name;
+    BoxLoop loop;  // the system loop the user runs on the box when the end comes
+    bool bInModal;
+};
+
+class MessageBoxInside : public ControlsTest, public ::testing::WithParamInterface<BoxEndCase> {};
+
+// The outer dialog's end, asked inside the box's loops, closes the box: its answer does not
+// count, a modal dialog around it ends as well, and the outer loop ends with its own code.
+TEST_P(MessageBoxInside, TheEndOfTheLoopClosesTheBox) {
+    const BoxEndCase& c = GetParam();
+    TestDialog outer(IDD_MODELESS, false);
+    TestDialog modal(IDD_MODELESS, true);
+    BoxRun run(outer, c.bInModal ? &modal : nullptr);
+    const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
+        BoxRun::Post(hOuter);
+        HWND hBox = d.WaitForDialog(BoxRun::kCaption);
+        ASSERT_NE(nullptr, hBox);
+        if (c.loop != BoxLoop::None) {
+            ASSERT_TRUE(d.EnterSystemLoop(
+                hBox, c.loop == BoxLoop::Move ? DialogDriver::SystemLoop::Move : DialogDriver::SystemLoop::Menu));
+        }
+        d.OnUiThread([&] { outer.End(3); });
+        EXPECT_TRUE(run.WaitForEnd()) << "the box is still open";
+    });
+    EXPECT_EQ(CBaseDlg::kEndedFromOutside, run.Answer());
+    if (c.bInModal) {
+        EXPECT_EQ(CBaseDlg::kEndedFromOutside, run.ModalResult());
+    }
+    EXPECT_EQ(3, iOuterResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MessageBoxInside,
+                         ::testing::Values(BoxEndCase{"NoSystemLoop", BoxLoop::None, false},
+                                           BoxEndCase{"DuringItsMove", BoxLoop::Move, false},
+                                           BoxEndCase{"InItsMenu", BoxLoop::Menu, false},
+                                           BoxEndCase{"DuringItsMoveInAModalDialog", BoxLoop::Move, true}),
+                         [](const ::testing::TestParamInfo<BoxEndCase>& info) { return info.param.name; });
+
+// A box asked for after the end of the loop it would run inside was asked is not shown.
+TEST_F(BaseDlg, MessageBoxAskedWhileTheLoopEndsIsNotShown) {
+    TestDialog outer(IDD_MODELESS, false);
+    int iAnswer = 0;
+    const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
+        d.OnUiThread([&] {
+            outer.End(3);
+            iAnswer = RtlMessageBox(hOuter, L"Text", BoxRun::kCaption, MB_OKCANCEL);
+        });
+    });
+    EXPECT_EQ(CBaseDlg::kEndedFromOutside, iAnswer);
+    EXPECT_EQ(3, iOuterResult);
+}
+
+// A system loop on a window that is no dialog of the base, inside a modal dialog, takes the quit
+// of the outer dialog's end, and nothing posts it again when that loop is over: a second end
+// request posts it again and ends the modal dialog and the outer loop.
+TEST_F(BaseDlg, ASecondEndPostsAgainTheQuitThatASystemLoopTook) {
+    TestDialog outer(IDD_MODELESS, false);
+    TestDialog inner(IDD_MODELESS, true);
+    ParentWindow plain(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    InnerRun run(outer, inner);
+    const int iOuterResult = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
+        InnerRun::Post(hOuter);
+        ASSERT_NE(nullptr, run.WaitForWindow(d));
+        ASSERT_TRUE(d.EnterSystemLoop(plain.Get(), DialogDriver::SystemLoop::Move));
+        d.OnUiThread([&] { outer.End(3); });
+        // Messages come before a WM_QUIT: a request that the move loop takes still merges with
+        // the quit that it drops.
+        ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(hOuter, nullptr), &info) && !(info.flags & GUI_INMOVESIZE);
+        })) << "the move goes on";
+        ASSERT_TRUE(d.Flush()) << "the modal dialog's loop does not run";
+        d.OnUiThread([&] { outer.End(3); });
+        EXPECT_TRUE(run.WaitForEnd()) << "the modal dialog is still open";
+    });
+    EXPECT_EQ(CBaseDlg::kEndedFromOutside, run.Result());
+    EXPECT_EQ(3, iOuterResult);
+}
 
 // ---- double-byte font fix-up ----
 
