@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DialogDriver.h"
-#include "ImportCounter.h"
+#include "ImportHook.h"
 #include "PreferenceFixture.h"
 #include "Screenshot.h"
 
@@ -45,21 +45,11 @@ BOOL WINAPI ChooseTheItem(HMENU hMenu, UINT, int, int, int, HWND, const RECT*) {
 
 class ScopedHelpRecorder {
 public:
-    explicit ScopedHelpRecorder(HMODULE hLibrary) : m_hLibrary(hLibrary) {
-        std::lock_guard<std::mutex> lock(g_helpLock);
-        g_helpCalls.clear();
-        m_getProc = klvtest::ReplaceImport(hLibrary, "kernel32.dll", "GetProcAddress",
-                                           reinterpret_cast<klvtest::ImportFunc>(&ProcOrHelpRecorder));
-        m_trackMenu = klvtest::ReplaceImport(hLibrary, "user32.dll", "TrackPopupMenu",
-                                             reinterpret_cast<klvtest::ImportFunc>(&ChooseTheItem));
-    }
-    ~ScopedHelpRecorder() {
-        if (m_getProc) klvtest::ReplaceImport(m_hLibrary, "kernel32.dll", "GetProcAddress", m_getProc);
-        if (m_trackMenu) klvtest::ReplaceImport(m_hLibrary, "user32.dll", "TrackPopupMenu", m_trackMenu);
-    }
-    ScopedHelpRecorder(const ScopedHelpRecorder&) = delete;
-    ScopedHelpRecorder& operator=(const ScopedHelpRecorder&) = delete;
-    bool Ok() const { return m_getProc && m_trackMenu; }
+    explicit ScopedHelpRecorder(HMODULE hLibrary)
+        : m_bCleared(ForgetCalls()),
+          m_getProc(hLibrary, "kernel32.dll", "GetProcAddress", &ProcOrHelpRecorder),
+          m_trackMenu(hLibrary, "user32.dll", "TrackPopupMenu", &ChooseTheItem) {}
+    bool Ok() const { return m_getProc.Ok() && m_trackMenu.Ok(); }
     // The topics shown (HH_DISPLAY_TOPIC) since the last call.
     static std::vector<std::wstring> TakeTopics() {
         std::lock_guard<std::mutex> lock(g_helpLock);
@@ -71,9 +61,15 @@ public:
     }
 
 private:
-    HMODULE m_hLibrary;
-    klvtest::ImportFunc m_getProc = nullptr;
-    klvtest::ImportFunc m_trackMenu = nullptr;
+    static bool ForgetCalls() {
+        std::lock_guard<std::mutex> lock(g_helpLock);
+        g_helpCalls.clear();
+        return true;
+    }
+
+    bool m_bCleared;  // the calls recorded before, forgotten before the hooks are in place
+    klvtest::ImportHook<struct HelpProcTag, decltype(::GetProcAddress)> m_getProc;
+    klvtest::ImportHook<struct HelpMenuTag, decltype(::TrackPopupMenu)> m_trackMenu;
 };
 
 // The topic of a help id in the help file, as context help shows it.

@@ -6,17 +6,10 @@
 #pragma once
 #include <windows.h>
 
+#include "ImportHook.h"
 #include "Owners.h"
 
 namespace klvtest {
-
-// Any function, as an import table entry holds it.
-using ImportFunc = void (*)();
-
-// Replaces the import table entry of the function (imported from the library of that name,
-// compared without regard to case) and gives the function it held; null when the module does
-// not import it.
-ImportFunc ReplaceImport(HMODULE hModule, const char* library, const char* function, ImportFunc replacement);
 
 // Tag: any type that tells two counters of the same signature apart; Signature: the function's
 // type, decltype(::Function) (x64 has one calling convention).
@@ -28,23 +21,13 @@ class ImportCounter<Tag, R(A...)> {
 public:
     // With a thread id, only that thread's calls are counted.
     ImportCounter(HMODULE hModule, const char* library, const char* function, DWORD dwThreadId = 0)
-        : m_hModule(hModule), m_library(library), m_function(function) {
-        s_count = 0;
-        s_dwThreadId = dwThreadId;
-        s_released.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-        s_wait = SystemWait();
-        s_system =
-            reinterpret_cast<System>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(&Count)));
-    }
-    ~ImportCounter() {
-        Release();
-        if (s_system) ReplaceImport(m_hModule, m_library, m_function, reinterpret_cast<ImportFunc>(s_system));
-    }
+        : m_bPrepared(Prepare(dwThreadId)), m_hook(hModule, library, function, &Count) {}
+    ~ImportCounter() { Release(); }
     ImportCounter(const ImportCounter&) = delete;
     ImportCounter& operator=(const ImportCounter&) = delete;
 
     // Whether the module imports the function (else nothing is counted).
-    bool Ok() const { return s_system != nullptr; }
+    bool Ok() const { return m_hook.Ok(); }
     // Calls since the counter was made or last reset, from any thread or the one given.
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
     void Reset() { InterlockedExchange(&s_count, 0); }
@@ -57,7 +40,7 @@ public:
     void Release() { SetEvent(s_released.Get()); }
 
 private:
-    using System = R (*)(A...);
+    using Hook = ImportHook<ImportCounter, R(A...)>;
     using Wait = DWORD(WINAPI*)(HANDLE, DWORD);
     // The counter waits through the system's entry itself, not through the module's import table:
     // a counter of WaitForSingleObject would otherwise call itself without end.
@@ -65,18 +48,24 @@ private:
         return reinterpret_cast<Wait>(
             reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WaitForSingleObject")));
     }
+    // Before the hook is in place: a call counted meanwhile meets the counter's state made.
+    static bool Prepare(DWORD dwThreadId) {
+        s_count = 0;
+        s_dwThreadId = dwThreadId;
+        s_released.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+        s_wait = SystemWait();
+        return true;
+    }
     static R Count(A... args) {
         if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) {
             InterlockedIncrement(&s_count);
             s_wait(s_released.Get(), s_dwHoldMs);
         }
-        return s_system(args...);
+        return Hook::System()(args...);
     }
 
-    HMODULE m_hModule;
-    const char* m_library;
-    const char* m_function;
-    static inline System s_system = nullptr;
+    bool m_bPrepared;
+    Hook m_hook;  // after the counter's state: it hooks the calls
     static inline Wait s_wait = nullptr;
     static inline LONG s_count = 0;
     static inline DWORD s_dwThreadId = 0;

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "CRegistryKey.h"
 #include "CTrayCmdInfo.h"
 #include "DriverRegistrySwitch.h"
-#include "ImportCounter.h"
+#include "ImportHook.h"
 #include "ModuleState.h"
 #include "MonitorTargetKey.h"
 #include "Owners.h"
@@ -73,13 +74,10 @@ public:
         s_pRival = this;
         s_dwTestThread = GetCurrentThreadId();
         m_writer = std::thread([this] { Run(); });
-        s_system = reinterpret_cast<SetValueFunc>(ReplaceImport(
-            GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW", reinterpret_cast<ImportFunc>(&WriteFirst)));
+        m_hook.emplace(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW", &WriteFirst);
     }
     ~ComStatusRival() {
-        if (s_system)
-            ReplaceImport(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW",
-                          reinterpret_cast<ImportFunc>(s_system));
+        m_hook.reset();
         m_stop = true;
         SetEvent(m_writeNow.Get());
         m_writer.join();
@@ -88,13 +86,13 @@ public:
     ComStatusRival(const ComStatusRival&) = delete;
     ComStatusRival& operator=(const ComStatusRival&) = delete;
 
-    bool Ok() const { return s_system && m_key.IsOpen() && m_writeNow && m_written; }
+    bool Ok() const { return m_hook->Ok() && m_key.IsOpen() && m_writeNow && m_written; }
     DWORD Writes() const { return m_nWrites; }
     // Times the value was found other than the writer's last one.
     DWORD Overwrites() const { return m_nOverwrites; }
 
 private:
-    using SetValueFunc = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+    using Hook = ImportHook<ComStatusRival, decltype(::RegSetValueExW)>;
 
     static LSTATUS WINAPI WriteFirst(HKEY hKey, LPCWSTR lpszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
                                      DWORD cbData) {
@@ -102,7 +100,7 @@ private:
             SetEvent(s_pRival->m_writeNow.Get());
             EXPECT_EQ(WaitForSingleObject(s_pRival->m_written.Get(), 30000), WAIT_OBJECT_0) << "the writer answers";
         }
-        return s_system(hKey, lpszName, dwReserved, dwType, pData, cbData);
+        return Hook::System()(hKey, lpszName, dwReserved, dwType, pData, cbData);
     }
 
     void Run() {
@@ -120,9 +118,9 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<DWORD> m_nWrites{0}, m_nOverwrites{0};
     std::thread m_writer;
+    std::optional<Hook> m_hook;  // made once the writer runs, gone before it stops
     static inline ComStatusRival* s_pRival = nullptr;
     static inline DWORD s_dwTestThread = 0;
-    static inline SetValueFunc s_system = nullptr;
 };
 
 // The printer, a model section with defaults in the sample profile, and the printer's key as a

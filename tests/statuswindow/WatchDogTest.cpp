@@ -104,22 +104,9 @@ TEST_F(WatchDogTest, ShutdownResetsAndASecondShutdownOnlyResets) {
 // step on the dog's thread once the next reset is done, before the dog waits.
 class DogResets {
 public:
-    DogResets() {
-        s_dwTestThread = GetCurrentThreadId();
-        s_iDone = 0;
-        s_bArmed = false;
-        s_system = reinterpret_cast<System>(klvtest::ReplaceImport(
-            GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent", reinterpret_cast<klvtest::ImportFunc>(&Reset)));
-    }
-    ~DogResets() {
-        if (s_system)
-            klvtest::ReplaceImport(GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent",
-                                   reinterpret_cast<klvtest::ImportFunc>(s_system));
-    }
-    DogResets(const DogResets&) = delete;
-    DogResets& operator=(const DogResets&) = delete;
+    DogResets() : m_bPrepared(Prepare()), m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent", &Reset) {}
 
-    bool Ok() const { return s_system != nullptr; }
+    bool Ok() const { return m_hook.Ok(); }
     // Until iResets resets are done: the dog has begun its iResets-th wait.
     bool WaitForDone(int iResets) const {
         return klvtest::DialogDriver::WaitUntil([&] { return s_iDone.load() >= iResets; }, kHeldLimitMs);
@@ -130,9 +117,15 @@ public:
     }
 
 private:
-    using System = BOOL(WINAPI*)(HANDLE);
+    using Hook = klvtest::ImportHook<DogResets, decltype(::ResetEvent)>;
+    static bool Prepare() {
+        s_dwTestThread = GetCurrentThreadId();
+        s_iDone = 0;
+        s_bArmed = false;
+        return true;
+    }
     static BOOL WINAPI Reset(HANDLE hEvent) {
-        const BOOL bOk = s_system(hEvent);
+        const BOOL bOk = Hook::System()(hEvent);
         if (GetCurrentThreadId() != s_dwTestThread) {
             if (s_bArmed.exchange(false)) s_step();
             ++s_iDone;
@@ -140,7 +133,8 @@ private:
         return bOk;
     }
 
-    static inline System s_system = nullptr;
+    bool m_bPrepared;
+    Hook m_hook;  // after the state it meets
     static inline DWORD s_dwTestThread = 0;
     static inline std::atomic<int> s_iDone{0};
     static inline std::atomic<bool> s_bArmed{false};

@@ -66,31 +66,26 @@ struct WindowMarkTag {};
 // meanwhile this program's import of WaitForSingleObject points to the watch.
 class TraySlotLockWaits {
 public:
-    explicit TraySlotLockWaits(DWORD dwThreadId) {
-        s_dwThreadId = dwThreadId;
-        s_count = 0;
-        s_system = reinterpret_cast<Wait>(klvtest::ReplaceImport(GetModuleHandleW(nullptr), "kernel32.dll",
-                                                                 "WaitForSingleObject",
-                                                                 reinterpret_cast<klvtest::ImportFunc>(&Watch)));
-    }
-    ~TraySlotLockWaits() {
-        if (s_system)
-            klvtest::ReplaceImport(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject",
-                                   reinterpret_cast<klvtest::ImportFunc>(s_system));
-    }
-    TraySlotLockWaits(const TraySlotLockWaits&) = delete;
-    TraySlotLockWaits& operator=(const TraySlotLockWaits&) = delete;
-    bool Ok() const { return s_system != nullptr; }
+    explicit TraySlotLockWaits(DWORD dwThreadId)
+        : m_bPrepared(Prepare(dwThreadId)),
+          m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject", &Watch) {}
+    bool Ok() const { return m_hook.Ok(); }
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
 
 private:
-    using Wait = DWORD(WINAPI*)(HANDLE, DWORD);
+    using Hook = klvtest::ImportHook<TraySlotLockWaits, decltype(::WaitForSingleObject)>;
+    static bool Prepare(DWORD dwThreadId) {
+        s_dwThreadId = dwThreadId;
+        s_count = 0;
+        return true;
+    }
     static DWORD WINAPI Watch(HANDLE hHandle, DWORD dwMilliseconds) {
         if (GetCurrentThreadId() == s_dwThreadId && dwMilliseconds == kTraySlotLockWaitMs)
             InterlockedIncrement(&s_count);
-        return s_system(hHandle, dwMilliseconds);
+        return Hook::System()(hHandle, dwMilliseconds);
     }
-    static inline Wait s_system = nullptr;
+    bool m_bPrepared;
+    Hook m_hook;  // after the state it meets
     static inline DWORD s_dwThreadId = 0;
     static inline LONG s_count = 0;
 };

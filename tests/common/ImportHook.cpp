@@ -1,4 +1,4 @@
-#include "ImportCounter.h"
+#include "ImportHook.h"
 
 #include <cstring>
 
