@@ -1,0 +1,55 @@
+// The start view tests' shared part: the printer, PrStartView through klvcore.dll as a host
+// calls it, the printer simulator's scripts, this program started again as a second host, and
+// the fixture with the printer installed.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "KlvCoreFixture.h"
+#include "PrinterFixture.h"
+#include "PrinterSimulatorScript.h"
+
+namespace startviewtest {
+
+using PFN_PrStartView = int(WINAPI*)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const BYTE*, UINT);
+
+inline constexpr wchar_t kPrinter[] = L"KLV Start View Printer";
+
+// A file of the sample driver's installation.
+std::wstring Install(const wchar_t* name);
+
+// PrStartView for a printer of the driver given.
+int StartViewOf(const apitest::KlvCore& core, int iType, const std::wstring& printer, const std::wstring& driver,
+                const BYTE* pJob = nullptr, UINT cbJob = 0);
+int StartView(const apitest::KlvCore& core, int iType, const BYTE* pJob = nullptr, UINT cbJob = 0);
+
+// The printer reporting the status fields given.
+tqsim::PrinterSimulatorScript StatusScript(const char* fields, const wchar_t* lpszPrinter = kPrinter);
+tqsim::PrinterSimulatorScript ReadyScript(const wchar_t* lpszPrinter = kPrinter);
+
+HWND FindStatusWindow();
+uint64_t StatusSlot();
+
+// This program started as a second host with the arguments; null when it does not start.
+HANDLE StartSecondHost(const std::wstring& arguments);
+// The exit code of a second host (1001 when it does not end in time); closes its handle.
+DWORD EndOfSecondHost(HANDLE hProcess);
+// As a second host: "--start-view TYPE [JOB FLAGS] [--hold-hand-over | --signal-map-lock]"
+// (StartViewHandOverTest.cpp).
+int SecondHostMain(int argc, wchar_t** argv);
+
+class StartViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static klvprinters::ScopedTestPrinter* s_printer;
+    tqsim::ScopedPrinterSimulator m_sim;
+    apitest::KlvCore m_core;
+};
+
+}  // namespace startviewtest
