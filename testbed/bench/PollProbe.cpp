@@ -3,21 +3,15 @@
 #include <cstring>
 #include <cwchar>
 
-#include "ImportCounter.h"
 #include "TqApiDefs.h"
 
 namespace {
-
-using GetProcAddressFunc = FARPROC(WINAPI*)(HMODULE, LPCSTR);
-using RegOpenKeyExFunc = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
 
 // The monitoring keys' parent below HKEY_CURRENT_USER.
 constexpr wchar_t kMonitoringKeys[] = L"Software\\Zorva\\KLV3\\KLVData\\";
 
 // One probe at a time: the replaced imports reach it through these.
 struct ProbeState {
-    GetProcAddressFunc pfnGetProcAddress = nullptr;
-    RegOpenKeyExFunc pfnRegOpenKeyEx = nullptr;
     PFN_TQGetStatus pfnGetStatus = nullptr;
     LONGLONG llReadEnd = 0;     // the end of the last status read with a buffer
     LONGLONG llStoreStart = 0;  // the first open of a monitoring key after it
@@ -39,7 +33,7 @@ int WINAPI TimedGetStatus(int hChannel, LPBYTE lpBuffer, int* pnSize) {
 }
 
 FARPROC WINAPI ProbeGetProcAddress(HMODULE hModule, LPCSTR lpszName) {
-    FARPROC pfn = g_probe.pfnGetProcAddress(hModule, lpszName);
+    FARPROC pfn = PollProbe::GetProcHook::System()(hModule, lpszName);
     const bool bByName = (reinterpret_cast<ULONG_PTR>(lpszName) >> 16) != 0;
     if (!pfn || !bByName || strcmp(lpszName, "TQGetStatus") != 0) return pfn;
     g_probe.pfnGetStatus = reinterpret_cast<PFN_TQGetStatus>(reinterpret_cast<void (*)()>(pfn));
@@ -50,28 +44,20 @@ LONG WINAPI ProbeRegOpenKeyEx(HKEY hRoot, LPCWSTR lpszSubKey, DWORD dwOptions, R
     if (g_probe.llReadEnd && !g_probe.llStoreStart && hRoot == HKEY_CURRENT_USER && lpszSubKey &&
         _wcsnicmp(lpszSubKey, kMonitoringKeys, wcslen(kMonitoringKeys)) == 0)
         g_probe.llStoreStart = Ticks();
-    return g_probe.pfnRegOpenKeyEx(hRoot, lpszSubKey, dwOptions, sam, phKey);
+    return PollProbe::OpenKeyHook::System()(hRoot, lpszSubKey, dwOptions, sam, phKey);
+}
+
+bool ResetProbe() {
+    g_probe = ProbeState{};
+    return true;
 }
 
 }  // namespace
 
-PollProbe::PollProbe(HMODULE hLibrary) : m_hLibrary(hLibrary) {
-    g_probe = ProbeState{};
-    g_probe.pfnGetProcAddress = reinterpret_cast<GetProcAddressFunc>(klvtest::ReplaceImport(
-        hLibrary, "kernel32.dll", "GetProcAddress", reinterpret_cast<klvtest::ImportFunc>(&ProbeGetProcAddress)));
-    g_probe.pfnRegOpenKeyEx = reinterpret_cast<RegOpenKeyExFunc>(klvtest::ReplaceImport(
-        hLibrary, "advapi32.dll", "RegOpenKeyExW", reinterpret_cast<klvtest::ImportFunc>(&ProbeRegOpenKeyEx)));
-    m_bOk = g_probe.pfnGetProcAddress && g_probe.pfnRegOpenKeyEx;
-}
-
-PollProbe::~PollProbe() {
-    if (g_probe.pfnGetProcAddress)
-        klvtest::ReplaceImport(m_hLibrary, "kernel32.dll", "GetProcAddress",
-                               reinterpret_cast<klvtest::ImportFunc>(g_probe.pfnGetProcAddress));
-    if (g_probe.pfnRegOpenKeyEx)
-        klvtest::ReplaceImport(m_hLibrary, "advapi32.dll", "RegOpenKeyExW",
-                               reinterpret_cast<klvtest::ImportFunc>(g_probe.pfnRegOpenKeyEx));
-}
+PollProbe::PollProbe(HMODULE hLibrary)
+    : m_bReset(ResetProbe()),
+      m_getProc(hLibrary, "kernel32.dll", "GetProcAddress", &ProbeGetProcAddress),
+      m_openKey(hLibrary, "advapi32.dll", "RegOpenKeyExW", &ProbeRegOpenKeyEx) {}
 
 void PollProbe::Start() {
     g_probe.llReadEnd = 0;
