@@ -40,23 +40,21 @@ HWND FindStatusWindow() { return FindWindowW(L"#32770", (L"KLV Status Monitor : 
 
 uint64_t StatusSlot() { return klvtest::StatusWindowSlot(kPrinter); }
 
-HANDLE StartSecondHost(const std::wstring& arguments) {
+CScopedHandle StartSecondHost(const std::wstring& arguments) {
     WCHAR szExe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, szExe, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(szExe) + L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+    const CScopedHandle thread(pi.hThread);
+    return CScopedHandle(pi.hProcess);
 }
 
 DWORD EndOfSecondHost(HANDLE hProcess) {
     DWORD dwCode = 1001;
     if (WaitForSingleObject(hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(hProcess, &dwCode);
-    CloseHandle(hProcess);
     return dwCode;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "KlvCoreFixture.h"
+#include "Owners.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
 
@@ -33,9 +34,10 @@ tqsim::PrinterSimulatorScript ReadyScript(const wchar_t* lpszPrinter = kPrinter)
 HWND FindStatusWindow();
 uint64_t StatusSlot();
 
-// This program started as a second host with the arguments; null when it does not start.
-HANDLE StartSecondHost(const std::wstring& arguments);
-// The exit code of a second host (1001 when it does not end in time); closes its handle.
+// This program started as a second host with the arguments: its process, or none when it does
+// not start.
+CScopedHandle StartSecondHost(const std::wstring& arguments);
+// The exit code of a second host (1001 when it does not end in time).
 DWORD EndOfSecondHost(HANDLE hProcess);
 // As a second host: "--start-view TYPE [JOB FLAGS] [--hold-hand-over | --signal-map-lock]"
 // (StartViewHandOverTest.cpp).

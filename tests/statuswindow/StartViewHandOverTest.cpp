@@ -30,9 +30,9 @@ namespace {
 // Runs this program as a second host: the exit code and the milliseconds it took.
 DWORD RunSecondHost(int iType, DWORD* pdwMs) {
     const DWORD dwStart = GetTickCount();
-    HANDLE hProcess = StartSecondHost(L"--start-view " + std::to_wstring(iType));
-    if (!hProcess) return 1000;
-    const DWORD dwCode = EndOfSecondHost(hProcess);
+    const CScopedHandle process = StartSecondHost(L"--start-view " + std::to_wstring(iType));
+    if (!process) return 1000;
+    const DWORD dwCode = EndOfSecondHost(process.Get());
     *pdwMs = GetTickCount() - dwStart;
     return dwCode;
 }
@@ -75,8 +75,8 @@ std::vector<BYTE> FlagBytes(const std::wstring& text) {
 // A second host's PrStartView for the progress view with a job record that it writes itself; its
 // exit code (0 when it handed the record over).
 DWORD HandOverJobFromSecondHost(DWORD dwJobId, const std::wstring& flags) {
-    HANDLE hProcess = StartSecondHost(L"--start-view 3 " + std::to_wstring(dwJobId) + L" " + flags);
-    return hProcess ? EndOfSecondHost(hProcess) : 1000;
+    const CScopedHandle process = StartSecondHost(L"--start-view 3 " + std::to_wstring(dwJobId) + L" " + flags);
+    return process ? EndOfSecondHost(process.Get()) : 1000;
 }
 
 // The second host's hand-over waits at "held" until the first host sets "go".
@@ -199,7 +199,9 @@ HeldSendRun RunWithHeldSend(const apitest::KlvCore& core,
                              [&](klvtest::DialogDriver& d) {
                                  HWND hDlg = d.WaitForDialog();
                                  ASSERT_NE(nullptr, hDlg);
-                                 HANDLE hSecond = StartSecondHost(L"--start-view 3 4800 1 --hold-hand-over");
+                                 const CScopedHandle second =
+                                     StartSecondHost(L"--start-view 3 4800 1 --hold-hand-over");
+                                 HANDLE hSecond = second.Get();
                                  ASSERT_NE(nullptr, hSecond);
                                  run.bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
                                  d.OnUiThread([&] { respond(hDlg, hSecond, go.Get()); }, 30000);
@@ -335,6 +337,7 @@ TEST_F(StartViewTest, AHandOverToAWindowThatHasEndedMeanwhileRunsAWindowOfItsOwn
         CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, kSendHeldEvent));
         CScopedHandle go(CreateEventW(nullptr, TRUE, FALSE, kSendGoEvent));
         ASSERT_TRUE(held && go);
+        CScopedHandle second;
         HANDLE hSecond = nullptr;
         bool bHeld = false;
         klvtest::DialogDriver driver(60000);
@@ -342,7 +345,8 @@ TEST_F(StartViewTest, AHandOverToAWindowThatHasEndedMeanwhileRunsAWindowOfItsOwn
                                        [&](klvtest::DialogDriver& d) {
                                            HWND hDlg = d.WaitForDialog();
                                            ASSERT_NE(nullptr, hDlg);
-                                           hSecond = StartSecondHost(L"--start-view " + request + L" --hold-hand-over");
+                                           second = StartSecondHost(L"--start-view " + request + L" --hold-hand-over");
+                                           hSecond = second.Get();
                                            ASSERT_NE(nullptr, hSecond);
                                            bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
                                            PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
@@ -388,7 +392,8 @@ HostsMeeting MeetWithTheFirstHostHeld(const apitest::KlvCore& core, Counter& hel
         [&] { return StartView(core, 2); },
         [&](klvtest::DialogDriver& d) {
             m.bFirstHeld = klvtest::DialogDriver::WaitUntil([&] { return held.Calls() > 0; }, 20000);
-            HANDLE hSecond = StartSecondHost(L"--start-view 2 --signal-map-lock");
+            const CScopedHandle second = StartSecondHost(L"--start-view 2 --signal-map-lock");
+            HANDLE hSecond = second.Get();
             const DWORD dwSecond = hSecond ? GetProcessId(hSecond) : 0;
             if (hSecond) {
                 m.bSecondMet = klvtest::DialogDriver::WaitUntil(
@@ -460,6 +465,7 @@ TEST_F(StartViewTest, TwoHostsStartingTogetherShareOneWindow) {
 // second host's window takes the slot. When the first window ends it leaves the slot to the
 // second, so that a third host hands its request over to the second instead of running another.
 TEST_F(StartViewTest, AWindowThatEndsAfterAnotherTookItsSlotLeavesItToTheOther) {
+    CScopedHandle second;
     HANDLE hSecond = nullptr;
     HWND hSecondWnd = nullptr;
     klvtest::DialogDriver driver(60000);
@@ -470,7 +476,8 @@ TEST_F(StartViewTest, AWindowThatEndsAfterAnotherTookItsSlotLeavesItToTheOther) 
             ASSERT_NE(nullptr, hDlg);
             ASSERT_EQ(SlotValue(hDlg), StatusSlot());
             ASSERT_TRUE(klvtest::WriteStatusWindowSlot(kPrinter, 0));
-            hSecond = StartSecondHost(L"--start-view 2");
+            second = StartSecondHost(L"--start-view 2");
+            hSecond = second.Get();
             if (hSecond)
                 klvtest::DialogDriver::WaitUntil(
                     [&] { return (hSecondWnd = FindStatusWindowOf(GetProcessId(hSecond))) != nullptr; }, 20000);
@@ -481,7 +488,8 @@ TEST_F(StartViewTest, AWindowThatEndsAfterAnotherTookItsSlotLeavesItToTheOther) 
     EXPECT_NE(nullptr, hSecondWnd) << "the second host ran no window";
     EXPECT_EQ(SlotValue(hSecondWnd), StatusSlot()) << "the second window keeps its slot";
 
-    HANDLE hThird = StartSecondHost(L"--start-view 2");
+    const CScopedHandle third = StartSecondHost(L"--start-view 2");
+    HANDLE hThird = third.Get();
     HWND hThirdWnd = nullptr;
     if (hThird)
         klvtest::DialogDriver::WaitUntil(

@@ -172,7 +172,8 @@ TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
     auto openAndClose = [&] { return OpenAndClose(m_core); };
 
     // Another host asks the icon entry question and keeps it open meanwhile.
-    HANDLE hAsking = StartSecondHost(L"--entry-icon");
+    const CScopedHandle asking = StartSecondHost(L"--entry-icon");
+    HANDLE hAsking = asking.Get();
     ASSERT_NE(nullptr, hAsking);
     HWND hQuestion = nullptr;
     klvtest::DialogDriver::WaitUntil(
