@@ -70,4 +70,29 @@ void StartViewTest::SetUp() { ASSERT_TRUE(m_sim.Apply(ReadyScript())); }
 
 klvprinters::ScopedTestPrinter* StartViewTest::s_printer = nullptr;
 
+int StartViewWithJob(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
+    return StartView(core, iType, job.empty() ? nullptr : job.data(), static_cast<UINT>(job.size()));
+}
+
+std::vector<HWND> StatusWindows() {
+    const std::wstring title = L"KLV Status Monitor : " + std::wstring(kPrinter);
+    std::vector<HWND> windows;
+    for (HWND h = FindWindowW(L"#32770", title.c_str()); h; h = FindWindowExW(nullptr, h, L"#32770", title.c_str()))
+        windows.push_back(h);
+    return windows;
+}
+
+HWND FindStatusWindowOf(DWORD dwProcessId) {
+    for (HWND h : StatusWindows()) {
+        DWORD dwOwner = 0;
+        GetWindowThreadProcessId(h, &dwOwner);
+        if (dwOwner == dwProcessId) return h;
+    }
+    return nullptr;
+}
+
+bool HasEnded(HANDLE hProcess) { return WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0; }
+
+uint64_t SlotValue(HWND hWnd) { return reinterpret_cast<UINT_PTR>(hWnd); }
+
 }  // namespace startviewtest

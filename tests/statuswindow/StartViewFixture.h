@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "KlvCoreFixture.h"
 #include "Owners.h"
@@ -30,6 +31,20 @@ int StartView(const apitest::KlvCore& core, int iType, const BYTE* pJob = nullpt
 // The printer reporting the status fields given.
 tqsim::PrinterSimulatorScript StatusScript(const char* fields, const wchar_t* lpszPrinter = kPrinter);
 tqsim::PrinterSimulatorScript ReadyScript(const wchar_t* lpszPrinter = kPrinter);
+
+// PrStartView with the job record given (none when empty).
+int StartViewWithJob(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job);
+// As a second host: PrStartView that tells the first host when it asks for the printer maps' lock
+// (StartViewMeetTest.cpp).
+int StartViewSignallingTheMapLock(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job);
+
+// The printer's status windows on the desktop, hidden ones too (a window that hands its request
+// over ends before it takes the printer's name into its caption).
+std::vector<HWND> StatusWindows();
+// The status window of the process given, or null.
+HWND FindStatusWindowOf(DWORD dwProcessId);
+bool HasEnded(HANDLE hProcess);
+uint64_t SlotValue(HWND hWnd);
 
 HWND FindStatusWindow();
 uint64_t StatusSlot();
