@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CWorkerThread.h"
 #include "Owners.h"
 
 namespace {
@@ -24,11 +25,8 @@ int Recurse(int depth) {
     return depth == INT_MAX ? 0 : Recurse(depth + 1) + frame[0];
 }
 
-// Waits for the main thread to end and ends with status 0.
-DWORD WINAPI OutliveMainThread(void* pMainThread) {
-    WaitForSingleObject(static_cast<HANDLE>(pMainThread), INFINITE);
-    return 0;
-}
+// Waits for the main thread to end; the thread then ends with status 0.
+void OutliveMainThread(void* pMainThread) { WaitForSingleObject(static_cast<HANDLE>(pMainThread), INFINITE); }
 
 // Under Wine a main thread that overflows its stack ends alone; the process ends when its other
 // threads have, with the last one's exit status.
@@ -36,8 +34,9 @@ void OverflowWithAThreadAlive() {
     CScopedHandle mainThread;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), mainThread.Receive(),
                                 SYNCHRONIZE, FALSE, 0));
-    const CScopedHandle outliving(CreateThread(nullptr, 0, OutliveMainThread, mainThread.Get(), 0, nullptr));
-    ASSERT_TRUE(outliving.IsValid());
+    // Never stopped: the stack's end ends the main thread before the wrapper's destructor runs.
+    CWorkerThread outliving;
+    ASSERT_TRUE(outliving.Start(OutliveMainThread, mainThread.Get()));
     Recurse(0);
 }
 
