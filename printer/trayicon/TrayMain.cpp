@@ -1,48 +1,8 @@
 // Entry point of klvtray: one notification-area icon for one printer.
 #include <windows.h>
 
-#include "CRegistryKey.h"
-#include "CTrayIconApp.h"
-#include "DebugLog.h"
-#include "DriverRegistrySwitch.h"
-#include "ModuleState.h"
-#include "SupportHost.h"
-
-namespace {
-
-// The simple log: "klvtlog.LOG" in the temporary-files folder (else "C:\klvtlog.LOG"), on
-// when the current user's "SOFTWARE\Zorva\KLV3" value "Z_KIC" is a non-zero DWORD.
-void StartLog() {
-    WCHAR szPath[MAX_PATH] = {};
-    const DWORD n = GetTempPathW(MAX_PATH, szPath);
-    if (n == 0 || n >= MAX_PATH || wcslen(szPath) + wcslen(L"klvtlog.LOG") >= MAX_PATH) {
-        wcscpy(szPath, L"C:\\klvtlog.LOG");
-    } else {
-        wcscat(szPath, L"klvtlog.LOG");
-    }
-    SetDebugLog(FALSE, nullptr);
-    CRegistryKey key(HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", FALSE, KEY_READ);
-    if (key.IsOpen() && key.QueryDWORD(L"Z_KIC", 0) != 0) SetDebugLog(TRUE, szPath);
-}
-
-}  // namespace
+#include "TrayProgram.h"
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpszCommandLine, int) {
-    SetOwnModuleHandle(hInstance);
-    SetResourceModuleHandle(hInstance);
-    SetSupportHost(SupportHost::TrayProgram);
-    StartLog();
-    WriteDebugLog(L"***** LOG START ******");
-    CTrayIconApp theApp;
-    MSG msg{};
-    if (theApp.InitInstance(lpszCommandLine, hInstance)) {
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    theApp.Close();
-    DisableDriverRegistry();
-    WriteDebugLog(L"***** LOG END ******");
-    return static_cast<int>(msg.wParam);
+    return RunTrayProgram(hInstance, lpszCommandLine, TrayTimings{});
 }

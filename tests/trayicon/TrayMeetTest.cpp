@@ -18,8 +18,8 @@ namespace {
 
 constexpr wchar_t kMeetPrinter[] = L"KLV Tray Meet";
 constexpr wchar_t kMeetStart[] = L"/P \"KLV Tray Meet\"";
-// The program asks again for an unavailable printer after 30 s; a bound well beyond it.
-constexpr DWORD kRetryBoundMs = 60000;
+// A bound well beyond the quick program's question again for an unavailable printer.
+constexpr DWORD kRetryBoundMs = kQuickStartRetryMs + 30000;
 
 // A window like another printer's tray program: a start that finds one waits longer before it
 // asks for its printer's driver again (1.6 s instead of 0.1 s).
@@ -88,22 +88,19 @@ protected:
     klvprinters::ScopedTestPrinter m_printer{kMeetPrinter};
 };
 
-// The tests that wait out one of the program's own periods (half a minute for the start's retry).
-class TrayMeetWait : public TrayMeet {};
-
 }  // namespace
 
 // The printer's program runs, recorded in the driver's map. A logon start made while the spooler
 // does not answer for it claims the default map and waits for the printer; when the printer
-// answers (at the start's next question, after the real retry period), the start learns the
-// driver, finds the printer's program in the driver's map, hands over and ends without an icon.
-TEST_F(TrayMeetWait, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
+// answers (at the start's next question, after the retry period), the start learns the driver,
+// finds the printer's program in the driver's map, hands over and ends without an icon.
+TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
     const TrayLog log;
     TrayProcess first(kMeetStart);
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(log.WaitForLine(first, "MainFrame.StartUp() : Result : 1")) << log.Text();
 
-    const LogonStartBeforeTheSpooler start(kMeetPrinter);
+    const LogonStartBeforeTheSpooler start(kMeetPrinter, kQuickRetryTrayProgram);
     const TrayLog& startLog = start.Log();
     const TrayProcess& waiting = start.Program();
     ASSERT_TRUE(start.Waits()) << startLog.Text();

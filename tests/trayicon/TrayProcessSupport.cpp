@@ -7,8 +7,8 @@
 
 namespace traytest {
 
-TrayProcess::TrayProcess(const std::wstring& options, bool bSuspended) {
-    std::wstring commandLine = L"\"" + InstallDir() + L"\\klvpanel.EXE\" " + options;
+TrayProcess::TrayProcess(const std::wstring& options, bool bSuspended, const wchar_t* program) {
+    std::wstring commandLine = L"\"" + InstallDir() + L"\\" + program + L"\" " + options;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -75,8 +75,10 @@ bool TrayLog::WaitForLine(const TrayProcess& program, const char* text) const {
     return WaitFor([&] { return Has(program, text) || program.Ended(0); }) && Has(program, text);
 }
 
-LogonStartBeforeTheSpooler::LogonStartBeforeTheSpooler(const std::wstring& printer)
-    : m_bBuilt(m_logon.Build(printer.c_str(), L"Ne02:", L"KSI-100")), m_program(Switches()) {}
+LogonStartBeforeTheSpooler::LogonStartBeforeTheSpooler(const std::wstring& printer, const wchar_t* program)
+    : m_bBuilt(m_logon.Build(printer.c_str(), L"Ne02:", L"KSI-100")),
+      m_spooler(program),
+      m_program(Switches(), false, program) {}
 
 LogonStartBeforeTheSpooler::~LogonStartBeforeTheSpooler() {
     DeleteFileW((std::wstring(m_logon.m_szTempFolder) + std::wstring(m_logon.m_szFileName)).c_str());

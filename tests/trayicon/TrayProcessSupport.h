@@ -12,11 +12,18 @@
 
 namespace traytest {
 
+// The tray programs of the sample install folder: the program itself, and the same program whose
+// start asks again for an unavailable printer after kQuickStartRetryMs instead of 30 s, for tests
+// that wait for that question.
+inline constexpr wchar_t kTrayProgram[] = L"klvpanel.EXE";
+inline constexpr wchar_t kQuickRetryTrayProgram[] = L"klvpanelquick.EXE";
+inline constexpr DWORD kQuickStartRetryMs = 5000;
+
 // A started tray program; ended at the end of the scope when it still runs.
 class TrayProcess {
 public:
     // A suspended program runs from Resume() on, so that two can start at the same moment.
-    explicit TrayProcess(const std::wstring& options, bool bSuspended = false);
+    explicit TrayProcess(const std::wstring& options, bool bSuspended = false, const wchar_t* program = kTrayProgram);
     ~TrayProcess();
     TrayProcess(const TrayProcess&) = delete;
     TrayProcess& operator=(const TrayProcess&) = delete;
@@ -45,12 +52,15 @@ HWND TrayWindowOf(DWORD dwProcessId);
 // it. Answer() lets the spooler answer from then on.
 class SpoolerNotReady {
 public:
-    SpoolerNotReady() { m_override.SetString(L""); }
+    explicit SpoolerNotReady(const wchar_t* program = kTrayProgram)
+        : m_override(HKEY_CURRENT_USER, std::wstring(L"Software\\Wine\\AppDefaults\\") + program + L"\\DllOverrides",
+                     L"localspl") {
+        m_override.SetString(L"");
+    }
     void Answer() const { m_override.Delete(); }
 
 private:
-    klvtest::ScopedRegValue m_override{HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\klvpanel.EXE\\DllOverrides",
-                                       L"localspl"};
+    klvtest::ScopedRegValue m_override;
 };
 
 // The programs' log, switched on for the scope, which tells how a start ended. Each line starts
@@ -84,7 +94,7 @@ private:
 // The command file goes at the end of the scope.
 class LogonStartBeforeTheSpooler {
 public:
-    explicit LogonStartBeforeTheSpooler(const std::wstring& printer);
+    explicit LogonStartBeforeTheSpooler(const std::wstring& printer, const wchar_t* program = kTrayProgram);
     ~LogonStartBeforeTheSpooler();
     LogonStartBeforeTheSpooler(const LogonStartBeforeTheSpooler&) = delete;
     LogonStartBeforeTheSpooler& operator=(const LogonStartBeforeTheSpooler&) = delete;

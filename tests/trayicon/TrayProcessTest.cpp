@@ -160,19 +160,12 @@ TEST_F(TrayProgram, ARemoveThatGetsNoAnswerSaysSoInItsLog) {
     EXPECT_TRUE(program.Ended()) << "a /R ends it once it answers\n" << log.Text();
 }
 
-namespace {
-
-// The tests that wait out one of the program's own periods (half a minute for the start's retry).
-class TrayProgramWait : public TrayProgram {};
-
-}  // namespace
-
 // Any program of the desktop can post the start's retry timer message. While a logon start made
 // before the spooler answers waits for its printer, more such messages than the start has tries
 // use up none of them: it goes on waiting, and once the spooler answers, its own timer finds the
 // printer and shows the icon.
-TEST_F(TrayProgramWait, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
-    const LogonStartBeforeTheSpooler start(kProcessPrinter);
+TEST_F(TrayProgram, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
+    const LogonStartBeforeTheSpooler start(kProcessPrinter, kQuickRetryTrayProgram);
     const TrayLog& log = start.Log();
     const TrayProcess& waiting = start.Program();
     ASSERT_TRUE(start.Waits()) << log.Text();
@@ -187,7 +180,7 @@ TEST_F(TrayProgramWait, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
     EXPECT_FALSE(IconShown(hWnd));
 
     start.Spooler().Answer();
-    EXPECT_TRUE(WaitFor([&] { return IconShown(hWnd) || waiting.Ended(0); }, 60000)) << log.Text();
+    EXPECT_TRUE(WaitFor([&] { return IconShown(hWnd) || waiting.Ended(0); }, kQuickStartRetryMs + 30000)) << log.Text();
     EXPECT_TRUE(IconShown(hWnd));
     EXPECT_TRUE(StartRemove(kProcessPrinter));
     EXPECT_TRUE(waiting.Ended()) << "/R ends it";
