@@ -9,10 +9,10 @@ source "$KLV_ROOT/cmake/wine-template"
 export KLV_BUILD_DIR
 # Parallel jobs of the build; a shared machine can lower it.
 KLV_JOBS=${KLV_JOBS:-$(nproc)}
-# Suites ctest runs side by side: half as many again as the build's jobs, since a suite keeps a
-# core busy only about two thirds of its time (it waits on its status rounds, timers and the
-# wine server).
-KLV_TEST_JOBS=${KLV_TEST_JOBS:-$(((KLV_JOBS * 3 + 1) / 2))}
+# Suites ctest runs side by side: a quarter as many again as the build's jobs, since a suite keeps
+# a core busy most of its time but waits on its status rounds, timers and the wine server. On 8
+# cores 10 end the run as soon as 12 do, and their longest entry takes a quarter less time.
+KLV_TEST_JOBS=${KLV_TEST_JOBS:-$(((KLV_JOBS * 5 + 3) / 4))}
 export KLV_JOBS KLV_TEST_JOBS
 
 # Debian packages the build, the tests and the demo need.
