@@ -1,12 +1,13 @@
 // klvtrayquick.exe: the tray program klvtray with one period shortened for tests: a start that
-// finds its printer unavailable asks again after 5 s instead of 30 s. Everything else is the
+// finds its printer unavailable asks again after kQuickStartRetryMs. Everything else is the
 // program's own code and periods.
 #include <windows.h>
 
+#include "QuickTray.h"
 #include "TrayProgram.h"
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpszCommandLine, int) {
     TrayTimings timings;
-    timings.dwStartRetryMs = 5000;
+    timings.dwStartRetryMs = kQuickStartRetryMs;
     return RunTrayProgram(hInstance, lpszCommandLine, timings);
 }

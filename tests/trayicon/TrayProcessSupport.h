@@ -8,6 +8,7 @@
 
 #include "CTrayCmdInfo.h"
 #include "Owners.h"
+#include "QuickTray.h"
 #include "TestSupport.h"
 
 namespace traytest {
@@ -17,7 +18,6 @@ namespace traytest {
 // that wait for that question.
 inline constexpr wchar_t kTrayProgram[] = L"klvpanel.EXE";
 inline constexpr wchar_t kQuickRetryTrayProgram[] = L"klvpanelquick.EXE";
-inline constexpr DWORD kQuickStartRetryMs = 5000;
 
 // A started tray program; ended at the end of the scope when it still runs.
 class TrayProcess {
