@@ -6,6 +6,9 @@
 
 namespace {
 
+// A stop cancels the thread's receive this often until the thread has ended.
+constexpr DWORD kCancelRepeatMs = 100;
+
 bool IsCommandLetter(BYTE by) { return (by >= 'a' && by <= 'z') || (by >= 'A' && by <= 'Z'); }
 
 // Names a command that got no reply (result iResult) in the trace log: by its two letters
@@ -63,17 +66,23 @@ int CTqCmdChnl::Start(HWND hWnd, TqReportCallback pfnCallback, void* pUserData, 
 }
 
 void CTqCmdChnl::StopThread(BOOL bWait) {
-    // The reply of an exchange under way is not wanted any more, and the stop must not last a
-    // reply wait: a receive that waits is ended, and one that the thread has yet to begin (it
-    // may still be sending) takes only what has arrived.
-    const BOOL bCutReply = bWait && m_Thread.IsRunning() && !m_Thread.IsCurrentThread();
-    m_Thread.Stop(FALSE);
-    if (bCutReply) {
-        ShareReplyWait(0);
-        if (IsChannelOpen()) CancelReceive();
+    if (!bWait || !m_Thread.IsRunning() || m_Thread.IsCurrentThread()) {
+        m_Thread.Stop(bWait);
+        return;
     }
-    m_Thread.Stop(bWait);
-    if (bCutReply) ShareReplyWait(kOwnReplyWaits);
+    // The reply of an exchange under way is not wanted any more, and the stop must not last a
+    // reply wait: a receive that the thread has yet to begin (it may still be sending) takes
+    // only what has arrived, and one that waits is ended. A receive that the thread was
+    // entering, its wait already chosen, misses a cancel made before it waits: the cancel is
+    // made again until the thread has ended.
+    ShareReplyWait(0);
+    m_Thread.StopInterrupting(CancelWaitingReceive, this, 0, kCancelRepeatMs);
+    ShareReplyWait(kOwnReplyWaits);
+}
+
+void CTqCmdChnl::CancelWaitingReceive(HANDLE, void* pContext) {
+    auto* pChannel = static_cast<CTqCmdChnl*>(pContext);
+    if (pChannel->IsChannelOpen()) pChannel->CancelReceive();
 }
 
 void CTqCmdChnl::SendQueuedAndEnd() {

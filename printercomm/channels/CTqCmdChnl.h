@@ -79,6 +79,8 @@ private:
     void QueueCommand(const BYTE* pCommand, int nLength);
     // Clears the running flag; with bWait, ends the thread's reply wait and waits for it.
     void StopThread(BOOL bWait);
+    // StopThread's interrupt: cancels a receive that waits on the open channel.
+    static void CancelWaitingReceive(HANDLE hThread, void* pContext);
     // One exchange: takes the oldest request off the queue, sends it, queues its reply,
     // reports it. FALSE when the thread is to end.
     BOOL SendOldestRequest();

@@ -54,6 +54,31 @@ bool PollUntil(F done, DWORD dwLimitMs = 4000) {
     return done();
 }
 
+// Lets the calls that the delays hold go on once the simulator has logged a receive cancel.
+class ReleaseOnFirstCancel {
+public:
+    ReleaseOnFirstCancel(RuleDelays& delays, const tqsim::ScopedPrinterSimulator& sim) : m_delays(delays), m_sim(sim) {
+        m_bStarted = m_thread.Start(Run, this);
+    }
+    ~ReleaseOnFirstCancel() { Join(); }
+    ReleaseOnFirstCancel(const ReleaseOnFirstCancel&) = delete;
+    ReleaseOnFirstCancel& operator=(const ReleaseOnFirstCancel&) = delete;
+    bool Started() const { return m_bStarted; }
+    void Join() { m_thread.Join(); }
+
+private:
+    static void Run(void* pContext) {
+        auto* pThis = static_cast<ReleaseOnFirstCancel*>(pContext);
+        PollUntil([&] { return !pThis->m_sim.Calls("TQReceiveCancel").empty(); }, 20000);
+        pThis->m_delays.Release();
+    }
+
+    RuleDelays& m_delays;
+    const tqsim::ScopedPrinterSimulator& m_sim;
+    CWorkerThread m_thread;
+    bool m_bStarted = false;
+};
+
 class CommandChannelTest : public channeltest::SimulatorTest {
 protected:
     void SetUp() override {
@@ -372,9 +397,39 @@ TEST_F(CommandChannelTest, StoppingCancelsAReceiveThatWaits) {
     ASSERT_FALSE(receives.empty());
     EXPECT_EQ(receives.back().Number("wait"), 5000);
     EXPECT_EQ(receives.back().Field("cancelled"), "1");
-    EXPECT_EQ(sim.Calls("TQReceiveCancel").size(), 1u);
+    EXPECT_FALSE(sim.Calls("TQReceiveCancel").empty());
     sink.Pump(100);
     EXPECT_TRUE(sink.Messages(WM_TQSENDREV).empty()) << "nothing is reported after the stop";
+}
+
+// The stop's first cancel comes while the thread is entering its receive, its wait already
+// chosen (held in the library before the receive takes note of cancels): that cancel misses
+// it. The stop cancels again until the thread has ended, so the receive does not wait out its
+// reply wait.
+TEST_F(CommandChannelTest, StopEndsAReceiveThatMissedItsFirstCancel) {
+    tqsim::PrinterSimulatorScript script;
+    script.Printer(kCmdPrinter).Channel(TQ_CHANNEL_LOCAL, 0x0007).Rule("TQReceive", "delay 1 times 1");
+    ASSERT_TRUE(sim.Apply(script));
+    MessageSink sink;
+    CTqCmdChnl channel(TQ_KIND_PRINTER, kCmdPrinter, TQ_CHANNEL_LOCAL, kPauses);
+    ASSERT_GT(channel.OpenChannel(), 0);
+    channel.AddSendRequest(kCommandPrintEnd.data(), 5);  // the printer never answers "pe"
+    RuleDelays delays(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "Sleep");
+    ASSERT_TRUE(delays.Ok());
+    delays.Hold(20000);
+    ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
+    ASSERT_TRUE(PollUntil([&] { return delays.Calls() > 0; })) << "the thread never began its receive";
+    // The receive goes on once the stop has made its first cancel.
+    ReleaseOnFirstCancel release(delays, sim);
+    ASSERT_TRUE(release.Started());
+    channel.EndBlockingThread(TRUE);
+    release.Join();
+
+    const std::vector<tqsim::SimCall> receives = sim.Calls("TQReceive");
+    ASSERT_EQ(receives.size(), 1u);
+    EXPECT_EQ(receives[0].Number("wait"), 5000) << "the wait chosen before the stop";
+    EXPECT_EQ(receives[0].Field("cancelled"), "1") << "a later cancel ended it";
+    EXPECT_GE(sim.Calls("TQReceiveCancel").size(), 2u);
 }
 
 TEST_F(CommandChannelTest, ShutdownEndsTheThreadAndClosesTheChannelOnce) {
@@ -433,18 +488,8 @@ TEST_F(CommandChannelTest, EndWaitsOneReplyWaitForAPrinterThatAnswersNothing) {
     MessageSink sink;
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
     ASSERT_TRUE(PollUntil([&] { return delays.Calls() > 0; })) << "the thread never sent";
-    struct Releaser {
-        RuleDelays* delays;
-        const tqsim::ScopedPrinterSimulator* sim;
-    } releaser{&delays, &sim};
-    CWorkerThread release;
-    ASSERT_TRUE(release.Start(
-        [](void* p) {
-            auto* r = static_cast<Releaser*>(p);
-            PollUntil([&] { return !r->sim->Calls("TQReceiveCancel").empty(); }, 20000);
-            r->delays->Release();
-        },
-        &releaser));
+    ReleaseOnFirstCancel release(delays, sim);
+    ASSERT_TRUE(release.Started());
     const ULONGLONG start = GetTickCount64();
     channel.SendQueuedAndEnd();
     const ULONGLONG elapsed = GetTickCount64() - start;
