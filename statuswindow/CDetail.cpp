@@ -73,7 +73,7 @@ const CDetail::MessageEntry CDetail::kMessageMap[] = {
     {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg, kDuringEnd},
     {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg, kDuringEnd},
     {WM_USERADDJOB, &CDetail::OnUserAddJobMsg},
-    {WM_USERDETAIL, &CDetail::OnUserDetailMsg},
+    {WM_USERDETAIL, &CDetail::OnUserDetailMsg, kDuringEnd},
     {WM_USERUPDATESTATUS, &CDetail::OnUserUpdateStatusMsg},
     {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg, kDuringEnd},
     {WM_TQSENDREV, &CDetail::OnTqSendRevMsg},
@@ -537,11 +537,6 @@ INT_PTR CDetail::OnCtlColorStaticMsg(WPARAM wParam, LPARAM lParam) {
 
 INT_PTR CDetail::OnUserAddJobMsg(WPARAM wParam, LPARAM lParam) {
     m_ProgressMeter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
-    return 1;
-}
-
-INT_PTR CDetail::OnUserDetailMsg(WPARAM, LPARAM) {
-    OnUserDetail();
     return 1;
 }
 

@@ -37,9 +37,10 @@ CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
     }
     if (iCheckResult != 1) return HandOverResult::RunOwn;
     if (!hOther) return HandOverResult::End;
-    // The request is handed over only when the other window took it: a send or post that fails
-    // (the window ended after the check, or it is busy past the send's bound, as in an end that
-    // waits for a printer) is a refusal, and the map is checked again.
+    // The request is handed over only when the other window took it: a send that fails (the
+    // window ended after the check, or it is busy past the send's bound, as in an end that waits
+    // for a printer) or that an ending window answers with 0 is a refusal, and the map is checked
+    // again.
     BOOL bTaken = TRUE;
     DWORD_PTR dwResult = 0;
     switch (m_iDialogType) {
@@ -50,8 +51,12 @@ CDetail::HandOverResult CDetail::HandOver(int iCheckResult, HWND hOther) {
         if (bTaken) SetForegroundWindow(hOther);
         break;
     case KLV_DLGTYPE_DETAIL:
+        // Sent, not posted, so that a window that has begun its end can refuse the request; a
+        // window busy past the bound still gets it once it takes its messages again.
         SetForegroundWindow(hOther);
-        bTaken = PostMessageW(hOther, WM_USERDETAIL, 0, 0);
+        bTaken =
+            SendMessageTimeoutW(hOther, WM_USERDETAIL, 0, 0, SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &dwResult) != 0 &&
+            dwResult != 0;
         break;
     case KLV_DLGTYPE_PROGRESS:
         if (m_pJobRecord) {
@@ -93,5 +98,18 @@ INT_PTR CDetail::OnCopyDataMsg(WPARAM, LPARAM lParam) {
         OnCopyData(static_cast<const BYTE*>(pCds->lpData), pCds->cbData);
     }
     SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, m_bEnding ? FALSE : TRUE);
+    return 1;
+}
+
+INT_PTR CDetail::OnUserDetailMsg(WPARAM, LPARAM) {
+    // A second start's detail request: as for a job record, the sender learns from the result
+    // whether it was taken, and an ending window frees its slot and takes none.
+    const BOOL bTaken = !m_bEnding;
+    if (bTaken) {
+        OnUserDetail();
+    } else {
+        ReleaseMapSlot();
+    }
+    SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, bTaken);
     return 1;
 }

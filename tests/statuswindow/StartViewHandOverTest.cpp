@@ -100,17 +100,11 @@ int StartViewHolding(const apitest::KlvCore& core, Counter& calls, int iType, co
     return iResult;
 }
 
-// As a second host: PrStartView with its hand-over to the running window (the detail request's
-// post, the popup's or the job record's send) held until the first host lets it go.
+// As a second host: PrStartView with its hand-over to the running window (the send of the
+// detail request, of the popup or of the job record) held until the first host lets it go.
 int StartViewHoldingTheHandOver(const apitest::KlvCore& core, int iType, const std::vector<BYTE>& job) {
-    const DWORD dwThread = GetCurrentThreadId();
-    if (iType == 2) {
-        klvtest::ImportCounter<struct HeldPostTag, decltype(::PostMessageW)> posts(core.Module(), "user32.dll",
-                                                                                   "PostMessageW", dwThread);
-        return StartViewHolding(core, posts, iType, job);
-    }
-    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(core.Module(), "user32.dll",
-                                                                                      "SendMessageTimeoutW", dwThread);
+    klvtest::ImportCounter<struct HeldSendTag, decltype(::SendMessageTimeoutW)> sends(
+        core.Module(), "user32.dll", "SendMessageTimeoutW", GetCurrentThreadId());
     return StartViewHolding(core, sends, iType, job);
 }
 
@@ -121,13 +115,18 @@ struct HeldSendRun {
     DWORD dwSecondCode = 1000;  // the second host's exit code
 };
 
-// The first host runs its detail window; a second host, started with a job record of its own,
-// holds the record's send to that window. Once the send is held, respond runs on the window's
-// thread and sets go to let the send on; finish then runs on the driver's thread before the
-// second host's end is awaited.
+// The job record that the second host of RunWithHeldSend hands over unless it is given another
+// request.
+constexpr wchar_t kHeldJobRequest[] = L"3 4800 1";
+
+// The first host runs its detail window; a second host, started with the request given (by
+// default a job record of its own), holds the request's send to that window. Once the send is
+// held, respond runs on the window's thread and sets go to let the send on; finish then runs on
+// the driver's thread before the second host's end is awaited.
 HeldSendRun RunWithHeldSend(const apitest::KlvCore& core,
                             const std::function<void(HWND hDlg, HANDLE hSecond, HANDLE hGo)>& respond,
-                            const std::function<void(HANDLE hSecond)>& finish = {}) {
+                            const std::function<void(HANDLE hSecond)>& finish = {},
+                            const std::wstring& request = kHeldJobRequest) {
     klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
     keepJobs.SetDword(1);
     CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, kSendHeldEvent));
@@ -140,7 +139,7 @@ HeldSendRun RunWithHeldSend(const apitest::KlvCore& core,
                                  HWND hDlg = d.WaitForDialog();
                                  ASSERT_NE(nullptr, hDlg);
                                  const CScopedHandle second =
-                                     StartSecondHost(L"--start-view 3 4800 1 --hold-hand-over");
+                                     StartSecondHost(L"--start-view " + request + L" --hold-hand-over");
                                  HANDLE hSecond = second.Get();
                                  ASSERT_NE(nullptr, hSecond);
                                  run.bHeld = WaitForSingleObject(held.Get(), 30000) == WAIT_OBJECT_0;
@@ -162,31 +161,37 @@ void TakeSentMessagesUntilItEnds(HANDLE hProcess, const std::function<bool()>& s
         20000);
 }
 
-// A second host finds the running window in the printer's slot, and its record arrives just as
-// that window ends (a suspend): the ending window refuses it, and the second host learns so and
-// follows the job with a window of its own instead of counting it as watched.
-TEST_F(StartViewTest, AJobRecordForAnEndingWindowIsRefusedAndItsHostRunsAWindowOfItsOwn) {
-    bool bSecondPolls = false;
-    const HeldSendRun run = RunWithHeldSend(
-        m_core,
-        [&](HWND hDlg, HANDLE hSecond, HANDLE hGo) {
-            // The window ends; only then does the record come, while the window's loop has not
-            // yet ended: the thread takes sent messages alone meanwhile.
-            SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-            m_sim.ClearLog();
-            SetEvent(hGo);
-            // The ended window polls no more: a status query is the second host's.
-            TakeSentMessagesUntilItEnds(hSecond, [&] { return bSecondPolls = !m_sim.Calls("TQGetStatus").empty(); });
-        },
-        [](HANDLE hSecond) {
-            if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
-                PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-        });
-    EXPECT_EQ(0, run.iResult);
-    EXPECT_TRUE(run.bHeld) << "the second host never sent its record";
-    EXPECT_TRUE(bSecondPolls) << "the second host counted the refused job as watched";
-    EXPECT_EQ(0u, run.dwSecondCode);
-    EXPECT_EQ(0u, StatusSlot());
+// A second host finds the running window in the printer's slot, and its request (a job record,
+// or the detail request of a user who asks for the window) arrives just as that window ends (a
+// suspend): the ending window refuses it, and the second host learns so and runs a window of its
+// own instead of counting the request as taken.
+TEST_F(StartViewTest, ARequestForAnEndingWindowIsRefusedAndItsHostRunsAWindowOfItsOwn) {
+    for (const std::wstring request : {std::wstring(kHeldJobRequest), std::wstring(L"2")}) {
+        SCOPED_TRACE(request);
+        bool bSecondPolls = false;
+        const HeldSendRun run = RunWithHeldSend(
+            m_core,
+            [&](HWND hDlg, HANDLE hSecond, HANDLE hGo) {
+                // The window ends; only then does the request come, while the window's loop has
+                // not yet ended: the thread takes sent messages alone meanwhile.
+                SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                m_sim.ClearLog();
+                SetEvent(hGo);
+                // The ended window polls no more: a status query is the second host's.
+                TakeSentMessagesUntilItEnds(hSecond,
+                                            [&] { return bSecondPolls = !m_sim.Calls("TQGetStatus").empty(); });
+            },
+            [](HANDLE hSecond) {
+                if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
+                    PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            },
+            request);
+        EXPECT_EQ(0, run.iResult);
+        EXPECT_TRUE(run.bHeld) << "the second host never handed its request over";
+        EXPECT_TRUE(bSecondPolls) << "the second host counted the refused request as taken";
+        EXPECT_EQ(0u, run.dwSecondCode);
+        EXPECT_EQ(0u, StatusSlot());
+    }
 }
 
 // The starting status window of the process given (hidden, without its printer in the caption
@@ -265,10 +270,9 @@ TEST_F(StartViewTest, AnEndOfSessionDuringTheHandOverEndsTheStartingWindow) {
 }
 
 // A second host finds the running window in the printer's slot, and its hand-over comes only
-// after that window has ended and its host's PrStartView has returned: the send or post fails,
-// and the second host, instead of counting the request as taken, checks the map again and runs a
-// window of its own, for each kind of request (the popup's send, the detail request's post, the
-// job record's send).
+// after that window has ended and its host's PrStartView has returned: the send fails, and the
+// second host, instead of counting the request as taken, checks the map again and runs a window
+// of its own, for each kind of request (the popup, the detail request, the job record).
 TEST_F(StartViewTest, AHandOverToAWindowThatHasEndedMeanwhileRunsAWindowOfItsOwn) {
     klvtest::ScopedRegValue keepJobs(HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"EnableProgress");
     keepJobs.SetDword(1);
