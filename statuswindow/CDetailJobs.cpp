@@ -211,8 +211,11 @@ int CDetail::RunWaitDialog(DWORD dwReason, DWORD dwJobId, BOOL* pbReturn) {
         CDoubleSidesDlg dialog(m_hWnd);
         dialog.SetStatusWindow(m_hWnd);
         const int iResult = dialog.DoModal(dwReason, &m_ProgressMeter, iNameKind, TargetName(), dwJobId);
-        m_View.m_bVisible = TRUE;
-        ShowWindow(m_hWnd, m_View.GetDialogType() == KLV_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOW);
+        // A window asked to end while the prompt ran stays hidden until its take-down.
+        if (!m_bEnding) {
+            m_View.m_bVisible = TRUE;
+            ShowWindow(m_hWnd, m_View.GetDialogType() == KLV_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOW);
+        }
         module.bDoubleSidedPrompt = FALSE;
         return iResult;
     }

@@ -4,6 +4,7 @@
 // status ends and that forged notices and the statuses without an error stop leave open.
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ constexpr char kDoubleSidedWait[] = "id=42;doc=Report;steps=100000;waits=4\n";
 constexpr char kDoubleSidedCleared[] = "type=203 size=4 data=04000000";
 
 // What the status window's thread takes from its queue for the window, in order: the wait
-// notices, the wait timer's ticks and the status results (a message hook of that thread).
+// notices, the wait timer's ticks and the status results (a message hook of that thread); and
+// how often the window was shown (a hook of the messages sent on that thread).
 class QueueLog {
 public:
     struct Entry {
@@ -40,17 +42,26 @@ public:
     QueueLog(DialogDriver& d, HWND hWnd) : m_hWnd(hWnd) {
         std::lock_guard<std::mutex> lock(s_lock);
         s_pLog = this;
-        d.OnUiThread([&] { m_hook.Reset(SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId())); });
+        d.OnUiThread([&] {
+            m_hook.Reset(SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId()));
+            m_sentHook.Reset(SetWindowsHookExW(WH_CALLWNDPROC, SentHook, nullptr, GetCurrentThreadId()));
+        });
     }
     ~QueueLog() {
         std::lock_guard<std::mutex> lock(s_lock);
         s_pLog = nullptr;
         m_hook.Close();
+        m_sentHook.Close();
     }
     QueueLog(const QueueLog&) = delete;
     QueueLog& operator=(const QueueLog&) = delete;
 
-    bool Hooked() const { return m_hook.IsValid(); }
+    bool Hooked() const { return m_hook.IsValid() && m_sentHook.IsValid(); }
+    // The times the window was shown (WM_SHOWWINDOW with TRUE).
+    size_t Shows() const {
+        std::lock_guard<std::mutex> lock(s_lock);
+        return m_nShows;
+    }
     std::vector<Entry> Entries() const {
         std::lock_guard<std::mutex> lock(s_lock);
         return m_entries;
@@ -76,12 +87,23 @@ private:
         }
         return CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
+    static LRESULT CALLBACK SentHook(int nCode, WPARAM wParam, LPARAM lParam) {
+        const auto* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            if (nCode == HC_ACTION && s_pLog && pMsg->hwnd == s_pLog->m_hWnd && pMsg->message == WM_SHOWWINDOW &&
+                pMsg->wParam)
+                ++s_pLog->m_nShows;
+        }
+        return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
 
     static inline std::mutex s_lock;
     static inline QueueLog* s_pLog = nullptr;
     HWND m_hWnd;
-    CHookOwner m_hook;
+    CHookOwner m_hook, m_sentHook;
     std::vector<Entry> m_entries;
+    size_t m_nShows = 0;
 };
 
 // The wait notices and the wait timer's ticks alone.
@@ -221,6 +243,37 @@ TEST_F(StatusWindowTest, DoubleSidedWaitIsHeldBackWhileAnErrorShows) {
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
         {}, Quick());
+}
+
+// The detail window that the user has open hides itself while its job's double-sided prompt
+// runs. An end asked meanwhile, alone or in one handling with the user's continue, ends the
+// prompt and the window, which is not shown again after the prompt.
+TEST_F(StatusWindowTest, AnEndDuringTheDoubleSidedPromptEndsTheHiddenWindowWithoutShowingIt) {
+    for (const bool bContinue : {false, true}) {
+        SCOPED_TRACE(bContinue ? "continue and end" : "end");
+        ScopedJobs jobs(kDoubleSidedWait);
+        std::optional<QueueLog> log;
+        RunWindow(
+            KLV_DLGTYPE_DETAIL,
+            [&](DialogDriver& d, HWND hDlg, CDetail&) {
+                ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
+                SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
+                HWND hPrompt = WaitForOtherDialog(hDlg, 15000);
+                ASSERT_NE(nullptr, hPrompt);
+                ASSERT_FALSE(IsWindowVisible(hDlg));
+                log.emplace(d, hDlg);
+                ASSERT_TRUE(log->Hooked());
+                ASSERT_TRUE(d.OnUiThread([&] {
+                    if (bContinue)
+                        SendMessageW(hPrompt, WM_COMMAND, MAKEWPARAM(CDoubleSidesDlg::IDC_CONTINUE, BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(GetDlgItem(hPrompt, CDoubleSidesDlg::IDC_CONTINUE)));
+                    SendMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                }));
+            },
+            {}, Quick());
+        ASSERT_TRUE(log.has_value());
+        EXPECT_EQ(0u, log->Shows()) << "the ending window showed itself after the prompt";
+    }
 }
 
 // A progress window whose job waits for the double-sided prompt: drive works on the window
