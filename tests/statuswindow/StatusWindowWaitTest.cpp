@@ -1,7 +1,8 @@
 // The status window's handling of wait notices against the job simulation: notices that arrive
 // while the window is dragged, a double-sided wait held back by an error status, and the
 // double-sided prompt that the hidden window follows and brings to the front, that an error
-// status ends and that forged notices and the statuses without an error stop leave open.
+// status ends, that forged notices and the statuses without an error stop leave open, and that an
+// end of the window ends without showing the window again.
 #include <functional>
 #include <mutex>
 #include <optional>
