@@ -69,6 +69,9 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         for (const MessageHandler& h : kHandlers) {
             if (h.uMsg == uMsg) {
                 h.handler(*frame, wParam, lParam);
+                // The window ended inside a loop that the handler ran (a message box that the user
+                // drags): that loop may have dropped the quit that the end posted.
+                if (!IsWindow(hWnd)) PostQuitMessage(0);
                 break;
             }
         }

@@ -25,7 +25,52 @@ protected:
     klvprinters::ScopedTestPrinter m_printer{kProcessPrinter};
 };
 
+// A message box of the program (a top-level dialog of its process); null when none shows.
+HWND MessageBoxOf(DWORD dwProcessId) {
+    HWND hWnd = nullptr;
+    while ((hWnd = FindWindowExW(nullptr, hWnd, L"#32770", nullptr)) != nullptr) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hWnd, &pid);
+        if (pid == dwProcessId && IsWindowVisible(hWnd)) return hWnd;
+    }
+    return nullptr;
+}
+
+// TRUE when the thread of the window runs the system's move loop for it.
+bool InMoveLoop(HWND hWnd) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &info) && (info.flags & GUI_INMOVESIZE) &&
+           info.hwndMoveSize == hWnd;
+}
+
 }  // namespace
+
+// The user drags one of the program's message boxes (its launcher, a file that is no program,
+// cannot be started) when a /R ends the program: the drag's loop drops the quit that the
+// window's end posts, and the program ends all the same.
+TEST_F(TrayProgram, ARemoveWhileTheUserDragsAMessageBoxEndsTheProgram) {
+    const auto variant =
+        TrayDriverVariant(L"KLV Tray No Launcher", {{"Z_KRUN", "DRIVERDIR+\"\\KLVSMPL\\KLVSMPL.PRF\""}});
+    ASSERT_TRUE(variant->Ok());
+    const std::wstring name = L"KLV Tray No Launcher P";
+    const klvprinters::ScopedTestPrinter printer(name, L"KLV Tray No Launcher");
+    ASSERT_TRUE(printer.Ok());
+    const TrayLog log;
+    TrayProcess program(L"/P \"" + name + L"\"");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(log.WaitForLine(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
+    const HWND hTray = TrayWindowOf(program.Id());
+    ASSERT_NE(hTray, nullptr);
+    PostMessageW(hTray, WM_COMMAND, IDM_PRINTER_STATUS, 0);
+    HWND hBox = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (hBox = MessageBoxOf(program.Id())) != nullptr; })) << log.Text();
+    PostMessageW(hBox, WM_SYSCOMMAND, SC_MOVE, 0);
+    ASSERT_TRUE(WaitFor([&] { return InMoveLoop(hBox); }));
+
+    EXPECT_TRUE(StartRemove(name));
+    EXPECT_TRUE(program.Ended()) << "the program runs on without its window\n" << log.Text();
+}
 
 // The twin hands its icon choice to the first by a posted message and ends. A timer message of
 // no timer set, posted after the twin ended, is logged by the first once the twin's message
