@@ -15,10 +15,13 @@ struct MessageHandler {
     Handler handler;
 };
 
+// Ends the program's message loop, whose end is the program's end.
+void EndProgramLoop() { PostQuitMessage(0); }
+
 void OnDestroy(CMainFrame& frame, WPARAM, LPARAM) {
     frame.CheckUtyCall();
     frame.DestroyWindow();
-    PostQuitMessage(0);
+    EndProgramLoop();
 }
 
 void OnClose(CMainFrame&, WPARAM, LPARAM) { WriteDebugLog(L"WM_CLOSE"); }
@@ -71,7 +74,7 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
                 h.handler(*frame, wParam, lParam);
                 // The window ended inside a loop that the handler ran (a message box that the user
                 // drags): that loop may have dropped the quit that the end posted.
-                if (!IsWindow(hWnd)) PostQuitMessage(0);
+                if (!IsWindow(hWnd)) EndProgramLoop();
                 break;
             }
         }
