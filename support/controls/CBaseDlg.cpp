@@ -1,5 +1,6 @@
 #include "CBaseDlg.h"
 
+#include "CThreadLocal.h"
 #include "CTraceLog.h"
 #include "GdiObjects.h"
 #include "ModuleFlags.h"
@@ -41,12 +42,12 @@ bool CBaseDlg::ResolveModule() {
 namespace {
 
 // The innermost modeless loop running on this thread; each links the loop around it.
-thread_local CBaseDlg* t_pInnermostLoop = nullptr;
+CThreadLocal<CBaseDlg*> t_pInnermostLoop;
 // A WM_QUIT that EndModeless posted and no modeless loop has taken yet, and its code. Two quits
 // posted before a loop takes one merge into one, so a loop that asks to end while one is pending
 // posts none: the loops' own records say which of them end.
-thread_local bool t_bQuitPending = false;
-thread_local int t_iQuitCode = 0;
+CThreadLocal<bool> t_bQuitPending;
+CThreadLocal<int> t_iQuitCode;
 
 // A quit already pending keeps its code and is posted again: it merges with one still queued,
 // and stands in for one that a system loop took.
@@ -72,7 +73,7 @@ struct OpenMessageBox {
     OpenMessageBox* pOuter;
     HWND hBox = nullptr;
 };
-thread_local OpenMessageBox* t_pInnermostBox = nullptr;
+CThreadLocal<OpenMessageBox*> t_pInnermostBox;
 
 // CBT hook of the thread while a box is asked for: the first dialog window that the thread makes
 // then is the innermost box's.

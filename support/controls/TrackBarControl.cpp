@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "CThreadLocal.h"
 #include "ControlState.h"
 #include "GdiObjects.h"
 #include "Owners.h"
@@ -44,8 +45,8 @@ enum KeyState { KEY_IDLE = 0, KEY_DOWN = 1, KEY_REPEATING = 2, KEY_OTHER_DURING_
 
 // The message-filter hook that hands arrow keys to the slider inside dialogs. One hook per
 // thread serves every slider of the thread, so that a key is handed over once.
-thread_local HHOOK t_hArrowHook = nullptr;
-thread_local int t_iArrowHookUsers = 0;
+CThreadLocal<HHOOK> t_hArrowHook;
+CThreadLocal<int> t_iArrowHookUsers;
 
 TrackBarState* GetState(HWND hWnd) { return static_cast<TrackBarState*>(GetControlState(hWnd)); }
 
@@ -72,7 +73,10 @@ void AddArrowHook(HINSTANCE hModule) {
 }
 
 void RemoveArrowHook() {
-    if (t_iArrowHookUsers > 0 && --t_iArrowHookUsers == 0) CHookOwner(std::exchange(t_hArrowHook, nullptr)).Close();
+    if (t_iArrowHookUsers > 0 && --t_iArrowHookUsers == 0) {
+        CHookOwner(t_hArrowHook).Close();
+        t_hArrowHook = nullptr;
+    }
 }
 
 int PositionX(const TrackBarState& st, int iPos) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "CThreadLocal.h"
 #include "CTraceLog.h"
 #include "DebugLog.h"
 #include "DriverPaths.h"
@@ -106,7 +107,7 @@ void StoreOwnWindow(PrinterMapRecord& rec, size_t uOffset, int iAppSel, HWND hOw
 }
 
 // The printer map steps of this thread that are under way, the outermost holding the lock.
-thread_local int t_iMapLockDepth = 0;
+CThreadLocal<int> t_iMapLockDepth;
 
 // The printer name, or the port name when the printer name is empty.
 LPCWSTR MapRecordName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
