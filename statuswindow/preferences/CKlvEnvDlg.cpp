@@ -251,9 +251,10 @@ BOOL CKlvEnvDlg::SetToReg() {
     CRegistryKey key(HKEY_CURRENT_USER, m_strKeyPath, FALSE, KEY_ALL_ACCESS);
     if (m_strKeyPath.IsEmpty() || !key.IsOpen()) return FALSE;
     ExchangeControls(1);
-    key.SetDWORD(kSoundNotifyEnable, m_bSoundNotifyEnable ? 1 : 0);
-    key.SetDWORD(kTrayIconEnable, m_bTrayIconEnable ? 1 : 0);
-    key.SetDWORD(kTrayIconSelected, static_cast<DWORD>(m_iTrayIconSelected));
+    // Every value is written even after one fails; the result says whether all were.
+    BOOL bWritten = key.SetDWORD(kSoundNotifyEnable, m_bSoundNotifyEnable ? 1 : 0);
+    bWritten = key.SetDWORD(kTrayIconEnable, m_bTrayIconEnable ? 1 : 0) && bWritten;
+    bWritten = key.SetDWORD(kTrayIconSelected, static_cast<DWORD>(m_iTrayIconSelected)) && bWritten;
     CRegistryKey notify;
     notify.Create(key.GetHandle(), L"Notify", KEY_ALL_ACCESS);
     if (!notify.IsOpen()) return FALSE;
@@ -262,11 +263,11 @@ BOOL CKlvEnvDlg::SetToReg() {
         for (CNotifyItem& item : m_items) {
             if (item.iStatusNo != iStatusNo) continue;
             item.iState = m_notifyList.GetState(i);
-            notify.SetDWORD(item.szValueName, static_cast<DWORD>(item.iState));
+            bWritten = notify.SetDWORD(item.szValueName, static_cast<DWORD>(item.iState)) && bWritten;
             break;
         }
     }
-    return TRUE;
+    return bWritten;
 }
 
 void CKlvEnvDlg::ExchangeControls(int iDirection) {
@@ -363,7 +364,12 @@ void CKlvEnvDlg::OnIconItemChanged(const NMLISTVIEW* pChange) {
 void CKlvEnvDlg::OnOK() {
     CTraceLog log(L"CKlvEnvDlg::OnOK");
     ExchangeControls(1);
-    SetToReg();
+    // Settings that could not all be stored end the dialog as a failure, with nothing applied.
+    if (!SetToReg()) {
+        log.Print(L"settings not stored\n");
+        EndDialog(m_hWnd, IDABORT);
+        return;
+    }
     ApplySharedChange();
     EndDialog(m_hWnd, IDOK);
 }

@@ -77,7 +77,8 @@ public:
     virtual void Initialize();
     // 1: controls to members; 0: members to controls.
     virtual void ExchangeControls(int iDirection);
-    // 1 after OK, 2 after Cancel or closing, 0 or -1 when the dialog cannot be created.
+    // 1 after OK, 2 after Cancel or closing, 3 (IDABORT) after an OK whose settings could not all be
+    // stored, 0 or -1 when the dialog cannot be created.
     virtual INT_PTR DoModal();
     int Run() override { return static_cast<int>(DoModal()); }
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;

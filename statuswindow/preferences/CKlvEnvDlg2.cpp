@@ -11,6 +11,8 @@ constexpr WCHAR kIoEnablePopup[] = L"IoEnablePopup";
 constexpr WCHAR kGetBanner[] = L"SQ_GetBanner";
 constexpr WCHAR kShowPromotionDlg[] = L"SQ_ShowPromotionDlg";
 constexpr WCHAR kEnvCheck[] = L"EnvCheck";
+constexpr WCHAR kInitialize[] = L"Initialize";
+constexpr WCHAR kDisable[] = L"Disable";
 
 constexpr CKlvEnvDlg::HelpIdRow kHelpTable2[] = {
     {101, 0x3000}, {220, 0x3005}, {200, 0x3005},   {201, 0x3005},   {202, 0x3005},   {203, 0x3005},
@@ -120,26 +122,31 @@ void CKlvEnvDlg2::ExchangeControls(int iDirection) {
 
 BOOL CKlvEnvDlg2::SetToReg() {
     CTraceLog log(L"CKlvEnvDlg2::SetToReg");
-    CKlvEnvDlg::SetToReg();
+    BOOL bWritten = CKlvEnvDlg::SetToReg();
     {
         CRegistryKey key(HKEY_CURRENT_USER, m_strKeyPath, FALSE, KEY_ALL_ACCESS);
         if (m_strKeyPath.IsEmpty() || !key.IsOpen()) return FALSE;
         ExchangeControls(1);
-        if (!m_bInkOrderKeyMissing) key.SetDWORD(kIoEnablePopup, m_bIoEnablePopup ? 1 : 0);
+        if (!m_bInkOrderKeyMissing) bWritten = key.SetDWORD(kIoEnablePopup, m_bIoEnablePopup ? 1 : 0) && bWritten;
         if (!m_bPromotionHidden && m_bBannerEnabled) {
-            key.SetDWORD(kGetBanner, m_bGetBanner ? 1 : 0);
+            bWritten = key.SetDWORD(kGetBanner, m_bGetBanner ? 1 : 0) && bWritten;
             const std::optional<DWORD> show = key.GetDWORD(kShowPromotionDlg);
             if (show && *show != 1) {
-                if (m_bGetBanner)
-                    key.SetDWORD(kShowPromotionDlg, 0);
-                else
-                    RegDeleteValueW(key.GetHandle(), kShowPromotionDlg);
+                const BOOL bDone = m_bGetBanner ? key.SetDWORD(kShowPromotionDlg, 0)
+                                                : RegDeleteValueW(key.GetHandle(), kShowPromotionDlg) == ERROR_SUCCESS;
+                bWritten = bDone && bWritten;
             }
         }
     }
-    if (m_bEnvCheckAbsent) return TRUE;
-    CRegistryKey icjp(HKEY_CURRENT_USER, m_strKeyPath + L"\\IC_JP", FALSE, KEY_ALL_ACCESS);
-    if (!icjp.IsOpen()) return FALSE;
-    icjp.SetDWORD(kEnvCheck, m_bEnvCheck ? 1 : 0);
-    return TRUE;
+    if (m_bEnvCheckAbsent) return bWritten;
+    // A printer whose driver gives no defaults has no ink-monitor record yet: it is made here as
+    // new records are, with nothing to clear and popups stopped only when the driver says so.
+    CRegistryKey icjp;
+    if (icjp.Create(HKEY_CURRENT_USER, m_strKeyPath + L"\\IC_JP", KEY_ALL_ACCESS)) {
+        const CRegistryKey machine(HKEY_LOCAL_MACHINE, CWStr(L"software\\Zorva\\") + m_strDriver + L" IC_JP", FALSE,
+                                   KEY_READ);
+        bWritten = icjp.SetDWORD(kInitialize, 0) && bWritten;
+        bWritten = icjp.SetDWORD(kDisable, machine.QueryDWORD(kDisable, 0)) && bWritten;
+    }
+    return icjp.SetDWORD(kEnvCheck, m_bEnvCheck ? 1 : 0) && bWritten;
 }

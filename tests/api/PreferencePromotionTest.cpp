@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <htmlhelp.h>
+#include <sddl.h>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "CRegistryKey.h"
 #include "DialogDriver.h"
 #include "ImportHook.h"
 #include "PreferenceFixture.h"
@@ -202,6 +204,56 @@ TEST_F(PromotionPreferences, InkCheckBoxShowsAndWritesEnvCheck) {
                   }));
         EXPECT_EQ(std::optional<DWORD>(stored ? 0 : 1), Dword(L"EnvCheck", L"IC_JP"));
     }
+}
+
+// A new printer whose driver gives no ink-monitor defaults has no IC_JP key: the box shows
+// ticked, and an unticked box is kept in a key made as new ones are.
+TEST_F(PromotionPreferences, InkCheckChoiceOfAPrinterWithoutAnInkMonitorKeyIsKept) {
+    const std::wstring machineDefaults = L"Software\\Zorva\\" + printer.Driver() + L" IC_JP";
+    ASSERT_FALSE(CRegistryKey(HKEY_LOCAL_MACHINE, machineDefaults.c_str(), FALSE, KEY_READ).IsOpen());
+    EXPECT_EQ(0, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  EXPECT_TRUE(Checked(hDlg, kEnvCheck));
+                  SendDlgItemMessageW(hDlg, kEnvCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"EnvCheck", L"IC_JP"));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"Initialize", L"IC_JP"));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"Disable", L"IC_JP"));
+    EXPECT_EQ(1, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  EXPECT_FALSE(Checked(hDlg, kEnvCheck));
+                  DialogDriver::PressButton(hDlg, IDCANCEL);
+              }));
+}
+
+// An IC_JP key that this user may read but not write: OK cannot store the choice, and the
+// preferences end as a failure without the logon entry of a confirmed dialog.
+TEST_F(PromotionPreferences, InkCheckChoiceThatCannotBeStoredGivesTheFailureResult) {
+    EXPECT_EQ(1, StartAndPress(IDCANCEL));
+    const std::wstring icjp = printer.MonitoringKey() + L"\\IC_JP";
+    RegDeleteTreeW(HKEY_CURRENT_USER, icjp.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, icjp.c_str());
+    {
+        // Everyone may read and delete the key, nobody may change it (Wine takes the descriptor
+        // given when the key is set, not when it is created).
+        CRegistryKey key(HKEY_CURRENT_USER, icjp.c_str(), TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.SetDWORD(L"EnvCheck", 1));
+        PSECURITY_DESCRIPTOR pReadOnly = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;KRSD;;;WD)", SDDL_REVISION_1,
+                                                                         &pReadOnly, nullptr));
+        const CLocalMemory<PSECURITY_DESCRIPTOR> descriptor(pReadOnly);
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key.GetHandle(), DACL_SECURITY_INFORMATION, pReadOnly));
+    }
+    ASSERT_FALSE(CRegistryKey(HKEY_CURRENT_USER, icjp.c_str(), FALSE, KEY_SET_VALUE).IsOpen())
+        << "the key is not read-only";
+    SetDword(L"TrayIconEnable", 1);
+    EXPECT_EQ(253, StartDriven([&](DialogDriver&, HWND hDlg) {
+                  EXPECT_TRUE(Checked(hDlg, kEnvCheck));
+                  SendDlgItemMessageW(hDlg, kEnvCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(1), Dword(L"EnvCheck", L"IC_JP"));
+    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kRunKey, FALSE, KEY_READ).HasValue(printer.Name().c_str()));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, icjp.c_str()));
 }
 
 // A promotion template without the ink-check box: EnvCheck is left as it was.
