@@ -321,7 +321,8 @@ void CKlvEnvDlg::ShowPreview() {
 
 void CKlvEnvDlg::OnDefaultBtn() {
     ExchangeControls(1);
-    m_bSoundNotifyEnable = ProfileInt(kSoundNotifyEnable, 0);
+    // A sound that the language section switches off stays off: its box is hidden.
+    m_bSoundNotifyEnable = m_bSoundSuppressed ? FALSE : ProfileInt(kSoundNotifyEnable, 0);
     for (int i = 0; i < m_notifyList.GetCount(); ++i) {
         WCHAR szKey[16];
         _snwprintf(szKey, 16, L"ITEM%03d", m_notifyList.GetStatusNo(i));

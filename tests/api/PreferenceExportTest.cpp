@@ -174,6 +174,19 @@ TEST_F(PreferenceExport, LanguageSectionWithoutSoundHidesTheSoundBox) {
     EXPECT_EQ(std::optional<DWORD>(0), Dword(L"SoundNotifyEnable"));
 }
 
+// The model's default sound is on, but the hidden box keeps it off through Defaults and OK.
+TEST_F(PreferenceExport, DefaultsKeepTheSoundOffWhileTheLanguageSectionHidesIt) {
+    ScopedProfileValue sound(L"English", L"SOUND", L"0");
+    ScopedProfileValue defaultSound(L"KSI-100", L"SoundNotifyEnable", L"1");
+    EXPECT_EQ(0, StartDriven([&](DialogDriver& d, HWND hDlg) {
+                  DialogDriver::PressButton(hDlg, kDefaults);
+                  d.Flush();
+                  EXPECT_FALSE(Checked(hDlg, kSound));
+                  DialogDriver::PressButton(hDlg, IDOK);
+              }));
+    EXPECT_EQ(std::optional<DWORD>(0), Dword(L"SoundNotifyEnable"));
+}
+
 TEST_F(PreferenceExport, IconChooserSpreadsTheIconsFramesTheChosenOneAndLooksDisabledWhenOff) {
     EXPECT_EQ(1, StartAndPress(IDCANCEL));
     SetDword(L"TrayIconEnable", 1);
