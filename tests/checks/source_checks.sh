@@ -70,7 +70,7 @@ expect_fail include-graph "an upward include by path" 'inkorder/package/CMainFra
 
 # Releases: each call that only an owner (or the one file named for it) may make, made by hand in
 # a product file; a new owner's free call, which no list names; library loads whose search may
-# take in the current folder. A load whose flags limit the search passes.
+# take in the current folder; a thread_local variable. A load whose flags limit the search passes.
 probe=statuswindow/CDetailJobs.cpp
 for call in CloseHandle FindClose FreeLibrary LocalFree GlobalFree CoTaskMemFree DeleteDC DeleteObject \
   UnhookWindowsHookEx ClosePrinter DestroyIcon DestroyMenu ImageList_Destroy CloseServiceHandle UnmapViewOfFile \
@@ -86,6 +86,8 @@ for load in 'LoadLibraryW(L"probe.dll")' 'LoadLibraryExW(L"probe.dll", nullptr, 
   append "$probe" "static HMODULE LoadProbe() { return $load; }"
   expect_fail release-check "$load" "$probe"
 done
+append "$probe" 'static thread_local int t_iProbe = 0;'
+expect_fail release-check "a thread_local variable" "$probe"
 append "$probe" 'static HMODULE LoadProbe() { return LoadLibraryExW(L"p.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); }'
 expect_pass release-check
 git reset -q --hard
