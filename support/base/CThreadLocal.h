@@ -8,6 +8,9 @@
 //
 // Used as a variable of T (read, assigned, counted up and down, followed as a pointer). Every
 // thread starts with T's zero value. T is a pointer, an integer, a bool or a handle.
+//
+// Limits: a module-wide object has its slot only between its construction and destruction among
+// the module's static objects: no other static object's constructor or destructor may use it.
 #pragma once
 #include <windows.h>
 
