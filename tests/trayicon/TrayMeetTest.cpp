@@ -46,14 +46,14 @@ private:
 };
 
 // The session's lock of the tray programs' claims, held by the test until Release().
-class TraySlotLockHold {
+class PrinterMapLockHold {
 public:
-    TraySlotLockHold() : m_mutex(CreateMutexW(nullptr, FALSE, kTraySlotLockName)) {
+    PrinterMapLockHold() : m_mutex(CreateMutexW(nullptr, FALSE, kPrinterMapLockName)) {
         m_bHeld = m_mutex && WaitForSingleObject(m_mutex.Get(), 5000) == WAIT_OBJECT_0;
     }
-    ~TraySlotLockHold() { Release(); }
-    TraySlotLockHold(const TraySlotLockHold&) = delete;
-    TraySlotLockHold& operator=(const TraySlotLockHold&) = delete;
+    ~PrinterMapLockHold() { Release(); }
+    PrinterMapLockHold(const PrinterMapLockHold&) = delete;
+    PrinterMapLockHold& operator=(const PrinterMapLockHold&) = delete;
     bool Held() const { return m_bHeld; }
     void Release() {
         if (m_bHeld) ReleaseMutex(m_mutex.Get());
@@ -118,7 +118,7 @@ TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
 TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
     const CScopedHandle map(CreatePrinterMap(L"KLVSampleMap"));
     ASSERT_TRUE(map.IsValid());
-    const CScopedHandle lock(CreateMutexW(nullptr, FALSE, kTraySlotLockName));
+    const CScopedHandle lock(CreateMutexW(nullptr, FALSE, kPrinterMapLockName));
     ASSERT_TRUE(lock.IsValid());
     std::thread([&] {
         HWND hOther = nullptr;
@@ -132,7 +132,7 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
     EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
-    EXPECT_FALSE(log.Has(program, "tray slot lock not had")) << "an abandoned lock is taken";
+    EXPECT_FALSE(log.Has(program, "printer map lock not had")) << "an abandoned lock is taken";
     EXPECT_TRUE(
         WaitFor([&] { return FindMapPrinterTray(L"KLVSampleMap", kMeetPrinter) == TrayWindowOf(program.Id()); }));
 
@@ -179,7 +179,7 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
 // ended and a fresh start tried, up to five.
 TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
     EXPECT_TRUE(MeetInARound([&](bool& bMet) {
-        TraySlotLockHold hold;
+        PrinterMapLockHold hold;
         ASSERT_TRUE(hold.Held());
         const LogonStartBeforeTheSpooler start(kMeetPrinter);
         const TrayLog& log = start.Log();
@@ -189,7 +189,7 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
         start.Spooler().Answer();
         hold.Release();
         ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
-        bMet = !log.Has(program, "tray slot lock not had");
+        bMet = !log.Has(program, "printer map lock not had");
         if (bMet) {
             EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
             TrayProcess second(start.Switches());
