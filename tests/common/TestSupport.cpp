@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "ProgramEnd.h"
+
 namespace klvtest {
 
 std::wstring ExeDir() {
@@ -200,8 +202,13 @@ std::optional<DWORD> StartedProgram::Wait(DWORD dwTimeoutMs) {
     return std::nullopt;
 }
 
+std::optional<DWORD> StartedProgram::WaitForCleanEnd(DWORD dwTimeoutMs) {
+    if (!Started()) return std::nullopt;
+    return CleanExitCode(m_pi.hProcess, dwTimeoutMs);
+}
+
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
-    return StartedProgram(std::move(commandLine)).Wait(dwTimeoutMs);
+    return StartedProgram(std::move(commandLine)).WaitForCleanEnd(dwTimeoutMs);
 }
 
 std::wstring ComputerName() {

@@ -93,12 +93,15 @@ public:
     // Waits for its end: its exit code, or nullopt when it does not end within the time (it is
     // then ended) or never started.
     std::optional<DWORD> Wait(DWORD dwTimeoutMs);
+    // The same for a program that marks its end, judged by CleanExitCode (ProgramEnd.h): nullopt
+    // also when it ended without running to its end. One still running is ended with the object.
+    std::optional<DWORD> WaitForCleanEnd(DWORD dwTimeoutMs);
 
 private:
     PROCESS_INFORMATION m_pi{};
 };
 
-// Runs a program and waits for its end (see StartedProgram::Wait).
+// Runs a test program that marks its end and waits for it (see StartedProgram::WaitForCleanEnd).
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs);
 
 // This computer's name, as a print server's name in \\server\printer.

@@ -105,11 +105,11 @@ TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
     const TrayProcess& waiting = start.Program();
     ASSERT_TRUE(start.Waits()) << startLog.Text();
     start.Spooler().Answer();
-    EXPECT_TRUE(waiting.Ended(kRetryBoundMs)) << "it hands over once the printer answers";
+    EXPECT_TRUE(waiting.EndedCleanly(startLog, kRetryBoundMs)) << "it hands over once the printer answers";
     EXPECT_FALSE(startLog.Has(waiting, "CMainFrame::AddExMenu")) << "it made no icon and menu";
     EXPECT_FALSE(first.Ended(0));
-    EXPECT_TRUE(StartRemove(kMeetPrinter));
-    EXPECT_TRUE(first.Ended()) << "/R ends the printer's program";
+    EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+    EXPECT_TRUE(first.EndedCleanly(log)) << "/R ends the printer's program";
 }
 
 // A start that died in its claim, holding the lock (its mutex abandoned, its placeholder left in
@@ -138,9 +138,9 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
 
     TrayProcess twin(kMeetStart);
     ASSERT_TRUE(twin.Started());
-    EXPECT_TRUE(twin.Ended()) << "the program holds the printer";
-    EXPECT_TRUE(StartRemove(kMeetPrinter));
-    EXPECT_TRUE(program.Ended()) << "/R ends it";
+    EXPECT_TRUE(twin.EndedCleanly(log)) << "the program holds the printer";
+    EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+    EXPECT_TRUE(program.EndedCleanly(log)) << "/R ends it";
 }
 
 // A logon start finds its printer unavailable (the spooler not ready), so its driver is not
@@ -166,8 +166,8 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
             EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
             EXPECT_TRUE(log.Has(program, "CMainFrame::AddExMenu : item : Order Ink")) << log.Text();
         }
-        EXPECT_TRUE(StartRemove(kMeetPrinter));
-        EXPECT_TRUE(program.Ended()) << "/R ends it";
+        EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+        EXPECT_TRUE(program.EndedCleanly(log)) << "/R ends it";
     })) << "the spooler answered only after the start wait in every round";
 }
 
@@ -194,11 +194,11 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
             EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
             TrayProcess second(start.Switches());
             ASSERT_TRUE(second.Started());
-            EXPECT_TRUE(second.Ended()) << "the first program holds the printer";
+            EXPECT_TRUE(second.EndedCleanly(log)) << "the first program holds the printer";
             EXPECT_TRUE(log.Has(second, "MainFrame.StartUp() : Result : 0")) << log.Text();
             EXPECT_FALSE(program.Ended(0));
         }
-        EXPECT_TRUE(StartRemove(kMeetPrinter));
-        EXPECT_TRUE(program.Ended()) << "/R ends the first";
+        EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+        EXPECT_TRUE(program.EndedCleanly(log)) << "/R ends the first";
     })) << "the start went on without the lock in every round";
 }
