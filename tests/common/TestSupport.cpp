@@ -193,15 +193,6 @@ StartedProgram::~StartedProgram() {
     CloseHandle(m_pi.hProcess);
 }
 
-std::optional<DWORD> StartedProgram::Wait(DWORD dwTimeoutMs) {
-    if (!Started()) return std::nullopt;
-    DWORD dwCode = 0;
-    if (WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(m_pi.hProcess, &dwCode))
-        return dwCode;
-    TerminateProcess(m_pi.hProcess, 1);
-    return std::nullopt;
-}
-
 std::optional<DWORD> StartedProgram::WaitForCleanEnd(DWORD dwTimeoutMs) {
     if (!Started()) return std::nullopt;
     return CleanExitCode(m_pi.hProcess, dwTimeoutMs);

@@ -90,11 +90,9 @@ public:
     StartedProgram& operator=(const StartedProgram&) = delete;
     bool Started() const { return m_pi.hProcess != nullptr; }
     DWORD Id() const { return m_pi.dwProcessId; }
-    // Waits for its end: its exit code, or nullopt when it does not end within the time (it is
-    // then ended) or never started.
-    std::optional<DWORD> Wait(DWORD dwTimeoutMs);
-    // The same for a program that marks its end, judged by CleanExitCode (ProgramEnd.h): nullopt
-    // also when it ended without running to its end. One still running is ended with the object.
+    // Waits for the end of a program that marks its end, judged by CleanExitCode (ProgramEnd.h):
+    // its exit code, or nullopt when it never started, did not end within the time (it is ended
+    // with the object) or ended without running to its end.
     std::optional<DWORD> WaitForCleanEnd(DWORD dwTimeoutMs);
 
 private:
