@@ -205,7 +205,7 @@ int CMainFrame::DuplicationChk() {
     HWND hOther = nullptr;
     if (GetMapFileName(TargetName().c_str(), szMapName) != 0) {
         WriteDebugLogPair(L"CMainFrame::DuplicationChk : map", szMapName);
-        const CTraySlotLock lock;
+        const CPrinterMapLock lock;
         iResult = ClaimTraySlot(szMapName, m_map, hOther);
     }
     WriteDebugLog(L"exit : MultiExecuteCheck");
@@ -261,7 +261,7 @@ BOOL CMainFrame::MoveTraySlot() {
     if (!m_map.IsValid() || m_mapName != kDefaultPrinterMapName) return TRUE;
     WCHAR szMapName[MAX_PATH];
     if (GetMapFileName(TargetName().c_str(), szMapName) == 0 || m_mapName == szMapName) return TRUE;
-    const CTraySlotLock lock;
+    const CPrinterMapLock lock;
     CScopedHandle claimed;
     HWND hOther = nullptr;
     const int iResult = ClaimTraySlot(szMapName, claimed, hOther);
@@ -277,7 +277,7 @@ BOOL CMainFrame::MoveTraySlot() {
 
 void CMainFrame::ReleaseTraySlot() {
     if (!m_map.IsValid()) return;
-    const CTraySlotLock lock;
+    const CPrinterMapLock lock;
     ReleaseMapPrinter(m_map.Get(), m_printer.c_str(), m_port.c_str(), APPSEL_TRAYICON, m_hWnd);
     m_map.Close();
 }

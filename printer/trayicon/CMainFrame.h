@@ -134,7 +134,7 @@ private:
     // Asks the desktop's other tray windows whether they are the printer's running program and
     // adds those that are; FALSE when one did not answer in time.
     BOOL AskTrayWindows(std::vector<HWND>& programs) const;
-    // Under the tray slot lock: claims the printer's tray slot in the named map and records the
+    // Under the printer map lock: claims the printer's tray slot in the named map and records the
     // window there; 0 claimed (the mapping in claimed, none when no map can be made), 1 another
     // tray program holds the printer (in hOther), 2 error.
     int ClaimTraySlot(LPCWSTR lpszMapName, CScopedHandle& claimed, HWND& hOther) const;

@@ -22,15 +22,15 @@ int LogNumber(HWND hWnd) { return static_cast<int>(reinterpret_cast<INT_PTR>(hWn
 void CMainFrame::EndPrinterProgram() {
     CTraceLog log(L"CMainFrame::EndPrinterProgram");
     std::vector<HWND> programs;
-    WriteDebugLog(L"enter : MultiExecuteCheck");
+    WriteDebugLog(L"enter : EndPrinterProgram");
     WCHAR szMapName[MAX_PATH];
     if (GetMapFileName(TargetName().c_str(), szMapName) != 0) {
         WriteDebugLogPair(L"CMainFrame::EndPrinterProgram : map", szMapName);
         // Under the lock a starting program's claim is complete, its window recorded.
-        const CTraySlotLock lock;
+        const CPrinterMapLock lock;
         if (const HWND hWnd = FindTrayInMaps(szMapName)) programs.push_back(hWnd);
     }
-    WriteDebugLog(L"exit : MultiExecuteCheck");
+    WriteDebugLog(L"exit : EndPrinterProgram");
     // Without the spooler the printer's map cannot be named: its program may be recorded in a
     // map that this start does not know. The windows are asked outside the lock, which a
     // starting program may be waiting for before it can answer.

@@ -66,10 +66,10 @@ BOOL IsMapSlotWindow(HWND hWnd, int iAppSel);
 int CheckMapPrinterTray(HANDLE hMapping, LPCWSTR lpszName, HWND* phOtherWnd);
 int SethWindow(HANDLE hMapping, LPCWSTR lpszName, HWND hWnd);
 
-// The session's mutex of the steps on the printer maps. Its name is the one the tray programs
-// took first: they and the library's windows order their steps by the same mutex.
-constexpr const WCHAR* kTraySlotLockName = L"KlvTraySlotLock";
-constexpr DWORD kTraySlotLockWaitMs = 10000;
+// The session's mutex of the steps on the printer maps. Its string is the one the tray programs
+// took first, kept so that programs of an earlier build order their steps by the same mutex.
+constexpr const WCHAR* kPrinterMapLockName = L"KlvTraySlotLock";
+constexpr DWORD kPrinterMapLockWaitMs = 10000;
 
 // Held for one step on the maps of any kind of window (a look-up and claim, a release, a new
 // map's end mark; the tray program's start holds it across its look-up, claim and the window's
@@ -88,8 +88,6 @@ private:
     CScopedHandle m_mutex;
     bool m_bHeld = false;
 };
-// The tray program's name for it.
-using CTraySlotLock = CPrinterMapLock;
 // The live tray window in the record of the name in the map of that name, which is only opened:
 // nothing is claimed. Null when the map does not exist or holds none.
 HWND FindMapPrinterTray(LPCWSTR lpszMapName, LPCWSTR lpszName);

@@ -18,13 +18,15 @@
 // As the driver's ink-order and ink-monitor programs do, it also calls the dialog exports:
 //   --quoril-popup LIBRARY PRINTER DRIVER PORT MODEL MODE INKLEFT NOTIFY [INKCODES]
 //   --package-popup LIBRARY PRINTER DRIVER PORT MODEL INKNUMBER STATUS
-// Each exits with 0 when the export returned 1.
+// Each exits with 0 when the export returned 1, and marks its end for the test that waits for it
+// (tests/common/EndMark.h).
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "CModuleOwner.h"
+#include "EndMark.h"
 #include "Owners.h"
 #include "ProgramRecordWriter.h"
 
@@ -116,9 +118,11 @@ int CallPackagePopUp(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 2 && std::wstring(argv[1]) == L"--call-export") return CallSameDrivers(argc, argv);
-    if (argc >= 2 && std::wstring(argv[1]) == L"--quoril-popup") return CallQuorilPopUp(argc, argv);
-    if (argc >= 2 && std::wstring(argv[1]) == L"--package-popup") return CallPackagePopUp(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"--call-export") return klvtest::MarkTheEnd(CallSameDrivers(argc, argv));
+    if (argc >= 2 && std::wstring(argv[1]) == L"--quoril-popup")
+        return klvtest::MarkTheEnd(CallQuorilPopUp(argc, argv));
+    if (argc >= 2 && std::wstring(argv[1]) == L"--package-popup")
+        return klvtest::MarkTheEnd(CallPackagePopUp(argc, argv));
     std::wstring dir = Env(L"KLV_RECORD_DIR");
     if (dir.empty()) return 0;
     CScopedHandle mutex;

@@ -2,11 +2,13 @@
 // polling session for the printer given and then leaves in one of two ways:
 //   exit    ExitProcess while the library and its session are still loaded
 //   unload  PrMonitoringEnd and freeing the library first
+// It marks its end (EndMark.h) before it leaves.
 #include <windows.h>
 
 #include <string>
 
 #include "CModuleOwner.h"
+#include "EndMark.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 7) return 2;
@@ -21,5 +23,5 @@ int wmain(int argc, wchar_t** argv) {
         end();
         core.Free();
     }
-    ExitProcess(0);
+    ExitProcess(klvtest::MarkTheEnd(0));
 }

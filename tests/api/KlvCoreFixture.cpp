@@ -110,19 +110,10 @@ std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name) {
 }
 
 int RunProbe(std::wstring commandLine) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1000;
-    CScopedHandle process(pi.hProcess), thread(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, 1);
-        return -2000;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return static_cast<int>(code) - 100;
+    klvtest::StartedProgram probe(std::move(commandLine));
+    if (!probe.Started()) return -1000;
+    const std::optional<DWORD> code = probe.WaitForCleanEnd(15000);
+    return code ? static_cast<int>(*code) - 100 : -2000;
 }
 
 std::string ThisProgram() {

@@ -112,7 +112,8 @@ private:
 std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name);
 std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);
 // Runs a helper program of the tests (its command line) and gives its exit code less 100 (a
-// helper's export result); -1000 when it does not start, -2000 when it does not end in 15 s.
+// helper's export result); -1000 when it does not start, -2000 when it does not end in 15 s or
+// ends without running to its end (ProgramEnd.h).
 int RunProbe(std::wstring commandLine);
 
 // The running test program's full path (a driver's DepExe that names it makes its printers ours).

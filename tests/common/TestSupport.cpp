@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "ProgramEnd.h"
+
 namespace klvtest {
 
 std::wstring ExeDir() {
@@ -191,17 +193,13 @@ StartedProgram::~StartedProgram() {
     CloseHandle(m_pi.hProcess);
 }
 
-std::optional<DWORD> StartedProgram::Wait(DWORD dwTimeoutMs) {
+std::optional<DWORD> StartedProgram::WaitForCleanEnd(DWORD dwTimeoutMs) {
     if (!Started()) return std::nullopt;
-    DWORD dwCode = 0;
-    if (WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeProcess(m_pi.hProcess, &dwCode))
-        return dwCode;
-    TerminateProcess(m_pi.hProcess, 1);
-    return std::nullopt;
+    return CleanExitCode(m_pi.hProcess, dwTimeoutMs);
 }
 
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs) {
-    return StartedProgram(std::move(commandLine)).Wait(dwTimeoutMs);
+    return StartedProgram(std::move(commandLine)).WaitForCleanEnd(dwTimeoutMs);
 }
 
 std::wstring ComputerName() {

@@ -90,15 +90,16 @@ public:
     StartedProgram& operator=(const StartedProgram&) = delete;
     bool Started() const { return m_pi.hProcess != nullptr; }
     DWORD Id() const { return m_pi.dwProcessId; }
-    // Waits for its end: its exit code, or nullopt when it does not end within the time (it is
-    // then ended) or never started.
-    std::optional<DWORD> Wait(DWORD dwTimeoutMs);
+    // Waits for the end of a program that marks its end, judged by CleanExitCode (ProgramEnd.h):
+    // its exit code, or nullopt when it never started, did not end within the time (it is ended
+    // with the object) or ended without running to its end.
+    std::optional<DWORD> WaitForCleanEnd(DWORD dwTimeoutMs);
 
 private:
     PROCESS_INFORMATION m_pi{};
 };
 
-// Runs a program and waits for its end (see StartedProgram::Wait).
+// Runs a test program that marks its end and waits for it (see StartedProgram::WaitForCleanEnd).
 std::optional<DWORD> RunProgram(std::wstring commandLine, DWORD dwTimeoutMs);
 
 // This computer's name, as a print server's name in \\server\printer.

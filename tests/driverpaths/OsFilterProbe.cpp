@@ -1,7 +1,8 @@
 // Run by the OS-filter test under a chosen Windows version. Looks up the values F9X, FNT,
 // FNT40, F2000 and F2KL of the driver definitions through the printer (exit-code bits 0 to
 // 4) and by parsing the install-data file directly (bits 6 to 10), and switches the registry
-// redirection on (bit 5 set when it refused the system as too old). 255 on wrong use.
+// redirection on (bit 5 set when it refused the system as too old). 255 on wrong use. It marks its
+// end (EndMark.h).
 #include <windows.h>
 
 #include "CDatReader.h"
@@ -9,9 +10,10 @@
 #include "CInstallRegData.h"
 #include "DriverPaths.h"
 #include "DriverRegistrySwitch.h"
+#include "EndMark.h"
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) return 255;
+    if (argc != 4) return klvtest::MarkTheEnd(255);
     const wchar_t* printer = argv[1];
     CWStr key = GetDriverDefinitionKey(argv[2]);
     const wchar_t* names[] = {L"F9X", L"FNT", L"FNT40", L"F2000", L"F2KL"};
@@ -26,5 +28,5 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, printer) == 0) bits |= 1 << 5;
     DisableDriverRegistry();
-    return bits;
+    return klvtest::MarkTheEnd(bits);
 }

@@ -498,7 +498,7 @@ TEST_F(InkOrderDialog, InkOrderProgramCallsTheExport) {
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, D::IDC_REMIND_LATER))) << "AUTO10 is order type 5";
         PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
     }
-    EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "the export returned 1";
+    EXPECT_EQ(program.WaitForCleanEnd(20000), std::optional<DWORD>(0)) << "the export returned 1";
     EXPECT_EQ(KeyValue(L"InkOrderDisable"), 1u);
 }
 
@@ -526,7 +526,7 @@ TEST_F(QuorilPopUp, NothingForAnUnknownModeOrAnotherProgram) {
                                         << testing::PrintToString(std::wstring(c.mode)));
         klvtest::StartedProgram program = Call(c.exeName, c.mode);
         ASSERT_TRUE(program.Started());
-        EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "ended without a dialog";
+        EXPECT_EQ(program.WaitForCleanEnd(20000), std::optional<DWORD>(0)) << "ended without a dialog";
     }
     EXPECT_EQ(KeyValue(L"InkOrderDisable"), 0xFFFFFFFFu);
 }
@@ -547,7 +547,7 @@ TEST_F(QuorilPopUp, MenuModeShowsTheMenuOrder) {
     EXPECT_EQ(shown.At(rcBuy.left - rcDlg.left + 4, (rcBuy.top + rcBuy.bottom) / 2 - rcDlg.top), RGB(0xFF, 0xCC, 0));
     klvtest::SaveScreenshot(L"inkorder_menu_order.png", hDlg);
     PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
-    EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0));
+    EXPECT_EQ(program.WaitForCleanEnd(20000), std::optional<DWORD>(0));
 }
 
 TEST_F(QuorilPopUp, ASecondCallWhileTheDialogIsOpenShowsNothing) {
@@ -557,10 +557,10 @@ TEST_F(QuorilPopUp, ASecondCallWhileTheDialogIsOpenShowsNothing) {
     ASSERT_NE(hDlg, nullptr);
     klvtest::StartedProgram second = Call(L"klvorder.EXE", L"auto10");
     ASSERT_TRUE(second.Started());
-    EXPECT_EQ(second.Wait(20000), std::optional<DWORD>(0)) << "ended without a dialog of its own";
+    EXPECT_EQ(second.WaitForCleanEnd(20000), std::optional<DWORD>(0)) << "ended without a dialog of its own";
     EXPECT_TRUE(IsWindow(hDlg)) << "the first dialog stays";
     PostMessageW(hDlg, WM_COMMAND, D::IDC_CANCEL, 0);
-    EXPECT_EQ(first.Wait(20000), std::optional<DWORD>(0));
+    EXPECT_EQ(first.WaitForCleanEnd(20000), std::optional<DWORD>(0));
 }
 
 }  // namespace

@@ -559,7 +559,7 @@ TEST_F(PackagePopup, InkMonitorProgramCallsTheExport) {
         SendMessageW(GetDlgItem(hPopup, F::IDC_DONT_SHOW), BM_SETCHECK, BST_CHECKED, 0);
         PostMessageW(hPopup, WM_COMMAND, F::IDC_CLOSE, 0);
     }
-    EXPECT_EQ(program.Wait(20000), std::optional<DWORD>(0)) << "the export returned 1";
+    EXPECT_EQ(program.WaitForCleanEnd(20000), std::optional<DWORD>(0)) << "the export returned 1";
     EXPECT_EQ(IsPopupValue(L"06"), 1u);
 }
 

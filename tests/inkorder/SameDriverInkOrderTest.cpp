@@ -20,7 +20,7 @@ std::wstring Recorder() { return klvtest::TestbedDir() + L"\\klvrecord.exe"; }
 DWORD CallPrQuorSameDrvs(const std::wstring& driver, const std::wstring& model, const std::wstring& mode) {
     klvtest::StartedProgram caller(L"\"" + Recorder() + L"\" --call-export \"" + klvprinters::SampleInstallDir() +
                                    L"\\klvcore.dll\" \"" + driver + L"\" \"" + model + L"\" \"" + mode + L"\"");
-    const DWORD dwCode = caller.Wait(60000).value_or(0xFFFFFFFF);
+    const DWORD dwCode = caller.WaitForCleanEnd(60000).value_or(0xFFFFFFFF);
     EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvrecord.exe", 15000, caller.Id()));
     return dwCode;
 }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "Owners.h"
+#include "ProgramEnd.h"
 #include "SharedPrinterMap.h"
 #include "TestSupport.h"
 
@@ -66,24 +67,13 @@ private:
 
 uint64_t Value(HWND hWnd) { return reinterpret_cast<UINT_PTR>(hWnd); }
 
-// Runs the child check and returns its exit code.
+// Runs the child check and returns its exit code (98 when it did not run to its end in time).
 DWORD RunChild(const std::wstring& mapName, const std::wstring& name, int appSel, HWND expected) {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring cmd = L"\"" + std::wstring(exe) + L"\" " + kChildSwitch + L" " + mapName + L" \"" + name + L"\" " +
                        std::to_wstring(appSel) + L" " + std::to_wstring(Value(expected));
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 99;
-    CScopedHandle process(pi.hProcess), thread(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, 98);
-        return 98;
-    }
-    DWORD code = 97;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return code;
+    return klvtest::RunProgram(cmd, 20000).value_or(98);
 }
 
 int ChildMain(int argc, wchar_t** argv) {
@@ -336,7 +326,8 @@ TEST(SharedPrinterMap, TrayProgramStoresItsWindowInTheMapOfItsClaim) {
 int main(int argc, char** argv) {
     int wargc = 0;
     wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
-    if (wargv && wargc > 1 && std::wstring(wargv[1]) == kChildSwitch) return ChildMain(wargc, wargv);
+    if (wargv && wargc > 1 && std::wstring(wargv[1]) == kChildSwitch)
+        return klvtest::MarkTheEnd(ChildMain(wargc, wargv));
     LocalFree(wargv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -6,7 +6,8 @@
 #     it kills itself or calls ExitProcess(0) or exit(0) before its last test, and when its choice
 #     of tests is empty; it is judged passed otherwise;
 #  2. every ctest entry of the build that runs a program under Wine runs it through cmake/run-gtest
-#     (directly or as a command of cmake/run-each), or is a script test.
+#     (directly or as a command of cmake/run-each); a script test that is given a GoogleTest program
+#     runs it through run-gtest on every line of the script that names it.
 # Arguments: the cmake folder of the sources, the probe program, the build folder and ctest.
 set -uo pipefail
 cmake_dir=$1 probe=$2 build=$3 ctest=$4
@@ -88,10 +89,14 @@ expect passed "a shared world whose programs pass" "$run_each" "$run_gtest" "$pr
 # 2. The build's ctest entries.
 if ! (cd "$build" && "$ctest" --show-only=json-v1) >"$log" 2>&1; then
   fail "ctest cannot list the entries"
-elif ! python3 - "$log" >"$work/entries.log" 2>&1 <<'PYTHON'; then
+elif ! python3 - "$log" "$cmake_dir/wine-run" "$work" >"$work/entries.log" 2>&1 <<'PYTHON'; then
 import json
 import os
+import re
+import subprocess
 import sys
+
+entries_json, wine_run, work = sys.argv[1:4]
 
 # A command of a shared world or an entry: [env VAR=value ...] run-gtest PROGRAM ...
 def judged(command):
@@ -101,15 +106,51 @@ def judged(command):
             command = command[1:]
     return bool(command) and os.path.basename(command[0]) == "run-gtest"
 
+# A GoogleTest program: one that lists tests when asked to (every program of the tests links
+# GoogleTest, so its bytes do not tell). Its output goes to a file, not a pipe that Wine's services
+# could hold open.
+def gtest_program(path):
+    if not path.lower().endswith(".exe") or not os.path.isfile(path):
+        return False
+    with open(os.path.join(work, "listing.log"), "w+") as listing:
+        subprocess.run([wine_run, path, "--gtest_list_tests"], stdin=subprocess.DEVNULL, stdout=listing,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        listing.seek(0)
+        return re.search(r"^\S+\.\r?\n  \S", listing.read(), re.MULTILINE) is not None
+
+# A script entry: bash SCRIPT ARGS... Each GoogleTest program among the arguments is named in the
+# script by its position ($N, outside the script's functions: their lines are indented) or by a
+# variable set from it there; every other line that names it must run it through run-gtest (a
+# shell function that does so counts, as its line names run-gtest).
+def script_judged(command):
+    script, args = command[1], command[2:]
+    lines = open(script).read().replace("\\\n", " ").splitlines()
+    lines = [line for line in lines if not line.lstrip().startswith("#")]
+    for position, arg in enumerate(args, start=1):
+        if not gtest_program(arg):
+            continue
+        given = r"^\S.*\$\{?%d\}?(?!\d)" % position
+        setting = r"(\w+)=\$\{?%d\}?(?!\d)" % position
+        names = [given] + [r"\$\{?%s\}?(?!\w)" % m for line in lines if re.match(r"\S", line)
+                           for m in re.findall(setting, line)]
+        for line in lines:
+            if re.match(r"\S", line) and re.search(setting, line):
+                continue
+            if any(re.search(n, line) for n in names) and not re.search(r"run[-_]gtest", line):
+                return False
+    return True
+
 unjudged = []
-tests = json.load(open(sys.argv[1]))["tests"]
+tests = json.load(open(entries_json))["tests"]
 for test in tests:
     command = test.get("command", [])
     if command and os.path.basename(command[0]) == "test-world":
         command = command[command.index("--") + 1:]
     runner = os.path.basename(command[0]) if command else ""
     if runner == "bash":
-        continue  # a script test, judged by its script
+        if not script_judged(command):
+            unjudged.append(test["name"])
+        continue
     commands = [command]
     if runner == "run-each":
         commands, current = [], []
@@ -129,7 +170,7 @@ PYTHON
   cp "$work/entries.log" "$log"
   fail "an entry runs a program without judging its report"
 else
-  echo "ok: every ctest entry runs its programs through run-gtest ($(<"$work/entries.log"))"
+  echo "ok: every ctest entry and script runs its test programs through run-gtest ($(<"$work/entries.log"))"
 fi
 
 [ $failures -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -52,11 +52,7 @@ CScopedHandle StartSecondHost(const std::wstring& arguments) {
     return CScopedHandle(pi.hProcess);
 }
 
-DWORD EndOfSecondHost(HANDLE hProcess) {
-    DWORD dwCode = 1001;
-    if (WaitForSingleObject(hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(hProcess, &dwCode);
-    return dwCode;
-}
+DWORD EndOfSecondHost(HANDLE hProcess) { return klvtest::CleanExitCode(hProcess, 20000).value_or(1001); }
 
 void StartViewTest::SetUpTestSuite() {
     ASSERT_TRUE(klvprinters::InstallSampleDriver());

@@ -13,6 +13,7 @@
 #include "Owners.h"
 #include "PrinterFixture.h"
 #include "PrinterSimulatorScript.h"
+#include "ProgramEnd.h"
 
 namespace startviewtest {
 
@@ -52,7 +53,8 @@ uint64_t StatusSlot();
 // This program started as a second host with the arguments: its process, or none when it does
 // not start.
 CScopedHandle StartSecondHost(const std::wstring& arguments);
-// The exit code of a second host (1001 when it does not end in time).
+// The exit code of a second host: 1001 when it does not end in time, or ends without running to
+// its end: its wmain ends through klvtest::MarkTheEnd (a crashed one can end with code 0 under Wine).
 DWORD EndOfSecondHost(HANDLE hProcess);
 // As a second host: "--start-view TYPE [JOB FLAGS] [--hold-hand-over | --signal-map-lock]"
 // (StartViewHandOverTest.cpp).

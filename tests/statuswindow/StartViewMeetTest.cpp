@@ -35,7 +35,7 @@ private:
         return true;
     }
     static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES pAttributes, BOOL bOwner, LPCWSTR lpszName) {
-        if (lpszName && wcscmp(lpszName, kTraySlotLockName) == 0) SetEvent(s_atLock.Get());
+        if (lpszName && wcscmp(lpszName, kPrinterMapLockName) == 0) SetEvent(s_atLock.Get());
         return Hook::System()(pAttributes, bOwner, lpszName);
     }
     bool m_bPrepared;

@@ -256,10 +256,13 @@ TEST(StartViewLauncher, ALauncherThatDoesNotStartLeavesNoCommandFile) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 3 && std::wstring(argv[1]) == L"--start-view") return SecondHostMain(argc, argv);
+    if (argc >= 3 && std::wstring(argv[1]) == L"--start-view") return klvtest::MarkTheEnd(SecondHostMain(argc, argv));
     if (argc == 2 && std::wstring(argv[1]) == L"--entry-icon") {
-        apitest::KlvCore core;
-        return EntryIconDlg(core) + 100;
+        const int iCode = [] {
+            apitest::KlvCore core;
+            return EntryIconDlg(core) + 100;
+        }();
+        return klvtest::MarkTheEnd(iCode);
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

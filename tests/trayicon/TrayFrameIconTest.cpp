@@ -2,7 +2,6 @@
 // refused it, read again when a twin program hands over.
 #include "TrayFrameFixture.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "CModuleOwner.h"
 #include "GdiObjects.h"
 #include "Owners.h"
+#include "TrayProcessSupport.h"
 
 using namespace traytest;
 using namespace trayframe;
@@ -170,9 +170,10 @@ TEST_F(TrayFrame, ATwinProgramMakesTheRunningOneReadItsIconChoiceAgain) {
     ASSERT_EQ(frame.ShownIcon(), frame.Icon(0));
     const DWORD two = 2;
     RegSetKeyValueW(HKEY_CURRENT_USER, MonitoringKey().c_str(), L"TrayIconSelected", REG_DWORD, &two, sizeof two);
-    klvtest::StartedProgram twin(L"\"" + InstallDir() + L"\\klvpanel.EXE\" /P \"KLV Tray Office\"");
+    const TrayLog log;
+    const TrayProcess twin(L"/P \"KLV Tray Office\"");
     ASSERT_TRUE(twin.Started());
     EXPECT_TRUE(PumpUntil([&] { return frame.ShownIcon() == frame.Icon(2); }, 30000));
-    EXPECT_EQ(twin.Wait(20000), std::optional<DWORD>(0));
+    EXPECT_TRUE(twin.EndedCleanly(log, 20000));
     EXPECT_TRUE(IsWindow(frame.Window())) << "the running one stays";
 }

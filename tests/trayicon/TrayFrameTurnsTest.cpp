@@ -64,23 +64,23 @@ struct WindowMarkTag {};
 
 // Counts one thread's waits for the session's lock of the tray claims, known by the lock's bound:
 // meanwhile this program's import of WaitForSingleObject points to the watch.
-class TraySlotLockWaits {
+class PrinterMapLockWaits {
 public:
-    explicit TraySlotLockWaits(DWORD dwThreadId)
+    explicit PrinterMapLockWaits(DWORD dwThreadId)
         : m_bPrepared(Prepare(dwThreadId)),
           m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject", &Watch) {}
     bool Ok() const { return m_hook.Ok(); }
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
 
 private:
-    using Hook = klvtest::ImportHook<TraySlotLockWaits, decltype(::WaitForSingleObject)>;
+    using Hook = klvtest::ImportHook<PrinterMapLockWaits, decltype(::WaitForSingleObject)>;
     static bool Prepare(DWORD dwThreadId) {
         s_dwThreadId = dwThreadId;
         s_count = 0;
         return true;
     }
     static DWORD WINAPI Watch(HANDLE hHandle, DWORD dwMilliseconds) {
-        if (GetCurrentThreadId() == s_dwThreadId && dwMilliseconds == kTraySlotLockWaitMs)
+        if (GetCurrentThreadId() == s_dwThreadId && dwMilliseconds == kPrinterMapLockWaitMs)
             InterlockedIncrement(&s_count);
         return Hook::System()(hHandle, dwMilliseconds);
     }
@@ -111,7 +111,7 @@ TEST_F(TrayFrame, ASecondStartWaitsUntilTheFirstHasCompletedItsClaim) {
         ASSERT_EQ(first.Result(), -1) << "the first is held in its claim";
         ASSERT_EQ(TraySlot(kPrinter), first.Window()) << "its window is in the slot, not yet marked";
 
-        const TraySlotLockWaits waits(second.ThreadId());
+        const PrinterMapLockWaits waits(second.ThreadId());
         ASSERT_TRUE(waits.Ok());
         second.Check();
         // The second waits for the first or, without the lock, completes its check meanwhile.

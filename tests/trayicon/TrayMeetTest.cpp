@@ -46,14 +46,14 @@ private:
 };
 
 // The session's lock of the tray programs' claims, held by the test until Release().
-class TraySlotLockHold {
+class PrinterMapLockHold {
 public:
-    TraySlotLockHold() : m_mutex(CreateMutexW(nullptr, FALSE, kTraySlotLockName)) {
+    PrinterMapLockHold() : m_mutex(CreateMutexW(nullptr, FALSE, kPrinterMapLockName)) {
         m_bHeld = m_mutex && WaitForSingleObject(m_mutex.Get(), 5000) == WAIT_OBJECT_0;
     }
-    ~TraySlotLockHold() { Release(); }
-    TraySlotLockHold(const TraySlotLockHold&) = delete;
-    TraySlotLockHold& operator=(const TraySlotLockHold&) = delete;
+    ~PrinterMapLockHold() { Release(); }
+    PrinterMapLockHold(const PrinterMapLockHold&) = delete;
+    PrinterMapLockHold& operator=(const PrinterMapLockHold&) = delete;
     bool Held() const { return m_bHeld; }
     void Release() {
         if (m_bHeld) ReleaseMutex(m_mutex.Get());
@@ -105,11 +105,11 @@ TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
     const TrayProcess& waiting = start.Program();
     ASSERT_TRUE(start.Waits()) << startLog.Text();
     start.Spooler().Answer();
-    EXPECT_TRUE(waiting.Ended(kRetryBoundMs)) << "it hands over once the printer answers";
+    EXPECT_TRUE(waiting.EndedCleanly(startLog, kRetryBoundMs)) << "it hands over once the printer answers";
     EXPECT_FALSE(startLog.Has(waiting, "CMainFrame::AddExMenu")) << "it made no icon and menu";
     EXPECT_FALSE(first.Ended(0));
-    EXPECT_TRUE(StartRemove(kMeetPrinter));
-    EXPECT_TRUE(first.Ended()) << "/R ends the printer's program";
+    EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+    EXPECT_TRUE(first.EndedCleanly(log)) << "/R ends the printer's program";
 }
 
 // A start that died in its claim, holding the lock (its mutex abandoned, its placeholder left in
@@ -118,7 +118,7 @@ TEST_F(TrayMeet, AStartThatWaitedForThePrinterFindsItsProgramInTheDriversMap) {
 TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
     const CScopedHandle map(CreatePrinterMap(L"KLVSampleMap"));
     ASSERT_TRUE(map.IsValid());
-    const CScopedHandle lock(CreateMutexW(nullptr, FALSE, kTraySlotLockName));
+    const CScopedHandle lock(CreateMutexW(nullptr, FALSE, kPrinterMapLockName));
     ASSERT_TRUE(lock.IsValid());
     std::thread([&] {
         HWND hOther = nullptr;
@@ -132,15 +132,15 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
     EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
-    EXPECT_FALSE(log.Has(program, "tray slot lock not had")) << "an abandoned lock is taken";
+    EXPECT_FALSE(log.Has(program, "printer map lock not had")) << "an abandoned lock is taken";
     EXPECT_TRUE(
         WaitFor([&] { return FindMapPrinterTray(L"KLVSampleMap", kMeetPrinter) == TrayWindowOf(program.Id()); }));
 
     TrayProcess twin(kMeetStart);
     ASSERT_TRUE(twin.Started());
-    EXPECT_TRUE(twin.Ended()) << "the program holds the printer";
-    EXPECT_TRUE(StartRemove(kMeetPrinter));
-    EXPECT_TRUE(program.Ended()) << "/R ends it";
+    EXPECT_TRUE(twin.EndedCleanly(log)) << "the program holds the printer";
+    EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+    EXPECT_TRUE(program.EndedCleanly(log)) << "/R ends it";
 }
 
 // A logon start finds its printer unavailable (the spooler not ready), so its driver is not
@@ -166,8 +166,8 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
             EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
             EXPECT_TRUE(log.Has(program, "CMainFrame::AddExMenu : item : Order Ink")) << log.Text();
         }
-        EXPECT_TRUE(StartRemove(kMeetPrinter));
-        EXPECT_TRUE(program.Ended()) << "/R ends it";
+        EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+        EXPECT_TRUE(program.EndedCleanly(log)) << "/R ends it";
     })) << "the spooler answered only after the start wait in every round";
 }
 
@@ -179,7 +179,7 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersDuringTheStartWaitBindsTheDriver) {
 // ended and a fresh start tried, up to five.
 TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
     EXPECT_TRUE(MeetInARound([&](bool& bMet) {
-        TraySlotLockHold hold;
+        PrinterMapLockHold hold;
         ASSERT_TRUE(hold.Held());
         const LogonStartBeforeTheSpooler start(kMeetPrinter);
         const TrayLog& log = start.Log();
@@ -189,16 +189,16 @@ TEST_F(TrayMeet, AStartWhosePrinterAnswersBeforeItsClaimIsFoundByTheNext) {
         start.Spooler().Answer();
         hold.Release();
         ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
-        bMet = !log.Has(program, "tray slot lock not had");
+        bMet = !log.Has(program, "printer map lock not had");
         if (bMet) {
             EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
             TrayProcess second(start.Switches());
             ASSERT_TRUE(second.Started());
-            EXPECT_TRUE(second.Ended()) << "the first program holds the printer";
+            EXPECT_TRUE(second.EndedCleanly(log)) << "the first program holds the printer";
             EXPECT_TRUE(log.Has(second, "MainFrame.StartUp() : Result : 0")) << log.Text();
             EXPECT_FALSE(program.Ended(0));
         }
-        EXPECT_TRUE(StartRemove(kMeetPrinter));
-        EXPECT_TRUE(program.Ended()) << "/R ends the first";
+        EXPECT_TRUE(StartRemove(kMeetPrinter, log));
+        EXPECT_TRUE(program.EndedCleanly(log)) << "/R ends the first";
     })) << "the start went on without the lock in every round";
 }

@@ -1,8 +1,10 @@
 #include "TrayProcessSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
+#include "ProgramEnd.h"
 #include "TrayTestSupport.h"
 
 namespace traytest {
@@ -24,6 +26,10 @@ TrayProcess::~TrayProcess() {
     if (!Started() || WaitForSingleObject(m_process.Get(), 0) != WAIT_TIMEOUT) return;
     TerminateProcess(m_process.Get(), 1);
     WaitForSingleObject(m_process.Get(), 5000);
+}
+
+::testing::AssertionResult TrayProcess::EndedCleanly(const TrayLog& log, DWORD dwTimeoutMs) const {
+    return klvtest::EndedCleanly(m_process.Get(), 0, dwTimeoutMs, [&] { return log.EndsItsLog(*this); });
 }
 
 HWND TrayWindowOf(DWORD dwProcessId) {
@@ -55,15 +61,26 @@ size_t TrayLog::Count(const char* line) const {
     return n;
 }
 
-size_t TrayLog::Count(const TrayProcess& program, const char* text) const {
+std::vector<std::string> TrayLog::Lines(const TrayProcess& program) const {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%04lX;", static_cast<unsigned long>(program.Id()));
-    std::istringstream lines(Text());
-    size_t count = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(prefix, 0) == 0 && line.find(text) != std::string::npos) ++count;
+    std::istringstream text(Text());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     }
-    return count;
+    return lines;
+}
+
+size_t TrayLog::Count(const TrayProcess& program, const char* text) const {
+    const std::vector<std::string> lines = Lines(program);
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+bool TrayLog::EndsItsLog(const TrayProcess& program) const {
+    const std::vector<std::string> lines = Lines(program);
+    return !lines.empty() && lines.back().find("***** LOG END ******") != std::string::npos;
 }
 
 bool TrayLog::WaitsForThePrinter(const TrayProcess& program) const {
@@ -86,12 +103,12 @@ LogonStartBeforeTheSpooler::~LogonStartBeforeTheSpooler() {
 
 std::wstring LogonStartBeforeTheSpooler::Switches() const { return CommandFileSwitches(m_logon, true); }
 
-bool StartRemove(const std::wstring& printer) {
+::testing::AssertionResult StartRemove(const std::wstring& printer, const TrayLog& log) {
     CTrayCmdInfo removal;
     removal.m_fRemove = 1;
-    if (!removal.Build(printer.c_str(), L"", L"KSI-100")) return false;
+    if (!removal.Build(printer.c_str(), L"", L"KSI-100")) return ::testing::AssertionFailure() << "no command file";
     const TrayProcess remove(CommandFileSwitches(removal, false));
-    return remove.Started() && remove.Ended();
+    return remove.EndedCleanly(log);
 }
 
 }  // namespace traytest

@@ -1,6 +1,7 @@
 // Real tray programs (klvpanel.EXE in the sample install folder) started by a test: the process,
 // its window, its log, the spooler held back from it, and a start with /R.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -19,6 +20,8 @@ namespace traytest {
 inline constexpr wchar_t kTrayProgram[] = L"klvpanel.EXE";
 inline constexpr wchar_t kQuickRetryTrayProgram[] = L"klvpanelquick.EXE";
 
+class TrayLog;
+
 // A started tray program; ended at the end of the scope when it still runs.
 class TrayProcess {
 public:
@@ -35,6 +38,9 @@ public:
     bool Ended(DWORD dwTimeoutMs = 15000) const {
         return WaitForSingleObject(m_process.Get(), dwTimeoutMs) == WAIT_OBJECT_0;
     }
+    // Success when the program ended within the time with exit code 0 and ran to its end: its last
+    // line in the log (on for the scope of the TrayLog given) is the log's end mark.
+    ::testing::AssertionResult EndedCleanly(const TrayLog& log, DWORD dwTimeoutMs = 15000) const;
     DWORD Id() const { return m_dwId; }
     HANDLE Process() const { return m_process.Get(); }
 
@@ -78,6 +84,8 @@ public:
     // The number of lines of the program that hold the text.
     size_t Count(const TrayProcess& program, const char* text) const;
     bool Has(const TrayProcess& program, const char* text) const { return Count(program, text) != 0; }
+    // TRUE when the program's last line is the log's end mark, which it writes as its last step.
+    bool EndsItsLog(const TrayProcess& program) const;
     // Waits until the program's start has a result (or the program ended): TRUE when it found its
     // printer not available and runs, waiting for it.
     bool WaitsForThePrinter(const TrayProcess& program) const;
@@ -85,6 +93,9 @@ public:
     bool WaitForLine(const TrayProcess& program, const char* text) const;
 
 private:
+    // The lines that the program wrote, in order.
+    std::vector<std::string> Lines(const TrayProcess& program) const;
+
     klvtest::ScopedRegValue m_switch{HKEY_CURRENT_USER, L"SOFTWARE\\Zorva\\KLV3", L"Z_KIC"};
     std::wstring m_path = klvtest::TempFolder() + L"\\klvtlog.LOG";
 };
@@ -115,7 +126,8 @@ private:
     TrayProcess m_program;
 };
 
-// A start with /R for the printer, as the library makes it: TRUE when it ended in time.
-bool StartRemove(const std::wstring& printer);
+// A start with /R for the printer, as the library makes it: success when it ended cleanly in time
+// (the log on).
+::testing::AssertionResult StartRemove(const std::wstring& printer, const TrayLog& log);
 
 }  // namespace traytest

@@ -68,8 +68,8 @@ TEST_F(TrayProgram, ARemoveWhileTheUserDragsAMessageBoxEndsTheProgram) {
     PostMessageW(hBox, WM_SYSCOMMAND, SC_MOVE, 0);
     ASSERT_TRUE(WaitFor([&] { return InMoveLoop(hBox); }));
 
-    EXPECT_TRUE(StartRemove(name));
-    EXPECT_TRUE(program.Ended()) << "the program runs on without its window\n" << log.Text();
+    EXPECT_TRUE(StartRemove(name, log));
+    EXPECT_TRUE(program.EndedCleanly(log)) << "the program runs on without its window\n" << log.Text();
 }
 
 // The twin hands its icon choice to the first by a posted message and ends. A timer message of
@@ -85,22 +85,22 @@ TEST_F(TrayProgram, ATwinStartEndsAtOnceAndRemoveEndsTheFirst) {
 
     TrayProcess twin(L"/P \"KLV Tray Process\"");
     ASSERT_TRUE(twin.Started());
-    EXPECT_TRUE(twin.Ended());
+    EXPECT_TRUE(twin.EndedCleanly(log));
     ASSERT_TRUE(PostMessageW(hFirst, WM_TIMER, TIMER_ICON_RETRY, 0));
     EXPECT_TRUE(log.WaitForLine(first, "not the tick of timer : 6")) << "the first keeps running\n" << log.Text();
     EXPECT_FALSE(first.Ended(0));
 
     TrayProcess remove(L"/P \"KLV Tray Process\" /R");
     ASSERT_TRUE(remove.Started());
-    EXPECT_TRUE(remove.Ended());
-    EXPECT_TRUE(first.Ended()) << "/R closes the running one";
+    EXPECT_TRUE(remove.EndedCleanly(log));
+    EXPECT_TRUE(first.EndedCleanly(log)) << "/R closes the running one";
 }
 
 TEST_F(TrayProgram, LogStartsAndEndsWithItsMarks) {
     const TrayLog log;
     TrayProcess remove(L"/P \"KLV Tray Process\" /R");
     ASSERT_TRUE(remove.Started());
-    ASSERT_TRUE(remove.Ended());
+    ASSERT_TRUE(remove.EndedCleanly(log));
     std::string text = log.Text();
     ASSERT_FALSE(text.empty());
     const std::string firstLine = text.substr(0, text.find('\n'));
@@ -129,8 +129,8 @@ TEST_F(TrayProgram, ALogonStartForAnOfflineConnectionWaitsUntilARemoveEndsIt) {
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(log.WaitsForThePrinter(first)) << log.Text();
 
-    EXPECT_TRUE(StartRemove(name));
-    EXPECT_TRUE(first.Ended()) << "/R closes the waiting one";
+    EXPECT_TRUE(StartRemove(name, log));
+    EXPECT_TRUE(first.EndedCleanly(log)) << "/R closes the waiting one";
     EXPECT_EQ(RunValue(name), entry);
     EXPECT_TRUE(klvtest::FileExists(file));
     DeleteRunValue(name);
@@ -142,14 +142,14 @@ namespace {
 constexpr wchar_t kProcessRemove[] = L"/P \"KLV Tray Process\" /R";
 
 // A start with /R made while the spooler does not answer for it: it names the default map and
-// claims no slot there. TRUE when it ended.
-bool RemoveWhileTheSpoolerDoesNotAnswer(const TrayLog& log) {
+// claims no slot there. Success when it ended cleanly.
+::testing::AssertionResult RemoveWhileTheSpoolerDoesNotAnswer(const TrayLog& log) {
     const TrayProcess remove(kProcessRemove);
     EXPECT_TRUE(remove.Started());
-    const bool bEnded = remove.Ended();
+    ::testing::AssertionResult ended = remove.EndedCleanly(log);
     EXPECT_TRUE(log.Has(remove, "map : KlvV5MapFile_Ink")) << "the spooler answered it\n" << log.Text();
     EXPECT_FALSE(log.Has(remove, "CheckMapPrinter")) << "it claimed a slot\n" << log.Text();
-    return bEnded;
+    return ended;
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ TEST_F(TrayProgram, ARemoveWhileTheSpoolerDoesNotAnswerEndsTheProgramWhicheverMa
         ASSERT_EQ(FindMapPrinterTray(L"KLVSampleMap", kProcessPrinter), TrayWindowOf(program.Id()));
         const SpoolerNotReady spooler;
         EXPECT_TRUE(RemoveWhileTheSpoolerDoesNotAnswer(log));
-        EXPECT_TRUE(program.Ended()) << "one /R ends it\n" << log.Text();
+        EXPECT_TRUE(program.EndedCleanly(log)) << "one /R ends it\n" << log.Text();
         EXPECT_EQ(FindMapPrinterTray(L"KLVSampleMap", kProcessPrinter), nullptr);
     }
     {
@@ -178,7 +178,7 @@ TEST_F(TrayProgram, ARemoveWhileTheSpoolerDoesNotAnswerEndsTheProgramWhicheverMa
         ASSERT_TRUE(start.Waits()) << log.Text();
         ASSERT_EQ(FindMapPrinterTray(kDefaultPrinterMapName, kProcessPrinter), TrayWindowOf(start.Program().Id()));
         EXPECT_TRUE(RemoveWhileTheSpoolerDoesNotAnswer(log));
-        EXPECT_TRUE(start.Program().Ended()) << "one /R ends it\n" << log.Text();
+        EXPECT_TRUE(start.Program().EndedCleanly(log)) << "one /R ends it\n" << log.Text();
         EXPECT_EQ(FindMapPrinterTray(kDefaultPrinterMapName, kProcessPrinter), nullptr);
     }
 }
@@ -196,13 +196,13 @@ TEST_F(TrayProgram, ARemoveThatGetsNoAnswerSaysSoInItsLog) {
     {
         const TrayProcess remove(kProcessRemove);
         ASSERT_TRUE(remove.Started());
-        EXPECT_TRUE(remove.Ended());
+        EXPECT_TRUE(remove.EndedCleanly(log));
         EXPECT_TRUE(log.Has(remove, "no answer from tray window")) << log.Text();
         EXPECT_TRUE(log.Has(remove, "EndPrinterProgram : not ended: a tray window did not answer")) << log.Text();
     }
     program.Resume();
     EXPECT_TRUE(RemoveWhileTheSpoolerDoesNotAnswer(log));
-    EXPECT_TRUE(program.Ended()) << "a /R ends it once it answers\n" << log.Text();
+    EXPECT_TRUE(program.EndedCleanly(log)) << "a /R ends it once it answers\n" << log.Text();
 }
 
 // Any program of the desktop can post the start's retry timer message. While a logon start made
@@ -227,8 +227,8 @@ TEST_F(TrayProgram, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
     start.Spooler().Answer();
     EXPECT_TRUE(WaitFor([&] { return IconShown(hWnd) || waiting.Ended(0); }, kQuickStartRetryMs + 30000)) << log.Text();
     EXPECT_TRUE(IconShown(hWnd));
-    EXPECT_TRUE(StartRemove(kProcessPrinter));
-    EXPECT_TRUE(waiting.Ended()) << "/R ends it";
+    EXPECT_TRUE(StartRemove(kProcessPrinter, log));
+    EXPECT_TRUE(waiting.EndedCleanly(log)) << "/R ends it";
 }
 
 // A logon start made before the spooler answers (its spooler library cannot be loaded yet, as
@@ -265,11 +265,11 @@ TEST_F(TrayProgram, AStartOnceThePrinterAnswersFindsTheProgramThatWaitedForIt) {
             }
             TrayProcess second(switches);
             ASSERT_TRUE(second.Started());
-            EXPECT_TRUE(second.Ended()) << "the waiting program holds the printer";
+            EXPECT_TRUE(second.EndedCleanly(log)) << "the waiting program holds the printer";
             EXPECT_TRUE(log.Has("MainFrame.StartUp() : Result : 0")) << "it ended at its check, not before";
             EXPECT_FALSE(waiting.Ended(0));
         }
-        EXPECT_TRUE(StartRemove(name));
-        EXPECT_TRUE(waiting.Ended()) << "/R ends the waiting one";
+        EXPECT_TRUE(StartRemove(name, log));
+        EXPECT_TRUE(waiting.EndedCleanly(log)) << "/R ends the waiting one";
     }
 }

@@ -32,6 +32,7 @@ TEST_P(TrayRounds, TwoStartsAtTheSameMomentLeaveOneProgramThatOneRemoveEnds) {
     const int last = std::min(GetParam() + kRoundsPerPart, kRounds);
     for (int round = GetParam(); round < last && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
+        const TrayLog log;
         const TrayProcess first(kRoundsStart, true), second(kRoundsStart, true);
         ASSERT_TRUE(first.Started() && second.Started());
         first.Resume();
@@ -40,9 +41,10 @@ TEST_P(TrayRounds, TwoStartsAtTheSameMomentLeaveOneProgramThatOneRemoveEnds) {
         const DWORD dwEnded = WaitForMultipleObjects(2, both, FALSE, 15000);
         ASSERT_LT(dwEnded, WAIT_OBJECT_0 + 2) << "one of the two hands over and ends";
         const TrayProcess& remaining = dwEnded == WAIT_OBJECT_0 ? second : first;
+        EXPECT_TRUE((dwEnded == WAIT_OBJECT_0 ? first : second).EndedCleanly(log, 0));
         EXPECT_FALSE(remaining.Ended(0)) << "the other one runs";
-        EXPECT_TRUE(StartRemove(kRoundsPrinter));
-        EXPECT_TRUE(remaining.Ended()) << "one /R ends the program that remains";
+        EXPECT_TRUE(StartRemove(kRoundsPrinter, log));
+        EXPECT_TRUE(remaining.EndedCleanly(log)) << "one /R ends the program that remains";
     }
 }
 
