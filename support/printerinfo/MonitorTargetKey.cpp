@@ -13,8 +13,9 @@
 #include "CTraceLog.h"
 #include "DriverPaths.h"
 #include "PrinterPresence.h"
-#include "TargetKeyState.h"
 #include "TargetKeyCache.h"
+#include "TargetKeyLock.h"
+#include "TargetKeyState.h"
 #include "OrdinalText.h"
 
 const NotifyItem NotifyItemTable[] = {
@@ -111,8 +112,11 @@ int FindOrCreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCW
     int iPortFlag = 0;
     LPCWSTR pszName = ChooseTargetName(lpszPrinterName, lpszPortName, &iPortFlag);
     if (piPortFlag) *piPortFlag = iPortFlag;
+    // A key that has its name is the printer's for good: it is found without the lock.
     if (GetTargetPrnKey(pszName, iPortFlag, lpszKeyPath, MAX_PATH) == 0) return 0;
-    int iResult = CreateTargetPrnKey(lpszPrinterName, lpszPortName, lpszModelID, iPortFlag, lpszKeyPath);
+    bool fFound = false;
+    int iResult = CreateTargetPrnKey(lpszPrinterName, lpszPortName, lpszModelID, iPortFlag, lpszKeyPath, &fFound);
+    if (fFound) return 0;
     if (pfCreated) *pfCreated = iResult == 0;
     log.Print(L"created key: %d\n", iResult);
     return iResult;
@@ -160,10 +164,23 @@ int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD d
 }
 
 int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int iPortFlag,
-                       LPWSTR lpszKeyPath) {
+                       LPWSTR lpszKeyPath, bool* pfFound) {
     CTraceLog log(L"CreateTargetPrnKey()");
-    CleanupTargetPrnKeys();
-    if (AddTargetPrnKey(iPortFlag == 1 ? lpszPortName : lpszPrinterName, iPortFlag, lpszKeyPath) != 0) return 1;
+    const LPCWSTR pszName = iPortFlag == 1 ? lpszPortName : lpszPrinterName;
+    {
+        // The look-up, the removal of stale keys (a key being made has no name yet) and the
+        // claim of the new key are one step against the other processes: a process that waited
+        // here finds the key that the one before it made.
+        const CTargetKeyLock lock;
+        if (GetTargetPrnKey(pszName, iPortFlag, lpszKeyPath, MAX_PATH) == 0) {
+            if (pfFound) *pfFound = true;
+            log.Print(L"made meanwhile: %s\n", lpszKeyPath);
+            return 0;
+        }
+        CleanupTargetPrnKeys();
+        if (AddTargetPrnKey(pszName, iPortFlag, lpszKeyPath) != 0) return 1;
+    }
+    // The model's library refills the printer information, which finds the named key.
     return FillTargetPrnKeyDefaults(lpszPrinterName, lpszPortName, lpszModelID);
 }
 

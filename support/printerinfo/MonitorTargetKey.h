@@ -39,6 +39,9 @@ enum : DWORD {
 // printer name is null or empty and the port name is not. Never null.
 LPCWSTR ChooseTargetName(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, int* piPortFlag);
 
+// The printer's (or port's) key, made when there is none (CreateTargetPrnKey): 0 found, else the
+// creation's result; *pfCreated (may be null) is left alone when the key was found, else set to
+// whether this call made and filled it.
 int FindOrCreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int* piPortFlag,
                              LPWSTR lpszKeyPath, BOOL* pfCreated);
 // The subkey (name only) under the parent whose value Name equals the name, compared with or
@@ -52,8 +55,11 @@ int GetTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath, DWORD d
 // open (*piFound: GetTargetPrnKey's result).
 std::unique_ptr<CRegistryKey> OpenTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, REGSAM sam,
                                                int* piFound = nullptr);
+// Makes the printer's (or port's) key and has the model's library fill it; a key of the name that
+// another process made meanwhile is taken instead and left as it is (*pfFound, may be null).
+// 0 made and filled (or found), 1 the key could not be added, else FillTargetPrnKeyDefaults'.
 int CreateTargetPrnKey(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpszModelID, int iPortFlag,
-                       LPWSTR lpszKeyPath);
+                       LPWSTR lpszKeyPath, bool* pfFound = nullptr);
 int AddTargetPrnKey(LPCWSTR lpszName, int iPortFlag, LPWSTR lpszKeyPath);
 // Loads the model's library (profile key PrnDll) and has its PrSetRegDefaultValue fill the
 // printer's key: 0 ok, 4 the library cannot be loaded, 5 it lacks the export, else its result.
