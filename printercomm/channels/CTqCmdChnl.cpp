@@ -98,7 +98,7 @@ void CTqCmdChnl::SendQueuedAndEnd() {
 }
 
 void CTqCmdChnl::SendWithOneReplyWait(const std::vector<TqCommandRecord>& requests) {
-    CTraceLog log(L"CTqCmdChnl::SendQueuedAndEnd");
+    CTraceLog log(L"CTqCmdChnl::SendWithOneReplyWait");
     // The owner is ending, on its own thread: a printer that answers none of the commands
     // holds it one reply wait in all, not one per command.
     ShareReplyWait(static_cast<int>(std::min<DWORD>(m_Pauses.dwEndReplyWaitMs, ReplyWaitMs())));

@@ -1,18 +1,16 @@
 // Follows the print jobs of one printer through the job-progress interface on a worker
 // thread of its own: the job being printed, its document, paper settings, sheets, progress,
 // status and wait reasons. A notice window is told by posted messages; job commands that the
-// window leaves are performed by the worker.
+// window leaves are performed by the worker. The meter's stop waits one reply wait at most
+// (ProgressPauses::dwStopBoundMs), whatever the worker's last call does: a worker still in a
+// call then is let go and ends by itself (CProgressWorker).
 #pragma once
-#include "CCriticalLock.h"
-#include "CJobArray.h"
-#include "CWStr.h"
-#include "CWorkerThread.h"
-#include "ProgressData.h"
-#include "ZvmaInterface.h"
+#include <memory>
 
-#define WM_PROGRESSIF_STATUS (WM_USER + 30)  // posted: 0, spooler job id
-#define WM_PROGRESSIF_WAIT (WM_USER + 31)    // posted: 0, spooler job id
-#define WM_PROGRESSIF_NOTIFY (WM_USER + 32)  // sent: 0, 0
+#include "CWorkerThread.h"
+#include "ProgressMeterState.h"
+
+class CProgressWorker;
 
 // Job commands (pending command of the window, ZVM_JOBINFO_COMMAND of the service).
 enum : DWORD {
@@ -30,16 +28,6 @@ enum : DWORD {
 // Kinds of CProgressMeter::SetNoticeWindow.
 enum : int { PROGRESS_NOTICE_WINDOW = 1, PROGRESS_NOTICE_AUTOCLEAR = 2 };
 
-// Library used when the driver names none, and the interface level it speaks.
-#define PROGRESS_DEFAULT_LIBRARY L"zvipgi10.dll"
-
-// Pauses of the progress worker: between its rounds (and while a wait reason stays open), and
-// before it tries again after a read or command that did not succeed.
-struct ProgressPauses {
-    DWORD dwRoundMs = 1000;
-    DWORD dwRetryMs = 10;
-};
-
 class CProgressMeter {
 public:
     explicit CProgressMeter(ProgressPauses pauses = {});
@@ -53,7 +41,9 @@ public:
     // FALSE when the job is listed already; else lists it and starts a worker when no worker
     // looks at the list again.
     BOOL AddPMJob(DWORD dwJobId, DWORD dwParam);
-    // Stops this meter's worker and waits for it; 1. A job added later starts a new worker.
+    // Stops this meter's worker and waits for it, one reply wait at most; 1. The jobs stay
+    // listed; a job added during the stop (from a message that the wait handles, or another
+    // thread) or later starts a new worker.
     int Destroy();
 
     DWORD GetJobCount();
@@ -87,82 +77,19 @@ public:
     CWStr GetServiceName();
 
 private:
-    static void ThreadEntry(void* pContext);
-    // Stops the worker and waits for it; a remote call that the service does not answer is
-    // cancelled, so that the wait has a bound whatever the service does.
+    // Stops the worker and waits for it: a remote call that the service does not answer is
+    // cancelled, and after the bound a worker still in a call is let go to end by itself, so
+    // that the wait has a bound whatever the service, the library or a cancel does.
     void StopWorker();
     static void CancelRemoteCall(HANDLE hThread, void* pContext);
-    void ProgressMain();
-    // The loaded interface, or null: bNoMemory tells a context that could not be made.
-    ZvmaContextOwner LoadInterface(bool& bNoMemory);
-    void FollowJobs(ZvmaContext* pCtx);
-    void FollowOpenHandle(ZvmaContext* pCtx);
-    // Drops the listed jobs that the spooler no longer knows; TRUE while jobs remain. After a
-    // last look the worker ends whatever remains, and the next job added starts another.
-    BOOL IsJobRemaining(BOOL bLastLook);
-    void DeleteOldestJob();
-    void ProgressMeterProc(DWORD dwJobId);
-    BOOL ReceiveJobInfo(DWORD dwJobId);
-    BOOL ReceiveJobStatus();
-    BOOL GetJobInfoString(DWORD dwType, WCHAR (&szField)[kProgressTextChars]);
-    BOOL ReadDocument(WCHAR (&szDocument)[kProgressTextChars + 1]);
-    void ReadPaperTexts();
-    void SetJobHostInfo();
-    BOOL CheckWaitReason(DWORD dwJobId);
-    int SendJobCommand(DWORD dwJobId);
-    void NotifyReceiveStatus(DWORD dwJobId);
-    // Posts the notice (0, job id) to the notice window and counts it for TakeNotice.
-    void PostNotice(UINT uMsg, DWORD dwJobId);
-    // Posts the notice (0, job id) to the window, counted for TakeNotice when it is the notice
-    // window.
-    void PostNoticeTo(HWND hWnd, UINT uMsg, DWORD dwJobId);
     void ChooseProgressLibrary();
     CWStr GetVifPath();
     BOOL ReadEnableProgress();
 
-    BOOL GetInfo(DWORD dwType, void* pBuffer, DWORD dwSize);
-    BOOL SetInfo(DWORD dwType, DWORD dwValue);
-    HWND NoticeWindow();
-    BOOL IsStopped() const;
-    // Pauses the worker; a stop request ends the pause early.
-    void Pause(DWORD dwMilliseconds) const;
-
-    CCriticalLock m_lock;
-    CJobArray m_JobArray;
-    ProgressData m_progress = {};
-    DWORD m_dwPendingTarget = 0;
-    DWORD m_dwPendingCommand = 0;
-    DWORD m_dwPendingReason = 0;
-    BOOL m_bStatusReceived = FALSE;
-    // A worker runs and looks at the list again: set when AddPMJob starts one, then the result
-    // of each look but a last one, which clears it.
-    BOOL m_bJobsRemaining = FALSE;
-    DWORD m_dwWaitReason = 0;
-    CWStr m_strPrinter;
-    CWStr m_strPort;
-    DWORD m_dwStartJobId = 0;
-    INT_PTR m_hProgMeterIF = 0;
-    DWORD m_dwJobId = 0;
-    HWND m_hNoticeWnd = nullptr;
-    // Notices posted to the notice window and not yet taken, by message.
-    DWORD m_dwStatusNotices = 0;
-    DWORD m_dwWaitNotices = 0;
-    INT_PTR m_autoClearMask = 0;
-    BOOL m_bEnableProgress = FALSE;
-    struct InkSetData {
-        WORD wICNum;
-        WORD wOPIC[31];
-    } m_InkSetID = {0xFFFF, {}};
-    CWStr m_strLibrary;
-    LONG m_lLevel = 1;
-    CWStr m_strService;
-    BOOL m_bLockReady = FALSE;
-    const ProgressPauses m_Pauses;
-    // Breaks off the running worker's remote calls when its stop has to.
-    ZvmaCallCancel m_CallCancel;
-    // This meter's own worker: stopping one meter never stops another.
+    // Shared with the workers this meter starts.
+    const std::shared_ptr<ProgressMeterState> m_pState;
+    // The worker last started (under the state's lock): the one a stop cancels.
+    std::shared_ptr<CProgressWorker> m_pWorker;
+    // This meter's own worker thread: stopping one meter never stops another.
     CWorkerThread m_Worker;
-    // The interface context of the running worker, held by ProgressMain; used only on the
-    // worker's thread.
-    ZvmaContext* m_pCtx = nullptr;
 };

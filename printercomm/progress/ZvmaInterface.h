@@ -1,7 +1,8 @@
 // The job-progress interface: the maker's job-progress library called by ordinal, or the
 // status service's RPC endpoint for a printer shared from a print server that despools EMF
 // jobs itself. Every ZVMA_ operation takes the context first and hides which of the two
-// it uses; an operation on a context that was never loaded returns 0 and calls nothing.
+// it uses; an operation on a context that was never loaded, or whose calls were refused,
+// returns 0 and calls nothing.
 #pragma once
 #include <windows.h>
 
@@ -47,14 +48,16 @@ enum : LONG { ZVMA_MODE_NOT_LOADED = -1, ZVMA_MODE_LIBRARY = 0, ZVMA_MODE_REMOTE
 // Name of the status service's pipe when the driver names none.
 #define ZVMA_DEFAULT_SERVICE L"ZORVA_PM_RPCV2_01"
 
-// Breaks off the remote calls of a progress worker from another thread (the worker's stop):
-// once cancelled, a remote call in progress on the worker's thread ends as failed, and every
-// later remote call of a context made with it gives 0 without a call, so that a service that
-// does not answer cannot hold the worker. Library calls run on.
+// Ends the interface calls of a progress worker from another thread (the worker's stop): once
+// refused or cancelled, every later call of a context made with it, to the library or the
+// service, gives 0 without a call; a cancel also ends a remote call in progress on the worker's
+// thread as failed where the transport supports it. The context can still free its library.
 class ZvmaCallCancel {
 public:
-    // Before a worker starts: its calls go out again.
+    // The calls go out again.
     void Reset() { m_bCancelled = FALSE; }
+    // From the stopping thread, when the stop is asked.
+    void Refuse() { m_bCancelled = TRUE; }
     // From the stopping thread. A call that the worker begins while this runs can miss it:
     // repeat until the worker has ended.
     void Cancel(HANDLE hWorkerThread);

@@ -1,64 +1,149 @@
 #include "CWorkerThread.h"
 
-#include <memory>
+#include <algorithm>
 
-CWorkerThread::CWorkerThread() : m_hStopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+#include "SrwLockScope.h"
+
+// The start of the module that holds this code: an owning thread keeps that module loaded.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+void CWorkerThread::StopToken::Stop() {
+    m_bRunning = FALSE;
+    if (m_hStopEvent.IsValid()) SetEvent(m_hStopEvent.Get());
+}
+
+BOOL CWorkerThread::StopToken::Pause(DWORD dwMilliseconds) const {
+    if (m_hStopEvent.IsValid())
+        WaitForSingleObject(m_hStopEvent.Get(), dwMilliseconds);
+    else
+        Sleep(dwMilliseconds);
+    return IsRunning();
+}
+
+CWorkerThread::CWorkerThread() : m_pRun(std::make_shared<Run>()) {}
+
+BOOL CWorkerThread::IsReady() const { return CurrentRun()->m_hStopEvent.IsValid(); }
 
 BOOL CWorkerThread::Start(ThreadMain pfnMain, void* pContext) {
-    if (!m_hStopEvent.IsValid()) return FALSE;
-    ResetEvent(m_hStopEvent.Get());
-    auto record = std::make_unique<StartRecord>(StartRecord{pfnMain, pContext});
-    m_bRunning = TRUE;
-    // Created suspended, so that the thread id is known before the thread runs.
-    DWORD dwThreadId = 0;
-    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, record.get(), CREATE_SUSPENDED, &dwThreadId));
-    m_dwThreadId = dwThreadId;
-    if (!m_hThread.IsValid()) {
-        m_bRunning = FALSE;
+    auto record = std::make_unique<StartRecord>();
+    record->pfnMain = pfnMain;
+    record->pContext = pContext;
+    return StartRun(std::move(record));
+}
+
+BOOL CWorkerThread::StartOwning(OwningMain pfnMain, std::shared_ptr<void> pContext) {
+    auto record = std::make_unique<StartRecord>();
+    record->pfnOwningMain = pfnMain;
+    record->pOwnedContext = std::move(pContext);
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&__ImageBase),
+                            &record->hModule))
         return FALSE;
-    }
+    const HMODULE hModule = record->hModule;
+    if (StartRun(std::move(record))) return TRUE;
+    FreeLibrary(hModule);
+    return FALSE;
+}
+
+BOOL CWorkerThread::StartRun(std::unique_ptr<StartRecord> record) {
+    CSrwLockScope lock(m_lock);
+    if (m_pThread && WaitForSingleObject(m_pThread->hThread.Get(), 0) == WAIT_TIMEOUT) return FALSE;
+    auto run = std::make_shared<Run>();
+    if (!run->m_hStopEvent.IsValid()) return FALSE;
+    run->m_bRunning = TRUE;
+    record->pStop = run;
+    // Created suspended, so that the thread id is known before the thread runs.
+    run->hThread.Reset(CreateThread(nullptr, 0, ThreadProc, record.get(), CREATE_SUSPENDED, &run->dwThreadId));
+    if (!run->hThread.IsValid()) return FALSE;
     record.release();  // the thread owns it now
-    ResumeThread(m_hThread.Get());
+    m_pRun = run;
+    m_pThread = run;
+    ResumeThread(run->hThread.Get());
     return TRUE;
 }
 
 void CWorkerThread::Stop(BOOL bWait) {
-    m_bRunning = FALSE;
-    if (m_hStopEvent.IsValid()) SetEvent(m_hStopEvent.Get());
-    if (bWait) Join();
+    const std::shared_ptr<Run> run = StopRun();
+    if (bWait) JoinRun(run);
 }
 
-void CWorkerThread::StopInterrupting(Interrupt pfnInterrupt, void* pContext, DWORD dwGraceMs, DWORD dwRepeatMs) {
-    Stop(FALSE);
-    if (!m_hThread.IsValid() || IsCurrentThread()) return;
-    for (DWORD dwWaitMs = dwGraceMs; !WaitForThread(dwWaitMs); dwWaitMs = dwRepeatMs)
-        pfnInterrupt(m_hThread.Get(), pContext);
-    m_hThread.Close();
-    m_dwThreadId = 0;
+BOOL CWorkerThread::StopInterrupting(Interrupt pfnInterrupt, void* pContext, DWORD dwGraceMs, DWORD dwRepeatMs,
+                                     DWORD dwBoundMs) {
+    const std::shared_ptr<Run> run = StopRun();
+    if (!run) return TRUE;
+    if (run->dwThreadId == GetCurrentThreadId()) return FALSE;
+    // Every round waits: the run keeps the handle open whatever another stop does meanwhile.
+    const ULONGLONG ullStart = GetTickCount64();
+    for (DWORD dwWaitMs = std::min(dwGraceMs, dwBoundMs); !WaitForThread(run->hThread.Get(), dwWaitMs);) {
+        const ULONGLONG ullSpent = GetTickCount64() - ullStart;
+        if (dwBoundMs != INFINITE && ullSpent >= dwBoundMs) {
+            Release(run);
+            return FALSE;
+        }
+        pfnInterrupt(run->hThread.Get(), pContext);
+        dwWaitMs = std::max<DWORD>(dwRepeatMs, 1);
+        if (dwBoundMs != INFINITE) dwWaitMs = std::min(dwWaitMs, static_cast<DWORD>(dwBoundMs - ullSpent));
+    }
+    Release(run);
+    return TRUE;
 }
 
-void CWorkerThread::Join() {
-    if (!m_hThread.IsValid() || IsCurrentThread()) return;
-    WaitForThread(INFINITE);
-    m_hThread.Close();
-    m_dwThreadId = 0;
+void CWorkerThread::Join() { JoinRun(HeldRun()); }
+
+void CWorkerThread::JoinRun(const std::shared_ptr<Run>& run) {
+    if (!run || run->dwThreadId == GetCurrentThreadId()) return;
+    WaitForThread(run->hThread.Get(), INFINITE);
+    Release(run);
 }
 
 BOOL CWorkerThread::Join(DWORD dwTimeoutMs) {
-    if (!m_hThread.IsValid()) return TRUE;
-    if (IsCurrentThread() || WaitForSingleObject(m_hThread.Get(), dwTimeoutMs) != WAIT_OBJECT_0) return FALSE;
-    m_hThread.Close();
-    m_dwThreadId = 0;
+    const std::shared_ptr<Run> run = HeldRun();
+    if (!run) return TRUE;
+    if (run->dwThreadId == GetCurrentThreadId() ||
+        WaitForSingleObject(run->hThread.Get(), dwTimeoutMs) != WAIT_OBJECT_0)
+        return FALSE;
+    Release(run);
     return TRUE;
 }
 
 void CWorkerThread::Detach() {
-    m_hThread.Close();
-    m_dwThreadId = 0;
+    CSrwLockScope lock(m_lock);
+    m_pThread.reset();
 }
 
-BOOL CWorkerThread::WaitForThread(DWORD dwTimeoutMs) const {
-    HANDLE hThread = m_hThread.Get();
+BOOL CWorkerThread::HasThread() const { return HeldRun() != nullptr; }
+
+HANDLE CWorkerThread::Handle() const {
+    const std::shared_ptr<Run> run = HeldRun();
+    return run ? run->hThread.Get() : nullptr;
+}
+
+BOOL CWorkerThread::IsCurrentThread() const {
+    const std::shared_ptr<Run> run = HeldRun();
+    return run && run->dwThreadId == GetCurrentThreadId();
+}
+
+std::shared_ptr<CWorkerThread::Run> CWorkerThread::CurrentRun() const {
+    CSrwLockScope lock(m_lock);
+    return m_pRun;
+}
+
+std::shared_ptr<CWorkerThread::Run> CWorkerThread::StopRun() {
+    CSrwLockScope lock(m_lock);
+    m_pRun->Stop();
+    return m_pThread;
+}
+
+std::shared_ptr<CWorkerThread::Run> CWorkerThread::HeldRun() const {
+    CSrwLockScope lock(m_lock);
+    return m_pThread;
+}
+
+void CWorkerThread::Release(const std::shared_ptr<Run>& run) {
+    CSrwLockScope lock(m_lock);
+    if (m_pThread == run) m_pThread.reset();
+}
+
+BOOL CWorkerThread::WaitForThread(HANDLE hThread, DWORD dwTimeoutMs) {
     const ULONGLONG ullStart = GetTickCount64();
     for (;;) {
         DWORD dwLeftMs = dwTimeoutMs;
@@ -77,16 +162,15 @@ BOOL CWorkerThread::WaitForThread(DWORD dwTimeoutMs) const {
     }
 }
 
-BOOL CWorkerThread::Pause(DWORD dwMilliseconds) const {
-    if (m_hStopEvent.IsValid())
-        WaitForSingleObject(m_hStopEvent.Get(), dwMilliseconds);
-    else
-        Sleep(dwMilliseconds);
-    return IsRunning();
-}
-
 DWORD WINAPI CWorkerThread::ThreadProc(LPVOID lpParameter) {
-    const std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(lpParameter));
-    record->pfnMain(record->pContext);
+    std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(lpParameter));
+    const HMODULE hModule = record->hModule;
+    if (record->pfnOwningMain)
+        record->pfnOwningMain(record->pOwnedContext, *record->pStop);
+    else
+        record->pfnMain(record->pContext);
+    // What the thread owned goes first; the module's code is left last.
+    record.reset();
+    if (hModule) FreeLibraryAndExitThread(hModule, 0);
     return 0;
 }

@@ -184,7 +184,6 @@ TEST(ZvmaRemoteFailure, StoppedServerGivesFailuresWithoutEndingTheProcess) {
     EXPECT_EQ(ZVMA_MODE_REMOTE, ctx2->lMode);
 }
 
-// The binding chosen for a server name: local RPC without endpoint for this computer.
 // After a cancel (the worker's stop) a context makes no remote call: each gives 0 and the
 // service sees none, so a service that does not answer cannot hold the calls after a
 // cancelled one. A reset lets the calls of the next worker go out again.
@@ -217,6 +216,7 @@ TEST(ZvmaRemoteCancel, CancelledContextCallsNothingUntilReset) {
     EXPECT_TRUE(sim.Has({"Free"}));
 }
 
+// The binding chosen for a server name: local RPC without endpoint for this computer.
 TEST(CRpcBinding, ProtocolFollowsTheServerName) {
     const std::wstring computer = ComputerName();
     std::wstring lower = computer;

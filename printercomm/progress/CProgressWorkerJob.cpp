@@ -1,5 +1,6 @@
 // The progress meter's exchange with the progress library about one job: its texts and status,
 // the wait reasons the window shows and the commands the user gives.
+#include "CProgressWorker.h"
 #include "CProgressMeter.h"
 #include "CTraceLog.h"
 
@@ -22,45 +23,45 @@ BOOL CopyFieldText(WCHAR (&szField)[kProgressTextChars], const WCHAR (&szRead)[k
 
 }  // namespace
 
-BOOL CProgressMeter::ReadDocument(WCHAR (&szDocument)[kProgressTextChars + 1]) {
+BOOL CProgressWorker::ReadDocument(WCHAR (&szDocument)[kProgressTextChars + 1]) {
     // 130 bytes: one character more than the field holds, so a name too long is seen.
     ZeroMemory(szDocument, sizeof(szDocument));
     return GetInfo(ZVM_JOBINFO_DOCUMENT, szDocument, sizeof(szDocument));
 }
 
-void CProgressMeter::ReadPaperTexts() {
-    GetJobInfoString(ZVM_JOBINFO_PAPERSOURCE, m_progress.szPaperSource);
-    GetJobInfoString(ZVM_JOBINFO_MEDIATYPE, m_progress.szMediaType);
-    GetJobInfoString(ZVM_JOBINFO_PAPERSIZE, m_progress.szPaperSize);
+void CProgressWorker::ReadPaperTexts() {
+    GetJobInfoString(ZVM_JOBINFO_PAPERSOURCE, m_pState->progress.szPaperSource);
+    GetJobInfoString(ZVM_JOBINFO_MEDIATYPE, m_pState->progress.szMediaType);
+    GetJobInfoString(ZVM_JOBINFO_PAPERSIZE, m_pState->progress.szPaperSize);
 }
 
-BOOL CProgressMeter::ReceiveJobInfo(DWORD dwJobId) {
-    CTraceLog trace(L"CProgressMeter::ReceiveJobInfo");
+BOOL CProgressWorker::ReceiveJobInfo(DWORD dwJobId) {
+    CTraceLog trace(L"CProgressWorker::ReceiveJobInfo");
     WCHAR szDocument[kProgressTextChars + 1];
     const BOOL bDocument = ReadDocument(szDocument);
     WORD wIds[3] = {};
     const BOOL bProperty = GetInfo(ZVM_JOBINFO_PROPERTY, wIds, sizeof(wIds));
 
-    CCriticalLockScope lock(m_lock);
-    m_progress.dwJobId = dwJobId;
+    CCriticalLockScope lock(m_pState->lock);
+    m_pState->progress.dwJobId = dwJobId;
     BOOL bFits = FALSE;
     if (bDocument)
-        bFits = CopyFieldText(m_progress.szDocument, szDocument);
+        bFits = CopyFieldText(m_pState->progress.szDocument, szDocument);
     else
-        m_progress.szDocument[0] = L'\0';
-    m_progress.szPaperSource[0] = m_progress.szMediaType[0] = m_progress.szPaperSize[0] = L'\0';
+        m_pState->progress.szDocument[0] = L'\0';
+    m_pState->progress.szPaperSource[0] = m_pState->progress.szMediaType[0] = m_pState->progress.szPaperSize[0] = L'\0';
     if (bProperty) {
-        memcpy(m_progress.wPaperIds, wIds, sizeof(wIds));
+        memcpy(m_pState->progress.wPaperIds, wIds, sizeof(wIds));
         ReadPaperTexts();
     } else {
-        ZeroMemory(m_progress.wPaperIds, sizeof(m_progress.wPaperIds));
+        ZeroMemory(m_pState->progress.wPaperIds, sizeof(m_pState->progress.wPaperIds));
     }
     const BOOL bResult = bDocument && bProperty && bFits;
     trace.Print(bResult ? L"success Doc and Property\n" : L"error Doc/Property\n");
     return bResult;
 }
 
-BOOL CProgressMeter::GetJobInfoString(DWORD dwType, WCHAR (&szField)[kProgressTextChars]) {
+BOOL CProgressWorker::GetJobInfoString(DWORD dwType, WCHAR (&szField)[kProgressTextChars]) {
     WCHAR szText[kProgressTextChars + 1];
     ZeroMemory(szText, sizeof(szText));
     if (!GetInfo(dwType, szText, sizeof(szText))) return FALSE;
@@ -68,12 +69,12 @@ BOOL CProgressMeter::GetJobInfoString(DWORD dwType, WCHAR (&szField)[kProgressTe
     return TRUE;
 }
 
-BOOL CProgressMeter::ReceiveJobStatus() {
-    CTraceLog trace(L"CProgressMeter::ReceiveJobStatus");
+BOOL CProgressWorker::ReceiveJobStatus() {
+    CTraceLog trace(L"CProgressWorker::ReceiveJobStatus");
     BOOL bNeedDocument = FALSE;
     {
-        CCriticalLockScope lock(m_lock);
-        bNeedDocument = m_progress.szDocument[0] == L'\0';
+        CCriticalLockScope lock(m_pState->lock);
+        bNeedDocument = m_pState->progress.szDocument[0] == L'\0';
     }
     WCHAR szDocument[kProgressTextChars + 1];
     const BOOL bDocument = bNeedDocument && ReadDocument(szDocument);
@@ -93,33 +94,34 @@ BOOL CProgressMeter::ReceiveJobStatus() {
     if (!bStatus) trace.Print(L"error ZVM_JOBINFO_JOBSTATUS\n");
     if (!bSheets || !bProgress || !bStatus) return FALSE;
 
-    CCriticalLockScope lock(m_lock);
-    if (bDocument && !CopyFieldText(m_progress.szDocument, szDocument)) m_progress.szDocument[0] = L'\0';
+    CCriticalLockScope lock(m_pState->lock);
+    if (bDocument && !CopyFieldText(m_pState->progress.szDocument, szDocument))
+        m_pState->progress.szDocument[0] = L'\0';
     if (bProperty) {
-        memcpy(m_progress.wPaperIds, wIds, sizeof(wIds));
+        memcpy(m_pState->progress.wPaperIds, wIds, sizeof(wIds));
         ReadPaperTexts();
     }
-    m_progress.dwJobStatus = dwStatus;
-    memcpy(m_progress.dwSheets, dwSheets, sizeof(dwSheets));
-    memcpy(m_progress.dwProgress, dwProgress, sizeof(dwProgress));
-    m_progress.bTimeValid = bTime;
-    m_progress.dwTime = dwTime;
-    m_bStatusReceived = TRUE;
+    m_pState->progress.dwJobStatus = dwStatus;
+    memcpy(m_pState->progress.dwSheets, dwSheets, sizeof(dwSheets));
+    memcpy(m_pState->progress.dwProgress, dwProgress, sizeof(dwProgress));
+    m_pState->progress.bTimeValid = bTime;
+    m_pState->progress.dwTime = dwTime;
+    m_pState->bStatusReceived = TRUE;
     return TRUE;
 }
 
-void CProgressMeter::SetJobHostInfo() {
-    CCriticalLockScope lock(m_lock);
-    BYTE abHostInfo[sizeof(m_progress.abHostInfo)] = {};
+void CProgressWorker::SetJobHostInfo() {
+    CCriticalLockScope lock(m_pState->lock);
+    BYTE abHostInfo[sizeof(m_pState->progress.abHostInfo)] = {};
     DWORD dwReturned = 0;
     const LONG lResult = ZVMA_GetJobInfo(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId), ZVM_JOBINFO_HOSTINFO,
                                          abHostInfo, sizeof(abHostInfo), &dwReturned);
-    memcpy(m_progress.abHostInfo, abHostInfo, sizeof(abHostInfo));
-    m_progress.dwHostInfoResult = static_cast<DWORD>(lResult);
+    memcpy(m_pState->progress.abHostInfo, abHostInfo, sizeof(abHostInfo));
+    m_pState->progress.dwHostInfoResult = static_cast<DWORD>(lResult);
 }
 
-BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
-    CTraceLog trace(L"CProgressMeter::CheckWaitReason");
+BOOL CProgressWorker::CheckWaitReason(DWORD dwJobId) {
+    CTraceLog trace(L"CProgressWorker::CheckWaitReason");
     DWORD dwFlags = 0;
     if (!GetInfo(ZVM_JOBINFO_WAITFLAG, &dwFlags, sizeof(dwFlags))) dwFlags = 0;
     if (dwFlags & kWaitFlagHandBack) {
@@ -128,8 +130,8 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
     }
     DWORD dwAutoClear = 0;
     {
-        CCriticalLockScope lock(m_lock);
-        dwAutoClear = dwFlags & static_cast<DWORD>(m_autoClearMask);
+        CCriticalLockScope lock(m_pState->lock);
+        dwAutoClear = dwFlags & static_cast<DWORD>(m_pState->autoClearMask);
     }
     if (dwAutoClear) {
         SetInfo(ZVM_JOBINFO_WAITFLAG, dwAutoClear);
@@ -145,8 +147,8 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
         }
     }
     {
-        CCriticalLockScope lock(m_lock);
-        m_dwWaitReason = dwFlags;
+        CCriticalLockScope lock(m_pState->lock);
+        m_pState->dwWaitReason = dwFlags;
     }
     if (!dwFlags) return TRUE;
     trace.Print(L"wait reason %08X\n", dwFlags);
@@ -154,17 +156,17 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
     while (dwFlags) {
         if (!ZVMA_TestJob(m_pCtx, m_hProgMeterIF, static_cast<LONG>(m_dwJobId))) {
             trace.Print(L"*** Error *** : ZVMA_TestJob\n");
-            CCriticalLockScope lock(m_lock);
-            m_dwWaitReason = 0;
+            CCriticalLockScope lock(m_pState->lock);
+            m_pState->dwWaitReason = 0;
             return FALSE;
         }
-        Pause(m_Pauses.dwRoundMs);
+        Pause(m_pState->pauses.dwRoundMs);
         BOOL bCommandPending = FALSE;
         DWORD dwOpen = 0;
         {
-            CCriticalLockScope lock(m_lock);
-            bCommandPending = m_dwPendingCommand != 0;
-            dwOpen = m_dwWaitReason;
+            CCriticalLockScope lock(m_pState->lock);
+            bCommandPending = m_pState->dwPendingCommand != 0;
+            dwOpen = m_pState->dwWaitReason;
         }
         if (bCommandPending) {
             SendJobCommand(dwJobId);
@@ -176,22 +178,22 @@ BOOL CProgressMeter::CheckWaitReason(DWORD dwJobId) {
         }
         if (IsStopped()) return FALSE;
     }
-    CCriticalLockScope lock(m_lock);
-    m_dwWaitReason = 0;
+    CCriticalLockScope lock(m_pState->lock);
+    m_pState->dwWaitReason = 0;
     return TRUE;
 }
 
-int CProgressMeter::SendJobCommand(DWORD dwJobId) {
-    CTraceLog trace(L"CProgressMeter::SendJobCommand");
+int CProgressWorker::SendJobCommand(DWORD dwJobId) {
+    CTraceLog trace(L"CProgressWorker::SendJobCommand");
     DWORD dwTarget = 0;
     DWORD dwCommand = 0;
     DWORD dwReason = 0;
     {
-        CCriticalLockScope lock(m_lock);
-        dwTarget = m_dwPendingTarget;
-        dwCommand = m_dwPendingCommand;
-        dwReason = m_dwPendingReason;
-        m_dwPendingTarget = m_dwPendingCommand = m_dwPendingReason = 0;
+        CCriticalLockScope lock(m_pState->lock);
+        dwTarget = m_pState->dwPendingTarget;
+        dwCommand = m_pState->dwPendingCommand;
+        dwReason = m_pState->dwPendingReason;
+        m_pState->dwPendingTarget = m_pState->dwPendingCommand = m_pState->dwPendingReason = 0;
     }
     if (dwTarget && dwTarget != dwJobId) {
         trace.Print(L"command %u for job %u dropped\n", dwCommand, dwTarget);
@@ -220,4 +222,4 @@ int CProgressMeter::SendJobCommand(DWORD dwJobId) {
     }
 }
 
-void CProgressMeter::NotifyReceiveStatus(DWORD dwJobId) { PostNotice(WM_PROGRESSIF_STATUS, dwJobId); }
+void CProgressWorker::NotifyReceiveStatus(DWORD dwJobId) { PostNotice(WM_PROGRESSIF_STATUS, dwJobId); }
