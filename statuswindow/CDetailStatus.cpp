@@ -45,6 +45,8 @@ void CDetail::OnThreadVerdict(int iCallReason, int iVerdict) {
     if (iVerdict == -1 && !m_bCommonMessagesShown) {
         m_bCommonMessagesShown = TRUE;
         SetCommonMessages();
+        // The window may be asked to end while a message box is open.
+        if (IsEnding()) return;
     }
     UpdateStatus(iCallReason, iVerdict);
 }
@@ -67,7 +69,6 @@ INT_PTR CDetail::OnResultStatusMsg(WPARAM wParam, LPARAM) {
 void CDetail::UpdateStatus(int iCallReason, int iStatusResult) {
     CTraceLog log(L"CDetail::UpdateStatus");
     log.Print(L"reason %d result %d\n", iCallReason, iStatusResult);
-    if (m_bEnding) return;
     StatusProc(iCallReason, iStatusResult);
     if (CheckDialogCondition(m_pPrinterStatus.get()) != KLV_DLGTYPE_CLOSE) {
         m_View.SetViewStatus(m_pPrinterStatus.get(), m_ProgressInfo);
