@@ -44,9 +44,10 @@ const WORD* InkInfoCodes(const CPrinterStatus* pStatus) {
 void CDetail::OnThreadVerdict(int iCallReason, int iVerdict) {
     if (iVerdict == -1 && !m_bCommonMessagesShown) {
         m_bCommonMessagesShown = TRUE;
+        const bool bEndingBefore = IsEnding();
         SetCommonMessages();
-        // The window may be asked to end while a message box is open.
-        if (IsEnding()) return;
+        // An end asked while a message was shown ends the verdict's handling.
+        if (!bEndingBefore && IsEnding()) return;
     }
     UpdateStatus(iCallReason, iVerdict);
 }

@@ -1,6 +1,6 @@
 // Starts of the status window that end with a message: a printer information without the
 // driver's definition key, and a shared printer map without room for the printer (also when the
-// session ends while the message is shown).
+// session ends while the user moves the message).
 #include "BaseInfoState.h"
 #include "Owners.h"
 #include "SharedPrinterMap.h"
@@ -50,7 +50,7 @@ TEST_F(StatusWindowTest, WithoutTheDriverKeyAMessageEndsTheStart) {
 }
 
 // A shared printer map without room for the printer: the window says so and ends, when the user
-// answers the message and when the session ends while it is shown (the end closes the message).
+// answers the message and when the session ends while the user moves it (the end closes it).
 TEST_F(StatusWindowTest, AFullPrinterMapEndsTheWindowWithAMessage) {
     WCHAR szMapName[MAX_PATH] = {};
     ASSERT_NE(0, GetMapFileName(kPrinter, szMapName));
@@ -65,11 +65,13 @@ TEST_F(StatusWindowTest, AFullPrinterMapEndsTheWindowWithAMessage) {
         SCOPED_TRACE(bEndOfSession ? "end of session" : "answered");
         MessageBoxSeen seen;
         bool bEnded = false;
-        const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver&, HWND hDlg, CDetail&) {
+        const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
             HWND hBox = WaitForOtherDialog(hDlg);
             ASSERT_NE(nullptr, hBox);
             if (bEndOfSession) {
                 seen = {klvtest::DialogDriver::ItemText(hBox, 0xFFFF), klvtest::DialogDriver::Text(hBox)};
+                // The user moves the message: the system's move loop drops a quit.
+                ASSERT_TRUE(d.EnterSystemLoop(hBox, klvtest::DialogDriver::SystemLoop::Move));
                 SendMessageW(hDlg, WM_ENDSESSION, TRUE, 0);
             } else {
                 seen = AnswerMessageBox(hBox);
