@@ -49,33 +49,35 @@ constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
 
 }  // namespace
 
-// Once the end has begun, only the messages marked kDuringEnd are handled: painting and moving
-// the hidden window, the wait dialog's registration, the refusal of job records and further end
-// notices. Nothing else may start an end, show the window or take work: the end takes down what
-// the handlers would need, and its waits handle the messages that other threads send.
+// What each message gets once the end has begun. Handled: painting and moving the hidden window,
+// the wait dialog's registration and further end notices. Refused: the requests of a second start,
+// so that its host runs a window of its own. Everything else is dropped: nothing may start an end,
+// show the window or take work then, since the end takes down what the handlers would need, and
+// its waits handle the messages that other threads send.
 const CDetail::MessageEntry CDetail::kMessageMap[] = {
     {WM_COMMAND, &CDetail::OnCommandMsg},
-    {WM_MOVE, &CDetail::OnMoveMsg, kDuringEnd},
+    {WM_MOVE, &CDetail::OnMoveMsg, AtEnd::Handled},
     {WM_SIZE, &CDetail::OnSizeMsg},
     {WM_ACTIVATE, &CDetail::OnActivateMsg},
     {WM_CLOSE, &CDetail::OnCloseMsg},
-    {WM_ENDSESSION, &CDetail::OnEndSessionMsg, kDuringEnd},
-    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg, kDuringEnd},
-    {WM_DRAWITEM, &CDetail::OnDrawItemMsg, kDuringEnd},
-    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg, kDuringEnd},
-    {WM_MOVING, &CDetail::OnMovingMsg, kDuringEnd},
-    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg, kDuringEnd},
-    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg, kDuringEnd},
-    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg, kDuringEnd},
-    {WM_COPYDATA, &CDetail::OnCopyDataMsg, kDuringEnd},
+    {WM_ENDSESSION, &CDetail::OnEndSessionMsg, AtEnd::Handled},
+    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg, AtEnd::Handled},
+    {WM_DRAWITEM, &CDetail::OnDrawItemMsg, AtEnd::Handled},
+    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg, AtEnd::Handled},
+    {WM_MOVING, &CDetail::OnMovingMsg, AtEnd::Handled},
+    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg, AtEnd::Handled},
+    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg, AtEnd::Handled},
+    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg, AtEnd::Handled},
+    {WM_COPYDATA, &CDetail::OnCopyDataMsg, AtEnd::Refused},
     {WM_SYSCOMMAND, &CDetail::OnSysCommandMsg},
     {WM_TIMER, &CDetail::OnTimerMsg},
-    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg, kDuringEnd},
-    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg, kDuringEnd},
+    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg, AtEnd::Handled},
+    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg, AtEnd::Handled},
     {WM_USERADDJOB, &CDetail::OnUserAddJobMsg},
-    {WM_USERDETAIL, &CDetail::OnUserDetailMsg, kDuringEnd},
+    {WM_USERDETAIL, &CDetail::OnUserDetailMsg, AtEnd::Refused},
+    {WM_USERSHOWPOPUP, &CDetail::OnUserShowPopupMsg, AtEnd::Refused},
     {WM_USERUPDATESTATUS, &CDetail::OnUserUpdateStatusMsg},
-    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg, kDuringEnd},
+    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg, AtEnd::Handled},
     {WM_TQSENDREV, &CDetail::OnTqSendRevMsg},
     {WM_PROGRESSIF_STATUS, &CDetail::OnProgressStatusMsg},
     {WM_PROGRESSIF_WAIT, &CDetail::OnProgressWaitMsg},
@@ -132,39 +134,70 @@ INT_PTR CDetail::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) return OnInitDialog();
     for (const MessageEntry& entry : kMessageMap) {
         if (entry.uMsg != uMsg) continue;
-        // Handled: there is nothing left to do.
-        if (m_bEnding && !entry.bDuringEnd) return 1;
+        if (entry.atEnd == AtEnd::Refused) return AnswerRequest(entry.pfnHandler, wParam, lParam);
+        if (IsEnding() && entry.atEnd == AtEnd::Dropped) return 1;
         return (this->*entry.pfnHandler)(wParam, lParam);
     }
     return 0;
 }
 
+// The moves of the window's life; any other is a fault, which SetLife traces and refuses.
+const CDetail::LifeMove CDetail::kLifeMoves[] = {
+    {Life::Starting, Life::Running},     // the start has run
+    {Life::Starting, Life::EndAsked},    // asked during the start, the end waits for the start's end
+    {Life::Running, Life::EndAsked},     // an end is asked
+    {Life::Running, Life::TakingDown},   // the loop ended without an end asked
+    {Life::EndAsked, Life::TakingDown},  // nothing holds the end (no start, no job-time dialog)
+    {Life::TakingDown, Life::Down},      // the end procedure has stopped and freed everything
+};
+
+void CDetail::SetLife(Life next) {
+    const auto allowed = [&](const LifeMove& move) { return move.from == m_life && move.to == next; };
+    if (std::none_of(std::begin(kLifeMoves), std::end(kLifeMoves), allowed)) {
+        CTraceLog(L"CDetail::SetLife")
+            .Print(L"move %d -> %d refused\n", static_cast<int>(m_life), static_cast<int>(next));
+        return;
+    }
+    m_life = next;
+}
+
+BOOL CDetail::OnInitDialog() {
+    CTraceLog log(L"CDetail::OnInitDialog");
+    // An end asked during the start (the hand-over's send and the window's first showing handle
+    // messages that other threads send) ends the start, which then starts nothing more.
+    const BOOL bStarted = Start();
+    if (m_life == Life::Starting) SetLife(Life::Running);
+    if (!bStarted) EndWindow(2);
+    TakeDownIfEndAsked();
+    return TRUE;
+}
+
 void CDetail::EndWindow(int iCode, BOOL bStopMeter) {
     if (bStopMeter) m_bStopMeterAtEnd = TRUE;
-    const BOOL bAskedBefore = m_bEnding;
-    m_bEnding = TRUE;
-    if (m_bStarting || m_iWaitDialogs > 0) {
-        // The start, or the dialog whose answer the user may have given already, goes on to a
-        // point where the window can be taken down: the start's end, or the wait handling once
-        // it has carried the answer out.
-        m_bEndAfterWait = TRUE;
-    } else {
-        TakeDown();
-    }
     // The first end's code stands; its loops are ending already.
-    if (!bAskedBefore) EndModeless(iCode);
+    if (IsEnding()) return;
+    const bool bStartRuns = m_life == Life::Starting;
+    SetLife(Life::EndAsked);
+    if (!bStartRuns) TakeDownIfEndAsked();
+    EndModeless(iCode);
+}
+
+void CDetail::TakeDownIfEndAsked() {
+    // A job-time dialog whose answer the user may have given already holds the end until the
+    // wait handling has carried the answer out.
+    if (m_life == Life::EndAsked && m_iWaitDialogs == 0) TakeDown();
 }
 
 void CDetail::TakeDown() {
-    m_bEndAfterWait = FALSE;
     // Once: the take-down's waits handle the messages other threads send, an end notice among them.
-    if (m_bTakenDown) return;
-    m_bTakenDown = TRUE;
+    if (m_life >= Life::TakingDown) return;
+    SetLife(Life::TakingDown);
     if (m_bStopMeterAtEnd) m_ProgressMeter.Destroy();
     EndProc();
     // A suspend or end of session handled during those waits stops the meter's worker as well
     // (a second stop does nothing).
     if (m_bStopMeterAtEnd) m_ProgressMeter.Destroy();
+    SetLife(Life::Down);
 }
 
 void CDetail::OnUnaskedEnd() { TakeDown(); }
@@ -233,19 +266,8 @@ BOOL CDetail::StartThreads() {
     return m_pResetChannel->StartBlockingThread(m_hWnd, kResetChannelIds, sizeof kResetChannelIds) != 0;
 }
 
-BOOL CDetail::OnInitDialog() {
-    CTraceLog log(L"CDetail::OnInitDialog");
-    // An end asked during the start (the hand-over's send and the window's first showing handle
-    // messages that other threads send) ends the start, which then starts nothing more.
-    m_bStarting = TRUE;
-    const BOOL bStarted = Start();
-    m_bStarting = FALSE;
-    if (!bStarted || m_bEnding) EndWindow(2);
-    return TRUE;
-}
-
 BOOL CDetail::Start() {
-    if (CheckAndHandOver() || m_bEnding || !InitTqapiObject(m_strPrinterName, m_strPortName)) return FALSE;
+    if (CheckAndHandOver() || IsEnding() || !InitTqapiObject(m_strPrinterName, m_strPortName)) return FALSE;
     m_bTroubleshooting = FALSE;
     m_WatchDog.ResetCounter();
     m_WatchDog.SetPeriodSecond(kWatchdogPeriod);
@@ -291,7 +313,7 @@ BOOL CDetail::Start() {
     CInkOrder order;
     if (order.IsInkTankTypeKnown()) order.InitOrderLevels(m_strMonitoringKey);
     order.SetDisableState(m_strMonitoringKey);
-    if (m_bEnding || !StartThreads()) return FALSE;
+    if (IsEnding() || !StartThreads()) return FALSE;
     m_LinkBrush.Reset(CreateSolidBrush(RGB(255, 204, 0)));
     return TRUE;
 }
@@ -335,7 +357,6 @@ void CDetail::SetWindowPosition() {
 
 void CDetail::EndProc() {
     CTraceLog log(L"CDetail::EndProc");
-    m_bEnding = TRUE;
     m_WatchDog.Shutdown();
     m_View.DestroyPanes();
     if (m_View.IsInkInfoOpen()) m_View.CloseInkInfo();

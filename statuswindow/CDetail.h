@@ -80,11 +80,16 @@ public:
 
 private:
     using Handler = INT_PTR (CDetail::*)(WPARAM wParam, LPARAM lParam);
-    static constexpr BOOL kDuringEnd = TRUE;
+    // What a message gets once the end has begun (kMessageMap says it for each message).
+    enum class AtEnd {
+        Dropped,  // answered as handled, and nothing is done
+        Handled,  // its handler runs
+        Refused,  // a request of a second start: refused (AnswerRequest)
+    };
     struct MessageEntry {
         UINT uMsg;
         Handler pfnHandler;
-        BOOL bDuringEnd = FALSE;  // handled once the end has begun too
+        AtEnd atEnd = AtEnd::Dropped;
     };
     static const MessageEntry kMessageMap[];
     struct CommandEntry {
@@ -93,10 +98,36 @@ private:
     };
     static const CommandEntry kCommandMap[];
 
-    // Life (CDetail.cpp).
+    // Life (CDetail.cpp). The window is starting until OnInitDialog has run, then running. An end
+    // is asked by EndWindow (the first one's code stands), or comes with a loop's end that nobody
+    // asked for (OnUnaskedEnd). An end asked while the start runs or a job-time dialog is open
+    // waits for the start's end, or for the wait handling once it has carried out the user's
+    // answer; then TakeDown stops everything, once, and the window is down. Only SetLife moves
+    // the life, along the moves that kLifeMoves allows.
+    enum class Life { Starting, Running, EndAsked, TakingDown, Down };
+    struct LifeMove {
+        Life from;
+        Life to;
+    };
+    static const LifeMove kLifeMoves[];
+    void SetLife(Life next);
+    // The ending flag: an end was asked, or the end procedure runs or has run.
+    bool IsEnding() const { return m_life >= Life::EndAsked; }
     BOOL OnInitDialog();
     // The start's steps; FALSE when the window is to end (also when an end was asked meanwhile).
     BOOL Start();
+    // Ends the window (bStopMeter: its progress meter's worker first): asks the end, takes the
+    // window down unless the start or a job-time dialog holds the end, and ends the loops. A later
+    // request adds only the meter's stop.
+    void EndWindow(int iCode, BOOL bStopMeter = FALSE);
+    // Takes the window down when an end was asked and nothing holds it any more.
+    void TakeDownIfEndAsked();
+    // The end procedure with the meter's stop, run once whatever asks for it again meanwhile.
+    void TakeDown();
+    // The loop ended without EndWindow (a loop around it ends, or a WM_QUIT that no loop asked
+    // for came): the window is taken down all the same.
+    void OnUnaskedEnd() override;
+    void EndProc();
     // What became of a request for a printer whose status window already runs.
     enum class HandOverResult { RunOwn, End, Refused };
     // Checks the printer's slot and hands the request over; TRUE when the window is to end. A
@@ -104,24 +135,17 @@ private:
     // finds the slot free once that window has ended.
     BOOL CheckAndHandOver();
     HandOverResult HandOver(int iCheckResult, HWND hOther);
+    // Answers a second start's request (the popup, the detail layout or a job record), whose
+    // sender reads the result: taken (TRUE) after pfnTake has run, or refused (FALSE) by an ending
+    // window, which frees its slot first so that the sender can run a window of its own.
+    INT_PTR AnswerRequest(Handler pfnTake, WPARAM wParam, LPARAM lParam);
+    // Gives up the printer's slot in the shared map, once, unless the request was handed over.
+    void ReleaseMapSlot();
     BOOL InitTqapiObject(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName);
     void SetUpSystemMenu();
     void SetFirstLayout();
     void ReadPollingPeriods();
     BOOL StartThreads();
-    void EndProc();
-    // Gives up the printer's slot in the shared map, once, unless the request was handed over.
-    void ReleaseMapSlot();
-    // Ends the window (bStopMeter: its progress meter's worker first). During the start or inside
-    // a job-time dialog it only stops taking work and ends the loops: the start, or the wait
-    // handling once it has carried out the user's answer, then takes the window down (TakeDown).
-    // A later request adds only the meter's stop.
-    void EndWindow(int iCode, BOOL bStopMeter = FALSE);
-    // The end procedure, run once whatever asks for it again meanwhile.
-    void TakeDown();
-    // The loop ended without EndWindow (a loop around it ends, or a WM_QUIT that no loop asked
-    // for came): EndProc all the same.
-    void OnUnaskedEnd() override;
     void OnSize(UINT uType);
     void OnClose();
     void OnTimer(UINT_PTR uId);
@@ -148,6 +172,7 @@ private:
     INT_PTR OnCtlColorStaticMsg(WPARAM wParam, LPARAM lParam);
     INT_PTR OnUserAddJobMsg(WPARAM wParam, LPARAM lParam);
     INT_PTR OnUserDetailMsg(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnUserShowPopupMsg(WPARAM wParam, LPARAM lParam);
     INT_PTR OnUserUpdateStatusMsg(WPARAM wParam, LPARAM lParam);
     INT_PTR OnSetWaitDlgMsg(WPARAM wParam, LPARAM lParam);
     INT_PTR OnTqSendRevMsg(WPARAM wParam, LPARAM lParam);
@@ -223,11 +248,8 @@ private:
 
     const DetailTimings m_Timings;
     HWND m_hHelpWindow = nullptr;
-    BOOL m_bEnding = FALSE;        // an end was asked, or the end procedure runs
-    BOOL m_bStarting = FALSE;      // OnInitDialog runs
-    BOOL m_bTakenDown = FALSE;     // TakeDown has begun
-    int m_iWaitDialogs = 0;        // job-time dialogs running inside the window's loop
-    BOOL m_bEndAfterWait = FALSE;  // an end asked during the start or a job-time dialog awaits it
+    Life m_life = Life::Starting;
+    int m_iWaitDialogs = 0;  // job-time dialogs running inside the window's loop: they hold an end
     BOOL m_bStopMeterAtEnd = FALSE;
     CStatusInfo m_StatusInfo;
     std::unique_ptr<CPrinterStatus> m_pPrinterStatus;

@@ -164,7 +164,7 @@ int CDetail::ProgressTimer() {
 }
 
 void CDetail::OnProgressIFStatus(WPARAM) {
-    if (m_bEnding || m_bDispWaitDlg || m_bUseProgressTimer) return;
+    if (m_bDispWaitDlg || m_bUseProgressTimer) return;
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus.get()) == KLV_DLGTYPE_CLOSE) {
         EndWindow(2);
@@ -212,7 +212,7 @@ int CDetail::RunWaitDialog(DWORD dwReason, DWORD dwJobId, BOOL* pbReturn) {
         dialog.SetStatusWindow(m_hWnd);
         const int iResult = dialog.DoModal(dwReason, &m_ProgressMeter, iNameKind, TargetName(), dwJobId);
         // A window asked to end while the prompt ran stays hidden until its take-down.
-        if (!m_bEnding) {
+        if (!IsEnding()) {
             m_View.m_bVisible = TRUE;
             ShowWindow(m_hWnd, m_View.GetDialogType() == KLV_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOW);
         }
@@ -240,7 +240,8 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
     m_bDispWaitDlg = TRUE;
     if (IsIconic(m_hWnd)) ShowWindow(m_hWnd, SW_RESTORE);
     DWORD dwReason = 0;
-    while (!m_bEnding && m_ProgressMeter.GetWaitReason(&dwReason) && dwReason != 0) {
+    // The window may be asked to end during each dialog: no further reason is handled then.
+    while (!IsEnding() && m_ProgressMeter.GetWaitReason(&dwReason) && dwReason != 0) {
         BOOL bReturn = FALSE;
         ++m_iWaitDialogs;
         const int iResult = RunWaitDialog(dwReason, dwJobId, &bReturn);
@@ -264,8 +265,8 @@ void CDetail::OnProgressIFWait(DWORD dwJobId) {
     }
     m_bDispWaitDlg = FALSE;
     // An end asked while the dialog ran waited for its answer, which is carried out now.
-    if (m_bEndAfterWait && m_iWaitDialogs == 0) TakeDown();
-    if (!m_bEnding) OnProgressIFStatus(2);
+    TakeDownIfEndAsked();
+    if (!IsEnding()) OnProgressIFStatus(2);
 }
 
 void CDetail::CancelPrintingData(int iLayout) {

@@ -44,7 +44,10 @@ const WORD* InkInfoCodes(const CPrinterStatus* pStatus) {
 void CDetail::OnThreadVerdict(int iCallReason, int iVerdict) {
     if (iVerdict == -1 && !m_bCommonMessagesShown) {
         m_bCommonMessagesShown = TRUE;
+        const bool bEndingBefore = IsEnding();
         SetCommonMessages();
+        // An end asked while a message was shown ends the verdict's handling.
+        if (!bEndingBefore && IsEnding()) return;
     }
     UpdateStatus(iCallReason, iVerdict);
 }
@@ -67,7 +70,6 @@ INT_PTR CDetail::OnResultStatusMsg(WPARAM wParam, LPARAM) {
 void CDetail::UpdateStatus(int iCallReason, int iStatusResult) {
     CTraceLog log(L"CDetail::UpdateStatus");
     log.Print(L"reason %d result %d\n", iCallReason, iStatusResult);
-    if (m_bEnding) return;
     StatusProc(iCallReason, iStatusResult);
     if (CheckDialogCondition(m_pPrinterStatus.get()) != KLV_DLGTYPE_CLOSE) {
         m_View.SetViewStatus(m_pPrinterStatus.get(), m_ProgressInfo);

@@ -6,7 +6,7 @@
 // meter's come from their own headers).
 #define WM_USERADDJOB (WM_USER + 0x05)        // wParam job option, lParam spooler job id
 #define WM_USERDETAIL (WM_USER + 0x06)        // a second start asks for the detail layout
-#define WM_USERSHOWPOPUP (WM_USER + 0x07)     // a second start asks for a popup (not handled)
+#define WM_USERSHOWPOPUP (WM_USER + 0x07)     // a second start asks for a popup: the window comes forward
 #define WM_USERUPDATESTATUS (WM_USER + 0x32)  // wParam call reason, lParam status result
 #define WM_SETWAITDLG (WM_USER + 0x46)        // lParam the double-sided prompt's window, or 0
 #define WM_WAITDLGERROR (WM_USER + 0x47)      // to the prompt: an error status arrived

@@ -162,11 +162,11 @@ void TakeSentMessagesUntilItEnds(HANDLE hProcess, const std::function<bool()>& s
 }
 
 // A second host finds the running window in the printer's slot, and its request (a job record,
-// or the detail request of a user who asks for the window) arrives just as that window ends (a
-// suspend): the ending window refuses it, and the second host learns so and runs a window of its
-// own instead of counting the request as taken.
+// the detail request of a user who asks for the window, or the popup) arrives just as that window
+// ends (a suspend): the ending window refuses it, and the second host learns so and runs a window
+// of its own instead of counting the request as taken.
 TEST_F(StartViewTest, ARequestForAnEndingWindowIsRefusedAndItsHostRunsAWindowOfItsOwn) {
-    for (const std::wstring request : {std::wstring(kHeldJobRequest), std::wstring(L"2")}) {
+    for (const std::wstring request : {std::wstring(kHeldJobRequest), std::wstring(L"2"), std::wstring(L"1")}) {
         SCOPED_TRACE(request);
         bool bSecondPolls = false;
         const HeldSendRun run = RunWithHeldSend(

@@ -1,5 +1,6 @@
 // Starts of the status window that end with a message: a printer information without the
-// driver's definition key, and a shared printer map without room for the printer.
+// driver's definition key, and a shared printer map without room for the printer (also when the
+// session ends while the user moves the message).
 #include "BaseInfoState.h"
 #include "Owners.h"
 #include "SharedPrinterMap.h"
@@ -48,7 +49,8 @@ TEST_F(StatusWindowTest, WithoutTheDriverKeyAMessageEndsTheStart) {
     EXPECT_TRUE(m_sim->Calls("TQOpenChannel").empty()) << "a channel was opened";
 }
 
-// A shared printer map without room for the printer: the window says so and ends.
+// A shared printer map without room for the printer: the window says so and ends, when the user
+// answers the message and when the session ends while the user moves it (the end closes it).
 TEST_F(StatusWindowTest, AFullPrinterMapEndsTheWindowWithAMessage) {
     WCHAR szMapName[MAX_PATH] = {};
     ASSERT_NE(0, GetMapFileName(kPrinter, szMapName));
@@ -59,17 +61,30 @@ TEST_F(StatusWindowTest, AFullPrinterMapEndsTheWindowWithAMessage) {
         ASSERT_EQ(0, CheckMapPrinter(map.Get(), (L"Other printer " + std::to_wstring(i)).c_str(), APPSEL_PREFERENCES,
                                      nullptr, &hOther));
     }
-    MessageBoxSeen seen;
-    const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver&, HWND hDlg, CDetail&) {
-        HWND hBox = WaitForOtherDialog(hDlg);
-        ASSERT_NE(nullptr, hBox);
-        seen = AnswerMessageBox(hBox);
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 5000));
-    });
-    EXPECT_EQ(2, iResult);
-    EXPECT_EQ(ResourceText(m_resource.Get(), IDS_MAP_ERROR), seen.text);
-    EXPECT_EQ(ResourceText(m_resource.Get(), IDS_KLV_CAPTION), seen.caption);
-    EXPECT_TRUE(m_sim->Calls("TQOpenChannel").empty()) << "a channel was opened";
+    for (const bool bEndOfSession : {false, true}) {
+        SCOPED_TRACE(bEndOfSession ? "end of session" : "answered");
+        MessageBoxSeen seen;
+        bool bEnded = false;
+        const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
+            HWND hBox = WaitForOtherDialog(hDlg);
+            ASSERT_NE(nullptr, hBox);
+            if (bEndOfSession) {
+                seen = {klvtest::DialogDriver::ItemText(hBox, 0xFFFF), klvtest::DialogDriver::Text(hBox)};
+                // The user moves the message: the system's move loop drops a quit.
+                ASSERT_TRUE(d.EnterSystemLoop(hBox, klvtest::DialogDriver::SystemLoop::Move));
+                SendMessageW(hDlg, WM_ENDSESSION, TRUE, 0);
+            } else {
+                seen = AnswerMessageBox(hBox);
+            }
+            bEnded = klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 5000);
+            if (IsWindow(hBox)) klvtest::DialogDriver::PressButton(hBox, IDOK);
+        });
+        EXPECT_TRUE(bEnded) << "the window waited for an answer to its message";
+        EXPECT_EQ(2, iResult);
+        EXPECT_EQ(ResourceText(m_resource.Get(), IDS_MAP_ERROR), seen.text);
+        EXPECT_EQ(ResourceText(m_resource.Get(), IDS_KLV_CAPTION), seen.caption);
+        EXPECT_TRUE(m_sim->Calls("TQOpenChannel").empty()) << "a channel was opened";
+    }
 }
 
 }  // namespace
