@@ -124,6 +124,9 @@ TEST_F(HostTextLimits, NamesLongerThanTheirLimitGetTheFailureResultAndMakeNoKey)
         return core.PrReleaseRegistry(name.c_str(), driver.c_str(), port.c_str(), model.c_str());
     };
     const std::wstring longPrinter(kPrinterLimit + 1, L'n'), farPrinter(kFarPast, L'n');
+    // A printer whose name has as many characters as a printer name may have.
+    const klvprinters::ScopedTestPrinter atLimit(std::wstring(kPrinterLimit, L'n'), d);
+    ASSERT_TRUE(atLimit.Ok());
     const struct {
         const char* what;
         std::function<int()> call;
@@ -139,6 +142,7 @@ TEST_F(HostTextLimits, NamesLongerThanTheirLimitGetTheFailureResultAndMakeNoKey)
          1},
         {"release, driver just past",
          [&] { return release(printer.Name(), std::wstring(kNameLimit + 1, L'v'), o, L"KSI-100"); }, 1},
+        {"release, printer at the limit", [&] { return release(atLimit.Name(), d, atLimit.Port(), L"KSI-100"); }, 0},
         {"release, printer just past", [&] { return release(longPrinter, d, o, L"KSI-100"); }, 1},
         {"release, printer far past", [&] { return release(farPrinter, d, o, L"KSI-100"); }, 1},
         {"defaults, printer just past",
