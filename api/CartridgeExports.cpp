@@ -46,14 +46,16 @@ void ExGetStatus2(void* pParam) {
 }  // namespace
 
 extern "C" __declspec(dllexport) int WINAPI PrGetPrinterStatus(LPCSTR PrinterName, HGLOBAL* phStatus) {
-    CExportScope scope(ExportId::PrGetPrinterStatus);
+    CExportScope scope(ExportId::PrGetPrinterStatus, {.printer = CWStr(PrinterName)});
+    if (scope.Refused()) return scope.Exit(GPS_ERR_NO_PRINTER);
     const CWStr strPrinter(PrinterName);
     return scope.Exit(CGetPrinterStatus().ProcMain(strPrinter, phStatus));
 }
 
 extern "C" __declspec(dllexport) int WINAPI
     PrGetPrinterStatus2(LPCWSTR PrinterName, HGLOBAL* phStatus, BYTE* pbVerdict) {
-    CExportScope scope(ExportId::PrGetPrinterStatus2);
+    CExportScope scope(ExportId::PrGetPrinterStatus2, {.printer = PrinterName});
+    if (scope.Refused()) return scope.Exit(GPS_ERR_NO_PRINTER);
     Status2Record record{PrinterName, phStatus, pbVerdict, 0};
     CWorkerThread thread;
     if (!thread.Start(ExGetStatus2, &record)) return scope.Exit(kErrNoThread);
@@ -68,13 +70,15 @@ extern "C" __declspec(dllexport) void WINAPI PrReleasePrinterStatus(HGLOBAL hSta
 
 extern "C" __declspec(dllexport) int WINAPI
     PrCheckGenuineCartridgeW(LPCWSTR PrinterName, ULONGLONG* pCode, BYTE* pDetail, DWORD* pdwDetailSize) {
-    CExportScope scope(ExportId::PrCheckGenuineCartridgeW);
+    CExportScope scope(ExportId::PrCheckGenuineCartridgeW, {.printer = PrinterName});
+    if (scope.Refused()) return scope.Exit(GENUINE_ERR_NO_PRINTER);
     return scope.Exit(CCheckGenuineCartridge::ProcMain(PrinterName, pCode, pDetail, pdwDetailSize, TRUE));
 }
 
 extern "C" __declspec(dllexport) int WINAPI
     PrCheckGenuineCartridgeA(LPCSTR PrinterName, ULONGLONG* pCode, BYTE* pDetail, DWORD* pdwDetailSize) {
-    CExportScope scope(ExportId::PrCheckGenuineCartridgeA);
+    CExportScope scope(ExportId::PrCheckGenuineCartridgeA, {.printer = CWStr(PrinterName)});
+    if (scope.Refused()) return scope.Exit(GENUINE_ERR_NO_PRINTER);
     const CWStr strPrinter(PrinterName);
     return scope.Exit(CCheckGenuineCartridge::ProcMain(strPrinter, pCode, pDetail, pdwDetailSize, TRUE));
 }

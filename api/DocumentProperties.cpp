@@ -99,6 +99,7 @@ BOOL CallDocumentProperties(LPCWSTR lpszPrinter) {
 
 extern "C" __declspec(dllexport) BOOL WINAPI PrDocumentProperties(LPCWSTR PrinterName) {
     CExportScope scope(ExportId::PrDocumentProperties, {.printer = PrinterName});
+    if (scope.Refused()) return scope.Exit(FALSE);
     CWStr name = PrinterObjectName(L"KLV3 CallDocumentProperties /DP_", PrinterName);
     CScopedHandle mutex(name.IsEmpty() ? nullptr : CreateMutexW(nullptr, FALSE, name));
     if (mutex.IsValid() && GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -1,5 +1,7 @@
 #include "ExportScope.h"
 
+#include <cwchar>
+
 #include "CWStr.h"
 #include "DriverRegistrySwitch.h"
 #include "ModuleState.h"
@@ -54,7 +56,10 @@ CWStr ScopeName(const ExportRow& row) { return CWStr(row.lpszName) + L"()"; }
 
 const ExportRow& ExportRowOf(ExportId id) { return kExportTable[static_cast<int>(id) - 1]; }
 
-CExportScope::CExportScope(ExportId id, const ExportNames& names) : m_row(ExportRowOf(id)), m_log(ScopeName(m_row)) {
+CExportScope::CExportScope(ExportId id, const ExportNames& names, const ExportNames& checked)
+    : m_row(ExportRowOf(id)), m_log(ScopeName(m_row)) {
+    m_bRefused = !TextsFit(names) || !TextsFit(checked);
+    if (m_bRefused) return;
     if (m_row.redirection == Redirect::BracketPrinter) {
         m_iRedirection = EnableDriverRegistry(DRIVER_REGISTRY_BY_PRINTER, names.printer);
     } else if (m_row.redirection == Redirect::BracketDriver) {
@@ -69,12 +74,38 @@ CExportScope::~CExportScope() {
         m_bitmap.Free();
         m_resource.Free();
     }
-    if (m_row.redirection == Redirect::BracketPrinter || m_row.redirection == Redirect::BracketDriver) {
+    if (!m_bRefused &&
+        (m_row.redirection == Redirect::BracketPrinter || m_row.redirection == Redirect::BracketDriver)) {
         DisableDriverRegistry();
     }
 }
 
+bool CExportScope::TextsFit(const ExportNames& names) {
+    const struct {
+        LPCWSTR lpszKind;
+        LPCWSTR lpszText;
+        size_t uMaxChars;
+    } texts[] = {
+        {L"printer name", names.printer, kHostPrinterNameChars},
+        {L"driver name", names.driver, kHostNameChars},
+        {L"port name", names.port, kHostNameChars},
+        {L"model", names.model, kHostNameChars},
+        {L"profile path", names.profile, kHostPathChars},
+        {L"resource path", names.resource, kHostPathChars},
+    };
+    for (const auto& text : texts) {
+        // Counted only up to one past the size, so that a text without an end costs no more.
+        if (text.lpszText && wcsnlen(text.lpszText, text.uMaxChars + 1) > text.uMaxChars) {
+            m_log.Print(L"refused: the %s is longer than %u characters\n", text.lpszKind,
+                        static_cast<unsigned>(text.uMaxChars));
+            return false;
+        }
+    }
+    return true;
+}
+
 int CExportScope::Refill(const ExportNames& names) {
+    if (m_bRefused) return m_iRefill;
     m_iRefill = pBaseInfo->SetPrinterInformation(names.printer, names.driver, names.port, names.model, names.profile,
                                                  names.resource, nullptr);
     m_log.Print(L"refill: printer [%s] driver [%s] port [%s] model [%s] : %d\n", TextOrEmpty(names.printer),

@@ -85,19 +85,34 @@ struct ExportNames {
     LPCWSTR resource = nullptr;  // the resource library; null or empty: the refill finds it
 };
 
+// The most characters (the terminator not counted) of each text a host hands an export: a
+// printer name as the spooler takes one; a driver, port or model name, which the library puts
+// into 260-character buffers, key paths and profile sections; a path (model profile, resource
+// library), which reaches the system's profile and library calls, whose paths have at most
+// MAX_PATH characters with the terminator.
+inline constexpr size_t kHostPrinterNameChars = 220;
+inline constexpr size_t kHostNameChars = MAX_PATH - 1;
+inline constexpr size_t kHostPathChars = MAX_PATH - 1;
+
 class CExportScope {
 public:
-    // Opens the trace scope "<export>()", switches the redirection on for a bracketing row and
-    // refills the printer information for an AtStart row.
-    explicit CExportScope(ExportId id, const ExportNames& names = {});
+    // Opens the trace scope "<export>()" and checks every text of the names and of checked (the
+    // host's texts that the export uses itself or refills later) against its kind's size: one
+    // too long refuses the call (Refused()), and nothing is then switched or refilled (an AtStart
+    // row's RefillResult() stays -1). Otherwise it switches the redirection on for a bracketing
+    // row and refills the printer information for an AtStart row.
+    explicit CExportScope(ExportId id, const ExportNames& names = {}, const ExportNames& checked = {});
     // Frees lent libraries and puts the module handles back; a bracketing row switches the
     // redirection off (also when an earlier refill had switched it on).
     ~CExportScope();
     CExportScope(const CExportScope&) = delete;
     CExportScope& operator=(const CExportScope&) = delete;
 
-    // Refills the printer information (rows AtStart and InCall): -1 invalid, 0 partial,
-    // 1 complete. The result is kept as RefillResult().
+    // Whether a text of the host was too long: the export then ends with its failure result.
+    bool Refused() const { return m_bRefused; }
+
+    // Refills the printer information (rows AtStart and InCall): -1 invalid (also in a refused
+    // call, which refills nothing), 0 partial, 1 complete. The result is kept as RefillResult().
     int Refill(const ExportNames& names);
     // The result of the last refill of this call; -1 when none was made.
     int RefillResult() const { return m_iRefill; }
@@ -115,8 +130,12 @@ public:
     int Exit(int iResult);
 
 private:
+    // Whether every text given fits its kind's size; the first that does not is logged.
+    bool TextsFit(const ExportNames& names);
+
     const ExportRow& m_row;
     CTraceLog m_log;
+    bool m_bRefused = false;
     int m_iRefill = -1;
     int m_iRedirection = 0;
     CModuleOwner m_resource;

@@ -32,7 +32,8 @@ void WaitForOtherRegistration() {
 }  // namespace
 
 extern "C" __declspec(dllexport) int WINAPI PrIconInstall(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR ModelID) {
-    CExportScope scope(ExportId::PrIconInstall, {.driver = DriverName});
+    CExportScope scope(ExportId::PrIconInstall, {.printer = PrinterName, .driver = DriverName, .model = ModelID});
+    if (scope.Refused()) return scope.Exit(1);
     WaitForOtherRegistration();
     // Created, not owned: the registration is marked while the handle is open.
     const CScopedHandle mutex(CreateMutexW(nullptr, FALSE, kRegistrationMutex));

@@ -115,7 +115,7 @@ extern "C" __declspec(dllexport) int WINAPI PrQuorilPopUp(LPCWSTR PrinterName, L
                                                           LPCWSTR ModelID, const InkOrderPopupParam* pParam) {
     CExportScope scope(ExportId::PrQuorilPopUp,
                        {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
-    if (!pParam) return scope.Exit(1);
+    if (scope.Refused() || !pParam) return scope.Exit(1);
     const InkOrderPopupParam request = *pParam;
     CallInkOrder2(PrinterName, DriverName, PortName, ModelID, request);
     return scope.Exit(1);
@@ -124,6 +124,7 @@ extern "C" __declspec(dllexport) int WINAPI PrQuorilPopUp(LPCWSTR PrinterName, L
 // Starts the calling program once more for every printer of the driver (mode "MENU" only).
 extern "C" __declspec(dllexport) int WINAPI PrQuorSameDrvs(LPCWSTR DriverName, LPCWSTR ModelID, LPCWSTR Mode) {
     CExportScope scope(ExportId::PrQuorSameDrvs, {.driver = DriverName, .model = ModelID});
+    if (scope.Refused()) return scope.Exit(1);
     ExecuteInkOrderWithSameDrivers(DriverName, ModelID, Mode);
     return scope.Exit(1);
 }

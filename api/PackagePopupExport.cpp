@@ -8,6 +8,7 @@ extern "C" __declspec(dllexport) int WINAPI PrPackagePopUp(LPCWSTR PrinterName, 
                                                            LPCWSTR ModelID, LPCWSTR InkNumber, LPCWSTR InkStatus) {
     CExportScope scope(ExportId::PrPackagePopUp,
                        {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
+    if (scope.Refused()) return scope.Exit(1);
     CallPackagePopUp(PrinterName, DriverName, PortName, ModelID, InkNumber, InkStatus);
     return scope.Exit(1);
 }

@@ -114,6 +114,7 @@ extern "C" __declspec(dllexport) int WINAPI
                                                      .profile = DatFileName,
                                                      .resource = ResourceName});
     CTraceLog& log = scope.Log();
+    if (scope.Refused()) return scope.Exit(1);
 
     DWORD dwJobId = 0;
     if (pJobData && IsPrintingPortFile(pJobData, &dwJobId)) {

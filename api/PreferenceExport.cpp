@@ -51,7 +51,9 @@ extern "C" __declspec(dllexport) int WINAPI
     PrStartPreference(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID, LPCWSTR DatFileName,
                       LPCWSTR ResourceName) {
     CExportScope scope(ExportId::PrStartPreference,
-                       {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID});
+                       {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID},
+                       {.profile = DatFileName, .resource = ResourceName});
+    if (scope.Refused()) return scope.Exit(1);
     scope.Log().Print(L"printer [%s] resource [%s]\n", PrinterName ? PrinterName : L"",
                       ResourceName ? ResourceName : L"");
     if (PrinterName && IsMonitorMasked(PrinterName)) return scope.Exit(1);

@@ -11,7 +11,10 @@
 extern "C" __declspec(dllexport) int WINAPI
     PrSetRegDefaultValue(LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
                          LPCWSTR DatFileName) {
-    CExportScope scope(ExportId::PrSetRegDefaultValue);
+    CExportScope scope(
+        ExportId::PrSetRegDefaultValue,
+        {.printer = PrinterName, .driver = DriverName, .port = PortName, .model = ModelID, .profile = DatFileName});
+    if (scope.Refused()) return scope.Exit(1);
     wchar_t szProfile[260] = {};
     if (DatFileName && *DatFileName) {
         CopyToBuffer(szProfile, 260, DatFileName);

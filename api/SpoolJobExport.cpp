@@ -6,7 +6,7 @@
 
 extern "C" __declspec(dllexport) int WINAPI PrDisplaySpoolJob(LPCWSTR PrinterName, HWND hParent) {
     CExportScope scope(ExportId::PrDisplaySpoolJob, {.printer = PrinterName});
-    if (!PrinterName || !*PrinterName) return scope.Exit(-1);
+    if (scope.Refused() || !PrinterName || !*PrinterName) return scope.Exit(-1);
     OpenPrinterQueue(hParent, PrinterName);
     return scope.Exit(0);
 }

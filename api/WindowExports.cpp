@@ -48,18 +48,19 @@ void PromptLogonEntry(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName) {
 extern "C" __declspec(dllexport) int WINAPI
     PrStartView(int ViewType, LPCWSTR PrinterName, LPCWSTR DriverName, LPCWSTR PortName, LPCWSTR ModelID,
                 LPCWSTR DatFileName, LPCWSTR ResourceName, const BYTE* pExtra, UINT cbExtra) {
-    CExportScope scope(ExportId::PrStartView);
+    // The names are checked by the scope and refilled after the masked-printer test.
+    const ExportNames names{.printer = PrinterName,
+                            .driver = DriverName,
+                            .port = PortName,
+                            .model = ModelID,
+                            .profile = DatFileName,
+                            .resource = ResourceName};
+    CExportScope scope(ExportId::PrStartView, names);
+    if (scope.Refused()) return scope.Exit(1);
     scope.Log().Print(L"type %d printer [%s] resource [%s]\n", ViewType, PrinterName ? PrinterName : L"",
                       ResourceName ? ResourceName : L"");
     if (PrinterName && IsMonitorMasked(PrinterName)) return scope.Exit(1);
-    if (scope.Refill({.printer = PrinterName,
-                      .driver = DriverName,
-                      .port = PortName,
-                      .model = ModelID,
-                      .profile = DatFileName,
-                      .resource = ResourceName}) < 0) {
-        return scope.Exit(1);
-    }
+    if (scope.Refill(names) < 0) return scope.Exit(1);
     // Only the library the host names: an empty name refuses even when the refill found one.
     if (!ResourceName || !*ResourceName || !scope.LendResources(ResourceName, pBaseInfo->BmpResName))
         return scope.Exit(1);
