@@ -1,12 +1,13 @@
 // Helper program of the monitoring-key meeting test: loads klvcore.dll from the path given and
 // calls PrReleaseRegistry once for a second printer of the driver (so that the library's first
 // refill is behind it), signals the ready event given, waits for the go event given and then
-// calls PrReleaseRegistry for the printer, driver, port and model given. The exit code is the export's result plus 100,
-// or 2 to 5 for a bad start; the end event given is signalled only after the library was freed,
-// as the program's last step, so that a program that died on the way is told apart.
+// calls PrReleaseRegistry for the printer, driver, port and model given. The exit code is the
+// export's result plus 100, or 2 to 5 for a bad start; the end mark is left once the library was
+// freed, as the program's last step.
 #include <windows.h>
 
 #include "CModuleOwner.h"
+#include "EndMark.h"
 #include "Owners.h"
 
 namespace {
@@ -28,9 +29,6 @@ int ReleaseRegistryOnGo(wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 10) return 2;
-    const int iCode = ReleaseRegistryOnGo(argv);
-    const CScopedHandle end(OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[9]));
-    if (iCode >= 100 && end) SetEvent(end.Get());
-    return iCode;
+    if (argc < 9) return klvtest::MarkTheEnd(2);
+    return klvtest::MarkTheEnd(ReleaseRegistryOnGo(argv));
 }

@@ -50,24 +50,22 @@ public:
     MeetProbe(const SessionPrinter& printer, const std::wstring& warmPrinter, const std::wstring& goName,
               const std::wstring& tag)
         : m_readyName(L"KlvKeyMeetReady-" + tag),
-          m_endName(L"KlvKeyMeetEnd-" + tag),
           m_ready(CreateEventW(nullptr, TRUE, FALSE, m_readyName.c_str())),
-          m_end(CreateEventW(nullptr, TRUE, FALSE, m_endName.c_str())),
           m_program(L"\"" + klvtest::ExeDir() + L"\\api_keymeet_probe.exe\" \"" + KlvCore::Path() + L"\" \"" +
                     printer.Name() + L"\" \"" + printer.Driver() + L"\" \"" + printer.Port() + L"\" KSI-100 \"" +
-                    warmPrinter + L"\" " + goName + L" " + m_readyName + L" " + m_endName) {}
+                    warmPrinter + L"\" " + goName + L" " + m_readyName) {}
     HANDLE Ready() const { return m_ready.Get(); }
-    // The export's result when the probe ran to its end (its end event is set once the library
-    // was freed); nullopt when it did not end, or ended without that last step.
+    // The export's result when the probe ran to its end; nullopt when it did not end, or ended
+    // without its end mark.
     std::optional<int> Result() {
-        const std::optional<DWORD> code = m_program.Wait(kMeetWaitMs);
-        if (!code || WaitForSingleObject(m_end.Get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+        const std::optional<DWORD> code = m_program.WaitForCleanEnd(kMeetWaitMs);
+        if (!code) return std::nullopt;
         return static_cast<int>(*code) - 100;
     }
 
 private:
-    std::wstring m_readyName, m_endName;
-    CScopedHandle m_ready, m_end;
+    std::wstring m_readyName;
+    CScopedHandle m_ready;
     klvtest::StartedProgram m_program;
 };
 
