@@ -108,13 +108,14 @@ LRESULT CALLBACK CatchMessageBox(int nCode, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool CBaseDlg::IsEnding(const CBaseDlg* pLoop) {
-    if (t_outsideQuit) return true;
+bool CBaseDlg::IsAskedToEnd(const CBaseDlg* pLoop) {
     for (; pLoop; pLoop = pLoop->m_pOuterLoop) {
         if (pLoop->m_bEndAsked) return true;
     }
     return false;
 }
+
+bool CBaseDlg::IsEnding(const CBaseDlg* pLoop) { return t_outsideQuit || IsAskedToEnd(pLoop); }
 
 void CBaseDlg::EndModeless(int iCode) {
     if (m_hWnd) EndDialog(m_hWnd, iCode);
@@ -154,7 +155,7 @@ int CBaseDlg::RunMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, 
         iAnswer = MessageBoxW(hOwner, lpszText, lpszCaption, uType);
     }
     t_pInnermostBox = box.pOuter;
-    if (IsEnding(box.pLoop) && !t_outsideQuit) {
+    if (IsAskedToEnd(box.pLoop)) {
         // A system loop on the box may have taken the WM_QUIT that the loops around it wait for.
         RepostWakeUp();
         log.Print(L"exit  : closed by the end of its loop (answer %d)\n", iAnswer);
@@ -267,7 +268,7 @@ int CBaseDlg::RunModal() {
     // The modal loop ends on a WM_QUIT, posts it again and returns a default id: neither that nor
     // an answer given after the end of a loop around it was asked counts. The WM_QUIT of such an
     // end stays for that loop; any other is for the thread's own loop.
-    if (iResult != -1 && (IsEnding(t_pInnermostLoop) || PassOnOutsideQuit())) iResult = kEndedFromOutside;
+    if (iResult != -1 && (IsAskedToEnd(t_pInnermostLoop) || PassOnOutsideQuit())) iResult = kEndedFromOutside;
     log.Print(L"exit  : RunModal %d\n", static_cast<int>(iResult));
     return static_cast<int>(iResult);
 }

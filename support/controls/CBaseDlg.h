@@ -94,7 +94,9 @@ private:
     int m_iEndCode = 0;             // the code of the last EndModeless
 
     bool ResolveModule();
-    // The loop, or one around it, asked to end, or a WM_QUIT for the thread's own loop ends them all.
+    // The loop, or one around it, asked to end.
+    static bool IsAskedToEnd(const CBaseDlg* pLoop);
+    // IsAskedToEnd, or a WM_QUIT for the thread's own loop ends every loop.
     static bool IsEnding(const CBaseDlg* pLoop);
     // Ends the message boxes of RunMessageBox that run inside an ending loop.
     static void CloseEndingMessageBoxes();

@@ -533,25 +533,34 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideQuitCase{"ModelessInLoopThreadMessage", QuitMeets::ModelessInLoop, HostQuit::PostThreadMessage, 16}),
     [](const ::testing::TestParamInfo<OutsideQuitCase>& info) { return info.param.name; });
 
-// The thread's own loop is ended (EndThreadLoop) from inside a message box's move loop, whose
-// owner ends then: the move loop drops the WM_QUIT, and the box posts it again when it returns.
-TEST_F(BaseDlg, AQuitForTheThreadsLoopThatTheBoxsMoveDroppedIsPostedAgain) {
+// The thread's own loop is ended (EndThreadLoop) from inside the move loop of a message box or
+// modal dialog, whose owner ends then: the move loop drops the WM_QUIT, and the box or dialog
+// posts it again when it returns.
+class DroppedQuit : public ControlsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DroppedQuit, IsPostedAgainForTheThreadsLoop) {
+    const bool bBox = GetParam();
     ParentWindow owner;
     static constexpr wchar_t kCaption[] = L"Box of an ending window";
+    TestDialog modal(IDD_MODELESS, true, owner.Get());
     DialogDriver driver;
-    const int iAnswer = driver.Run([&] { return RtlMessageBox(owner.Get(), L"Text", kCaption, MB_OKCANCEL); },
-                                   [&](DialogDriver& d) {
-                                       HWND hBox = d.WaitForDialog(kCaption);
-                                       ASSERT_NE(nullptr, hBox);
-                                       ASSERT_TRUE(d.EnterSystemLoop(hBox, DialogDriver::SystemLoop::Move));
-                                       d.OnUiThread([&] {
-                                           DestroyWindow(owner.Get());
-                                           CBaseDlg::EndThreadLoop(23);
-                                       });
-                                   });
+    const int iAnswer =
+        driver.Run([&] { return bBox ? RtlMessageBox(owner.Get(), L"Text", kCaption, MB_OKCANCEL) : modal.Run(); },
+                   [&](DialogDriver& d) {
+                       HWND hShown = d.WaitForDialog(bBox ? kCaption : nullptr);
+                       ASSERT_NE(nullptr, hShown);
+                       ASSERT_TRUE(d.EnterSystemLoop(hShown, DialogDriver::SystemLoop::Move));
+                       d.OnUiThread([&] {
+                           DestroyWindow(owner.Get());
+                           CBaseDlg::EndThreadLoop(23);
+                       });
+                   });
     EXPECT_EQ(CBaseDlg::kEndedFromOutside, iAnswer);
     EXPECT_EQ(std::vector<int>{23}, klvtest::TakeQuits());
 }
+
+INSTANTIATE_TEST_SUITE_P(In, DroppedQuit, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Box" : "ModalDialog"; });
 
 // A dialog that its own code ends after the quit came (as a check's hidden dialog ends itself
 // once its warning returned) still ends as not asked, and the quit keeps its code.
