@@ -31,7 +31,9 @@ public:
     // EndModeless, -1 when the dialog cannot start, or kEndedFromOutside. A loop whose WM_QUIT
     // belongs to a loop around it passes the WM_QUIT on, so that the outer loop ends as well.
     // The loop also ends, on its records, after any message that asked its end: a system move
-    // loop inside it may have taken the WM_QUIT.
+    // loop inside it may have taken the WM_QUIT. A WM_QUIT that no loop of the base asked for is
+    // the thread's own loop's: every loop of the base ends on it, the outermost returns its code
+    // and posts it again once it is over, as a modal loop of the system does.
     int RunModeless();
     // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
     // the end of its loop. The thread's loops keep which of them asked to end; one WM_QUIT wakes
