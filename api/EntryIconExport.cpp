@@ -45,6 +45,8 @@ extern "C" __declspec(dllexport) int WINAPI
     dlg.SetFrames({501, 500});
     const int iAnswer = dlg.DoModal();
     scope.Log().Print(L"answer %d\n", iAnswer);
+    // A quit for the host's loop closed the question: no answer, nothing written.
+    if (iAnswer == CBaseDlg::kEndedFromOutside) return scope.Exit(0);
     if (iAnswer == 1)
         AcceptTrayIcon(PrinterName, DriverName, PortName, ModelID);
     else

@@ -11,6 +11,7 @@
 #include "DriverRegistrySwitch.h"
 #include "MonitorTargetKey.h"
 #include "PrinterPresence.h"
+#include "RtlMessageBox.h"
 #include "SharedPrinterMap.h"
 #include "StartupRunValue.h"
 #include "TrayWndProc.h"
@@ -218,7 +219,7 @@ int CMainFrame::DuplicationChk() {
         return 1;
     }
     if (iResult == 2) {
-        MessageBoxW(nullptr, m_captions[kNoMemory].c_str(), m_captions[kCaption].c_str(), MB_OK);
+        RtlMessageBox(nullptr, m_captions[kNoMemory].c_str(), m_captions[kCaption].c_str(), MB_OK);
     } else {
         HandOver(hOther);
     }
@@ -308,7 +309,7 @@ BOOL CMainFrame::LoadRegSet() {
 BOOL CMainFrame::LoadResDll(LPCWSTR lpszPath) {
     m_resModule = LoadDriverLibrary(lpszPath, m_driver.c_str(), m_model.c_str(), m_printer.c_str());
     if (!m_resModule.IsLoaded()) {
-        MessageBoxW(m_hWnd, m_captions[kNoFile].c_str(), m_captions[kCaption].c_str(), MB_OK);
+        RtlMessageBox(m_hWnd, m_captions[kNoFile].c_str(), m_captions[kCaption].c_str(), MB_OK);
         return FALSE;
     }
     WCHAR szBmp[MAX_PATH] = {};

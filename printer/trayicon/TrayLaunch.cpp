@@ -10,6 +10,7 @@
 #include "DriverPaths.h"
 #include "MonitorTargetKey.h"
 #include "ProgramStart.h"
+#include "RtlMessageBox.h"
 #include "SafeLibraryLoad.h"
 #include "TempCommandFile.h"
 
@@ -31,7 +32,7 @@ void CMainFrame::OpenLauncher(BOOL bPreferences) {
     if (!GetDriverExePath(szLauncher, MAX_PATH, L"Z_KRUN", L"klvlaunch.EXE", m_driver.c_str(), m_model.c_str(),
                           m_printer.c_str()) ||
         !StartKLVExe(szLauncher, bPreferences)) {
-        MessageBoxW(m_hWnd, m_captions[bPreferences ? 2 : 1].c_str(), m_captions[0].c_str(), MB_OK);
+        RtlMessageBox(m_hWnd, m_captions[bPreferences ? 2 : 1].c_str(), m_captions[0].c_str(), MB_OK);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "CBaseDlg.h"
 #include "CMainFrame.h"
 #include "DebugLog.h"
 #include "WindowLink.h"
@@ -15,8 +16,10 @@ struct MessageHandler {
     Handler handler;
 };
 
-// Ends the program's message loop, whose end is the program's end.
-void EndProgramLoop() { PostQuitMessage(0); }
+// Ends the program's message loop, whose end is the program's end. A message box of the program
+// that runs meanwhile (its owner ended inside it) posts the quit again when a system loop on the
+// box dropped it.
+void EndProgramLoop() { CBaseDlg::EndThreadLoop(0); }
 
 void OnDestroy(CMainFrame& frame, WPARAM, LPARAM) {
     frame.CheckUtyCall();
@@ -72,9 +75,6 @@ LRESULT CALLBACK TrayWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         for (const MessageHandler& h : kHandlers) {
             if (h.uMsg == uMsg) {
                 h.handler(*frame, wParam, lParam);
-                // The window ended inside a loop that the handler ran (a message box that the user
-                // drags): that loop may have dropped the quit that the end posted.
-                if (!IsWindow(hWnd)) EndProgramLoop();
                 break;
             }
         }

@@ -8,6 +8,7 @@
 constexpr DWORD kGenuineCheckResultSize = 60;
 
 // Results besides 0 (and CheckModelID's negative codes).
+constexpr int GENUINE_ERR_NO_ANSWER = -1;  // a quit for the host's loop closed the warning
 constexpr int GENUINE_ERR_NO_PRINTER = -50;
 constexpr int GENUINE_ERR_NO_SIZE = -51;
 constexpr int GENUINE_ERR_NO_DRIVER = -52;
@@ -23,6 +24,7 @@ class CCheckGenuineCartridge {
 public:
     // 0 with *pCode (low 32 bits: any cartridge not the maker's; high 32 bits: 2 when the
     // warning was refused, else 1) and the buffer written; else a negative code with the
-    // outputs untouched, except the size on -62 (set to 60). bShow allows the warning dialog.
+    // outputs untouched, except the size on -62 (set to 60). bShow allows the warning dialog;
+    // a warning that a quit for the host's loop closed is no answer: GENUINE_ERR_NO_ANSWER.
     static int ProcMain(LPCWSTR lpszPrinter, ULONGLONG* pCode, BYTE* pBuffer, DWORD* pdwSize, BOOL bShow);
 };

@@ -20,7 +20,7 @@ public:
     // 1 nothing to warn about or the warning confirmed (DrakLastCheck written), 2 refused,
     // 16 nothing done (no meter, no printer, no open wait, no status, a failed chip read, no
     // warning due, or the job moved on), CBaseDlg::kEndedFromOutside nothing done because the
-    // owner's loop is ending.
+    // owner's loop is ending or a quit for the host's loop closed the warning.
     int DoModal(LPCWSTR lpszPrinter, LPCWSTR lpszProfile, CProgressMeter* pMeter);
 
     INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;

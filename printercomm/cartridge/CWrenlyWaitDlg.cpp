@@ -123,6 +123,13 @@ void CWrenlyWaitDlg::DispError(const SlotFlags& flags) {
     warning.m_iHelp = iHelp;
     warning.m_SlotFlags = flags;
     const int iResult = warning.Run();
+    if (iResult == kEndedFromOutside) {
+        // A quit for the host's loop closed the warning: no answer to report.
+        log.Print(L"Warning result : none, the thread's loop ends\n");
+        m_iError = GENUINE_ERR_NO_ANSWER;
+        End(1);
+        return;
+    }
     log.Print(L"Warning result : iRet = %s\n", iResult == DRAK_WARN_REFUSE ? L"Cancel" : L"OK");
     m_iAnswer = iResult == DRAK_WARN_REFUSE ? 2 : 1;
     End(m_iAnswer);

@@ -45,9 +45,31 @@ namespace {
 CThreadLocal<CBaseDlg*> t_pInnermostLoop;
 // A WM_QUIT that EndModeless posted and no modeless loop has taken yet, and its code. Two quits
 // posted before a loop takes one merge into one, so a loop that asks to end while one is pending
-// posts none: the loops' own records say which of them end.
+// posts again the pending quit's code: the loops' own records say which of them end.
 CThreadLocal<bool> t_bQuitPending;
 CThreadLocal<int> t_iQuitCode;
+// A WM_QUIT for the thread's own loop (the host's, or a program's: one that no modeless loop of
+// the base asked for) that came while modeless loops of the base ran, and its code: every one of
+// those loops ends, and the outermost posts it again once it is over. Also kept while a message
+// box or modal dialog of the base runs outside such loops after EndThreadLoop.
+CThreadLocal<bool> t_bOutsideQuit;
+CThreadLocal<int> t_iOutsideQuitCode;
+// Modal dialogs and message boxes of the base running on the thread.
+CThreadLocal<int> t_iModalRuns;
+
+void KeepOutsideQuit(int iCode) {
+    t_bOutsideQuit = true;
+    t_iOutsideQuitCode = iCode;
+}
+
+// One modal dialog or message box of the base runs.
+class CModalRun {
+public:
+    CModalRun() { t_iModalRuns++; }
+    ~CModalRun() { --t_iModalRuns; }
+    CModalRun(const CModalRun&) = delete;
+    CModalRun& operator=(const CModalRun&) = delete;
+};
 
 // A quit already pending keeps its code and is posted again: it merges with one still queued,
 // and stands in for one that a system loop took.
@@ -91,12 +113,14 @@ LRESULT CALLBACK CatchMessageBox(int nCode, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool CBaseDlg::IsEnding(const CBaseDlg* pLoop) {
+bool CBaseDlg::IsAskedToEnd(const CBaseDlg* pLoop) {
     for (; pLoop; pLoop = pLoop->m_pOuterLoop) {
         if (pLoop->m_bEndAsked) return true;
     }
     return false;
 }
+
+bool CBaseDlg::IsEnding(const CBaseDlg* pLoop) { return t_bOutsideQuit || IsAskedToEnd(pLoop); }
 
 void CBaseDlg::EndModeless(int iCode) {
     if (m_hWnd) EndDialog(m_hWnd, iCode);
@@ -131,34 +155,54 @@ int CBaseDlg::RunMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, 
     t_pInnermostBox = &box;
     int iAnswer;
     {
+        CModalRun run;
         CHookOwner hook(SetWindowsHookExW(WH_CBT, CatchMessageBox, nullptr, GetCurrentThreadId()));
         iAnswer = MessageBoxW(hOwner, lpszText, lpszCaption, uType);
     }
     t_pInnermostBox = box.pOuter;
-    if (!IsEnding(box.pLoop)) return iAnswer;
-    // A system loop on the box may have taken the WM_QUIT that the loops around it wait for.
-    RepostWakeUp();
-    log.Print(L"exit  : closed by the end of its loop (answer %d)\n", iAnswer);
+    if (IsAskedToEnd(box.pLoop)) {
+        // A system loop on the box may have taken the WM_QUIT that the loops around it wait for.
+        RepostWakeUp();
+        log.Print(L"exit  : closed by the end of its loop (answer %d)\n", iAnswer);
+        return kEndedFromOutside;
+    }
+    if (!PassOnOutsideQuit()) return iAnswer;
+    log.Print(L"exit  : closed by a WM_QUIT for the thread's own loop (answer %d)\n", iAnswer);
     return kEndedFromOutside;
+}
+
+bool CBaseDlg::PassOnOutsideQuit() {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) KeepOutsideQuit(static_cast<int>(msg.wParam));
+    if (!t_bOutsideQuit) return false;
+    // Posted once again: it ends the modeless loops around, or now reaches the thread's own loop.
+    PostQuitMessage(t_iOutsideQuitCode);
+    if (!t_pInnermostLoop) t_bOutsideQuit = false;
+    return true;
+}
+
+void CBaseDlg::EndThreadLoop(int iCode) {
+    PostQuitMessage(iCode);
+    if (t_iModalRuns > 0) KeepOutsideQuit(iCode);
 }
 
 void CBaseDlg::OnUnaskedEnd() {}
 
 int CBaseDlg::TakeEnd(const MSG* pQuit) {
     MSG msg;
-    if (!pQuit && t_bQuitPending && PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) pQuit = &msg;
+    if (!pQuit && (t_bQuitPending || t_bOutsideQuit) && PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        pQuit = &msg;
+    }
     t_bQuitPending = false;
     const int iQuitCode = pQuit ? static_cast<int>(pQuit->wParam) : t_iQuitCode;
-    const bool bOuterEnding = IsEnding(m_pOuterLoop);
+    // A WM_QUIT that no loop of this thread asked for is for the thread's own loop: every loop
+    // ends on it, and the outermost posts it again once it is over.
+    if (pQuit && !IsEnding(this)) KeepOutsideQuit(iQuitCode);
     // The WM_QUIT is (also) that of a loop around this one: it goes on to that loop.
-    if (bOuterEnding) PostWakeUp(iQuitCode);
+    if (m_pOuterLoop && IsEnding(m_pOuterLoop)) PostWakeUp(iQuitCode);
     if (m_bEndAsked) return m_bOuterEndFirst ? kEndedFromOutside : m_iEndCode;
-    if (bOuterEnding) return kEndedFromOutside;
-    // A WM_QUIT that no loop of this thread asked for: the outermost loop takes it as the
-    // thread's; a nested one passes it on.
-    if (!m_pOuterLoop) return iQuitCode;
-    PostQuitMessage(iQuitCode);
-    return kEndedFromOutside;
+    // The outermost loop gives the code of the quit that ended it.
+    return m_pOuterLoop ? kEndedFromOutside : iQuitCode;
 }
 
 int CBaseDlg::RunLoop(HWND hDlg) {
@@ -200,6 +244,11 @@ int CBaseDlg::RunModeless() {
     t_pInnermostLoop = m_pOuterLoop;
     if (!m_bEndAsked) OnUnaskedEnd();
     DestroyWindow(hDlg);
+    if (!m_pOuterLoop && t_bOutsideQuit) {
+        PostQuitMessage(t_iOutsideQuitCode);
+        t_bOutsideQuit = false;
+        log.Print(L"the thread's own loop ends: WM_QUIT passed on\n");
+    }
     m_pOuterLoop = nullptr;
     if (iCode == kEndedFromOutside) log.Print(L"a loop around it ends: WM_QUIT passed on\n");
     // EndDialog enables the owner; a parent that was disabled before the dialog stays disabled.
@@ -211,11 +260,20 @@ int CBaseDlg::RunModeless() {
 int CBaseDlg::RunModal() {
     CTraceLog log(L"CBaseDlg::RunModal");
     if (!m_wTemplateId || !ResolveModule()) return -1;
-    INT_PTR iResult = DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModalDlgProc,
-                                      reinterpret_cast<LPARAM>(this));
-    // The modal loop ends on the WM_QUIT of an ending loop around it and returns a default id:
-    // neither that nor an answer given after the end was asked counts.
-    if (iResult != -1 && IsEnding(t_pInnermostLoop)) iResult = kEndedFromOutside;
+    if (IsEnding(t_pInnermostLoop)) {
+        log.Print(L"not shown: the loop ends\n");
+        return kEndedFromOutside;
+    }
+    INT_PTR iResult;
+    {
+        CModalRun run;
+        iResult = DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(m_wTemplateId), m_hParent, ModalDlgProc,
+                                  reinterpret_cast<LPARAM>(this));
+    }
+    // The modal loop ends on a WM_QUIT, posts it again and returns a default id: neither that nor
+    // an answer given after the end of a loop around it was asked counts. The WM_QUIT of such an
+    // end stays for that loop; any other is for the thread's own loop.
+    if (iResult != -1 && (IsAskedToEnd(t_pInnermostLoop) || PassOnOutsideQuit())) iResult = kEndedFromOutside;
     log.Print(L"exit  : RunModal %d\n", static_cast<int>(iResult));
     return static_cast<int>(iResult);
 }

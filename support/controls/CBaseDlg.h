@@ -22,15 +22,18 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     // The result of a dialog whose loop ended because a modeless loop around it on the same
-    // thread is ending (its end was asked before this dialog's own end, if any): nothing the
-    // dialog did counts.
+    // thread is ending (its end was asked before this dialog's own end, if any), or because a
+    // WM_QUIT for the thread's own loop came (the host's, or a program's): nothing the dialog
+    // did counts.
     static constexpr int kEndedFromOutside = -3;
 
     // Runs modeless: the parent is disabled while the loop runs. Returns the code given to
     // EndModeless, -1 when the dialog cannot start, or kEndedFromOutside. A loop whose WM_QUIT
     // belongs to a loop around it passes the WM_QUIT on, so that the outer loop ends as well.
     // The loop also ends, on its records, after any message that asked its end: a system move
-    // loop inside it may have taken the WM_QUIT.
+    // loop inside it may have taken the WM_QUIT. A WM_QUIT that no loop of the base asked for is
+    // the thread's own loop's: every loop of the base ends on it, the outermost returns its code
+    // and posts it again once it is over, as a modal loop of the system does.
     int RunModeless();
     // The only way a modeless dialog ends itself, also from WM_INITDIALOG: EndDialog (code) and
     // the end of its loop. The thread's loops keep which of them asked to end; one WM_QUIT wakes
@@ -39,13 +42,21 @@ public:
     // (RunMessageBox) inside the loop.
     void EndModeless(int iCode);
     // DialogBoxParamW; -1 when there is no template or no module; kEndedFromOutside when a
-    // modeless loop around the dialog began to end while it ran (its WM_QUIT ends the dialog).
+    // modeless loop around the dialog began to end while it ran (its WM_QUIT ends the dialog) or
+    // was ending already (the dialog is then not shown), and when a WM_QUIT for the thread's own
+    // loop ended it: that quit is posted once again, for the modeless loops around, which then all
+    // end, and after the outermost of them for the thread's own loop.
     int RunModal();
     // MessageBoxW inside the thread's modeless loops: the end of a loop it runs inside closes
     // the box, also while the user moves it or has its menu open. The box's answer, or
     // kEndedFromOutside when such an end closed it or was already under way (the box is then not
-    // shown).
+    // shown), or when a WM_QUIT for the thread's own loop closed it (passed on as by RunModal).
+    // Every message box of the library and the tray program runs through here.
     static int RunMessageBox(HWND hOwner, LPCWSTR lpszText, LPCWSTR lpszCaption, UINT uType);
+    // Ends the thread's own message loop (not a loop of the base) with the code: PostQuitMessage.
+    // A system loop inside a message box or modal dialog of the base that runs meanwhile may drop
+    // that WM_QUIT: the box or dialog then posts it again when it returns.
+    static void EndThreadLoop(int iCode);
 
     static INT_PTR CALLBACK ModelessDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     static INT_PTR CALLBACK ModalDlgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -86,11 +97,17 @@ private:
 
     bool ResolveModule();
     // The loop, or one around it, asked to end.
+    static bool IsAskedToEnd(const CBaseDlg* pLoop);
+    // IsAskedToEnd, or a WM_QUIT for the thread's own loop ends every loop.
     static bool IsEnding(const CBaseDlg* pLoop);
     // Ends the message boxes of RunMessageBox that run inside an ending loop.
     static void CloseEndingMessageBoxes();
     // Messages until the loop ends; its result.
     int RunLoop(HWND hDlg);
+    // After a modal dialog or message box returned that no end of the thread's modeless loops
+    // closed: true when a WM_QUIT for the thread's own loop closed it (queued again by the modal
+    // loop, or dropped by a system loop after EndThreadLoop); it is posted once again.
+    static bool PassOnOutsideQuit();
     // The loop's result once it has taken a WM_QUIT (pQuit), or ended on its records (the
     // pending WM_QUIT is taken from the queue, unless a system loop took it); passes the quit on
     // to the loops around it.

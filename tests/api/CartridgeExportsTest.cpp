@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "CartridgeTestSupport.h"
 #include "DialogDriver.h"
+#include "HostQuit.h"
 #include "KlvCoreFixture.h"
 #include "Screenshot.h"
 
@@ -291,6 +294,44 @@ TEST_F(CartridgeExports, FlaggedCartridgesWarnInTheNationsVariant) {
     ASSERT_EQ(refused.result, 0);
     EXPECT_EQ(refused.code, 0x200000001ull);
 }
+
+// The host's loop ends while the warning is open: the check reports no answer (-1, the code and
+// the buffer untouched), and the host's loop gets the quit with its code.
+struct WarningQuitCase {
+    const char* name;
+    bool bAnsi;  // PrCheckGenuineCartridgeA
+    klvtest::HostQuit by;
+};
+
+class WarningHostQuit : public CartridgeExports, public ::testing::WithParamInterface<WarningQuitCase> {};
+
+TEST_P(WarningHostQuit, IsNoAnswerAndReachesTheHostsLoop) {
+    const WarningQuitCase& c = GetParam();
+    ASSERT_TRUE(Apply(cartridgetest::SixInkStatus(0x0A, 0x3F)));
+    const std::string ansiName(printer.Name().begin(), printer.Name().end());
+    Answer a;
+    klvtest::DialogDriver driver(20000);
+    driver.Run(
+        [&] {
+            return a.result = c.bAnsi ? checkA(ansiName.c_str(), &a.code, a.buffer, &a.size)
+                                      : checkW(printer.Name().c_str(), &a.code, a.buffer, &a.size);
+        },
+        [&](klvtest::DialogDriver& d) {
+            ASSERT_NE(d.WaitForDialog(nullptr, 10000), nullptr);
+            klvtest::PostHostQuit(d, c.by, 43);
+        });
+    EXPECT_EQ(std::vector<int>{43}, klvtest::TakeQuits());
+    EXPECT_EQ(-1, a.result);
+    EXPECT_EQ(0xDEADBEEFull, a.code);
+    EXPECT_EQ(LogoError(a, 1), 0u) << "the buffer was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(By, WarningHostQuit,
+                         ::testing::Values(WarningQuitCase{"W", false, klvtest::HostQuit::PostQuitMessage},
+                                           WarningQuitCase{"WThreadMessage", false,
+                                                           klvtest::HostQuit::PostThreadMessage},
+                                           WarningQuitCase{"A", true, klvtest::HostQuit::PostQuitMessage}),
+                         [](const ::testing::TestParamInfo<WarningQuitCase>& info) { return info.param.name; });
 
 // Without the profile's MKIWT switch the nation is not asked: the first variant, without help.
 TEST_F(CartridgeExports, WithoutTheProfileSwitchTheFirstVariantIsShown) {

@@ -4,6 +4,7 @@
 
 #include "CRegistryKey.h"
 #include "DialogDriver.h"
+#include "HostQuit.h"
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
 
@@ -84,6 +85,30 @@ TEST_F(EntryIconExport, AnotherProcessIsRefusedAtOnceWhileTheQuestionIsOpen) {
               }));
     EXPECT_EQ(-1, second);
 }
+
+// The host's loop ends while the question is open: no answer, so neither the logon entry nor
+// TrayIconEnable is written, and the host's loop gets the quit with its code.
+class EntryIconHostQuit : public EntryIconExport, public ::testing::WithParamInterface<klvtest::HostQuit> {};
+
+TEST_P(EntryIconHostQuit, IsNoAnswerAndReachesTheHostsLoop) {
+    static constexpr wchar_t kLogonKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kLogonKey, printer.Name().c_str());
+    // A cancel would switch the icon off; a yes would write the logon entry.
+    const DWORD one = 1;
+    RegSetKeyValueW(HKEY_CURRENT_USER, printer.MonitoringKey().c_str(), L"TrayIconEnable", REG_DWORD, &one, sizeof one);
+    EXPECT_EQ(0, AskDriven([](DialogDriver& d, HWND) { klvtest::PostHostQuit(d, GetParam(), 41); }));
+    EXPECT_EQ(std::vector<int>{41}, klvtest::TakeQuits());
+    EXPECT_EQ(std::optional<DWORD>(1), ReadDword(printer.MonitoringKey(), L"TrayIconEnable"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegGetValueW(HKEY_CURRENT_USER, kLogonKey, printer.Name().c_str(), RRF_RT_REG_SZ,
+                                                 nullptr, nullptr, nullptr));
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kLogonKey, printer.Name().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(By, EntryIconHostQuit,
+                         ::testing::Values(klvtest::HostQuit::PostQuitMessage, klvtest::HostQuit::PostThreadMessage),
+                         [](const ::testing::TestParamInfo<klvtest::HostQuit>& info) {
+                             return klvtest::HostQuitName(info.param);
+                         });
 
 TEST_F(EntryIconExport, RefusesWhenTheRefillFails) {
     EXPECT_EQ(-1, core.PrEntryIconDlg(printer.Name().c_str(), printer.Driver().c_str(), L"", L"KSI-100"));

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "DialogDriver.h"
+#include "HostQuit.h"
 #include "PreferenceFixture.h"
 #include "ProgramRecords.h"
 #include "Screenshot.h"
@@ -312,6 +314,27 @@ TEST_F(PreferenceExport, OkWritesTheLogonEntryAndStartsOrRemovesTheTrayProgram) 
     }
     EXPECT_EQ(1, removes);
 }
+
+// The host's loop ends while the preferences are open: no confirmation (253, nothing written,
+// no tray program started), and the host's loop gets the quit with its code.
+class PreferenceHostQuit : public PreferenceExport, public ::testing::WithParamInterface<klvtest::HostQuit> {};
+
+TEST_P(PreferenceHostQuit, IsNoAnswerAndReachesTheHostsLoop) {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str());
+    EXPECT_EQ(253, StartDriven([](DialogDriver& d, HWND hDlg) {
+                  SendDlgItemMessageW(hDlg, kTray, BM_SETCHECK, BST_CHECKED, 0);
+                  klvtest::PostHostQuit(d, GetParam(), 42);
+              }));
+    EXPECT_EQ(std::vector<int>{42}, klvtest::TakeQuits());
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegGetValueW(HKEY_CURRENT_USER, kRunKey, printer.Name().c_str(), RRF_RT_REG_SZ,
+                                                 nullptr, nullptr, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(By, PreferenceHostQuit,
+                         ::testing::Values(klvtest::HostQuit::PostQuitMessage, klvtest::HostQuit::PostThreadMessage),
+                         [](const ::testing::TestParamInfo<klvtest::HostQuit>& info) {
+                             return klvtest::HostQuitName(info.param);
+                         });
 
 TEST_F(PreferenceExport, PlainVariantScreenshot) {
     EXPECT_EQ(1, StartDriven([&](DialogDriver&, HWND hDlg) {

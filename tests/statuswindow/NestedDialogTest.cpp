@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CDrakFY06WrDlg.h"
-#include "CartridgeTestSupport.h"
+#include "InJobCheckFixture.h"
 #include "Screenshot.h"
 #include "StatusWindowDefs.h"
 #include "StatusWindowFixture.h"
@@ -17,17 +17,6 @@ namespace swtest {
 namespace {
 
 using klvtest::DialogDriver;
-
-class NestedDialogTest : public StatusWindowTest {
-protected:
-    // The status window still runs its loop: a new status reaches its message text.
-    void ExpectWindowStillRuns(HWND hDlg) {
-        EXPECT_TRUE(IsWindow(hDlg));
-        Answer(kPaperOut);
-        EXPECT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"))
-            << "the status window no longer handles statuses";
-    }
-};
 
 // How the version dialog is closed.
 struct VersionEndCase {
@@ -75,53 +64,7 @@ struct WarningAnswerCase {
     DWORD dwRecordJob;         // the window's progress record's job while the warning shows
 };
 
-// The in-job check's warning is due as soon as the job waits for it.
-class InJobCheckWindowTest : public NestedDialogTest {
-protected:
-    void SetUp() override {
-        NestedDialogTest::SetUp();
-        today.SetString(L"2012,0001,0010");
-        nation.SetString(L"246");  // the nation's variant 2 warning
-        lastCheck.Delete();
-        // Every slot's logo reports a change: the warning is due at once.
-        tqsim::PrinterSimulatorScript script;
-        cartridgetest::AddChipPrinter(script, kPrinter, cartridgetest::SixInkStatus(0x04, 0x3F),
-                                      cartridgetest::GenuineChips());
-        ASSERT_TRUE(m_sim->Apply(script));
-    }
-    std::wstring LastCheck() const {
-        wchar_t value[64] = {};
-        DWORD size = sizeof value;
-        return RegGetValueW(HKEY_CURRENT_USER, MonitoringKey().c_str(), L"DrakLastCheck", RRF_RT_REG_SZ, nullptr, value,
-                            &size) == ERROR_SUCCESS
-                   ? value
-                   : L"";
-    }
-    static DetailTimings Timings() {
-        DetailTimings timings = Quick();
-        timings.drak = cartridgetest::ShortPauses();
-        return timings;
-    }
-
-    klvtest::ScopedRegValue today{HKEY_LOCAL_MACHINE, L"Software\\Zorva\\KLV3\\Debug", L"DebugSysTimeStr"};
-    klvtest::ScopedRegValue nation{HKEY_CURRENT_USER, L"Software\\Zorva\\KLV3\\Debug", L"Debug_Nation"};
-    klvtest::ScopedRegValue lastCheck{HKEY_CURRENT_USER, MonitoringKey(), L"DrakLastCheck"};
-};
-
 class InJobCheckInStatusWindow : public InJobCheckWindowTest, public testing::WithParamInterface<WarningAnswerCase> {};
-
-constexpr char kResetCommand[] = "65780600000000001900";
-// The stop of the status window's buttons, at job 42 (the simulation's job number 100).
-constexpr char kStopped[] = "Command job=100 cancel reason=0x00010000";
-// The job waits for the check from its start, or once it has reported its first step.
-constexpr char kWaitAtStart[] = "id=42;doc=Cartridges;steps=100000;waits=1\n";
-constexpr char kWaitAfterAReport[] = "id=42;doc=Cartridges;steps=100000;waits=1;waitstep=2\n";
-
-bool ResetSent(const tqsim::ScopedPrinterSimulator& sim) {
-    for (const std::string& command : SentCommands(sim))
-        if (command == kResetCommand) return true;
-    return false;
-}
 
 TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) {
     const WarningAnswerCase& c = GetParam();
@@ -129,13 +72,8 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
     const int iResult = RunWindow(
         KLV_DLGTYPE_PROGRESS,
         [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-            HWND hWarning = WaitForOtherDialog(hDlg, 15000);
-            ASSERT_NE(nullptr, hWarning) << "no warning shown";
-            // The warning's thread has handled everything queued so far: the warning is still
-            // there, waiting for its answer, and so is the status window.
-            ASSERT_TRUE(d.Flush());
-            ASSERT_TRUE(IsWindowVisible(hWarning)) << "the warning ended without an answer";
-            ASSERT_TRUE(IsWindow(hDlg));
+            HWND hWarning = WaitForJobDialog(d, hDlg);
+            ASSERT_NE(nullptr, hWarning);
             EXPECT_EQ(c.dwRecordJob, Progress(d, detail).dwJobId);
             klvtest::SaveScreenshot(c.shot, hWarning);
             DialogDriver::PressButton(hWarning, c.iButton);

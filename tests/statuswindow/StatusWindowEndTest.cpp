@@ -3,7 +3,9 @@
 // procedure frees the printer's status window slot in the shared map, and a request made after the
 // system loop is over still ends the window.
 #include <string>
+#include <vector>
 
+#include "HostQuit.h"
 #include "PrinterMapRecords.h"
 #include "StatusWindowDefs.h"
 #include "StatusWindowFixture.h"
@@ -68,7 +70,8 @@ TEST_F(StatusWindowTest, VersionDialogClosedDuringItsMoveEndsAndALaterSuspendEnd
 }
 
 // A WM_QUIT that another program posts to the window's thread, with or without a dialog inside
-// the window: the window ends through its end procedure all the same.
+// the window: the window ends through its end procedure all the same, and the quit goes on to
+// the thread's own loop.
 class ForeignQuit : public StatusWindowTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ForeignQuit, EndsTheWindowThroughItsEndProcedure) {
@@ -79,9 +82,10 @@ TEST_P(ForeignQuit, EndsTheWindowThroughItsEndProcedure) {
             PostMessageW(hDlg, WM_SYSCOMMAND, IDM_VERSION, 0);
             ASSERT_NE(nullptr, WaitForOtherDialog(hDlg));
         }
-        PostThreadMessageW(GetWindowThreadProcessId(hDlg, nullptr), WM_QUIT, 0, 0);
+        PostThreadMessageW(GetWindowThreadProcessId(hDlg, nullptr), WM_QUIT, 5, 0);
     });
     EXPECT_EQ(0u, klvtest::StatusWindowSlot(kPrinter)) << "the end procedure did not run";
+    EXPECT_EQ(std::vector<int>{5}, klvtest::TakeQuits()) << "the quit did not reach the thread's own loop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inside, ForeignQuit, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
