@@ -49,43 +49,6 @@ constexpr int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
 
 }  // namespace
 
-// What each message gets once the end has begun. Handled: painting and moving the hidden window,
-// the wait dialog's registration and further end notices. Refused: the requests of a second start,
-// so that its host runs a window of its own. Everything else is dropped: nothing may start an end,
-// show the window or take work then, since the end takes down what the handlers would need, and
-// its waits handle the messages that other threads send.
-const CDetail::MessageEntry CDetail::kMessageMap[] = {
-    {WM_COMMAND, &CDetail::OnCommandMsg},
-    {WM_MOVE, &CDetail::OnMoveMsg, AtEnd::Handled},
-    {WM_SIZE, &CDetail::OnSizeMsg},
-    {WM_ACTIVATE, &CDetail::OnActivateMsg},
-    {WM_CLOSE, &CDetail::OnCloseMsg},
-    {WM_ENDSESSION, &CDetail::OnEndSessionMsg, AtEnd::Handled},
-    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg, AtEnd::Handled},
-    {WM_DRAWITEM, &CDetail::OnDrawItemMsg, AtEnd::Handled},
-    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg, AtEnd::Handled},
-    {WM_MOVING, &CDetail::OnMovingMsg, AtEnd::Handled},
-    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg, AtEnd::Handled},
-    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg, AtEnd::Handled},
-    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg, AtEnd::Handled},
-    {WM_COPYDATA, &CDetail::OnCopyDataMsg, AtEnd::Refused},
-    {WM_SYSCOMMAND, &CDetail::OnSysCommandMsg},
-    {WM_TIMER, &CDetail::OnTimerMsg},
-    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg, AtEnd::Handled},
-    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg, AtEnd::Handled},
-    {WM_USERADDJOB, &CDetail::OnUserAddJobMsg},
-    {WM_USERDETAIL, &CDetail::OnUserDetailMsg, AtEnd::Refused},
-    {WM_USERSHOWPOPUP, &CDetail::OnUserShowPopupMsg, AtEnd::Refused},
-    {WM_USERUPDATESTATUS, &CDetail::OnUserUpdateStatusMsg},
-    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg, AtEnd::Handled},
-    {WM_TQSENDREV, &CDetail::OnTqSendRevMsg},
-    {WM_PROGRESSIF_STATUS, &CDetail::OnProgressStatusMsg},
-    {WM_PROGRESSIF_WAIT, &CDetail::OnProgressWaitMsg},
-    {WM_RESULT_TQDEVICEID, &CDetail::OnResultDeviceIdMsg},
-    {WM_RESULT_TQSTCHANNEL, &CDetail::OnResultStChannelMsg},
-    {WM_RESULT_TQSTATUS, &CDetail::OnResultStatusMsg},
-};
-
 CDetail::CDetail(const DetailTimings& timings)
     : m_Timings(timings),
       m_View(pModelSettings->InkColorNum, timings.uTipTickMs),
@@ -130,6 +93,43 @@ int CDetail::DoModal(LPCWSTR lpszPrinterName, LPCWSTR lpszPortName, LPCWSTR lpsz
     return iResult < 0 ? 2 : iResult;
 }
 
+// What each message gets once the end has begun. Handled: painting and moving the hidden window,
+// the wait dialog's registration and further end notices. Refused: the requests of a second start,
+// so that its host runs a window of its own. Everything else is dropped: nothing may start an end,
+// show the window or take work then, since the end takes down what the handlers would need, and
+// its waits handle the messages that other threads send.
+const CDetail::MessageEntry CDetail::kMessageMap[] = {
+    {WM_COMMAND, &CDetail::OnCommandMsg},
+    {WM_MOVE, &CDetail::OnMoveMsg, AtEnd::Handled},
+    {WM_SIZE, &CDetail::OnSizeMsg},
+    {WM_ACTIVATE, &CDetail::OnActivateMsg},
+    {WM_CLOSE, &CDetail::OnCloseMsg},
+    {WM_ENDSESSION, &CDetail::OnEndSessionMsg, AtEnd::Handled},
+    {WM_POWERBROADCAST, &CDetail::OnPowerBroadcastMsg, AtEnd::Handled},
+    {WM_DRAWITEM, &CDetail::OnDrawItemMsg, AtEnd::Handled},
+    {WM_WINDOWPOSCHANGING, &CDetail::OnWindowPosChangingMsg, AtEnd::Handled},
+    {WM_MOVING, &CDetail::OnMovingMsg, AtEnd::Handled},
+    {WM_ENTERSIZEMOVE, &CDetail::OnEnterSizeMoveMsg, AtEnd::Handled},
+    {WM_EXITSIZEMOVE, &CDetail::OnExitSizeMoveMsg, AtEnd::Handled},
+    {WM_QUERYNEWPALETTE, &CDetail::OnQueryNewPaletteMsg, AtEnd::Handled},
+    {WM_COPYDATA, &CDetail::OnCopyDataMsg, AtEnd::Refused},
+    {WM_SYSCOMMAND, &CDetail::OnSysCommandMsg},
+    {WM_TIMER, &CDetail::OnTimerMsg},
+    {WM_CTLCOLORDLG, &CDetail::OnCtlColorDlgMsg, AtEnd::Handled},
+    {WM_CTLCOLORSTATIC, &CDetail::OnCtlColorStaticMsg, AtEnd::Handled},
+    {WM_USERADDJOB, &CDetail::OnUserAddJobMsg},
+    {WM_USERDETAIL, &CDetail::OnUserDetailMsg, AtEnd::Refused},
+    {WM_USERSHOWPOPUP, &CDetail::OnUserShowPopupMsg, AtEnd::Refused},
+    {WM_USERUPDATESTATUS, &CDetail::OnUserUpdateStatusMsg},
+    {WM_SETWAITDLG, &CDetail::OnSetWaitDlgMsg, AtEnd::Handled},
+    {WM_TQSENDREV, &CDetail::OnTqSendRevMsg},
+    {WM_PROGRESSIF_STATUS, &CDetail::OnProgressStatusMsg},
+    {WM_PROGRESSIF_WAIT, &CDetail::OnProgressWaitMsg},
+    {WM_RESULT_TQDEVICEID, &CDetail::OnResultDeviceIdMsg},
+    {WM_RESULT_TQSTCHANNEL, &CDetail::OnResultStChannelMsg},
+    {WM_RESULT_TQSTATUS, &CDetail::OnResultStatusMsg},
+};
+
 INT_PTR CDetail::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) return OnInitDialog();
     for (const MessageEntry& entry : kMessageMap) {
@@ -141,7 +141,9 @@ INT_PTR CDetail::WindowProc(HWND, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-// The moves of the window's life; any other is a fault, which SetLife traces and refuses.
+// The window's life: how an end begins (EndWindow, OnUnaskedEnd), what it waits for (the start,
+// a job-time dialog: TakeDownIfEndAsked) and when the window is down (TakeDown). Its moves; any
+// other is a fault, which SetLife traces and refuses.
 const CDetail::LifeMove CDetail::kLifeMoves[] = {
     {Life::Starting, Life::Running},     // the start has run
     {Life::Starting, Life::EndAsked},    // asked during the start, the end waits for the start's end

@@ -71,10 +71,7 @@ TEST_P(RequestDuringTheEnd, IsHandledAtOnceAndTheEndRunsOnce) {
         [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
             ASSERT_TRUE(WaitForStatusRounds(d, 1));
             const CDetailTqStatus* pStatus = nullptr;
-            d.OnUiThread([&] {
-                pStatus = detail.GetStatusThread();
-                pStatusBefore = detail.GetPrinterStatus();
-            });
+            d.OnUiThread([&] { pStatus = detail.GetStatusThread(); });
             ASSERT_NE(nullptr, pStatus);
             HMODULE hSimulator = GetModuleHandleW(L"tqapi32.dll");
             ASSERT_NE(nullptr, hSimulator);
@@ -89,6 +86,9 @@ TEST_P(RequestDuringTheEnd, IsHandledAtOnceAndTheEndRunsOnce) {
             PostThreadMessageW(GetWindowThreadProcessId(hDlg, nullptr), WM_QUIT, kFirstEndCode, 0);
             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !pStatus->IsThreadRunning(); }, 8000))
                 << "the end procedure did not stop the status thread";
+            // The window's thread waits inside the end procedure, which takes no posted status
+            // result: the status is read as it stands.
+            pStatusBefore = detail.GetPrinterStatus();
             std::atomic<bool> bDone{false};
             std::thread sender([&] {
                 lResult = SendRequest(hDlg, c);
@@ -97,7 +97,6 @@ TEST_P(RequestDuringTheEnd, IsHandledAtOnceAndTheEndRunsOnce) {
             bReturned = DialogDriver::WaitUntil([&] { return bDone.load(); }, 10000);
             bVisible = IsWindowVisible(hDlg);
             dialogs = OtherDialogs(hDlg);
-            // The window's thread waits inside the end procedure: the status is read as it stands.
             pStatusAfter = detail.GetPrinterStatus();
             listed = ListedJobs(d, detail);
             for (HWND hDialog : dialogs) PostMessageW(hDialog, WM_CLOSE, 0, 0);
