@@ -15,6 +15,7 @@
 #include <tlhelp32.h>
 
 #include "CProgressMeter.h"
+#include "ImportHook.h"
 #include "Owners.h"
 #include "ProgressTestSupport.h"
 
@@ -74,10 +75,11 @@ private:
 // of the default service name for another server (the unknown printer's driver names none).
 class HeldCallMeter {
 public:
-    HeldCallMeter(const wchar_t* protseq, const wchar_t* hold)
+    HeldCallMeter(const wchar_t* protseq, const wchar_t* hold, ProgressPauses pauses = kShortPauses)
         : m_server(m_sim, protseq, hold, ZVMA_DEFAULT_SERVICE),
           m_printer(L"\\\\" + (std::wstring(protseq) == L"local" ? ComputerName() : std::wstring(L"PRINTSRV")) + L"\\" +
-                    kUnknownPrinter) {}
+                    kUnknownPrinter),
+          meter(pauses) {}
 
     // The meter follows the job until the worker sits in the first call held. Run it inside
     // ASSERT_NO_FATAL_FAILURE, which gives this thread GoogleTest's thread watcher first.
@@ -104,7 +106,7 @@ private:
     NoticeWindow m_window;
 
 public:
-    CProgressMeter meter{kShortPauses};
+    CProgressMeter meter;
     // The threads that ran before the meter started.
     std::set<DWORD> threadsBeforeStart;
 };
@@ -169,3 +171,49 @@ TEST(HeldServiceFree, AJobAddedMeanwhileGetsAWorkerOfItsOwnWithinOneReplyWait) {
     add.reset();
     held.meter.Destroy();
 }
+
+namespace {
+
+// Windows' documentation lists ncalrpc among the transports RpcCancelThreadEx does not support:
+// the cancel is made to do nothing, and counted.
+std::atomic<int> g_cancelsTried{0};
+struct CancelTag;
+RPC_STATUS WINAPI IneffectiveCancel(void*, long) {
+    ++g_cancelsTried;
+    return RPC_S_OK;
+}
+
+class HeldCallNoCancel : public ::testing::TestWithParam<const wchar_t*> {};
+
+}  // namespace
+
+// A cancel that ends nothing: the stop returns after its bound while the service still holds
+// the worker's call, and the worker, let go, runs on in that call. Once the service lets the
+// call go, the worker ends by itself without a fault and no thread of its is left.
+TEST_P(HeldCallNoCancel, StopReturnsWithinItsBoundAndTheWorkerEndsByItself) {
+    klvtest::ImportHook<CancelTag, decltype(::RpcCancelThreadEx)> cancel(GetModuleHandleW(nullptr), "rpcrt4.dll",
+                                                                         "RpcCancelThreadEx", IneffectiveCancel);
+    ASSERT_TRUE(cancel.Ok());
+    g_cancelsTried = 0;
+    HeldCallMeter held(GetParam(), L"TestJob", ProgressPauses{50, 10, 1000});
+    ASSERT_NO_FATAL_FAILURE(held.StartUntilHeld(L"TestJob"));
+
+    std::optional<BoundedCall> stop;
+    stop.emplace([&] { held.meter.Destroy(); });
+    // The service holds the call until it stops, after this: the stop cannot wait for it.
+    EXPECT_TRUE(stop->EndsWithin(kHeldDeadlineMs)) << "the stop waits for the held call";
+    EXPECT_GT(g_cancelsTried.load(), 0) << "the stop returned before it tried the cancel";
+    EXPECT_FALSE(stop->NewThreadsSince(held.threadsBeforeStart).empty())
+        << "the worker ended before the service let go";
+    EXPECT_EQ(1u, held.meter.GetJobCount());
+
+    held.StopServer();
+    EXPECT_TRUE(PumpUntil([&] { return stop->NewThreadsSince(held.threadsBeforeStart).empty(); }, kHeldDeadlineMs))
+        << "a thread still runs after the service let the call go";
+    stop.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, HeldCallNoCancel, ::testing::Values(L"local", L"pipe"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                             return std::wstring(info.param) == L"local" ? "local" : "pipe";
+                         });
