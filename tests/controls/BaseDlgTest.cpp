@@ -156,14 +156,14 @@ public:
     // The inner dialog's window once it shows; null when it does not in time.
     HWND WaitForWindow(DialogDriver& d) const {
         HWND hInner = nullptr;
-        const bool bShown = DialogDriver::WaitUntil([&] {
+        const bool bShown = PumpUntil([&] {
             d.OnUiThread([&] { hInner = m_inner.GetSafeHwnd(); });
             return hInner && IsWindowVisible(hInner);
         });
         return bShown ? hInner : nullptr;
     }
     bool WaitForEnd() const {
-        return DialogDriver::WaitUntil([&] { return m_bEnded.load(); });
+        return PumpUntil([&] { return m_bEnded.load(); });
     }
     int Result() const { return m_iResult; }
 
@@ -341,7 +341,7 @@ public:
 
     static void Post(HWND hOuter) { PostMessageW(hOuter, kShowBox, 0, 0); }
     bool WaitForEnd() const {
-        return DialogDriver::WaitUntil([&] { return m_bEnded.load(); });
+        return PumpUntil([&] { return m_bEnded.load(); });
     }
     int Answer() const { return m_iAnswer; }
     int ModalResult() const { return m_iModalResult; }
@@ -435,7 +435,7 @@ TEST_F(BaseDlg, ASecondEndPostsAgainTheQuitThatASystemLoopTook) {
         d.OnUiThread([&] { outer.End(3); });
         // Messages come before a WM_QUIT: a request that the move loop takes still merges with
         // the quit that it drops.
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+        ASSERT_TRUE(PumpUntil([&] {
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
             return GetGUIThreadInfo(GetWindowThreadProcessId(hOuter, nullptr), &info) && !(info.flags & GUI_INMOVESIZE);

@@ -61,19 +61,19 @@ TEST_P(RequestDuringTheEnd, IsHandledAtOnceAndTheEndRunsOnce) {
             SimulatorPauses pauses(hSimulator, "kernel32.dll", "Sleep");
             ASSERT_TRUE(pauses.Ok());
             pauses.Hold(30000);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return pauses.Calls() > 0; }, 8000)) << "no status read";
+            ASSERT_TRUE(PumpUntil([&] { return pauses.Calls() > 0; }, 8000)) << "no status read";
 
             // The first end: its procedure stops the status thread and waits for it, handling
             // the messages sent meanwhile.
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !pStatus->IsThreadRunning(); }, 8000))
+            ASSERT_TRUE(PumpUntil([&] { return !pStatus->IsThreadRunning(); }, 8000))
                 << "the end procedure did not stop the status thread";
             std::atomic<bool> bDone{false};
             std::thread sender([&] {
                 lResult = SendRequest(hDlg, c);
                 bDone = true;
             });
-            bReturned = DialogDriver::WaitUntil([&] { return bDone.load(); }, 10000);
+            bReturned = PumpUntil([&] { return bDone.load(); }, 10000);
             bVisible = IsWindowVisible(hDlg);
             pauses.Release();
             sender.join();

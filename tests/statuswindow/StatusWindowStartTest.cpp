@@ -64,7 +64,7 @@ TEST_F(StatusWindowTest, AFullPrinterMapEndsTheWindowWithAMessage) {
         HWND hBox = WaitForOtherDialog(hDlg);
         ASSERT_NE(nullptr, hBox);
         seen = AnswerMessageBox(hBox);
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hDlg); }, 5000));
     });
     EXPECT_EQ(2, iResult);
     EXPECT_EQ(ResourceText(m_resource.Get(), IDS_MAP_ERROR), seen.text);

@@ -29,7 +29,7 @@ struct ReleaseOnWait {
 
 void ReleaseWhenWaited(void* pContext) {
     const auto* release = static_cast<const ReleaseOnWait*>(pContext);
-    klvtest::DialogDriver::WaitUntil([&] { return release->waits->Calls() > 0; }, 10000);
+    PumpUntil([&] { return release->waits->Calls() > 0; }, 10000);
     SetEvent(release->hRelease);
 }
 

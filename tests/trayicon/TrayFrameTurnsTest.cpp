@@ -67,25 +67,23 @@ struct WindowMarkTag {};
 class PrinterMapLockWaits {
 public:
     explicit PrinterMapLockWaits(DWORD dwThreadId)
-        : m_bPrepared(Prepare(dwThreadId)),
-          m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject", &Watch) {}
+        : m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject", &Watch,
+                 [dwThreadId] { SetUp(dwThreadId); }) {}
     bool Ok() const { return m_hook.Ok(); }
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
 
 private:
     using Hook = klvtest::ImportHook<PrinterMapLockWaits, decltype(::WaitForSingleObject)>;
-    static bool Prepare(DWORD dwThreadId) {
+    static void SetUp(DWORD dwThreadId) {
         s_dwThreadId = dwThreadId;
         s_count = 0;
-        return true;
     }
     static DWORD WINAPI Watch(HANDLE hHandle, DWORD dwMilliseconds) {
         if (GetCurrentThreadId() == s_dwThreadId && dwMilliseconds == kPrinterMapLockWaitMs)
             InterlockedIncrement(&s_count);
         return Hook::System()(hHandle, dwMilliseconds);
     }
-    bool m_bPrepared;
-    Hook m_hook;  // after the state it meets
+    Hook m_hook;
     static inline DWORD s_dwThreadId = 0;
     static inline LONG s_count = 0;
 };
