@@ -105,7 +105,7 @@ TEST_F(TrayFrame, ASecondStartWaitsUntilTheFirstHasCompletedItsClaim) {
         ASSERT_TRUE(marks.Ok());
         marks.Hold(kTurnsWaitMs);
         first.Check();
-        ASSERT_TRUE(WaitFor([&] { return marks.Calls() > 0 || first.Result() >= 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return marks.Calls() > 0 || first.Result() >= 0; }, 15000));
         ASSERT_EQ(first.Result(), -1) << "the first is held in its claim";
         ASSERT_EQ(TraySlot(kPrinter), first.Window()) << "its window is in the slot, not yet marked";
 
@@ -113,9 +113,9 @@ TEST_F(TrayFrame, ASecondStartWaitsUntilTheFirstHasCompletedItsClaim) {
         ASSERT_TRUE(waits.Ok());
         second.Check();
         // The second waits for the first or, without the lock, completes its check meanwhile.
-        ASSERT_TRUE(WaitFor([&] { return waits.Calls() > 0 || second.Result() >= 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return waits.Calls() > 0 || second.Result() >= 0; }, 15000));
         marks.Release();
-        ASSERT_TRUE(WaitFor([&] { return first.Result() >= 0 && second.Result() >= 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return first.Result() >= 0 && second.Result() >= 0; }, 15000));
     }
     EXPECT_EQ(first.Result(), 1);
     EXPECT_EQ(second.Result(), 0) << "the second found the first's window and handed over";
