@@ -232,8 +232,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
         ++o->calls;
     };
     ASSERT_EQ(channel.StartBlockingThread(nullptr, callback, &owner), 1);
-    const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (owner.calls == 0 && GetTickCount64() < deadline) Sleep(20);
+    PumpUntil([&] { return owner.calls != 0; }, 4000);
     // The stopped thread ends by itself: once it has, no later cycle can call back.
     ASSERT_NE(owner.threadId.load(), 0u);
     const CScopedHandle worker(OpenThread(SYNCHRONIZE, FALSE, owner.threadId));
@@ -257,8 +256,7 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     const DWORD ids[] = {TQ_CHANNEL_NETWORK, 0};
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 1);
     // The probe runs when the channel opens; commands queued afterwards go wrapped.
-    const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (channel.GetPrintServerType() == -1 && GetTickCount64() < deadline) sink.Pump(50);
+    PumpUntil([&] { return channel.GetPrintServerType() != -1; }, 4000);
     ASSERT_EQ(channel.GetPrintServerType(), 1);
     EXPECT_TRUE(channel.IsWrapping());
     EXPECT_EQ(channel.SendInkInfoCommand(2), 1);
