@@ -48,8 +48,7 @@ BOOL WINAPI ChooseTheItem(HMENU hMenu, UINT, int, int, int, HWND, const RECT*) {
 class ScopedHelpRecorder {
 public:
     explicit ScopedHelpRecorder(HMODULE hLibrary)
-        : m_bCleared(ForgetCalls()),
-          m_getProc(hLibrary, "kernel32.dll", "GetProcAddress", &ProcOrHelpRecorder),
+        : m_getProc(hLibrary, "kernel32.dll", "GetProcAddress", &ProcOrHelpRecorder, &ForgetCalls),
           m_trackMenu(hLibrary, "user32.dll", "TrackPopupMenu", &ChooseTheItem) {}
     bool Ok() const { return m_getProc.Ok() && m_trackMenu.Ok(); }
     // The topics shown (HH_DISPLAY_TOPIC) since the last call.
@@ -63,13 +62,12 @@ public:
     }
 
 private:
-    static bool ForgetCalls() {
+    // The calls recorded before, forgotten before the hooks are in place.
+    static void ForgetCalls() {
         std::lock_guard<std::mutex> lock(g_helpLock);
         g_helpCalls.clear();
-        return true;
     }
 
-    bool m_bCleared;  // the calls recorded before, forgotten before the hooks are in place
     klvtest::ImportHook<struct HelpProcTag, decltype(::GetProcAddress)> m_getProc;
     klvtest::ImportHook<struct HelpMenuTag, decltype(::TrackPopupMenu)> m_trackMenu;
 };

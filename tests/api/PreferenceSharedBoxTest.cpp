@@ -74,7 +74,7 @@ TEST_F(SharedBoxPreferences, TickingInstallsTheServiceUntickingRemovesItAndNoCha
                      true));
     EXPECT_EQ(std::optional<DWORD>(1), store.State(printer.Printer()));
     ASSERT_EQ(1u, records.WaitFor(klvagent::kServiceProgram, 1).size());
-    EXPECT_TRUE(DialogDriver::WaitUntil([&] { return service.State() == 2; }, 15000)) << service.State();
+    EXPECT_TRUE(PumpUntil([&] { return service.State() == 2; }, 15000)) << service.State();
 
     const std::wstring callsBefore = store.Entries();
     EXPECT_EQ(0, Confirm([](HWND hBox) { EXPECT_EQ(BST_CHECKED, SendMessageW(hBox, BM_GETCHECK, 0, 0)); }, true));
@@ -87,7 +87,7 @@ TEST_F(SharedBoxPreferences, TickingInstallsTheServiceUntickingRemovesItAndNoCha
     EXPECT_EQ(0, Confirm([](HWND) {}, false));
     EXPECT_EQ(std::nullopt, store.State(printer.Printer()));
     ASSERT_EQ(2u, records.WaitFor(klvagent::kServiceProgram, 2).size());
-    EXPECT_TRUE(DialogDriver::WaitUntil([&] { return service.State() == -1; }, 15000)) << service.State();
+    EXPECT_TRUE(PumpUntil([&] { return service.State() == -1; }, 15000)) << service.State();
 }
 
 TEST_F(SharedBoxPreferences, WithoutSharingOfTheLibraryTheBoxIsDisabled) {

@@ -233,7 +233,7 @@ TEST_F(InJobCheck, StatusCheckActsOnlyOnItsOwnThreadsReports) {
     const int result = driver.Run([&] { return check.CheckPrnStatus(kJobPrinter, 0); },
                                   [&](klvtest::DialogDriver& d) {
                                       HWND hCheck = nullptr;
-                                      ASSERT_TRUE(klvtest::DialogDriver::WaitUntil(
+                                      ASSERT_TRUE(PumpUntil(
                                           [&] {
                                               d.OnUiThread([&] { hCheck = check.GetSafeHwnd(); });
                                               return hCheck != nullptr;

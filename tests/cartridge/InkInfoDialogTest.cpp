@@ -43,8 +43,7 @@ protected:
             [&](klvtest::DialogDriver& d) {
                 HWND hDlg = d.WaitForDialog();
                 ASSERT_NE(hDlg, nullptr);
-                ASSERT_TRUE(klvtest::DialogDriver::WaitUntil(
-                    [&] { return !d.ItemText(hDlg, CInkInfoDlg::CellId(5, 3)).empty(); }, 15000));
+                ASSERT_TRUE(PumpUntil([&] { return !d.ItemText(hDlg, CInkInfoDlg::CellId(5, 3)).empty(); }, 15000));
                 check(d, hDlg);
                 klvtest::DialogDriver::PressButton(hDlg, IDCANCEL);
             });

@@ -8,6 +8,7 @@
 #include "CWorkerThread.h"
 #include "ChannelTestSupport.h"
 #include "ImportCounter.h"
+#include "MessagePump.h"
 #include "Owners.h"
 #include "PrinterCommands.h"
 #include "SnmpPacket.h"
@@ -46,14 +47,6 @@ using ReceiveWaits = klvtest::ImportCounter<ReceiveWaitTag, decltype(::SleepCond
 struct RuleDelayTag {};
 using RuleDelays = klvtest::ImportCounter<RuleDelayTag, decltype(::Sleep)>;
 
-// Polls until done() holds or the limit passes; the result of done().
-template <class F>
-bool PollUntil(F done, DWORD dwLimitMs = 4000) {
-    const ULONGLONG deadline = GetTickCount64() + dwLimitMs;
-    while (!done() && GetTickCount64() < deadline) Sleep(10);
-    return done();
-}
-
 // Lets the calls that the delays hold go on once the simulator has logged a receive cancel.
 class ReleaseOnFirstCancel {
 public:
@@ -69,7 +62,7 @@ public:
 private:
     static void Run(void* pContext) {
         auto* pThis = static_cast<ReleaseOnFirstCancel*>(pContext);
-        PollUntil([&] { return !pThis->m_sim.Calls("TQReceiveCancel").empty(); }, 20000);
+        PumpUntil([&] { return !pThis->m_sim.Calls("TQReceiveCancel").empty(); }, 20000);
         pThis->m_delays.Release();
     }
 
@@ -112,7 +105,7 @@ protected:
         const ReceiveWaits waits(GetModuleHandleW(L"TQAPI.DLL"), "kernel32.dll", "SleepConditionVariableCS");
         ASSERT_TRUE(waits.Ok());
         ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
-        ASSERT_TRUE(PollUntil([&] { return waits.Calls() > 0; })) << "the thread never waited for the reply";
+        ASSERT_TRUE(PumpUntil([&] { return waits.Calls() > 0; }, 4000)) << "the thread never waited for the reply";
     }
 
     std::vector<std::string> SentData() const {
@@ -239,8 +232,7 @@ TEST_F(CommandChannelTest, CallbackRunsOnTheWorkerAndMayStopTheThread) {
         ++o->calls;
     };
     ASSERT_EQ(channel.StartBlockingThread(nullptr, callback, &owner), 1);
-    const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (owner.calls == 0 && GetTickCount64() < deadline) Sleep(20);
+    PumpUntil([&] { return owner.calls != 0; }, 4000);
     // The stopped thread ends by itself: once it has, no later cycle can call back.
     ASSERT_NE(owner.threadId.load(), 0u);
     const CScopedHandle worker(OpenThread(SYNCHRONIZE, FALSE, owner.threadId));
@@ -264,8 +256,7 @@ TEST_F(CommandChannelTest, PrintServerProbeWrapsLaterCommands) {
     const DWORD ids[] = {TQ_CHANNEL_NETWORK, 0};
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), ids, sizeof ids), 1);
     // The probe runs when the channel opens; commands queued afterwards go wrapped.
-    const ULONGLONG deadline = GetTickCount64() + 4000;
-    while (channel.GetPrintServerType() == -1 && GetTickCount64() < deadline) sink.Pump(50);
+    PumpUntil([&] { return channel.GetPrintServerType() != -1; }, 4000);
     ASSERT_EQ(channel.GetPrintServerType(), 1);
     EXPECT_TRUE(channel.IsWrapping());
     EXPECT_EQ(channel.SendInkInfoCommand(2), 1);
@@ -418,7 +409,7 @@ TEST_F(CommandChannelTest, StopEndsAReceiveThatMissedItsFirstCancel) {
     ASSERT_TRUE(delays.Ok());
     delays.Hold(20000);
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
-    ASSERT_TRUE(PollUntil([&] { return delays.Calls() > 0; })) << "the thread never began its receive";
+    ASSERT_TRUE(PumpUntil([&] { return delays.Calls() > 0; }, 4000)) << "the thread never began its receive";
     // The receive goes on once the stop has made its first cancel.
     ReleaseOnFirstCancel release(delays, sim);
     ASSERT_TRUE(release.Started());
@@ -487,7 +478,7 @@ TEST_F(CommandChannelTest, EndWaitsOneReplyWaitForAPrinterThatAnswersNothing) {
     delays.Hold(20000);
     MessageSink sink;
     ASSERT_EQ(channel.StartBlockingThread(sink.Window(), nullptr, nullptr), 1);
-    ASSERT_TRUE(PollUntil([&] { return delays.Calls() > 0; })) << "the thread never sent";
+    ASSERT_TRUE(PumpUntil([&] { return delays.Calls() > 0; }, 4000)) << "the thread never sent";
     ReleaseOnFirstCancel release(delays, sim);
     ASSERT_TRUE(release.Started());
     const ULONGLONG start = GetTickCount64();

@@ -168,7 +168,7 @@ int DialogDriver::Run(const std::function<int()>& run, const std::function<void(
 
 HWND DialogDriver::WaitForDialog(LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
     FindDialog find{lpszTitle, nullptr};
-    WaitUntil(
+    PumpUntil(
         [&] {
             // Once run has returned, no dialog of its own will come: a call that shows none
             // needs no wait for the time to pass.
@@ -183,7 +183,7 @@ HWND DialogDriver::WaitForDialog(LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
 
 HWND DialogDriver::WaitForProcessDialog(DWORD dwProcessId, LPCWSTR lpszTitle, DWORD dwTimeoutMs) {
     HWND hFound = nullptr;
-    WaitUntil(
+    PumpUntil(
         [&] {
             hFound = nullptr;
             for (HWND h = FindWindowW(L"#32770", lpszTitle); h; h = FindWindowExW(nullptr, h, L"#32770", lpszTitle)) {
@@ -195,15 +195,6 @@ HWND DialogDriver::WaitForProcessDialog(DWORD dwProcessId, LPCWSTR lpszTitle, DW
         },
         dwTimeoutMs);
     return hFound;
-}
-
-bool DialogDriver::WaitUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs) {
-    const DWORD dwStart = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - dwStart >= dwTimeoutMs) return false;
-        Sleep(10);
-    }
 }
 
 bool DialogDriver::OnUiThread(const std::function<void()>& fn, DWORD dwTimeoutMs) {
@@ -224,7 +215,7 @@ bool DialogDriver::Flush(DWORD dwTimeoutMs) {
 bool DialogDriver::EnterSystemLoop(HWND hWnd, SystemLoop loop, DWORD dwTimeoutMs) {
     const bool bMove = loop == SystemLoop::Move;
     if (!PostMessageW(hWnd, WM_SYSCOMMAND, bMove ? SC_MOVE : SC_KEYMENU, bMove ? 0 : L' ')) return false;
-    return WaitUntil(
+    return PumpUntil(
         [&] {
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
@@ -241,14 +232,14 @@ bool DialogDriver::QueueForgedAhead(HWND hWnd, UINT uMsg, LPARAM lForged, const 
         [&] {
             std::thread([&] { PostMessageW(hWnd, uMsg, 0, lForged); }).join();
             post();
+            // The window's messages of the kind are taken off the queue as they come, the others
+            // left there, until both are held.
             std::vector<MSG> held;
-            WaitUntil(
-                [&] {
-                    MSG msg;
-                    while (PeekMessageW(&msg, hWnd, uMsg, uMsg, PM_REMOVE)) held.push_back(msg);
-                    return held.size() >= 2;
-                },
-                8000);
+            const ULONGLONG deadline = GetTickCount64() + 8000;
+            for (MSG msg; held.size() < 2 && GetTickCount64() < deadline;) {
+                while (PeekMessageW(&msg, hWnd, uMsg, uMsg, PM_REMOVE)) held.push_back(msg);
+                if (held.size() < 2) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_POSTMESSAGE);
+            }
             for (const MSG& m : held) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
             bQueued = held.size() == 2 && held[0].lParam == lForged;
         },

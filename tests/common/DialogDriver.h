@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MessagePump.h"
 #include "Owners.h"
 
 namespace klvtest {
@@ -53,8 +54,6 @@ public:
     // The first visible top-level dialog (class #32770) of the dialog thread, with the title
     // when one is given; null when none appears in time or run returns without one.
     HWND WaitForDialog(LPCWSTR lpszTitle = nullptr, DWORD dwTimeoutMs = 5000);
-    // Polls until the condition holds (TRUE) or the timeout passes (FALSE).
-    static bool WaitUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs = 3000);
     // Waits for a visible dialog with the title shown by another process; null when none
     // appears within the time.
     static HWND WaitForProcessDialog(DWORD dwProcessId, LPCWSTR lpszTitle, DWORD dwTimeoutMs);

@@ -21,7 +21,7 @@ class ImportCounter<Tag, R(A...)> {
 public:
     // With a thread id, only that thread's calls are counted.
     ImportCounter(HMODULE hModule, const char* library, const char* function, DWORD dwThreadId = 0)
-        : m_bPrepared(Prepare(dwThreadId)), m_hook(hModule, library, function, &Count) {}
+        : m_hook(hModule, library, function, &Count, [dwThreadId] { SetUp(dwThreadId); }) {}
     ~ImportCounter() { Release(); }
     ImportCounter(const ImportCounter&) = delete;
     ImportCounter& operator=(const ImportCounter&) = delete;
@@ -49,12 +49,11 @@ private:
             reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WaitForSingleObject")));
     }
     // Before the hook is in place: a call counted meanwhile meets the counter's state made.
-    static bool Prepare(DWORD dwThreadId) {
+    static void SetUp(DWORD dwThreadId) {
         s_count = 0;
         s_dwThreadId = dwThreadId;
         s_released.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
         s_wait = SystemWait();
-        return true;
     }
     static R Count(A... args) {
         if (!s_dwThreadId || GetCurrentThreadId() == s_dwThreadId) {
@@ -64,8 +63,7 @@ private:
         return Hook::System()(args...);
     }
 
-    bool m_bPrepared;
-    Hook m_hook;  // after the counter's state: it hooks the calls
+    Hook m_hook;
     static inline Wait s_wait = nullptr;
     static inline LONG s_count = 0;
     static inline DWORD s_dwThreadId = 0;

@@ -2,9 +2,12 @@
 // import address table entry of the function points to a hook of the test's, which reaches the
 // system's function through System(); the entry gets the system's function back at scope end.
 // The statically linked code of a test program is hooked through GetModuleHandleW(nullptr), a
-// library's code through the library's handle.
+// library's code through the library's handle. State that the hook reads is made by the set-up
+// step given, which runs before the entry is replaced: a call hooked at once meets it made.
 #pragma once
 #include <windows.h>
+
+#include <functional>
 
 namespace klvtest {
 
@@ -27,8 +30,10 @@ class ImportHook<Tag, R(A...)> {
 public:
     using Function = R (*)(A...);
 
-    ImportHook(HMODULE hModule, const char* library, const char* function, Function hook)
+    ImportHook(HMODULE hModule, const char* library, const char* function, Function hook,
+               const std::function<void()>& setUp = {})
         : m_hModule(hModule), m_library(library), m_function(function) {
+        if (setUp) setUp();
         s_system =
             reinterpret_cast<Function>(ReplaceImport(hModule, library, function, reinterpret_cast<ImportFunc>(hook)));
     }

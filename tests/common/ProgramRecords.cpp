@@ -1,11 +1,12 @@
 #include "ProgramRecords.h"
 
+#include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
 #include <memory>
 
-#include <gtest/gtest.h>
+#include "MessagePump.h"
 
 namespace klvtest {
 
@@ -75,21 +76,18 @@ std::vector<ProgramRecord> ProgramRecords::Read(const std::wstring& exeName) con
 }
 
 std::vector<ProgramRecord> ProgramRecords::WaitFor(const std::wstring& exeName, size_t count, DWORD timeoutMs) const {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        std::vector<ProgramRecord> records = Read(exeName);
-        if (records.size() >= count || GetTickCount64() >= deadline) return records;
-        Sleep(20);
-    }
+    std::vector<ProgramRecord> records;
+    PumpUntil(
+        [&] {
+            records = Read(exeName);
+            return records.size() >= count;
+        },
+        timeoutMs);
+    return records;
 }
 
 bool ProgramRecords::WaitForStartsToEnd(const std::wstring& exeName, DWORD timeoutMs, DWORD dwParentId) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (!ChildRuns(exeName, dwParentId)) return true;
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(20);
-    }
+    return PumpUntil([&] { return !ChildRuns(exeName, dwParentId); }, timeoutMs);
 }
 
 RecorderMutexHold::RecorderMutexHold(const std::wstring& mutexName)

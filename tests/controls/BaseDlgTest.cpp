@@ -158,14 +158,14 @@ public:
     // The inner dialog's window once it shows; null when it does not in time.
     HWND WaitForWindow(DialogDriver& d) const {
         HWND hInner = nullptr;
-        const bool bShown = DialogDriver::WaitUntil([&] {
+        const bool bShown = PumpUntil([&] {
             d.OnUiThread([&] { hInner = m_inner.GetSafeHwnd(); });
             return hInner && IsWindowVisible(hInner);
         });
         return bShown ? hInner : nullptr;
     }
     bool WaitForEnd() const {
-        return DialogDriver::WaitUntil([&] { return m_bEnded.load(); });
+        return PumpUntil([&] { return m_bEnded.load(); });
     }
     int Result() const { return m_iResult; }
 
@@ -343,7 +343,7 @@ public:
 
     static void Post(HWND hOuter) { PostMessageW(hOuter, kShowBox, 0, 0); }
     bool WaitForEnd() const {
-        return DialogDriver::WaitUntil([&] { return m_bEnded.load(); });
+        return PumpUntil([&] { return m_bEnded.load(); });
     }
     int Answer() const { return m_iAnswer; }
     int ModalResult() const { return m_iModalResult; }
@@ -437,7 +437,7 @@ TEST_F(BaseDlg, ASecondEndPostsAgainTheQuitThatASystemLoopTook) {
         d.OnUiThread([&] { outer.End(3); });
         // Messages come before a WM_QUIT: a request that the move loop takes still merges with
         // the quit that it drops.
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+        ASSERT_TRUE(PumpUntil([&] {
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
             return GetGUIThreadInfo(GetWindowThreadProcessId(hOuter, nullptr), &info) && !(info.flags & GUI_INMOVESIZE);
@@ -501,13 +501,13 @@ TEST_P(OutsideQuit, IsNoAnswerAndReachesTheThreadsOwnLoop) {
                                         PostMessageW(hOuter, kRunInner, 0, 0);
                                     }
                                     HWND hShown = nullptr;
-                                    ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+                                    ASSERT_TRUE(PumpUntil([&] {
                                         d.OnUiThread([&] { hShown = inner.GetSafeHwnd(); });
                                         if (bBox) hShown = FindWindowW(L"#32770", kCaption);
                                         return hShown && IsWindowVisible(hShown);
                                     })) << "the dialog or box did not show";
                                     klvtest::PostHostQuit(d, c.by, c.iCode);
-                                    EXPECT_TRUE(DialogDriver::WaitUntil([&] { return bInnerEnded.load(); }))
+                                    EXPECT_TRUE(PumpUntil([&] { return bInnerEnded.load(); }))
                                         << "the quit did not end the dialog or box";
                                 });
     EXPECT_EQ(CBaseDlg::kEndedFromOutside, iInner.load());
@@ -577,7 +577,7 @@ TEST_F(BaseDlg, AnEndAskedAfterAnOutsideQuitKeepsTheQuitsCode) {
     const int iOuter = RunDriven(outer, [&](DialogDriver& d, HWND hOuter) {
         PostMessageW(hOuter, WM_APP + 4, 0, 0);
         HWND hModal = nullptr;
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] {
+        ASSERT_TRUE(PumpUntil([&] {
             d.OnUiThread([&] { hModal = modal.GetSafeHwnd(); });
             return hModal && IsWindowVisible(hModal);
         }));

@@ -119,7 +119,7 @@ int RunDriven(TestDialog& dlg, const std::function<void(klvtest::DialogDriver&, 
                           drive(d, hDlg);
                           // A driver that stopped early leaves the dialog open: close it, so
                           // that the test fails quickly instead of at the deadline.
-                          if (!klvtest::DialogDriver::WaitUntil([&] { return !IsWindowVisible(hDlg); }, 2000))
+                          if (!PumpUntil([&] { return !IsWindowVisible(hDlg); }, 2000))
                               PostMessageW(hDlg, WM_COMMAND, IDCANCEL, 0);
                       });
 }

@@ -152,7 +152,7 @@ TEST_F(PictureCtrl, PaletteBitmapKeepsItsColour) {
     RunDriven(dlg, [&](DialogDriver& d, HWND hDlg) {
         // The control takes the bitmap's size when it first paints.
         HWND hPicture = GetDlgItem(hDlg, IDC_PICTURE);
-        DialogDriver::WaitUntil([&] {
+        PumpUntil([&] {
             RECT rc{};
             return GetWindowRect(hPicture, &rc) && rc.right - rc.left == 16;
         });
@@ -183,7 +183,7 @@ TEST_F(PictureCtrl, AnimationCyclesItsFrames) {
         HWND hPicture = GetDlgItem(hDlg, IDC_PICTURE);
         std::vector<int> ids;
         std::vector<COLORREF> colours;
-        DialogDriver::WaitUntil(
+        PumpUntil(
             [&] {
                 int id = 0;
                 COLORREF cr = 0;

@@ -23,7 +23,7 @@ bool WaitForRepeatPeriods(DialogDriver& d, int iPeriods) {
     g_iTicks = 0;
     UINT_PTR uTimer = 0;
     d.OnUiThread([&] { uTimer = SetTimer(nullptr, 0, 100, CountTick); });
-    const bool bTicked = DialogDriver::WaitUntil([&] { return g_iTicks >= iPeriods; });
+    const bool bTicked = PumpUntil([&] { return g_iTicks >= iPeriods; });
     d.OnUiThread([&] { KillTimer(nullptr, uTimer); });
     return bTicked && d.Flush();
 }
@@ -241,7 +241,7 @@ TEST_F(TrackBarWindow, ArrowKeysStepRepeatAndKeepTheFocus) {
         EXPECT_EQ(dlg.Notifications().size(), 1u) << "one step at the press";
         const DWORD dwStart = GetTickCount();
         DialogDriver::KeyDown(hTrack, VK_RIGHT, true);
-        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return dlg.Notifications().size() >= 4; }, 3000)) << "repeats";
+        EXPECT_TRUE(PumpUntil([&] { return dlg.Notifications().size() >= 4; }, 3000)) << "repeats";
         EXPECT_GE(GetTickCount() - dwStart, 250u) << "every 100 ms";
         DialogDriver::KeyUp(hTrack, VK_RIGHT);
         d.Flush();

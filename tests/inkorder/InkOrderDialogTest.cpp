@@ -397,12 +397,12 @@ TEST_F(InkOrderDialog, BuyOpensTheShopWithTheInkStatusAndStaysOpen) {
                         [&](klvtest::DialogDriver& d, HWND hDlg) {
                             PostMessageW(hDlg, WM_COMMAND, D::IDC_BUY, 0);
                             HWND hQuestion = nullptr;
-                            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] {
+                            ASSERT_TRUE(PumpUntil([&] {
                                 hQuestion = FindWindowW(L"#32770", L"Online Ink Purchase Utility");
                                 return hQuestion != nullptr;
                             }));
                             klvtest::DialogDriver::PressButton(hQuestion, IDOK);
-                            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hQuestion); }));
+                            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hQuestion); }));
                             // The buy command has been handled to its end.
                             ASSERT_TRUE(d.Flush());
                             EXPECT_TRUE(IsWindow(hDlg)) << "the dialog stays open";

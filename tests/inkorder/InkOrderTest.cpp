@@ -6,6 +6,7 @@
 #include "CInkOrderReminder.h"
 #include "ImportCounter.h"
 #include "InkOrderFixture.h"
+#include "MessagePump.h"
 #include "ModuleState.h"
 #include "PrinterInfoTestSupport.h"
 
@@ -110,8 +111,7 @@ TEST_F(InkOrder, TheRunningProgramsMutexVetoesThisPrinterOnly) {
     EXPECT_EQ(order.CheckPopupState(L"Software\\Zorva\\KLV3\\KLVData\\ZVLTarget\\P0000000000000099"), 0);
 
     hold.Release();
-    const ULONGLONG deadline = GetTickCount64() + 15000;
-    while (order.CheckPopupState(m_monitorKey.Path().c_str()) == 1 && GetTickCount64() < deadline) Sleep(20);
+    PumpUntil([&] { return order.CheckPopupState(m_monitorKey.Path().c_str()) != 1; }, 15000);
     EXPECT_EQ(order.CheckPopupState(m_monitorKey.Path().c_str()), 0);
 }
 

@@ -497,7 +497,7 @@ namespace {
 // The print confirmation over the popup (it has the popup's caption).
 HWND FindConfirmation(HWND hPopup) {
     HWND hConfirm = nullptr;
-    klvtest::DialogDriver::WaitUntil([&] {
+    PumpUntil([&] {
         for (HWND h = FindWindowW(L"#32770", nullptr); h; h = FindWindowExW(nullptr, h, L"#32770", nullptr)) {
             if (h != hPopup && GetWindow(h, GW_OWNER) == hPopup && IsWindowVisible(h)) hConfirm = h;
         }
@@ -524,8 +524,7 @@ protected:
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hPopup, F::IDC_CLOSE))) << "disabled while confirming";
             if (screenshot) klvtest::SaveScreenshot(screenshot, hConfirm);
             klvtest::DialogDriver::PressButton(hConfirm, button);
-            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil(
-                [&] { return IsWindowEnabled(GetDlgItem(hPopup, F::IDC_CLOSE)) != FALSE; }));
+            EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(hPopup, F::IDC_CLOSE)) != FALSE; }));
             d.Flush();
             klvtest::DialogDriver::PressButton(hPopup, F::IDC_CLOSE);
         });

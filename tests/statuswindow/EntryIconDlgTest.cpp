@@ -34,7 +34,7 @@ TEST_F(EntryIconDlgTest, AsksWithItsTextAndAlternatesTheTwoFrames) {
                                     L"time you log on?",
                                     DialogDriver::ItemText(hDlg, CEntryIconDlg::IDC_TEXT));
                                 std::set<int> seen;
-                                DialogDriver::WaitUntil(
+                                PumpUntil(
                                     [&] {
                                         d.OnUiThread([&] { seen.insert(dlg.Picture().m_iBitmapId); });
                                         return seen.size() == 2;

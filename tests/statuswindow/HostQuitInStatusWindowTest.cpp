@@ -34,7 +34,7 @@ TEST_P(HostQuitInStatusWindow, IsNoAnswerEndsTheWindowAndReachesTheHostsLoop) {
             HWND hInner = WaitForJobDialog(d, hDlg);
             ASSERT_NE(nullptr, hInner);
             klvtest::PostHostQuit(d, c.by, c.iCode);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 8000))
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hDlg); }, 8000))
                 << "the status window runs on after the host's quit";
             EXPECT_FALSE(IsWindow(hInner));
             EXPECT_EQ(nullptr, detail.GetStatusThread()) << "the window's end procedure did not run";

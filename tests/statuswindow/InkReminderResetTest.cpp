@@ -34,7 +34,7 @@ TEST_F(StatusWindowTest, InkReminderIsOfferedAgainOnlyWhenTheConditionTableClose
         {"the error of a popup is gone: the popup closes itself", KLV_DLGTYPE_POPUP, kPaperOut, L"Paper out",
          [&](HWND hDlg) {
              Answer(kReady);
-             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 9000));
+             ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hDlg); }, 9000));
          },
          2, 0},
         {"a watchdog call finds nothing to show: the popup stays", KLV_DLGTYPE_POPUP, kPaperOut, L"Paper out",

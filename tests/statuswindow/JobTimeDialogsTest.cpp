@@ -51,7 +51,7 @@ public:
     ~WaitingJob() { m_meter.Destroy(); }
 
     bool WaitsFor(DWORD dwReason) {
-        return DialogDriver::WaitUntil(
+        return PumpUntil(
             [&] {
                 DWORD r = 0;
                 return m_meter.GetWaitReason(&r) && r == dwReason;
@@ -269,8 +269,7 @@ TEST_F(JobTimeDialogsTest, PaperSavingAlertResumesOrStopsWithItsReason) {
         });
         EXPECT_EQ(iButton == CScrapeDlg::IDC_RESUME ? 1 : 2, iResult);
         if (iButton == CScrapeDlg::IDC_STOP) {
-            EXPECT_TRUE(DialogDriver::WaitUntil(
-                [&] { return job.Sim().Has({"Command job=100 cancel reason=0x00080000"}); }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return job.Sim().Has({"Command job=100 cancel reason=0x00080000"}); }, 5000));
         }
     }
 }

@@ -41,7 +41,7 @@ TEST_P(VersionInStatusWindow, ClosingItLeavesTheStatusWindowOpen) {
         } else {
             PostMessageW(hVersion, WM_CLOSE, 0, 0);
         }
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hVersion); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hVersion); }, 5000));
         ExpectWindowStillRuns(hDlg);
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
@@ -77,10 +77,10 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
             EXPECT_EQ(c.dwRecordJob, Progress(d, detail).dwJobId);
             klvtest::SaveScreenshot(c.shot, hWarning);
             DialogDriver::PressButton(hWarning, c.iButton);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hWarning); }, 5000));
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hWarning); }, 5000));
             if (c.bReset) {
                 // After a confirmation the job goes on, and so does the window.
-                EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ResetSent(*m_sim); }, 8000));
+                EXPECT_TRUE(PumpUntil([&] { return ResetSent(*m_sim); }, 8000));
                 ExpectWindowStillRuns(hDlg);
                 ASSERT_TRUE(jobs.WaitForMeterRounds(3));
             } else {
@@ -90,7 +90,7 @@ TEST_P(InJobCheckInStatusWindow, WarningWaitsForItsAnswerAndTheWindowFollowsUp) 
                 // left by the check's end would end the window's loop without being asked (the
                 // end procedure then runs as well).
                 EXPECT_TRUE(jobs.WaitForLog(kStopped));
-                ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 8000))
+                ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hDlg); }, 8000))
                     << "the window did not close after the stopped job";
                 EXPECT_TRUE(detail.WasEndAsked()) << "the window's loop ended without its own end";
                 EXPECT_EQ(nullptr, detail.GetStatusThread()) << "the window's end procedure did not run";
@@ -172,7 +172,7 @@ protected:
                     EXPECT_TRUE(IsWindowVisible(hWarning)) << "the request ended the warning";
                     DialogDriver::PressButton(hWarning, IDC_DRAKWARN_CONFIRM);
                 }
-                EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ResetSent(*m_sim); }, 8000));
+                EXPECT_TRUE(PumpUntil([&] { return ResetSent(*m_sim); }, 8000));
                 ExpectWindowStillRuns(hDlg);
                 ASSERT_TRUE(jobs.WaitForMeterRounds(3));
                 PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);

@@ -77,8 +77,7 @@ TEST_F(StatusWindowTest, PollingPeriodsComeFromTheDriverDefinitions) {
                     });
                     return bPrinting != FALSE;
                 };
-                ASSERT_TRUE(c.source == ServicePrinting ? DialogDriver::WaitUntil(printing, 8000)
-                                                        : WaitForStatusRounds(d, 1));
+                ASSERT_TRUE(c.source == ServicePrinting ? PumpUntil(printing, 8000) : WaitForStatusRounds(d, 1));
                 d.OnUiThread([&] {
                     const CDetailTqStatus* pThread = detail.GetStatusThread();
                     applied.iPollSeconds = pThread->GetPollSeconds();

@@ -58,7 +58,7 @@ protected:
         m_meter.Initialize(progresstest::kUnknownPrinter, progresstest::kPort);
         m_meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(m_notice.Get()));
         m_meter.AddPMJob(kChannelJob, 1);
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return m_meter.GetWaitReason(nullptr) != FALSE; }, 8000));
+        ASSERT_TRUE(PumpUntil([&] { return m_meter.GetWaitReason(nullptr) != FALSE; }, 8000));
     }
     void TearDown() override {
         m_meter.Destroy();

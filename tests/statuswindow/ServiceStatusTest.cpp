@@ -42,8 +42,7 @@ public:
     void State(DWORD dwComStatus) { SetComStatus(kPrinter, m_port.c_str(), dwComStatus); }
     // The window's thread marks a reply it took as no longer new.
     bool Taken() const {
-        return klvtest::DialogDriver::WaitUntil(
-            [&] { return GetComStatus(kPrinter, m_port.c_str()) != COMSTATUS_NEW_REPLY; }, 8000);
+        return PumpUntil([&] { return GetComStatus(kPrinter, m_port.c_str()) != COMSTATUS_NEW_REPLY; }, 8000);
     }
 
 private:
@@ -219,7 +218,7 @@ TEST_F(StatusWindowTest, CommonMessagesAreShownOnceAtTheFirstFailedCommunication
             strText.LoadString(uText);
             EXPECT_TRUE(HasChildText(hBox, static_cast<LPCWSTR>(strText))) << uText;
             klvtest::DialogDriver::PressButton(hBox, IDOK);
-            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hBox); }));
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hBox); }));
         }
         EXPECT_TRUE(WaitForStatus(d, detail, STATUS_COMM_FAILURE));
         // Further failures show no message.

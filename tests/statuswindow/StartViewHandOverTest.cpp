@@ -90,7 +90,7 @@ int StartViewHolding(const apitest::KlvCore& core, Counter& calls, int iType, co
     if (!calls.Ok() || !held || !go) return 1002;
     calls.Hold(30000);
     std::thread releaser([&] {
-        klvtest::DialogDriver::WaitUntil([&] { return calls.Calls() > 0; }, 30000);
+        PumpUntil([&] { return calls.Calls() > 0; }, 30000);
         SetEvent(held.Get());
         WaitForSingleObject(go.Get(), 30000);
         calls.Release();
@@ -152,13 +152,13 @@ HeldSendRun RunWithHeldSend(const apitest::KlvCore& core,
 
 // On the window's thread: handles the messages other threads send until the process ends.
 void TakeSentMessagesUntilItEnds(HANDLE hProcess, const std::function<bool()>& stopEarly = {}) {
-    klvtest::DialogDriver::WaitUntil(
+    PumpUntil(
         [&] {
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             return (stopEarly && stopEarly()) || HasEnded(hProcess);
         },
-        20000);
+        20000, PostedMessages::Leave);
 }
 
 // A second host finds the running window in the printer's slot, and its request (a job record,
@@ -302,8 +302,7 @@ TEST_F(StartViewTest, AHandOverToAWindowThatHasEndedMeanwhileRunsAWindowOfItsOwn
         // The first window is gone: a status query is the second host's.
         m_sim.ClearLog();
         SetEvent(go.Get());
-        klvtest::DialogDriver::WaitUntil([&] { return !m_sim.Calls("TQGetStatus").empty() || HasEnded(hSecond); },
-                                         20000);
+        PumpUntil([&] { return !m_sim.Calls("TQGetStatus").empty() || HasEnded(hSecond); }, 20000);
         EXPECT_FALSE(m_sim.Calls("TQGetStatus").empty()) << "the second host counted the request as taken";
         if (HWND hOwn = FindStatusWindowOf(GetProcessId(hSecond)))
             PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
@@ -353,7 +352,7 @@ TEST_F(StartViewTest, JobRecordOfAnotherHostIsFollowedByTheRunningWindow) {
                                            for (const HandedJob& job : c.records)
                                                codes.push_back(HandOverJobFromSecondHost(job.dwJobId, job.flags));
                                            HWND hDocument = GetDlgItem(hDlg, 300);
-                                           bShown = klvtest::DialogDriver::WaitUntil(
+                                           bShown = PumpUntil(
                                                [&] {
                                                    return IsWindowVisible(hDocument) &&
                                                           klvtest::DialogDriver::ItemText(hDlg, 300) == c.document;
@@ -386,15 +385,15 @@ TEST_F(StartViewTest, HiddenProgressWindowFollowsAHandedJobAndItsOwnAndClosesWhe
         [&] { return StartView(m_core, 3, own.data(), static_cast<UINT>(own.size())); },
         [&](klvtest::DialogDriver&) {
             HWND hDlg = nullptr;
-            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return (hDlg = FindStatusWindow()) != nullptr; }, 5000));
+            ASSERT_TRUE(PumpUntil([&] { return (hDlg = FindStatusWindow()) != nullptr; }, 5000));
             bHiddenAtStart = IsWindowVisible(hDlg);
             dwCode = HandOverJobFromSecondHost(4800, L"1");
-            bShown = klvtest::DialogDriver::WaitUntil(
+            bShown = PumpUntil(
                 [&] { return IsWindowVisible(hDlg) && klvtest::DialogDriver::ItemText(hDlg, 300) == L"Letter"; },
                 20000);
             klvtest::SaveScreenshot(L"startview_hidden_window_handed_job.png", hDlg);
             klvtest::DialogDriver::PressButton(hDlg, 308);  // stop the job
-            bClosed = klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 30000);
+            bClosed = PumpUntil([&] { return !IsWindow(hDlg); }, 30000);
         });
     EXPECT_EQ(0, iResult);
     EXPECT_FALSE(driver.TimedOut());

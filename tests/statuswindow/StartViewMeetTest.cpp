@@ -24,22 +24,17 @@ constexpr wchar_t kAtMapLockEvent[] = L"KLV start view test: at the map lock";
 // named mutex), through the library's import of CreateMutexW, for its lifetime.
 class MapLockSignal {
 public:
-    explicit MapLockSignal(HMODULE hModule)
-        : m_bPrepared(Prepare()), m_hook(hModule, "kernel32.dll", "CreateMutexW", &Create) {}
+    explicit MapLockSignal(HMODULE hModule) : m_hook(hModule, "kernel32.dll", "CreateMutexW", &Create, &SetUp) {}
     bool Ok() const { return m_hook.Ok() && s_atLock; }
 
 private:
     using Hook = klvtest::ImportHook<MapLockSignal, decltype(::CreateMutexW)>;
-    static bool Prepare() {
-        s_atLock.Reset(OpenEventW(EVENT_MODIFY_STATE, FALSE, kAtMapLockEvent));
-        return true;
-    }
+    static void SetUp() { s_atLock.Reset(OpenEventW(EVENT_MODIFY_STATE, FALSE, kAtMapLockEvent)); }
     static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES pAttributes, BOOL bOwner, LPCWSTR lpszName) {
         if (lpszName && wcscmp(lpszName, kPrinterMapLockName) == 0) SetEvent(s_atLock.Get());
         return Hook::System()(pAttributes, bOwner, lpszName);
     }
-    bool m_bPrepared;
-    Hook m_hook;  // after the state it meets
+    Hook m_hook;
     static inline CScopedHandle s_atLock;
 };
 
@@ -73,33 +68,33 @@ HostsMeeting MeetWithTheFirstHostHeld(const apitest::KlvCore& core, Counter& hel
     if (!atLock || !held.Ok()) return m;
     held.Hold(30000);
     klvtest::DialogDriver driver(60000);
-    m.iFirstResult = driver.Run(
-        [&] { return StartView(core, 2); },
-        [&](klvtest::DialogDriver& d) {
-            m.bFirstHeld = klvtest::DialogDriver::WaitUntil([&] { return held.Calls() > 0; }, 20000);
-            const CScopedHandle second = StartSecondHost(L"--start-view 2 --signal-map-lock");
-            HANDLE hSecond = second.Get();
-            const DWORD dwSecond = hSecond ? GetProcessId(hSecond) : 0;
-            if (hSecond) {
-                m.bSecondMet = klvtest::DialogDriver::WaitUntil(
-                    [&] {
-                        return WaitForSingleObject(atLock.Get(), 0) == WAIT_OBJECT_0 || FindStatusWindowOf(dwSecond) ||
-                               HasEnded(hSecond);
-                    },
-                    30000);
-                m.bSecondRanAWindow = FindStatusWindowOf(dwSecond) != nullptr;
-            }
-            held.Release();
-            m.hFirst = d.WaitForDialog(nullptr, 20000);
-            if (!hSecond) return;
-            // The second host hands over and ends, or runs a window of its own.
-            klvtest::DialogDriver::WaitUntil([&] { return HasEnded(hSecond) || FindStatusWindowOf(dwSecond); }, 20000);
-            m.uWindows = StatusWindows().size();
-            m.slot = StatusSlot();
-            if (HWND hOwn = FindStatusWindowOf(dwSecond)) PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-            m.dwSecondCode = EndOfSecondHost(hSecond);
-            if (m.hFirst) klvtest::DialogDriver::PressButton(m.hFirst, IDOK);
-        });
+    m.iFirstResult = driver.Run([&] { return StartView(core, 2); },
+                                [&](klvtest::DialogDriver& d) {
+                                    m.bFirstHeld = PumpUntil([&] { return held.Calls() > 0; }, 20000);
+                                    const CScopedHandle second = StartSecondHost(L"--start-view 2 --signal-map-lock");
+                                    HANDLE hSecond = second.Get();
+                                    const DWORD dwSecond = hSecond ? GetProcessId(hSecond) : 0;
+                                    if (hSecond) {
+                                        m.bSecondMet = PumpUntil(
+                                            [&] {
+                                                return WaitForSingleObject(atLock.Get(), 0) == WAIT_OBJECT_0 ||
+                                                       FindStatusWindowOf(dwSecond) || HasEnded(hSecond);
+                                            },
+                                            30000);
+                                        m.bSecondRanAWindow = FindStatusWindowOf(dwSecond) != nullptr;
+                                    }
+                                    held.Release();
+                                    m.hFirst = d.WaitForDialog(nullptr, 20000);
+                                    if (!hSecond) return;
+                                    // The second host hands over and ends, or runs a window of its own.
+                                    PumpUntil([&] { return HasEnded(hSecond) || FindStatusWindowOf(dwSecond); }, 20000);
+                                    m.uWindows = StatusWindows().size();
+                                    m.slot = StatusSlot();
+                                    if (HWND hOwn = FindStatusWindowOf(dwSecond))
+                                        PostMessageW(hOwn, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                                    m.dwSecondCode = EndOfSecondHost(hSecond);
+                                    if (m.hFirst) klvtest::DialogDriver::PressButton(m.hFirst, IDOK);
+                                });
     return m;
 }
 
@@ -164,8 +159,7 @@ TEST_F(StartViewTest, AWindowThatEndsAfterAnotherTookItsSlotLeavesItToTheOther) 
             second = StartSecondHost(L"--start-view 2");
             hSecond = second.Get();
             if (hSecond)
-                klvtest::DialogDriver::WaitUntil(
-                    [&] { return (hSecondWnd = FindStatusWindowOf(GetProcessId(hSecond))) != nullptr; }, 20000);
+                PumpUntil([&] { return (hSecondWnd = FindStatusWindowOf(GetProcessId(hSecond))) != nullptr; }, 20000);
             klvtest::DialogDriver::PressButton(hDlg, IDOK);
         });
     EXPECT_EQ(0, iResult);
@@ -177,9 +171,8 @@ TEST_F(StartViewTest, AWindowThatEndsAfterAnotherTookItsSlotLeavesItToTheOther) 
     HANDLE hThird = third.Get();
     HWND hThirdWnd = nullptr;
     if (hThird)
-        klvtest::DialogDriver::WaitUntil(
-            [&] { return HasEnded(hThird) || (hThirdWnd = FindStatusWindowOf(GetProcessId(hThird))) != nullptr; },
-            20000);
+        PumpUntil([&] { return HasEnded(hThird) || (hThirdWnd = FindStatusWindowOf(GetProcessId(hThird))) != nullptr; },
+                  20000);
     EXPECT_EQ(nullptr, hThirdWnd) << "a third host ran a second window";
     if (hThirdWnd) PostMessageW(hThirdWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     EXPECT_EQ(0u, hThird ? EndOfSecondHost(hThird) : 1000u);

@@ -102,7 +102,7 @@ int RunPopupUntilReady(const apitest::KlvCore& core, tqsim::ScopedPrinterSimulat
                           ASSERT_NE(nullptr, hDlg);
                           look(hDlg);
                           ASSERT_TRUE(sim.Apply(ReadyScript()));
-                          EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 15000))
+                          EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hDlg); }, 15000))
                               << "the popup did not close itself";
                       });
 }
@@ -152,14 +152,13 @@ TEST_F(StartViewTest, ProgressTypeWithAJobRecordStartsHiddenAndSuspendEndsIt) {
     BOOL bVisible = TRUE;
     HWND hFound = nullptr;
     klvtest::DialogDriver driver(30000);
-    const int iResult =
-        driver.Run([&] { return StartView(m_core, 3, job.data(), static_cast<UINT>(job.size())); },
-                   [&](klvtest::DialogDriver&) {
-                       klvtest::DialogDriver::WaitUntil([&] { return (hFound = FindStatusWindow()) != nullptr; }, 5000);
-                       if (!hFound) return;
-                       bVisible = IsWindowVisible(hFound);
-                       PostMessageW(hFound, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-                   });
+    const int iResult = driver.Run([&] { return StartView(m_core, 3, job.data(), static_cast<UINT>(job.size())); },
+                                   [&](klvtest::DialogDriver&) {
+                                       PumpUntil([&] { return (hFound = FindStatusWindow()) != nullptr; }, 5000);
+                                       if (!hFound) return;
+                                       bVisible = IsWindowVisible(hFound);
+                                       PostMessageW(hFound, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                                   });
     EXPECT_EQ(0, iResult);
     ASSERT_NE(nullptr, hFound);
     EXPECT_FALSE(bVisible);
@@ -176,8 +175,7 @@ TEST_F(StartViewTest, LogonEntryQuestionIsNotAskedWhileItIsOpenElsewhere) {
     HANDLE hAsking = asking.Get();
     ASSERT_NE(nullptr, hAsking);
     HWND hQuestion = nullptr;
-    klvtest::DialogDriver::WaitUntil(
-        [&] { return (hQuestion = FindWindowW(L"#32770", L"KLV Status Monitor")) != nullptr; }, 15000);
+    PumpUntil([&] { return (hQuestion = FindWindowW(L"#32770", L"KLV Status Monitor")) != nullptr; }, 15000);
     ASSERT_NE(nullptr, hQuestion);
     SetTrayIconEnable(1);
     EXPECT_EQ(0, openAndClose());

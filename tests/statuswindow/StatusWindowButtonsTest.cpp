@@ -23,7 +23,7 @@ constexpr char kResetBytes[] = "7273010001";
 
 // The main button's kind and the layout once both are as expected.
 bool WaitForMainButton(DialogDriver& d, CDetail& detail, int iLayout, UINT uMainId, DWORD dwTimeoutMs = 9000) {
-    return DialogDriver::WaitUntil(
+    return PumpUntil(
         [&] {
             UINT uId = 0;
             d.OnUiThread([&] { uId = detail.GetView().GetMainButtonId(); });
@@ -57,7 +57,7 @@ protected:
         RunWindow(
             KLV_DLGTYPE_PROGRESS,
             [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-                ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
+                ASSERT_TRUE(PumpUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
                 drive(d, hDlg, detail, jobs);
             },
             JobRecord(42, 1), Quick());
@@ -120,7 +120,7 @@ TEST_F(StatusWindowButtonsTest, StopButtonsCancelThePrintingJobOnlyInThePopupLay
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
         RunWhilePrinting([&](DialogDriver& d, HWND hDlg, CDetail& detail, const ScopedJobs& jobs) {
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Layout(d, detail) == KLV_DLGTYPE_PROGRESS; }, 9000));
+            ASSERT_TRUE(PumpUntil([&] { return Layout(d, detail) == KLV_DLGTYPE_PROGRESS; }, 9000));
             // The error pops the window up with the status's main button.
             Answer(c.fields, AnswerReset);
             ASSERT_TRUE(WaitForMainButton(d, detail, KLV_DLGTYPE_POPUP, c.uMainId));
@@ -169,16 +169,16 @@ TEST_F(StatusWindowButtonsTest, PrintersCancelRequestResetsAndCancelsTheCurrentJ
             // window keeps its layout once the first has gone.
             SendMessageW(hDlg, WM_USERADDJOB, 1, 4712);
             Answer(c.before, AnswerReset);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Layout(d, detail) == c.iLayout; }, 9000));
+            ASSERT_TRUE(PumpUntil([&] { return Layout(d, detail) == c.iLayout; }, 9000));
             m_sim->ClearLog();
             Answer(c.request, AnswerReset);
             EXPECT_TRUE(jobs.WaitForLog(kCancelled));
-            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return !SentCommands(*m_sim).empty(); }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return !SentCommands(*m_sim).empty(); }, 5000));
             const std::vector<std::string> sent = SentCommands(*m_sim);
             EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == kResetBytes; }));
             // The cancelled job empties the progress pane without the completion view.
             bool bComplete = false;
-            EXPECT_TRUE(DialogDriver::WaitUntil(
+            EXPECT_TRUE(PumpUntil(
                 [&] {
                     d.OnUiThread([&] { bComplete = bComplete || detail.IsShowingCompletion(); });
                     return bComplete || Progress(d, detail).dwJobId == 0;
@@ -256,7 +256,7 @@ TEST_F(StatusWindowButtonsTest, OfflineCancelButtonCancelsTheListedJobsOfTheQueu
             // The meter lists the first and the third of the three queued jobs.
             SendMessageW(hDlg, WM_USERADDJOB, 1, 503);
             ASSERT_EQ((std::vector<DWORD>{501, 503}), ListedJobs(d, detail));
-            ASSERT_TRUE(DialogDriver::WaitUntil(
+            ASSERT_TRUE(PumpUntil(
                 [&] {
                     UINT uSub = 0;
                     d.OnUiThread([&] { uSub = detail.GetView().GetSubButtonId(); });
@@ -278,14 +278,14 @@ TEST_F(StatusWindowButtonsTest, OfflineCancelButtonCancelsTheListedJobsOfTheQueu
 
             // An empty queue leaves nothing to cancel: the next status drops the button.
             d.OnUiThread([] { g_queue.clear(); });
-            EXPECT_TRUE(DialogDriver::WaitUntil(
+            EXPECT_TRUE(PumpUntil(
                 [&] {
                     UINT uSub = IDS_INK_OFFLINE_CANCEL;
                     d.OnUiThread([&] { uSub = detail.GetView().GetSubButtonId(); });
                     return uSub == 0;
                 },
                 9000));
-            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindowVisible(GetDlgItem(hDlg, IDC_SUB_BTN)); }));
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(GetDlgItem(hDlg, IDC_SUB_BTN)); }));
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
         JobRecord(501, 1), Quick());

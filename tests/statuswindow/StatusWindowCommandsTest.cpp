@@ -48,7 +48,7 @@ TEST_F(StatusWindowTest, ButtonsSendTheirCommandAndWaitForThePrintersReply) {
         RunWindow(
             KLV_DLGTYPE_DETAIL,
             [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-                ASSERT_TRUE(DialogDriver::WaitUntil(
+                ASSERT_TRUE(PumpUntil(
                     [&] {
                         UINT uId = 0;
                         d.OnUiThread([&] {
@@ -65,10 +65,10 @@ TEST_F(StatusWindowTest, ButtonsSendTheirCommandAndWaitForThePrintersReply) {
                 d.Flush();
                 EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, IDOK)));
                 EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, IDC_SUB_BTN)));
-                EXPECT_TRUE(DialogDriver::WaitUntil([&] { return !SentCommands(*m_sim).empty(); }, 5000));
+                EXPECT_TRUE(PumpUntil([&] { return !SentCommands(*m_sim).empty(); }, 5000));
                 EXPECT_EQ(std::vector<std::string>{c.command}, SentCommands(*m_sim));
-                const bool bEnabled = DialogDriver::WaitUntil(
-                    [&] { return IsWindowEnabled(GetDlgItem(hDlg, c.iButton)) != FALSE; }, 2500);
+                const bool bEnabled =
+                    PumpUntil([&] { return IsWindowEnabled(GetDlgItem(hDlg, c.iButton)) != FALSE; }, 2500);
                 EXPECT_EQ(c.bReenabled, bEnabled);
                 PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
             },
@@ -181,20 +181,19 @@ TEST_F(StatusWindowTest, PauseResumeAndStopReachTheJobWithTheirReasons) {
     RunWindow(
         KLV_DLGTYPE_PROGRESS,
         [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
-            ASSERT_TRUE(DialogDriver::WaitUntil(
-                [&] { return IsWindowVisible(GetDlgItem(hDlg, IDC_PRNPAUSE_BTN)) != FALSE; }, 9000));
+            ASSERT_TRUE(PumpUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
+            ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(GetDlgItem(hDlg, IDC_PRNPAUSE_BTN)) != FALSE; }, 9000));
             EXPECT_EQ(KLV_DLGTYPE_PROGRESS, Layout(d, detail));
             klvtest::SaveScreenshot(L"statuswindow_progress.png", hDlg);
             DialogDriver::PressButton(hDlg, IDC_PRNPAUSE_BTN);
             EXPECT_TRUE(jobs.WaitForLog("Command job=100 pause reason=0x00000000 paused=1"));
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return (Progress(d, detail).dwJobStatus & 0x10) != 0; }, 8000));
+            ASSERT_TRUE(PumpUntil([&] { return (Progress(d, detail).dwJobStatus & 0x10) != 0; }, 8000));
             DialogDriver::PressButton(hDlg, IDC_PRNPAUSE_BTN);
             EXPECT_TRUE(jobs.WaitForLog("Command job=100 resume reason=0x00000000 paused=0"));
             DialogDriver::PressButton(hDlg, IDC_PRNSTOP_BTN);
             EXPECT_TRUE(jobs.WaitForLog("Command job=100 cancel reason=0x00010000"));
             // A job the user stopped empties the pane at once, without the completion view.
-            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 0; }, 8000));
+            EXPECT_TRUE(PumpUntil([&] { return Progress(d, detail).dwJobId == 0; }, 8000));
             PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         },
         JobRecord(42, 1), Quick());
@@ -205,12 +204,12 @@ TEST_F(StatusWindowTest, AFinishedJobShowsCompleteForOneSecond) {
     RunWindow(
         KLV_DLGTYPE_PROGRESS,
         [&](DialogDriver& d, HWND, CDetail& detail) {
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
+            ASSERT_TRUE(PumpUntil([&] { return Progress(d, detail).dwJobId == 42; }, 9000));
             // The completion view's pane is read with it: once its second is over the pane
             // empties and the condition table closes the popped-up window.
             bool bComplete = false;
             ProgressData done{};
-            ASSERT_TRUE(DialogDriver::WaitUntil(
+            ASSERT_TRUE(PumpUntil(
                 [&] {
                     d.OnUiThread([&] {
                         bComplete = detail.IsShowingCompletion() != FALSE;
@@ -223,7 +222,7 @@ TEST_F(StatusWindowTest, AFinishedJobShowsCompleteForOneSecond) {
             EXPECT_EQ(100u, done.dwProgress[0]);
             EXPECT_EQ(100u, done.dwProgress[1]);
             // The one-second timer then empties the pane.
-            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 0; }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return Progress(d, detail).dwJobId == 0; }, 5000));
         },
         JobRecord(42, 1), Quick());
 }
@@ -272,7 +271,7 @@ TEST_F(StatusWindowTest, SystemMenuItemOpensTheVersionDialog) {
         ASSERT_NE(nullptr, hVersion);
         EXPECT_NE(nullptr, GetDlgItem(hVersion, CVersionDlg::IDC_DRIVER));
         DialogDriver::PressButton(hVersion, IDOK);
-        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return OtherDialog(hDlg) == nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return OtherDialog(hDlg) == nullptr; }));
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
 }
@@ -280,8 +279,7 @@ TEST_F(StatusWindowTest, SystemMenuItemOpensTheVersionDialog) {
 TEST_F(StatusWindowTest, TroubleButtonOpensTheStatusHelpAndReadsTheStatusAgain) {
     Answer(kPaperJam);
     RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-        ASSERT_TRUE(DialogDriver::WaitUntil(
-            [&] { return IsWindowVisible(GetDlgItem(hDlg, IDC_TROUBLE_SHOOT_BTN)) != FALSE; }, 9000));
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(GetDlgItem(hDlg, IDC_TROUBLE_SHOOT_BTN)) != FALSE; }, 9000));
         DWORD dwType = 0;
         d.OnUiThread([&] {
             TsInfo info;
@@ -293,7 +291,7 @@ TEST_F(StatusWindowTest, TroubleButtonOpensTheStatusHelpAndReadsTheStatusAgain) 
         ASSERT_NE(nullptr, hHelp);
         klvtest::SaveScreenshot(L"statuswindow_troubleshoot.png", hHelp);
         PostMessageW(hHelp, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return OtherDialog(hDlg) == nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return OtherDialog(hDlg) == nullptr; }));
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
 }

@@ -79,12 +79,12 @@ TEST_P(RequestDuringTheEnd, IsHandledAtOnceAndTheEndRunsOnce) {
             SimulatorPauses pauses(hSimulator, "kernel32.dll", "Sleep");
             ASSERT_TRUE(pauses.Ok());
             pauses.Hold(30000);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return pauses.Calls() > 0; }, 8000)) << "no status read";
+            ASSERT_TRUE(PumpUntil([&] { return pauses.Calls() > 0; }, 8000)) << "no status read";
 
             // The first end, the host's own quit: its end procedure stops the status thread and
             // waits for it, handling the messages sent meanwhile.
             PostThreadMessageW(GetWindowThreadProcessId(hDlg, nullptr), WM_QUIT, kFirstEndCode, 0);
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !pStatus->IsThreadRunning(); }, 8000))
+            ASSERT_TRUE(PumpUntil([&] { return !pStatus->IsThreadRunning(); }, 8000))
                 << "the end procedure did not stop the status thread";
             // The window's thread waits inside the end procedure, which takes no posted status
             // result: the status is read as it stands.
@@ -94,7 +94,7 @@ TEST_P(RequestDuringTheEnd, IsHandledAtOnceAndTheEndRunsOnce) {
                 lResult = SendRequest(hDlg, c);
                 bDone = true;
             });
-            bReturned = DialogDriver::WaitUntil([&] { return bDone.load(); }, 10000);
+            bReturned = PumpUntil([&] { return bDone.load(); }, 10000);
             bVisible = IsWindowVisible(hDlg);
             dialogs = OtherDialogs(hDlg);
             pStatusAfter = detail.GetPrinterStatus();

@@ -59,8 +59,7 @@ TEST_F(StatusWindowTest, VersionDialogClosedDuringItsMoveEndsAndALaterSuspendEnd
         ASSERT_TRUE(d.EnterSystemLoop(hVersion, SystemLoop::Move));
         // The move loop takes the version dialog's WM_QUIT as the end of the move.
         PostMessageW(hVersion, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hVersion); }, 5000))
-            << "the version dialog's loop did not end";
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hVersion); }, 5000)) << "the version dialog's loop did not end";
         Answer(kPaperOut);
         ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out")) << "the status window no longer runs";
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);

@@ -94,12 +94,12 @@ int StatusWindowTest::RunWindow(int iType, const std::function<void(klvtest::Dia
         },
         [&](klvtest::DialogDriver& d) {
             HWND hDlg = nullptr;
-            klvtest::DialogDriver::WaitUntil([&] { return (hDlg = detail.GetSafeHwnd()) != nullptr; }, 5000);
+            PumpUntil([&] { return (hDlg = detail.GetSafeHwnd()) != nullptr; }, 5000);
             ASSERT_NE(nullptr, hDlg);
             drive(d, hDlg, detail);
             // Every drive ends the window; one that did not fails, and the driver's deadline
             // ends the window.
-            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 8000))
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hDlg); }, 8000))
                 << "the status window did not end after the drive";
         });
     StatusWindowState().CurrentDetail = nullptr;
@@ -115,12 +115,11 @@ bool StatusWindowTest::WaitForStatusRounds(klvtest::DialogDriver& d, int iRounds
     // A poll reports before the thread pauses for the next one: once the query after the last
     // counted round is logged, that round's report has been posted.
     const auto target = queries() + iRounds + 1;
-    return klvtest::DialogDriver::WaitUntil([&] { return queries() >= target; }, dwTimeoutMs) && d.Flush();
+    return PumpUntil([&] { return queries() >= target; }, dwTimeoutMs) && d.Flush();
 }
 
 bool WaitForText(HWND hDlg, int iId, const std::wstring& text, DWORD dwTimeoutMs) {
-    return klvtest::DialogDriver::WaitUntil([&] { return klvtest::DialogDriver::ItemText(hDlg, iId) == text; },
-                                            dwTimeoutMs);
+    return PumpUntil([&] { return klvtest::DialogDriver::ItemText(hDlg, iId) == text; }, dwTimeoutMs);
 }
 
 ScopedJobs::ScopedJobs(const std::string& script) : m_sim(script) {
@@ -134,12 +133,12 @@ ScopedJobs::~ScopedJobs() {
 }
 
 bool ScopedJobs::WaitForLog(const char* text, DWORD dwTimeoutMs) const {
-    return klvtest::DialogDriver::WaitUntil([&] { return m_sim.Has({text}); }, dwTimeoutMs);
+    return PumpUntil([&] { return m_sim.Has({text}); }, dwTimeoutMs);
 }
 
 bool ScopedJobs::WaitForMeterRounds(int iRounds, DWORD dwTimeoutMs) const {
     const size_t target = m_sim.Lines({"TestJob "}).size() + static_cast<size_t>(iRounds);
-    return klvtest::DialogDriver::WaitUntil([&] { return m_sim.Lines({"TestJob "}).size() >= target; }, dwTimeoutMs);
+    return PumpUntil([&] { return m_sim.Lines({"TestJob "}).size() >= target; }, dwTimeoutMs);
 }
 
 int Layout(klvtest::DialogDriver& d, CDetail& detail) {
@@ -155,7 +154,7 @@ int StatusNo(klvtest::DialogDriver& d, CDetail& detail) {
 }
 
 bool WaitForStatus(klvtest::DialogDriver& d, CDetail& detail, int iStatusNo, DWORD dwTimeoutMs) {
-    return klvtest::DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == iStatusNo; }, dwTimeoutMs);
+    return PumpUntil([&] { return StatusNo(d, detail) == iStatusNo; }, dwTimeoutMs);
 }
 
 std::vector<DWORD> ListedJobs(klvtest::DialogDriver& d, CDetail& detail) {
@@ -187,7 +186,7 @@ std::vector<std::string> SentCommands(const tqsim::ScopedPrinterSimulator& sim) 
 std::vector<std::string> SentCommandsUpToProbe(klvtest::DialogDriver& d, CDetail& detail,
                                                const tqsim::ScopedPrinterSimulator& sim) {
     d.OnUiThread([&] { detail.GetCommandChannel()->AddSendRequest(kCommandPrintJob.data(), 5); });
-    klvtest::DialogDriver::WaitUntil(
+    PumpUntil(
         [&] {
             const std::vector<std::string> sent = SentCommands(sim);
             return std::find(sent.begin(), sent.end(), kProbeBytes) != sent.end();
@@ -221,7 +220,7 @@ HWND OtherDialog(HWND hStatus) {
 
 HWND WaitForOtherDialog(HWND hStatus, DWORD dwTimeoutMs) {
     HWND hFound = nullptr;
-    klvtest::DialogDriver::WaitUntil([&] { return (hFound = OtherDialog(hStatus)) != nullptr; }, dwTimeoutMs);
+    PumpUntil([&] { return (hFound = OtherDialog(hStatus)) != nullptr; }, dwTimeoutMs);
     return hFound;
 }
 

@@ -51,7 +51,7 @@ TEST_F(StatusWindowInkTest, InkOrderProgramStartsOnceForTheDueLevel) {
     RunWindow(
         KLV_DLGTYPE_DETAIL,
         [&](DialogDriver& d, HWND hDlg, CDetail&) {
-            EXPECT_TRUE(DialogDriver::WaitUntil([&] { return ReadDword(L"", L"InkOrderLast_3") == 15; }, 9000));
+            EXPECT_TRUE(PumpUntil([&] { return ReadDword(L"", L"InkOrderLast_3") == 15; }, 9000));
             EXPECT_EQ(30u, ReadDword(L"", L"InkOrderLevel_1"));
             const auto started = records.WaitFor(L"klvorder.EXE", 1, 8000);
             ASSERT_EQ(1u, started.size());
@@ -95,7 +95,7 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
     constexpr DWORD kJob = 42;
     ScopedJobs jobs("id=42;doc=Report;steps=1\n");
     RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-        ASSERT_TRUE(DialogDriver::WaitUntil(
+        ASSERT_TRUE(PumpUntil(
             [&] {
                 bool bRead = false;
                 d.OnUiThread([&] {
@@ -125,13 +125,13 @@ TEST_P(StatusWindowInkMonitorTest, ProgressReportsKeepTheRecordsAndStartTheMonit
         EXPECT_EQ(0u, ReadDword(L"\\IC_JP", L"Initialize"));
         // The job's next report, of its end, starts nothing for the same ink and state: the
         // meter has posted it once the job has left its list.
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return ListedJobs(d, detail).empty(); }, 8000));
+        ASSERT_TRUE(PumpUntil([&] { return ListedJobs(d, detail).empty(); }, 8000));
         ASSERT_TRUE(d.Flush());
         EXPECT_TRUE(klvtest::ProgramRecords::WaitForStartsToEnd(L"klvinkmon.EXE"));
         EXPECT_EQ(1u, records.Read(L"klvinkmon.EXE").size());
         // A low ink while the job printed popped the window up, where the main button stops the
         // job; once the job's completion has been shown it is the detail layout's close button.
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Layout(d, detail) == KLV_DLGTYPE_DETAIL; }, 8000));
+        ASSERT_TRUE(PumpUntil([&] { return Layout(d, detail) == KLV_DLGTYPE_DETAIL; }, 8000));
         DialogDriver::PressButton(hDlg, IDOK);
     });
     CRegistryKey(HKEY_LOCAL_MACHINE, L"software\\Zorva", FALSE, KEY_ALL_ACCESS)

@@ -51,7 +51,7 @@ std::wstring AnswerBox(DialogDriver& d, LPCWSTR lpszCaption, int iButton) {
     if (!hBox) return L"(no box)";
     const std::wstring text = DialogDriver::ItemText(hBox, 0xFFFF);
     DialogDriver::PressButton(hBox, iButton);
-    DialogDriver::WaitUntil([&] { return !IsWindow(hBox); }, 5000);
+    PumpUntil([&] { return !IsWindow(hBox); }, 5000);
     return text;
 }
 

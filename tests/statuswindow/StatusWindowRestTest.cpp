@@ -39,7 +39,7 @@ public:
     // Waits until the reference timer has ticked iPeriods more times.
     bool WaitPeriods(LONG iPeriods) const {
         const LONG from = s_references.load();
-        return klvtest::DialogDriver::WaitUntil([&] { return s_references.load() >= from + iPeriods; }, 10000);
+        return PumpUntil([&] { return s_references.load() >= from + iPeriods; }, 10000);
     }
 
 private:
@@ -123,7 +123,7 @@ TEST_F(StatusWindowTest, ThePrintAnimationTicksOnlyWhileShown) {
             EXPECT_EQ(ticks.Count(), 0);
             ChangeLayout(d, detail, KLV_DLGTYPE_PROGRESS);
             EXPECT_TRUE(IsWindowVisible(hAnimation));
-            EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return ticks.Count() >= 2; }, 3000));
+            EXPECT_TRUE(PumpUntil([&] { return ticks.Count() >= 2; }, 3000));
             ChangeLayout(d, detail, KLV_DLGTYPE_DETAIL);
             ticks.Reset();
             ASSERT_TRUE(ticks.WaitPeriods(3));

@@ -76,7 +76,7 @@ TEST_F(StatusWindowTest, AFullPrinterMapEndsTheWindowWithAMessage) {
             } else {
                 seen = AnswerMessageBox(hBox);
             }
-            bEnded = klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hDlg); }, 5000);
+            bEnded = PumpUntil([&] { return !IsWindow(hDlg); }, 5000);
             if (IsWindow(hBox)) klvtest::DialogDriver::PressButton(hBox, IDOK);
         });
         EXPECT_TRUE(bEnded) << "the window waited for an answer to its message";

@@ -98,7 +98,7 @@ UINT SubButtonId(DialogDriver& d, CDetail& detail) {
 
 // The paper jam's main button, discharge paper, is on offer.
 bool WaitForDischargeButton(DialogDriver& d, CDetail& detail) {
-    return DialogDriver::WaitUntil(
+    return PumpUntil(
         [&] {
             UINT uMain = 0;
             d.OnUiThread([&] { uMain = detail.GetView().GetMainButtonId(); });
@@ -124,15 +124,14 @@ TEST_F(StatusWindowTest, SubButtonStaysHiddenWhenTheStatusHasNone) {
              ASSERT_TRUE(d.Flush());
              ASSERT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, IDOK)));
              // The reply gives the main button back.
-             ASSERT_TRUE(
-                 DialogDriver::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(hDlg, IDOK)) != FALSE; }, 9000));
+             ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(hDlg, IDOK)) != FALSE; }, 9000));
          }},
         {"when a new job starts", L"statuswindow_sub_button_new_job.png",
          [](DialogDriver& d, HWND hDlg, CDetail& detail) {
              // The window takes the next job's first progress record.
              SendMessageW(hDlg, WM_USERADDJOB, 1, 42);
              SendMessageW(hDlg, WM_USERADDJOB, 1, 43);
-             ASSERT_TRUE(DialogDriver::WaitUntil([&] { return Progress(d, detail).dwJobId == 43; }, 9000));
+             ASSERT_TRUE(PumpUntil([&] { return Progress(d, detail).dwJobId == 43; }, 9000));
              ASSERT_EQ(KLV_DLGTYPE_POPUP, Layout(d, detail));
          }},
     };
@@ -162,7 +161,7 @@ TEST_F(StatusWindowTest, ProgressLayoutPutsTheFocusOnTheTipButton) {
     RunWindow(
         KLV_DLGTYPE_PROGRESS,
         [&](DialogDriver& d, HWND hDlg, CDetail& detail) {
-            ASSERT_TRUE(DialogDriver::WaitUntil(
+            ASSERT_TRUE(PumpUntil(
                 [&] { return Layout(d, detail) == KLV_DLGTYPE_PROGRESS && Progress(d, detail).dwJobId == 42; }, 9000));
             ASSERT_TRUE(d.Flush());
             HWND hFocus = nullptr;
@@ -199,10 +198,10 @@ TEST_F(StatusWindowTest, InkMetersFollowAReplyWithoutCartridgeCodes) {
     ASSERT_NE(withCodes, withoutCodes);
     Answer("ST:04;IQ:50463C28;INK:0001,0003,0006,0004;");
     RunWindow(KLV_DLGTYPE_DETAIL, [&](DialogDriver&, HWND hDlg, CDetail&) {
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return InkLabels(hDlg) == withCodes; }, 9000));
+        ASSERT_TRUE(PumpUntil([&] { return InkLabels(hDlg) == withCodes; }, 9000));
         klvtest::SaveScreenshot(L"statuswindow_ink_codes.png", hDlg);
         Answer(kReady);
-        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return InkLabels(hDlg) == withoutCodes; }, 9000))
+        EXPECT_TRUE(PumpUntil([&] { return InkLabels(hDlg) == withoutCodes; }, 9000))
             << "the meters kept the codes of an earlier reply";
         klvtest::SaveScreenshot(L"statuswindow_ink_no_codes.png", hDlg);
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);

@@ -77,7 +77,7 @@ TEST_F(StatusWindowTest, RefreshesOfAnUnchangedStatusPaintNothing) {
     };
     auto waitForPolls = [&](long nPolls) {
         const long nFrom = reads();
-        return klvtest::DialogDriver::WaitUntil([&] { return reads() >= nFrom + nPolls; }, 30000);
+        return PumpUntil([&] { return reads() >= nFrom + nPolls; }, 30000);
     };
     RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
         ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
@@ -128,7 +128,7 @@ TEST_F(StatusWindowTest, FailuresShowSearchingUntilTheFirstStatusPeriodIsOver) {
     RunWindow(
         KLV_DLGTYPE_DETAIL,
         [&](klvtest::DialogDriver& d, HWND hDlg, CDetail& detail) {
-            ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
+            ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
             EXPECT_EQ(STATUS_SEARCHING, StatusNo(d, detail));
             EXPECT_EQ(L"Searching for the printer", klvtest::DialogDriver::ItemText(hDlg, IDC_MAIN_MESSAGE));
             EXPECT_FALSE(detail.IsFirstStatus());
@@ -201,7 +201,7 @@ TEST_F(StatusWindowTest, WindowEndsEvenWhileANestedModelessLoopRuns) {
     const int iResult = RunWindow(KLV_DLGTYPE_DETAIL, [&](klvtest::DialogDriver& d, HWND hDlg, CDetail&) {
         d.OnUiThread([] { SetTimer(nullptr, 0, 10, RunNested); });
         // Once the nested dialog exists, the thread's messages are dispatched by its loop.
-        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_hNestedDialog != nullptr; }));
+        ASSERT_TRUE(PumpUntil([] { return g_hNestedDialog != nullptr; }));
         ASSERT_TRUE(d.Flush());
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
@@ -261,7 +261,7 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
             d.OnUiThread([&] { hInkInfo = view.GetInkInfoWindow(); });
             return hInkInfo;
         };
-        auto waitOpen = [&] { return klvtest::DialogDriver::WaitUntil([&] { return inkInfo() != nullptr; }, 8000); };
+        auto waitOpen = [&] { return PumpUntil([&] { return inkInfo() != nullptr; }, 8000); };
         auto layout = [&](int iType) { d.OnUiThread([&] { view.ChangeDialogType(iType); }); };
 
         klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKINFO_BTN);
@@ -279,14 +279,14 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
         };
         // Each row's icon comes in a message of its own: once the last code's row has its icon
         // and the thread's queue is worked off, every row has what it gets.
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(3) != nullptr; }, 9000));
+        EXPECT_TRUE(PumpUntil([&] { return icon(3) != nullptr; }, 9000));
         ASSERT_TRUE(d.Flush());
         for (int iRow : {0, 1, 2, 3}) EXPECT_NE(nullptr, icon(iRow)) << iRow;
         for (int iRow : {4, 5}) EXPECT_EQ(nullptr, icon(iRow)) << iRow;
         // The popup layout closes it.
         layout(KLV_DLGTYPE_POPUP);
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hFirst); }));
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return IsWindowEnabled(hDlg) != FALSE; }));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hFirst); }));
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(hDlg) != FALSE; }));
 
         // Opened in the progress layout, it stays open when the window returns to the detail layout.
         layout(KLV_DLGTYPE_PROGRESS);
@@ -299,7 +299,7 @@ TEST_F(StatusWindowTest, CartridgeInformationDialogOpensOnceAndClosesOutsideTheD
 
         // The window's end closes it and the window's loop still ends.
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return !IsWindow(hSecond); }));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hSecond); }));
     });
     EXPECT_EQ(2, iResult);
 }
@@ -313,7 +313,7 @@ TEST_F(StatusWindowTest, CartridgeIconsFollowTheNextCodesAfterAStatusWithout) {
         ASSERT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Ready"));
         klvtest::DialogDriver::PressButton(hDlg, IDC_DRAKINFO_BTN);
         HWND hInkInfo = nullptr;
-        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil(
+        ASSERT_TRUE(PumpUntil(
             [&] {
                 d.OnUiThread([&] { hInkInfo = detail.GetView().GetInkInfoWindow(); });
                 return hInkInfo != nullptr;
@@ -323,7 +323,7 @@ TEST_F(StatusWindowTest, CartridgeIconsFollowTheNextCodesAfterAStatusWithout) {
             return reinterpret_cast<HICON>(
                 SendDlgItemMessageW(hInkInfo, CInkInfoDlg::kFirstIconId + iRow, STM_GETICON, 0, 0));
         };
-        ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(3) != nullptr; }, 9000));
+        ASSERT_TRUE(PumpUntil([&] { return icon(3) != nullptr; }, 9000));
         ASSERT_TRUE(d.Flush());
         const HICON first[3] = {icon(0), icon(1), icon(2)};
         ASSERT_NE(first[0], first[1]);
@@ -333,7 +333,7 @@ TEST_F(StatusWindowTest, CartridgeIconsFollowTheNextCodesAfterAStatusWithout) {
         ASSERT_TRUE(WaitForStatus(d, detail, STATUS_COMM_FAILURE));
         // The cartridges of the first three slots have moved round.
         Answer("ST:04;IQ:50463C28;INK:4304,1101,3202,5408;");
-        EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return icon(0) == first[2]; }, 9000))
+        EXPECT_TRUE(PumpUntil([&] { return icon(0) == first[2]; }, 9000))
             << "the icons kept the codes of the reply before";
         ASSERT_TRUE(d.Flush());
         EXPECT_EQ(first[0], icon(1));

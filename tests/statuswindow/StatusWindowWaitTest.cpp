@@ -160,7 +160,7 @@ TEST_F(StatusWindowTest, WaitNoticesDuringADragLeaveTheLastJobForTheEndOfTheDrag
             ASSERT_TRUE(d.Flush());
             SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
             // The wait timer posts the notice again while the drag goes on.
-            ASSERT_TRUE(DialogDriver::WaitUntil([&] { return CountIf(log.FromNotice(kJob), IsNotice) >= 3; }, 10000));
+            ASSERT_TRUE(PumpUntil([&] { return CountIf(log.FromNotice(kJob), IsNotice) >= 3; }, 10000));
             EXPECT_EQ(nullptr, OtherDialog(hDlg));
             // Each one carries the last job and follows a tick of the timer.
             const std::vector<QueueLog::Entry> fromNotice = NoticesAndTicks(log.FromNotice(kJob));
@@ -224,8 +224,7 @@ TEST_F(StatusWindowTest, DoubleSidedWaitIsHeldBackWhileAnErrorShows) {
             ASSERT_TRUE(log.Hooked());
             SendMessageW(hDlg, WM_USERADDJOB, 1, kJob);
             // The meter's notice and a status result after it have been handled.
-            ASSERT_TRUE(
-                DialogDriver::WaitUntil([&] { return CountIf(log.FromNotice(kJob), IsStatusResult) >= 1; }, 15000));
+            ASSERT_TRUE(PumpUntil([&] { return CountIf(log.FromNotice(kJob), IsStatusResult) >= 1; }, 15000));
             ASSERT_TRUE(d.Flush());
             EXPECT_EQ(nullptr, OtherDialog(hDlg));
             EXPECT_EQ(4u, WaitReason(d, detail));
@@ -323,13 +322,13 @@ TEST_F(DoubleSidedPromptTest, HiddenWindowFollowsAndRaisesThePromptThatAnErrorEn
 
         // An error status ends the prompt; the reason stays pending and the job goes on.
         Answer(kPaperOut);
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return !IsWindow(hPrompt); }, 12000));
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hPrompt); }, 12000));
         EXPECT_EQ(nullptr, RegisteredPrompt(d, detail));
         EXPECT_EQ(4u, WaitReason(d, detail));
         EXPECT_FALSE(jobs.Sim().Has({"cancel"}));
         EXPECT_FALSE(jobs.Sim().Has({kDoubleSidedCleared}));
         EXPECT_TRUE(WaitForText(hDlg, IDC_MAIN_MESSAGE, L"Paper out"));
-        EXPECT_TRUE(DialogDriver::WaitUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hDlg) != FALSE; }));
         Screenshot(d, L"statuswindow_wait_prompt_ended.png", hDlg);
         PostMessageW(hDlg, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     });
@@ -422,7 +421,7 @@ TEST_P(DoubleSidedPromptStatusTest, PromptStaysThroughTheStatus) {
     ScopedJobs jobs(kDoubleSidedWait);
     RunPrompt([&](DialogDriver& d, HWND hDlg, CDetail& detail, HWND hPrompt) {
         Answer(c.fields);
-        ASSERT_TRUE(DialogDriver::WaitUntil([&] { return StatusNo(d, detail) == c.iStatusNo; }, 12000));
+        ASSERT_TRUE(PumpUntil([&] { return StatusNo(d, detail) == c.iStatusNo; }, 12000));
         int iNotify = 0;
         d.OnUiThread([&] { iNotify = detail.IsNotifyStatus(detail.GetPrinterStatus(), nullptr, nullptr); });
         EXPECT_EQ(1, iNotify) << "the status does not pop the window up";

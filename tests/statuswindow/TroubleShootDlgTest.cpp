@@ -121,7 +121,7 @@ TEST_F(TroubleShootDlgTest, AnimatedStepCyclesItsFramesAndAStillStepStopsThem) {
     CTroubleShootDlg dlg;
     RunGuide(dlg, res.Guide(2), [&](DialogDriver& d, HWND hDlg) {
         std::set<int> seen;
-        DialogDriver::WaitUntil(
+        PumpUntil(
             [&] {
                 d.OnUiThread([&] { seen.insert(dlg.Picture().m_iBitmapId); });
                 return seen.size() == 3;

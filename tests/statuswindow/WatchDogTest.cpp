@@ -71,7 +71,7 @@ TEST_F(WatchDogTest, NoEmergencyWhileKickedThenOneEachPeriod) {
     ASSERT_TRUE(m_dog.IsWatching());
     // Without kicks: one call per period, not more.
     const ULONGLONG ullStart = GetTickCount64();
-    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iEmergencies >= 3; }));
+    ASSERT_TRUE(PumpUntil([] { return g_iEmergencies >= 3; }));
     const int iCalls = g_iEmergencies.load();
     const ULONGLONG ullPeriods = (GetTickCount64() - ullStart) / (kPeriod * kSecondMs);
     EXPECT_LE(static_cast<ULONGLONG>(iCalls), ullPeriods + 1);
@@ -82,7 +82,7 @@ TEST_F(WatchDogTest, NoEmergencyWhileKickedThenOneEachPeriod) {
     other.SetPeriodSecond(kPeriod);
     g_iOtherEmergencies = 0;
     other.Wakeup(L"KLV WatchDog Other", CountOtherEmergency);
-    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iOtherEmergencies >= 3; }));
+    ASSERT_TRUE(PumpUntil([] { return g_iOtherEmergencies >= 3; }));
     EXPECT_EQ(iAtShutdown, g_iEmergencies.load());
 }
 
@@ -104,12 +104,12 @@ TEST_F(WatchDogTest, ShutdownResetsAndASecondShutdownOnlyResets) {
 // step on the dog's thread once the next reset is done, before the dog waits.
 class DogResets {
 public:
-    DogResets() : m_bPrepared(Prepare()), m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent", &Reset) {}
+    DogResets() : m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "ResetEvent", &Reset, &SetUp) {}
 
     bool Ok() const { return m_hook.Ok(); }
     // Until iResets resets are done: the dog has begun its iResets-th wait.
     bool WaitForDone(int iResets) const {
-        return klvtest::DialogDriver::WaitUntil([&] { return s_iDone.load() >= iResets; }, kHeldLimitMs);
+        return PumpUntil([&] { return s_iDone.load() >= iResets; }, kHeldLimitMs);
     }
     void AfterNextReset(std::function<void()> step) {
         s_step = std::move(step);
@@ -118,11 +118,10 @@ public:
 
 private:
     using Hook = klvtest::ImportHook<DogResets, decltype(::ResetEvent)>;
-    static bool Prepare() {
+    static void SetUp() {
         s_dwTestThread = GetCurrentThreadId();
         s_iDone = 0;
         s_bArmed = false;
-        return true;
     }
     static BOOL WINAPI Reset(HANDLE hEvent) {
         const BOOL bOk = Hook::System()(hEvent);
@@ -133,8 +132,7 @@ private:
         return bOk;
     }
 
-    bool m_bPrepared;
-    Hook m_hook;  // after the state it meets
+    Hook m_hook;
     static inline DWORD s_dwTestThread = 0;
     static inline std::atomic<int> s_iDone{0};
     static inline std::atomic<bool> s_bArmed{false};
@@ -175,12 +173,12 @@ TEST_F(WatchDogTest, AKickWokenAfterTheNextSnapshotIsNoSilentPeriod) {
     ASSERT_TRUE(resets.WaitForDone(1));
     CWorkerThread kicker;
     ASSERT_TRUE(kicker.Start(KickWhenLetGo, &kick));
-    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return kick.dwThread.load() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return kick.dwThread.load() != 0; }));
     KickWakes wakes(GetModuleHandleW(nullptr), "kernel32.dll", "SetEvent", kick.dwThread.load());
     ASSERT_TRUE(wakes.Ok());
     wakes.Hold(kHeldLimitMs);
     SetEvent(kick.go.Get());
-    ASSERT_TRUE(klvtest::DialogDriver::WaitUntil([&] { return wakes.Calls() > 0; })) << "the kick's wake was not held";
+    ASSERT_TRUE(PumpUntil([&] { return wakes.Calls() > 0; })) << "the kick's wake was not held";
 
     resets.AfterNextReset([&] {
         wakes.Release();
@@ -195,8 +193,7 @@ TEST_F(WatchDogTest, AKickWokenAfterTheNextSnapshotIsNoSilentPeriod) {
     // A stall: after one more kick the dog waits a short period without one.
     dog.SetPeriodSecond(kPeriod);
     dog.IncrementCounter();
-    EXPECT_TRUE(klvtest::DialogDriver::WaitUntil([] { return g_iEmergencies.load() > 0; }, kHeldLimitMs))
-        << "a stall drew no call for help";
+    EXPECT_TRUE(PumpUntil([] { return g_iEmergencies.load() > 0; }, kHeldLimitMs)) << "a stall drew no call for help";
 }
 
 // Another program of the user makes, before the window opens, the event that a watchdog of the

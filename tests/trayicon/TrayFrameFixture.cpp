@@ -21,21 +21,6 @@ TrayTimings ShortTimings() {
     return t;
 }
 
-bool PumpUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs) {
-    const DWORD start = GetTickCount();
-    MSG msg;
-    while (!condition()) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return condition();
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (GetTickCount() - start > dwTimeoutMs) return condition();
-        Sleep(10);
-    }
-    return true;
-}
-
 void Pump() {
     PumpUntil([] { return false; }, 200);
 }

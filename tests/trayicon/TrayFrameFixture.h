@@ -10,6 +10,7 @@
 
 #include "CTrayIconApp.h"
 #include "DriverRegistrySwitch.h"
+#include "MessagePump.h"
 #include "MonitorTargetKey.h"
 #include "PrinterFixture.h"
 #include "SupportHost.h"
@@ -22,9 +23,6 @@ inline constexpr wchar_t kPrinter[] = L"KLV Tray Office";
 
 // Short pauses of the frame's start and checks.
 TrayTimings ShortTimings();
-
-// Handles this thread's messages until the condition holds (or WM_QUIT came, or time is up).
-bool PumpUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs = 10000);
 
 // Handles what is queued (posted commands run their handlers).
 void Pump();

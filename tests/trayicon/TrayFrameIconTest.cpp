@@ -77,7 +77,7 @@ TEST_F(TrayFrame, ARefusedIconIsAddedAgainLaterAndWhenTheTaskbarIsCreated) {
                 SendMessageW(hWnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
                 EXPECT_TRUE(IconShown(hWnd));
             } else {
-                EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd); }));
+                EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd); }, 10000));
             }
             EXPECT_EQ(frame.ShownIcon(), frame.Icon(0));
             DestroyWindow(hWnd);
@@ -106,9 +106,9 @@ TEST_F(TrayFrame, ForgedIconRetryTimerMessagesLeaveTheRetryItsTries) {
             MSG msg;
             return PeekMessageW(&msg, hWnd, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
         };
-        ASSERT_TRUE(PumpUntil([&] { return !timerMessageQueued(); })) << "the forged messages are handled";
+        ASSERT_TRUE(PumpUntil([&] { return !timerMessageQueued(); }, 10000)) << "the forged messages are handled";
         ASSERT_TRUE(TakeIconPlace(hWnd, FALSE));
-        EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd); }));
+        EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd); }, 10000));
         DestroyWindow(hWnd);
     }
     Pump();

@@ -29,7 +29,7 @@ struct ReleaseOnWait {
 
 void ReleaseWhenWaited(void* pContext) {
     const auto* release = static_cast<const ReleaseOnWait*>(pContext);
-    klvtest::DialogDriver::WaitUntil([&] { return release->waits->Calls() > 0; }, 10000);
+    PumpUntil([&] { return release->waits->Calls() > 0; }, 10000);
     SetEvent(release->hRelease);
 }
 
@@ -58,7 +58,7 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
 
     Command(921);
-    ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("UtPrintNozzleTestPatternW|") != std::string::npos; }));
+    ASSERT_TRUE(PumpUntil([&] { return ReadLog(log).find("UtPrintNozzleTestPatternW|") != std::string::npos; }, 15000));
     const std::string first = ReadLog(log);
     EXPECT_NE(first.find("UtPrintNozzleTestPatternW|KLV Tray Office|||"), std::string::npos) << first;
     EXPECT_EQ(first.find("|" + std::to_string(GetCurrentThreadId()) + "\n"), std::string::npos)
@@ -86,7 +86,7 @@ TEST_F(TrayFrame, UtilityItemsRunOnAWorkerThreadOneAtATime) {
     ASSERT_TRUE(Start(L"/P \"KLV Tray Office\""));
     Command(926);
     Command(925);
-    ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }));
+    ASSERT_TRUE(PumpUntil([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }, 15000));
     EXPECT_EQ(ReadLog(log).find("UtSetupW"), std::string::npos);
 }
 
@@ -114,7 +114,8 @@ TEST_F(TrayFrame, TheEndWaitsForAHungUtilityCallOnlyForABoundedTime) {
         PostMessageW(hWnd, WM_COMMAND, 921, 0);
         Pump();
         if (!otherProgram) {
-            ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("UtPrintNozzleTestPatternW|") != std::string::npos; }));
+            ASSERT_TRUE(
+                PumpUntil([&] { return ReadLog(log).find("UtPrintNozzleTestPatternW|") != std::string::npos; }, 15000));
         }
         const CScopedHandle watch(OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, semaphoreName.c_str()));
         ASSERT_TRUE(watch.IsValid());
@@ -141,7 +142,7 @@ TEST_F(TrayFrame, TheEndWaitsForAHungUtilityCallOnlyForABoundedTime) {
         if (held.IsValid()) {
             ReleaseSemaphore(held.Get(), 1, nullptr);
         } else {
-            ASSERT_TRUE(WaitFor([&] { return ReadLog(log).find("returns") != std::string::npos; }));
+            ASSERT_TRUE(PumpUntil([&] { return ReadLog(log).find("returns") != std::string::npos; }, 15000));
             EXPECT_EQ(WaitForSingleObject(watch.Get(), 15000), WAIT_OBJECT_0);
             ReleaseSemaphore(watch.Get(), 1, nullptr);
         }
@@ -198,7 +199,7 @@ TEST_F(TrayFrame, RelativeLibraryPathsAreTakenBelowTheInstallFolder) {
     ASSERT_TRUE(printer.Ok());
     ASSERT_TRUE(Start(L"/P \"" + printerName + L"\""));
     Command(925);
-    EXPECT_TRUE(WaitFor([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }))
+    EXPECT_TRUE(PumpUntil([&] { return ReadLog(log).find("UtAutoCleanHeadW returns") != std::string::npos; }, 15000))
         << ReadLog(log);
 
     // A message box would stay until the deadline ends it.

@@ -69,7 +69,8 @@ TEST_F(TrayFrame, MenuHasThePrinterAsDefaultItemAndTheDriversItems) {
     SetCursorPos(400, 300);
     std::thread closer([&] {
         HWND hMenu = nullptr;
-        WaitFor([&] { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); });
+        PumpUntil([&] { return (hMenu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(hMenu); },
+                  15000);
         // Two trips through the menu's loop: the paint that was pending at the first is done.
         for (int i = 0; i < 2; ++i) SendMessageTimeoutW(hMenu, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
         if (hMenu) klvtest::SaveScreenshot(L"trayicon_menu.png", hMenu);

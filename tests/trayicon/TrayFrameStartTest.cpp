@@ -99,7 +99,7 @@ TEST_F(TrayFrame, DeletingThePrinterWhileItRunsRemovesEntryFileAndKey) {
     ASSERT_EQ(GetTargetPrnKey(L"KLV Tray Doomed", 0, key, MAX_PATH), 0);
 
     ASSERT_TRUE(klvprinters::RemoveTestPrinter(L"KLV Tray Doomed"));
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(m_app.Frame()->Window()); })) << "the mask check ends it";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(m_app.Frame()->Window()); }, 10000)) << "the mask check ends it";
     EXPECT_EQ(RunValue(L"KLV Tray Doomed"), L"<absent>");
     EXPECT_FALSE(klvtest::FileExists(file));
     EXPECT_NE(GetTargetPrnKey(L"KLV Tray Doomed", 0, key, MAX_PATH), 0);
@@ -143,13 +143,13 @@ TEST_F(TrayFrame, AnUnavailablePrinterIsAskedForAgainABoundedNumberOfTimes) {
             EXPECT_EQ(frame.StartUp(), 1) << "it waits for the printer";
             EXPECT_EQ(frame.PopupMenu(), nullptr);
             if (c.runs) {
-                EXPECT_TRUE(PumpUntil([&] { return frame.PopupMenu() != nullptr; }));
+                EXPECT_TRUE(PumpUntil([&] { return frame.PopupMenu() != nullptr; }, 10000));
                 EXPECT_EQ(UnavailableFor::s_questions, c.unavailable + 1);
                 EXPECT_TRUE(IconShown(hWnd));
                 EXPECT_EQ(TraySlot(kPrinter), hWnd);
                 DestroyWindow(hWnd);
             } else {
-                EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); })) << "it gives up and ends";
+                EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }, 10000)) << "it gives up and ends";
                 EXPECT_EQ(UnavailableFor::s_questions, 1 + c.retries);
                 EXPECT_EQ(frame.PopupMenu(), nullptr);
             }
@@ -183,7 +183,7 @@ TEST_F(TrayFrame, AClickOnTheIconOfADeletedPrinterCleansUpAndEnds) {
 
         ASSERT_TRUE(klvprinters::RemoveTestPrinter(name));
         PostMessageW(app.Frame()->Window(), WM_TRAYICON_NOTIFY, 0, click);
-        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(app.Frame()->Window()); }));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(app.Frame()->Window()); }, 10000));
         EXPECT_EQ(RunValue(name), L"<absent>");
         EXPECT_FALSE(klvtest::FileExists(file));
         EXPECT_NE(GetTargetPrnKey(name.c_str(), 0, key, MAX_PATH), 0);
@@ -226,7 +226,7 @@ TEST_F(TrayFrame, AConnectionWhoseServerIsOfflineKeepsItsEntryAndKeyWhileListed)
                 GetModuleHandleW(nullptr), "winspool.drv", "OpenPrinterW", GetCurrentThreadId());
             ASSERT_TRUE(opens.Ok());
             SetTimer(hWnd, TIMER_MASK_CHECK, ShortTimings().dwMaskCheckMs, nullptr);
-            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd) || opens.Calls() >= 6; }));
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd) || opens.Calls() >= 6; }, 10000));
             EXPECT_EQ(IsWindow(hWnd) != FALSE, listed) << "the mask check ends only the program of a gone printer";
             if (IsWindow(hWnd)) DestroyWindow(hWnd);  // the end asks once more
         }
@@ -285,7 +285,7 @@ TEST_F(TrayFrame, AStartFromTheLibrarysCommandFileWaitsForAPrinterNotReadyAndThe
         klvprinters::ScopedTestPrinter later(name);
         ASSERT_TRUE(later.Ok());
         NotReadyUntilAdded::s_added = true;
-        EXPECT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }));
+        EXPECT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }, 10000));
         EXPECT_NE(app.Frame()->PopupMenu(), nullptr);
         EXPECT_TRUE(IconShown(hWnd));
         EXPECT_TRUE(IsDriverRegistryEnabled()) << "bound once the printer told its driver";
@@ -317,7 +317,7 @@ TEST_F(TrayFrame, AStartWithTheDriverKnownFindsTheProgramThatLearnedItsDriverWhi
         klvprinters::ScopedTestPrinter later(name);
         ASSERT_TRUE(later.Ok());
         NotReadyUntilAdded::s_added = true;
-        ASSERT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }));
+        ASSERT_TRUE(PumpUntil([&] { return app.Frame()->PopupMenu() != nullptr || !IsWindow(hWnd); }, 10000));
         ASSERT_TRUE(IconShown(hWnd)) << "its start is complete";
 
         CTrayCmdInfo second;
@@ -327,7 +327,7 @@ TEST_F(TrayFrame, AStartWithTheDriverKnownFindsTheProgramThatLearnedItsDriverWhi
         EXPECT_FALSE(secondApp.InitInstance(CommandFileSwitches(second, false).c_str(), GetModuleHandleW(nullptr)))
             << "the first program holds the printer";
         if (bRemove) {
-            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }));
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }, 10000));
         } else {
             Pump();
             EXPECT_TRUE(IsWindow(hWnd));
@@ -368,7 +368,7 @@ TEST_F(TrayFrame, ALogonStartForAConnectionWhoseServerIsOfflineWaitsUntilItsLast
             CTrayIconApp second{ShortTimings()};
             EXPECT_FALSE(second.InitInstance(CommandFileSwitches(remove, false).c_str(), GetModuleHandleW(nullptr)));
         }
-        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }, 10000));
         app.Close();
         Pump();
         EXPECT_EQ(RunValue(name), entry) << "a printer that was only unavailable keeps its logon entry";
@@ -409,7 +409,7 @@ TEST_F(TrayFrame, ForgedRetryTimerMessagesStartNoWorkAndHoldUpNoEnd) {
     ASSERT_TRUE(removal.Build(kPrinter, m_port.c_str(), L"KSI-100"));
     CTrayIconApp second{ShortTimings()};
     EXPECT_FALSE(second.InitInstance(CommandFileSwitches(removal, false).c_str(), GetModuleHandleW(nullptr)));
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); })) << "the /R closes it";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hWnd); }, 10000)) << "the /R closes it";
     EXPECT_EQ(CountedPresence::s_questions, iQuestions) << "no forged message ran the start again";
     app.Close();
 }

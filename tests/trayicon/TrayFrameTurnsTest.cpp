@@ -67,25 +67,23 @@ struct WindowMarkTag {};
 class PrinterMapLockWaits {
 public:
     explicit PrinterMapLockWaits(DWORD dwThreadId)
-        : m_bPrepared(Prepare(dwThreadId)),
-          m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject", &Watch) {}
+        : m_hook(GetModuleHandleW(nullptr), "kernel32.dll", "WaitForSingleObject", &Watch,
+                 [dwThreadId] { SetUp(dwThreadId); }) {}
     bool Ok() const { return m_hook.Ok(); }
     LONG Calls() const { return InterlockedCompareExchange(&s_count, 0, 0); }
 
 private:
     using Hook = klvtest::ImportHook<PrinterMapLockWaits, decltype(::WaitForSingleObject)>;
-    static bool Prepare(DWORD dwThreadId) {
+    static void SetUp(DWORD dwThreadId) {
         s_dwThreadId = dwThreadId;
         s_count = 0;
-        return true;
     }
     static DWORD WINAPI Watch(HANDLE hHandle, DWORD dwMilliseconds) {
         if (GetCurrentThreadId() == s_dwThreadId && dwMilliseconds == kPrinterMapLockWaitMs)
             InterlockedIncrement(&s_count);
         return Hook::System()(hHandle, dwMilliseconds);
     }
-    bool m_bPrepared;
-    Hook m_hook;  // after the state it meets
+    Hook m_hook;
     static inline DWORD s_dwThreadId = 0;
     static inline LONG s_count = 0;
 };
@@ -107,7 +105,7 @@ TEST_F(TrayFrame, ASecondStartWaitsUntilTheFirstHasCompletedItsClaim) {
         ASSERT_TRUE(marks.Ok());
         marks.Hold(kTurnsWaitMs);
         first.Check();
-        ASSERT_TRUE(WaitFor([&] { return marks.Calls() > 0 || first.Result() >= 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return marks.Calls() > 0 || first.Result() >= 0; }, 15000));
         ASSERT_EQ(first.Result(), -1) << "the first is held in its claim";
         ASSERT_EQ(TraySlot(kPrinter), first.Window()) << "its window is in the slot, not yet marked";
 
@@ -115,9 +113,9 @@ TEST_F(TrayFrame, ASecondStartWaitsUntilTheFirstHasCompletedItsClaim) {
         ASSERT_TRUE(waits.Ok());
         second.Check();
         // The second waits for the first or, without the lock, completes its check meanwhile.
-        ASSERT_TRUE(WaitFor([&] { return waits.Calls() > 0 || second.Result() >= 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return waits.Calls() > 0 || second.Result() >= 0; }, 15000));
         marks.Release();
-        ASSERT_TRUE(WaitFor([&] { return first.Result() >= 0 && second.Result() >= 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return first.Result() >= 0 && second.Result() >= 0; }, 15000));
     }
     EXPECT_EQ(first.Result(), 1);
     EXPECT_EQ(second.Result(), 0) << "the second found the first's window and handed over";

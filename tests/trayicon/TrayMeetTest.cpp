@@ -133,8 +133,8 @@ TEST_F(TrayMeet, AStartThatDiedInItsClaimLeavesTheSlotToTheNext) {
     ASSERT_TRUE(log.WaitForLine(program, "StartUp() : Result")) << log.Text();
     EXPECT_TRUE(log.Has(program, "MainFrame.StartUp() : Result : 1")) << log.Text();
     EXPECT_FALSE(log.Has(program, "printer map lock not had")) << "an abandoned lock is taken";
-    EXPECT_TRUE(
-        WaitFor([&] { return FindMapPrinterTray(L"KLVSampleMap", kMeetPrinter) == TrayWindowOf(program.Id()); }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return FindMapPrinterTray(L"KLVSampleMap", kMeetPrinter) == TrayWindowOf(program.Id()); }, 15000));
 
     TrayProcess twin(kMeetStart);
     ASSERT_TRUE(twin.Started());

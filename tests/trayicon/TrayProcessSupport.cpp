@@ -84,12 +84,12 @@ bool TrayLog::EndsItsLog(const TrayProcess& program) const {
 }
 
 bool TrayLog::WaitsForThePrinter(const TrayProcess& program) const {
-    return WaitFor([&] { return Has(program, "StartUp() : Result") || program.Ended(0); }) &&
+    return PumpUntil([&] { return Has(program, "StartUp() : Result") || program.Ended(0); }, 15000) &&
            Has(program, "printer not available.") && Has(program, "MainFrame.StartUp() : Result : 1");
 }
 
 bool TrayLog::WaitForLine(const TrayProcess& program, const char* text) const {
-    return WaitFor([&] { return Has(program, text) || program.Ended(0); }) && Has(program, text);
+    return PumpUntil([&] { return Has(program, text) || program.Ended(0); }, 15000) && Has(program, text);
 }
 
 LogonStartBeforeTheSpooler::LogonStartBeforeTheSpooler(const std::wstring& printer, const wchar_t* program)

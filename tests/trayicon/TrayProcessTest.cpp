@@ -64,9 +64,9 @@ TEST_F(TrayProgram, ARemoveWhileTheUserDragsAMessageBoxEndsTheProgram) {
     ASSERT_NE(hTray, nullptr);
     PostMessageW(hTray, WM_COMMAND, IDM_PRINTER_STATUS, 0);
     HWND hBox = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (hBox = MessageBoxOf(program.Id())) != nullptr; })) << log.Text();
+    ASSERT_TRUE(PumpUntil([&] { return (hBox = MessageBoxOf(program.Id())) != nullptr; }, 15000)) << log.Text();
     PostMessageW(hBox, WM_SYSCOMMAND, SC_MOVE, 0);
-    ASSERT_TRUE(WaitFor([&] { return InMoveLoop(hBox); }));
+    ASSERT_TRUE(PumpUntil([&] { return InMoveLoop(hBox); }, 15000));
 
     EXPECT_TRUE(StartRemove(name, log));
     EXPECT_TRUE(program.EndedCleanly(log)) << "the program runs on without its window\n" << log.Text();
@@ -79,9 +79,9 @@ TEST_F(TrayProgram, ATwinStartEndsAtOnceAndRemoveEndsTheFirst) {
     const TrayLog log;
     TrayProcess first(L"/P \"KLV Tray Process\"");
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(WaitFor([&] { return TrayWindowOf(first.Id()) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return TrayWindowOf(first.Id()) != nullptr; }, 15000));
     const HWND hFirst = TrayWindowOf(first.Id());
-    ASSERT_TRUE(WaitFor([&] { return IsWindow(hFirst); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindow(hFirst); }, 15000));
 
     TrayProcess twin(L"/P \"KLV Tray Process\"");
     ASSERT_TRUE(twin.Started());
@@ -219,13 +219,14 @@ TEST_F(TrayProgram, ForgedRetryTimerMessagesLeaveAWaitingStartItsTries) {
 
     constexpr size_t kForged = 25;  // the start has 20 tries
     for (size_t i = 0; i < kForged; ++i) PostMessageW(hWnd, WM_TIMER, TIMER_START_RETRY, 0);
-    ASSERT_TRUE(WaitFor([&] { return log.Count("not the tick of timer : 5") == kForged || waiting.Ended(0); }))
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("not the tick of timer : 5") == kForged || waiting.Ended(0); }, 15000))
         << log.Text();
     EXPECT_FALSE(waiting.Ended(0)) << log.Text();
     EXPECT_FALSE(IconShown(hWnd));
 
     start.Spooler().Answer();
-    EXPECT_TRUE(WaitFor([&] { return IconShown(hWnd) || waiting.Ended(0); }, kQuickStartRetryMs + 30000)) << log.Text();
+    EXPECT_TRUE(PumpUntil([&] { return IconShown(hWnd) || waiting.Ended(0); }, kQuickStartRetryMs + 30000))
+        << log.Text();
     EXPECT_TRUE(IconShown(hWnd));
     EXPECT_TRUE(StartRemove(kProcessPrinter, log));
     EXPECT_TRUE(waiting.EndedCleanly(log)) << "/R ends it";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CTrayCmdInfo.h"
+#include "MessagePump.h"
 #include "PrinterFixture.h"
 #include "ProgramRecords.h"
 #include "TestSupport.h"
@@ -49,16 +50,5 @@ std::wstring CommandFileOf(const std::wstring& commandLine);
 // The window's icon as the shell holds it, asked from any process: a change that changes
 // nothing succeeds only for an icon that the shell shows.
 bool IconShown(HWND hWnd);
-
-// Runs until the condition holds or the time is up; the condition's last answer.
-template <class F>
-bool WaitFor(F condition, DWORD dwTimeoutMs = 15000) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > dwTimeoutMs) return condition();
-        Sleep(20);
-    }
-    return true;
-}
 
 }  // namespace traytest
