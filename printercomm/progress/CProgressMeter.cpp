@@ -6,6 +6,8 @@
 #include "CTraceLog.h"
 #include "PrinterDriverInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 // A worker that has not ended this long after its stop sits in a remote call that the service
@@ -135,9 +137,10 @@ void CProgressMeter::StopWorker() {
         CCriticalLockScope lock(m_pState->lock);
         pWorker = m_pWorker;
     }
-    if (pWorker) pWorker->RefuseCalls();
-    if (m_Worker.StopInterrupting(CancelRemoteCall, pWorker.get(), kStopGraceMs, kCancelRepeatMs,
-                                  m_pState->pauses.dwStopBoundMs))
+    // The worker's calls are cancelled before the bound, so that a worker let go calls out no more.
+    const DWORD dwBoundMs = m_pState->pauses.dwStopBoundMs;
+    if (m_Worker.StopInterrupting(CancelRemoteCall, pWorker.get(), std::min(kStopGraceMs, dwBoundMs / 2),
+                                  kCancelRepeatMs, dwBoundMs))
         return;
     CTraceLog trace(L"CProgressMeter::StopWorker");
     trace.Print(L"the stopped worker still runs after the bound: it ends by itself\n");

@@ -38,7 +38,6 @@ ZvmaContextOwner CProgressWorker::LoadInterface(bool& bNoMemory) {
             lLevel = m_pState->lLevel;
         }
         LPCWSTR lpszService = strService.IsEmpty() ? nullptr : static_cast<LPCWSTR>(strService);
-        if (IsStopped()) return nullptr;
         if (ZVMA_Load(context.get(), strLibrary, m_pState->strPrinter, m_dwStartJobId, lpszService)) return context;
         context.reset();
         trace.Print(L"error ZVMA_Load %s\n", static_cast<LPCWSTR>(strLibrary));
@@ -154,7 +153,6 @@ BOOL CProgressWorker::IsJobRemaining(BOOL bLastLook) {
         // A job added from now on is not in this look: it starts a worker of its own.
         if (bLastLook) m_pState->bJobsRemaining = FALSE;
     }
-    if (IsStopped()) return FALSE;
     // Jobs that the spooler no longer knows are dropped, unless the debug switch keeps them.
     std::vector<DWORD> vanished;
     if (!bEnableProgress) {

@@ -2,8 +2,9 @@
 // printer's listed jobs through it and ends when no job remains or its stop is asked. It owns
 // what it uses (the meter's shared state, its interface context, its call cancel), so that a
 // worker which its stop let go after the stop's bound finishes or abandons its last call and
-// ends by itself: from its stop on it makes no call to the spooler, the progress library or the
-// status service, and touches no window.
+// ends by itself. A stopped worker posts and sends nothing to the window and does not ask the
+// spooler again after a pause; once the stop has refused or cancelled its calls (before the
+// bound), it makes no call to the progress library or the status service.
 #pragma once
 #include <memory>
 
@@ -19,9 +20,9 @@ public:
 
     // The worker thread's main (a CWorkerThread::OwningMain of a CProgressWorker).
     static void Main(const std::shared_ptr<void>& pContext, const CWorkerThread::StopToken& stop);
-    // From the stopping thread, when the stop is asked: from now on no interface call goes out.
-    void RefuseCalls() { m_CallCancel.Refuse(); }
-    // From the stopping thread: also breaks off a remote call in progress.
+    // From the stopping thread, when the worker has not ended after the stop's grace: from now
+    // on no interface call goes out, and a remote call in progress is broken off where the
+    // transport lets it.
     void CancelCall(HANDLE hThread) { m_CallCancel.Cancel(hThread); }
 
 private:
@@ -31,8 +32,7 @@ private:
     void FollowJobs(ZvmaContext* pCtx);
     void FollowOpenHandle(ZvmaContext* pCtx);
     // Drops the listed jobs that the spooler no longer knows; TRUE while jobs remain. After a
-    // last look the worker ends whatever remains, and the next job added starts another. A
-    // stopped worker asks the spooler nothing and gives FALSE.
+    // last look the worker ends whatever remains, and the next job added starts another.
     BOOL IsJobRemaining(BOOL bLastLook);
     void DeleteOldestJob();
     void ProgressMeterProc(DWORD dwJobId);

@@ -22,27 +22,27 @@ constinit std::atomic<const ZvmaSpoolerProbe*> s_pSpoolerProbe{nullptr};
 
 ZVMA_RPC_CONTEXT* RpcContext(ZvmaContext* pCtx) { return reinterpret_cast<ZVMA_RPC_CONTEXT*>(&pCtx->hRpcContext); }
 
-// Whether the context's calls were refused (its worker's stop).
-bool IsRefused(const ZvmaContext* pCtx) { return pCtx->pCancel && pCtx->pCancel->IsCancelled(); }
+// Whether the context's calls were cancelled (its worker's stop).
+bool IsCancelled(const ZvmaContext* pCtx) { return pCtx->pCancel && pCtx->pCancel->IsCancelled(); }
 
 // Runs one remote procedure; any exception raised during the call (the server unreachable,
 // the pipe broken, a fault returned, the call cancelled) gives 0, and so does a cancelled
 // context without a call.
 template <class Fn>
 LONG_PTR RemoteCall(const ZvmaContext* pCtx, Fn&& fn) {
-    if (IsRefused(pCtx)) return 0;
+    if (IsCancelled(pCtx)) return 0;
     LONG_PTR lResult = 0;
     if (!SehTry([&] { lResult = static_cast<LONG_PTR>(fn()); })) return 0;
     return lResult;
 }
 
 // Calls the library's export or the remote procedure by the context's mode; 0 when the
-// context was never loaded or its calls were refused.
+// context was never loaded or its calls were cancelled.
 template <class LibraryCall, class RemoteProc>
 LONG Dispatch(const ZvmaContext* pCtx, LibraryCall&& library, RemoteProc&& remote) {
     if (!pCtx) return 0;
     switch (pCtx->lMode) {
-    case ZVMA_MODE_LIBRARY: return IsRefused(pCtx) ? 0 : static_cast<LONG>(library());
+    case ZVMA_MODE_LIBRARY: return IsCancelled(pCtx) ? 0 : static_cast<LONG>(library());
     case ZVMA_MODE_REMOTE: return static_cast<LONG>(RemoteCall(pCtx, remote));
     default: return 0;
     }
@@ -216,7 +216,7 @@ INT_PTR ZVMA_Open(ZvmaContext* pCtx, LPCWSTR lpszPrinter, LPCWSTR lpszPort, LONG
     memcpy(abJobId, &dwJobId, sizeof(abJobId));
     switch (pCtx->lMode) {
     case ZVMA_MODE_LIBRARY: {
-        if (IsRefused(pCtx)) return 0;
+        if (IsCancelled(pCtx)) return 0;
         using PFN_OPEN = INT_PTR(WINAPI*)(LPCWSTR, LPCWSTR, LONG, BYTE*);
         auto pfn = LibraryExport<PFN_OPEN>(pCtx, ZVMA_ORD_OPEN);
         return pfn ? pfn(lpszPrinter, lpszPort, lLevel, abJobId) : 0;

@@ -1,7 +1,7 @@
 // The job-progress interface: the maker's job-progress library called by ordinal, or the
 // status service's RPC endpoint for a printer shared from a print server that despools EMF
 // jobs itself. Every ZVMA_ operation takes the context first and hides which of the two
-// it uses; an operation on a context that was never loaded, or whose calls were refused,
+// it uses; an operation on a context that was never loaded, or whose calls were cancelled,
 // returns 0 and calls nothing.
 #pragma once
 #include <windows.h>
@@ -49,15 +49,13 @@ enum : LONG { ZVMA_MODE_NOT_LOADED = -1, ZVMA_MODE_LIBRARY = 0, ZVMA_MODE_REMOTE
 #define ZVMA_DEFAULT_SERVICE L"ZORVA_PM_RPCV2_01"
 
 // Ends the interface calls of a progress worker from another thread (the worker's stop): once
-// refused or cancelled, every later call of a context made with it, to the library or the
-// service, gives 0 without a call; a cancel also ends a remote call in progress on the worker's
-// thread as failed where the transport supports it. The context can still free its library.
+// cancelled, every later call of a context made with it, to the library or the service, gives 0
+// without a call, and a remote call in progress on the worker's thread ends as failed where the
+// transport supports it. The context can still free its library.
 class ZvmaCallCancel {
 public:
     // The calls go out again.
     void Reset() { m_bCancelled = FALSE; }
-    // From the stopping thread, when the stop is asked.
-    void Refuse() { m_bCancelled = TRUE; }
     // From the stopping thread. A call that the worker begins while this runs can miss it:
     // repeat until the worker has ended.
     void Cancel(HANDLE hWorkerThread);

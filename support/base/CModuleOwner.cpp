@@ -22,6 +22,12 @@ void CModuleOwner::Free() {
     }
 }
 
+void CModuleOwner::FreeAndExitThread(DWORD dwExitCode) {
+    const HMODULE hModule = m_module.Detach();
+    if (hModule) FreeLibraryAndExitThread(hModule, dwExitCode);
+    ExitThread(dwExitCode);
+}
+
 BOOL CProcBinding::Bind(HMODULE hModule) const {
     FARPROC pProc = hModule ? GetProcAddress(hModule, m_lpszName) : nullptr;
     m_pfnSet(m_pSlot, pProc);

@@ -25,6 +25,9 @@ public:
     HMODULE Get() const { return m_module.Get(); }
     // Frees the library (not in a terminating process) and holds none.
     void Free();
+    // Frees the library and ends the calling thread in one step (FreeLibraryAndExitThread): for a
+    // thread that runs code of the library it holds. Without a library the thread just ends.
+    [[noreturn]] void FreeAndExitThread(DWORD dwExitCode);
 
     // A procedure by name or by ordinal as the pointer type it is called through; null when
     // nothing is loaded or the library lacks it.

@@ -35,13 +35,11 @@ BOOL CWorkerThread::StartOwning(OwningMain pfnMain, std::shared_ptr<void> pConte
     auto record = std::make_unique<StartRecord>();
     record->pfnOwningMain = pfnMain;
     record->pOwnedContext = std::move(pContext);
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&__ImageBase),
-                            &record->hModule))
+    HMODULE hModule = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&__ImageBase), &hModule))
         return FALSE;
-    const HMODULE hModule = record->hModule;
-    if (StartRun(std::move(record))) return TRUE;
-    FreeLibrary(hModule);
-    return FALSE;
+    record->module = CModuleOwner(hModule);
+    return StartRun(std::move(record));
 }
 
 BOOL CWorkerThread::StartRun(std::unique_ptr<StartRecord> record) {
@@ -164,13 +162,13 @@ BOOL CWorkerThread::WaitForThread(HANDLE hThread, DWORD dwTimeoutMs) {
 
 DWORD WINAPI CWorkerThread::ThreadProc(LPVOID lpParameter) {
     std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(lpParameter));
-    const HMODULE hModule = record->hModule;
     if (record->pfnOwningMain)
         record->pfnOwningMain(record->pOwnedContext, *record->pStop);
     else
         record->pfnMain(record->pContext);
     // What the thread owned goes first; the module's code is left last.
+    CModuleOwner module = std::move(record->module);
     record.reset();
-    if (hModule) FreeLibraryAndExitThread(hModule, 0);
+    if (module.IsLoaded()) module.FreeAndExitThread(0);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 
+#include "CModuleOwner.h"
 #include "Owners.h"
 
 class CWorkerThread {
@@ -107,7 +108,7 @@ private:
         OwningMain pfnOwningMain = nullptr;
         std::shared_ptr<void> pOwnedContext;
         std::shared_ptr<const StopToken> pStop;
-        HMODULE hModule = nullptr;  // the reference an owning thread gives back last
+        CModuleOwner module;  // the reference an owning thread gives back last
     };
     BOOL StartRun(std::unique_ptr<StartRecord> record);
     static DWORD WINAPI ThreadProc(LPVOID lpParameter);

@@ -2,9 +2,13 @@
 // names the module, so a test sees which copy was loaded.
 #include "JobSimulation.h"
 
+#include <atomic>
+
 namespace {
 
 HMODULE g_hModule = nullptr;
+// While a test has set an event here, each ZvmaTestJob logs "Hold TestJob" and waits for it.
+std::atomic<HANDLE> g_hHoldRelease{nullptr};
 
 void LogModule() {
     wchar_t path[MAX_PATH] = L"";
@@ -48,7 +52,20 @@ LONG WINAPI ZvmaTest(INT_PTR handle) { return JobSimulation::Instance().Test(han
 
 LONG WINAPI ZvmaGetCurrentJob(INT_PTR handle) { return JobSimulation::Instance().GetCurrentJob(handle); }
 
-LONG WINAPI ZvmaTestJob(INT_PTR handle, LONG job) { return JobSimulation::Instance().TestJob(handle, job); }
+// Test control: holds every ZvmaTestJob until the event is set (the test keeps it open while
+// set here); null ends the holding.
+BOOL WINAPI ZvSimHoldTestJob(HANDLE hRelease) {
+    g_hHoldRelease = hRelease;
+    return TRUE;
+}
+
+LONG WINAPI ZvmaTestJob(INT_PTR handle, LONG job) {
+    if (const HANDLE hRelease = g_hHoldRelease.load()) {
+        JobSimulation::Instance().Log(L"Hold TestJob");
+        WaitForSingleObject(hRelease, INFINITE);
+    }
+    return JobSimulation::Instance().TestJob(handle, job);
+}
 
 LONG WINAPI ZvmaSetJobInfo(INT_PTR handle, LONG job, LONG type, const BYTE* data) {
     return JobSimulation::Instance().SetJobInfo(handle, job, type, data, JobSimulation::SetSize(type));

@@ -217,3 +217,35 @@ INSTANTIATE_TEST_SUITE_P(Transports, HeldCallNoCancel, ::testing::Values(L"local
                          [](const ::testing::TestParamInfo<const wchar_t*>& info) {
                              return std::wstring(info.param) == L"local" ? "local" : "pipe";
                          });
+
+// The progress library of this process holds the worker's call, which no cancel reaches: the
+// stop returns after its bound while the library holds, and the worker, let go, ends by itself
+// once the library returns, calling it no more, and no thread of its is left.
+TEST(HeldLibraryCall, StopReturnsWithinItsBoundAndTheWorkerEndsByItself) {
+    Simulation sim("id=42;doc=Held;steps=1000\n");
+    const CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    using PFN_HOLD = BOOL(WINAPI*)(HANDLE);
+    const auto pfnHold = GetProcAs<PFN_HOLD>(GetModuleHandleW(L"zvipgi10.dll"), "ZvSimHoldTestJob");
+    ASSERT_TRUE(pfnHold);
+    NoticeWindow window;
+    CProgressMeter meter{ProgressPauses{50, 10, 1000}};
+    ASSERT_EQ(1, meter.Initialize(kUnknownPrinter, kPort));
+    meter.SetNoticeWindow(PROGRESS_NOTICE_WINDOW, reinterpret_cast<INT_PTR>(window.Get()));
+    meter.SetNoticeWindow(PROGRESS_NOTICE_AUTOCLEAR, 0xFFFFFFFF);
+    const std::set<DWORD> before = RunningThreads();
+    pfnHold(release.Get());
+    ASSERT_TRUE(meter.AddPMJob(kHeldJob, 1));
+    ASSERT_TRUE(PumpUntil([&] { return sim.Has({"Hold TestJob"}); }, kHeldDeadlineMs));
+
+    std::optional<BoundedCall> stop;
+    stop.emplace([&] { meter.Destroy(); });
+    EXPECT_TRUE(stop->EndsWithin(kHeldDeadlineMs)) << "the stop waits for the held library call";
+    EXPECT_FALSE(stop->NewThreadsSince(before).empty()) << "the worker ended before the library let go";
+    SetEvent(release.Get());
+    EXPECT_TRUE(PumpUntil([&] { return stop->NewThreadsSince(before).empty(); }, kHeldDeadlineMs))
+        << "a thread still runs after the library let the call go";
+    pfnHold(nullptr);
+    EXPECT_FALSE(sim.Has({"EndProgress"})) << "the worker called the library after its stop's bound";
+    EXPECT_FALSE(sim.Has({"Close handle="})) << "the worker called the library after its stop's bound";
+    stop.reset();
+}

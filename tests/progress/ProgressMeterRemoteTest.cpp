@@ -47,8 +47,6 @@ TEST_F(RemoteMeter, ScriptedJobOverLocalRpc) {
     };
     ASSERT_TRUE(meter.AddPMJob(kRemoteJob, 1));
     ASSERT_TRUE(PumpUntil([&] { return meter.GetJobCount() == 0; }, kRemoteDeadline));
-    // The worker ends by itself with nothing left to follow (a stop would call the service no more).
-    EXPECT_TRUE(PumpUntil([&] { return sim.Has({"Free"}); }, kRemoteDeadline));
     meter.Destroy();
 
     // The end's status may still be queued when the job leaves the list.

@@ -78,8 +78,6 @@ TEST_F(MeterFixture, ScriptedJobIsFollowedToItsEnd) {
         EXPECT_EQ(0u, meter.GetJobId(1));
     }
     ASSERT_TRUE(WaitJobsDone());
-    // The worker closes the job's handle by itself (a stop would call the library no more).
-    EXPECT_TRUE(PumpUntil([&] { return sim.Has({"Close handle="}); }, kDeadline));
     meter.Destroy();
 
     // One status per progress step, and one when the job is done. The last one may still be
