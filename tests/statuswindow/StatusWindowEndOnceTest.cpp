@@ -101,7 +101,7 @@ public:
     bool Hooked() const { return m_hook.IsValid(); }
     // Waits until one was held back; the last one held back.
     std::optional<MSG> WaitForOne(DWORD dwTimeoutMs = 10000) const {
-        DialogDriver::WaitUntil([&] { return Last().has_value(); }, dwTimeoutMs);
+        PumpUntil([&] { return Last().has_value(); }, dwTimeoutMs);
         return Last();
     }
     std::optional<MSG> Last() const {
