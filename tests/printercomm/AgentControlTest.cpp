@@ -7,6 +7,7 @@
 #include "AgentFixture.h"
 #include "CCheckBid.h"
 #include "CWardelControl.h"
+#include "MessagePump.h"
 #include "TestSupport.h"
 
 using klvagent::AgentDriverSpec;
@@ -27,18 +28,13 @@ public:
     }
     ~ReplyWindow() { DestroyWindow(m_hWnd); }
     HWND Get() const { return m_hWnd; }
-    // Pumps this thread's messages until the reply arrives (at most five seconds).
+    // Takes the reply off this thread's queue once it arrives (at most five seconds).
     std::optional<MSG> Wait() const {
-        const DWORD dwEnd = GetTickCount() + 5000;
-        while (GetTickCount() < dwEnd) {
-            MSG msg;
-            while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE)) {
-                if (msg.message == m_uMsg) return msg;
-                DispatchMessageW(&msg);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-        return std::nullopt;
+        MSG msg;
+        if (!PumpUntil([&] { return PeekMessageW(&msg, m_hWnd, m_uMsg, m_uMsg, PM_REMOVE) != FALSE; }, 5000,
+                       PostedMessages::Leave))
+            return std::nullopt;
+        return msg;
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "CWorkerThread.h"
 #include "DialogDriver.h"
 #include "ImportCounter.h"
+#include "MessagePump.h"
 #include "Owners.h"
 
 namespace {
@@ -221,8 +222,7 @@ TEST_F(WatchDogTest, EventMadeFirstByAnotherProgramDoesNotCutThePeriods) {
         m_dog.SetPeriodSecond(kLongPeriod);
         const DWORD dwStart = GetTickCount();
         m_dog.Wakeup(squat.printer, CountEmergency);
-        const DWORD dwDeadline = dwStart + 10000;
-        while (g_iEmergencies.load() < 3 && static_cast<LONG>(GetTickCount() - dwDeadline) < 0) Sleep(1);
+        PumpUntil([] { return g_iEmergencies.load() >= 3; }, 10000);
         const DWORD dwElapsed = GetTickCount() - dwStart;
         m_dog.Shutdown();
         bStop = true;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "CTempFile.h"
+#include "MessagePump.h"
 #include "ProgramStart.h"
 #include "RtlMessageBox.h"
 #include "SystemHelpers.h"
@@ -13,11 +14,7 @@ namespace {
 
 // Waits up to five seconds for a file that a child program writes.
 bool WaitForFile(const std::wstring& path) {
-    for (int i = 0; i < 100; ++i) {
-        if (klvtest::FileExists(path)) return true;
-        Sleep(50);
-    }
-    return false;
+    return PumpUntil([&] { return klvtest::FileExists(path); }, 5000);
 }
 
 std::wstring CmdRecord() { return L"\"" + klvtest::TestbedDir() + L"\\cmdrecord.exe\""; }
