@@ -91,6 +91,15 @@ void SessionPrinter::DeleteMonitoringKey() const {
     if (!key.empty()) RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
+ViewedPrinter::ViewedPrinter(const std::wstring& name)
+    : m_printer(name), m_logonEntry(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", name) {
+    if (!m_printer.Ok()) return;
+    m_logonEntry.SetString(L"\"klvpanel.EXE\"");
+    tqsim::PrinterSimulatorScript script;
+    script.Printer(name).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"));
+    m_ok = m_sim.Apply(script);
+}
+
 std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name) {
     DWORD value = 0, size = sizeof value;
     if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)

@@ -108,6 +108,23 @@ private:
     bool m_ok = false;
 };
 
+// A printer of the sample driver as its status window's view needs it: with a logon entry (the
+// view starts no launcher to ask for one) and answering ready through the printer simulator.
+class ViewedPrinter {
+public:
+    explicit ViewedPrinter(const std::wstring& name);
+    ViewedPrinter(const ViewedPrinter&) = delete;
+    ViewedPrinter& operator=(const ViewedPrinter&) = delete;
+    bool Ok() const { return m_ok; }
+    const SessionPrinter& Printer() const { return m_printer; }
+
+private:
+    SessionPrinter m_printer;
+    klvtest::ScopedRegValue m_logonEntry;
+    tqsim::ScopedPrinterSimulator m_sim;
+    bool m_ok = false;
+};
+
 // A DWORD value of a key below HKEY_CURRENT_USER; nullopt when absent.
 std::optional<DWORD> ReadDword(const std::wstring& key, const wchar_t* name);
 std::vector<BYTE> ReadBinary(const std::wstring& key, const wchar_t* name);

@@ -38,16 +38,9 @@ void ViewRound(const SessionPrinter& printer) {
 // The window's threads and its dialog loops on the host's thread leave nothing of theirs in the
 // process once the library is freed.
 TEST(StatusWindowUnload, LoadViewAndFreeRoundsLeaveNoHandleBehind) {
-    SessionPrinter printer(L"KLV Api View Rounds");
-    ASSERT_TRUE(printer.Ok());
-    // The printer has a logon entry: the view starts no launcher to ask for one.
-    klvtest::ScopedRegValue entry(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                  printer.Name());
-    entry.SetString(L"\"klvpanel.EXE\"");
-    tqsim::ScopedPrinterSimulator sim;
-    tqsim::PrinterSimulatorScript script;
-    script.Printer(printer.Name()).DeviceId(kDeviceId).Channel(kChannelLocal, 7).Status(TextReply("ST:04;"));
-    ASSERT_TRUE(sim.Apply(script));
+    const ViewedPrinter viewed(L"KLV Api View Rounds");
+    ASSERT_TRUE(viewed.Ok());
+    const SessionPrinter& printer = viewed.Printer();
     klvtest::ExpectFlat([&] { ViewRound(printer); }, 100, 1024 * 1024);
 }
 

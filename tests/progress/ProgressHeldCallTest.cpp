@@ -4,22 +4,22 @@
 // ending worker sits in such a call gets a worker of its own within the same bound.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
 #include <vector>
-#include <tlhelp32.h>
 
 #include "CProgressMeter.h"
 #include "ImportHook.h"
 #include "Owners.h"
+#include "ProcessThreads.h"
 #include "ProgressTestSupport.h"
 
 using namespace progresstest;
+using klvtest::RunningThreads;
+using klvtest::ThreadsStartedSince;
 
 namespace {
 
@@ -27,16 +27,6 @@ namespace {
 constexpr DWORD kStopBoundMs = 5000;
 constexpr DWORD kHeldDeadlineMs = 20000;
 constexpr DWORD kHeldJob = 42;
-
-// The threads of this process that run now.
-std::set<DWORD> RunningThreads() {
-    std::set<DWORD> threads;
-    const CScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry = {sizeof(entry)};
-    for (BOOL bMore = Thread32First(snapshot.Get(), &entry); bMore; bMore = Thread32Next(snapshot.Get(), &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) threads.insert(entry.th32ThreadID);
-    return threads;
-}
 
 // A meter call on a thread of its own, so that a call that waits for the service fails the
 // test instead of hanging it; the test's thread handles what the worker sends its window.
@@ -57,9 +47,7 @@ public:
     }
     // Threads started since `before` that still run, this call's own thread left out.
     std::vector<DWORD> NewThreadsSince(const std::set<DWORD>& before) const {
-        const std::set<DWORD> now = RunningThreads();
-        std::vector<DWORD> added;
-        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+        std::vector<DWORD> added = ThreadsStartedSince(before);
         std::erase(added, m_dwThreadId.load());
         return added;
     }
