@@ -97,7 +97,9 @@ HeldProbeResult EndWhileHeld(wchar_t** argv) {
                                (LogHas(log, "Hold TestJob") && (hWindow = StatusWindow(printer)));
                     }) &&
                     hWindow;
-        if (bHeldSeen) PostMessageW(hWindow, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        // A window whose worker never sat in the call is ended too, so that the host comes back.
+        if (!hWindow) hWindow = StatusWindow(printer);
+        if (hWindow) PostMessageW(hWindow, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         bEndWaited = WaitForSingleObject(returned.Get(), static_cast<DWORD>(kDeadline.count() * 1000)) != WAIT_OBJECT_0;
         if (!bHeldSeen || bEndWaited) SetEvent(release.Get());
     });
