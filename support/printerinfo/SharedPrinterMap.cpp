@@ -286,15 +286,11 @@ CPrinterMapLock::CPrinterMapLock() {
     // A step inside another of the thread's steps has the outer step's lock, or goes on without
     // it as the outer one did: it does not wait again.
     if (t_iMapLockDepth++ > 0) return;
-    m_mutex.Reset(CreateMutexW(nullptr, FALSE, kPrinterMapLockName));
-    if (!m_mutex) return;
-    const DWORD dwWait = WaitForSingleObject(m_mutex.Get(), kPrinterMapLockWaitMs);
-    m_bHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
-    if (!m_bHeld) WriteDebugLog(L"printer map lock not had: going on without it");
+    m_hold.emplace(kPrinterMapLockName, kPrinterMapLockWaitMs, L"printer map lock not had: going on without it");
 }
 
 CPrinterMapLock::~CPrinterMapLock() {
-    if (m_bHeld) ReleaseMutex(m_mutex.Get());
+    m_hold.reset();
     --t_iMapLockDepth;
 }
 

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
+#include "CSessionMutexHold.h"
 #include "Owners.h"
 
 // Kind of window (the slot of a record).
@@ -85,8 +87,8 @@ public:
     CPrinterMapLock& operator=(const CPrinterMapLock&) = delete;
 
 private:
-    CScopedHandle m_mutex;
-    bool m_bHeld = false;
+    // The outermost step's hold; none inside another step of the thread.
+    std::optional<CSessionMutexHold> m_hold;
 };
 // The live tray window in the record of the name in the map of that name, which is only opened:
 // nothing is claimed. Null when the map does not exist or holds none.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CRegistryKey.h"
 #include "KlvCoreFixture.h"
 #include "MonitorTargetKey.h"
 #include "Owners.h"
@@ -24,19 +25,14 @@ constexpr DWORD kMeetWaitMs = 60000;
 // The subkeys of ZVLTarget whose Name is the printer's (compared without regard to case).
 std::vector<std::wstring> KeysNamed(const std::wstring& printer) {
     std::vector<std::wstring> keys;
-    HKEY hParent = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kZvlTargetPath, 0, KEY_READ, &hParent) != ERROR_SUCCESS) return keys;
+    const CRegistryKey parent(HKEY_CURRENT_USER, kZvlTargetPath);
     for (DWORD i = 0;; ++i) {
-        wchar_t subkey[MAX_PATH];
-        DWORD chars = MAX_PATH;
-        if (RegEnumKeyExW(hParent, i, subkey, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        wchar_t name[MAX_PATH] = {};
-        DWORD bytes = sizeof name - sizeof(wchar_t);
-        if (RegGetValueW(hParent, subkey, L"Name", RRF_RT_REG_SZ, nullptr, name, &bytes) == ERROR_SUCCESS &&
-            CompareStringOrdinal(name, -1, printer.c_str(), -1, TRUE) == CSTR_EQUAL)
-            keys.push_back(std::wstring(kZvlTargetPath) + L"\\" + subkey);
+        const CWStr subkey = parent.EnumKey(i);
+        if (subkey.IsEmpty()) break;
+        const std::wstring path = std::wstring(kZvlTargetPath) + L"\\" + static_cast<LPCWSTR>(subkey);
+        const CWStr name = CRegistryKey(HKEY_CURRENT_USER, path.c_str()).QueryString(L"Name");
+        if (CompareStringOrdinal(name, -1, printer.c_str(), -1, TRUE) == CSTR_EQUAL) keys.push_back(path);
     }
-    RegCloseKey(hParent);
     return keys;
 }
 

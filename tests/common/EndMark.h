@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <string>
 
+#include "Owners.h"
+
 namespace klvtest {
 
 // The mark's file in the temporary folder: the process id and its start time, so that a later
@@ -26,9 +28,10 @@ inline std::wstring EndMarkPath(HANDLE hProcess) {
 // the code, so that main ends with `return klvtest::MarkTheEnd(code);`.
 inline int MarkTheEnd(int iCode) {
     const std::wstring path = EndMarkPath(GetCurrentProcess());
-    const HANDLE hFile = path.empty() ? INVALID_HANDLE_VALUE
-                                      : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (hFile != INVALID_HANDLE_VALUE) CloseHandle(hFile);
+    if (!path.empty()) {
+        // The mark is the empty file itself: made, and closed again at once.
+        const CScopedHandle mark(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
     return iCode;
 }
 

@@ -68,6 +68,23 @@ private:
     std::vector<Notification> m_notifications;
 };
 
+using BaseDlg = ControlsTest;
+
+// A plain top-level window to own the dialogs.
+class ParentWindow {
+public:
+    explicit ParentWindow(DWORD dwStyle = WS_POPUP | WS_VISIBLE)
+        : m_hWnd(CreateWindowExW(0, L"STATIC", L"parent", dwStyle, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr)) {}
+    ~ParentWindow() { DestroyWindow(m_hWnd); }
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+    HWND Get() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd;
+};
+
 // Runs the dialog under a driver; the driver's function gets the dialog window (null fails).
 int RunDriven(TestDialog& dlg, const std::function<void(klvtest::DialogDriver&, HWND)>& drive,
               DWORD dwDeadlineMs = 15000);
